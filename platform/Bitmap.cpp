@@ -1,0 +1,62 @@
+#include "platform/Bitmap.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace platform {
+
+int64_t SectionStride(int64_t width, int32_t bitCount) {
+  return ((bitCount * width + 31) >> 3) & ~int64_t{3};
+}
+
+int32_t DpiToPelsPerMeter(int32_t dpi) {
+  const double ppm = static_cast<double>(static_cast<uint32_t>(dpi)) * 39.37;
+  return static_cast<int32_t>(static_cast<int64_t>(ppm));
+}
+
+TqBitmapRec* CreateSection(int32_t width, int32_t height, int32_t bitCount, int32_t xDpi, int32_t yDpi) {
+  if (width <= 0 || height <= 0) return nullptr;
+  const int64_t stride = SectionStride(width, bitCount);
+  // Offsets into the section are 32-bit throughout the SDK.
+  if (stride > std::numeric_limits<int32_t>::max() / height) return nullptr;
+  const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  const size_t alignedSize = (size + 63) & ~size_t{63};
+  auto* bits = static_cast<uint8_t*>(std::aligned_alloc(64, alignedSize));
+  if (!bits) return nullptr;
+  std::memset(bits, 0, alignedSize);
+  auto* section = new (std::nothrow) TqBitmapRec;
+  if (!section) {
+    std::free(bits);
+    return nullptr;
+  }
+  section->width = width;
+  section->height = height;
+  section->bitCount = bitCount;
+  section->stride = static_cast<int32_t>(stride);
+  section->xPelsPerMeter = DpiToPelsPerMeter(xDpi);
+  section->yPelsPerMeter = DpiToPelsPerMeter(yDpi);
+  section->bits = bits;
+  section->size = size;
+  return section;
+}
+
+void DeleteSection(TqBitmapRec* section) {
+  if (!section) return;
+  std::free(section->bits);
+  delete section;
+}
+
+QImage PaintView(uint8_t* bits, int32_t width, int32_t height, int32_t stride, int32_t bitCount) {
+  QImage::Format format = QImage::Format_Invalid;
+  switch (bitCount) {
+    case 8: format = QImage::Format_Grayscale8; break;
+    case 24: format = QImage::Format_BGR888; break;
+    case 32: format = QImage::Format_ARGB32; break;  // B, G, R, A in memory on little-endian
+    default: return QImage();
+  }
+  return QImage(bits, width, height, stride, format);
+}
+
+}  // namespace platform
