@@ -93,6 +93,20 @@ typedef struct TqAlphaImageRec* TqAlphaImage; /* 32-bit B, G, R, A image */
 typedef struct TqBitmapRec* TqBitmap;         /* a pixel section (the image's bitmap) */
 typedef struct TqFontRec* TqFont;             /* a font description */
 
+/* A font description (created with TqCreateFont). */
+typedef struct TqFontInfo {
+  int32_t height;       /* < 0: character height in pixels; > 0: cell height; 0: default */
+  int32_t width;        /* average character width, 0 for the default */
+  int32_t escapement;   /* angle of the text line, tenths of a degree counter-clockwise */
+  int32_t orientation;  /* angle of each character, tenths of a degree */
+  int32_t weight;       /* 0 default, 100 to 900 (400 normal, 700 bold) */
+  uint8_t italic;
+  uint8_t underline;
+  uint8_t strikeOut;
+  uint8_t charSet;
+  wchar_t faceName[32]; /* face name, terminated */
+} TqFontInfo;
+
 /* @@SECTION platform */
 
 /* ------------------------------------------------------------------------ */

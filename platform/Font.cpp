@@ -1,0 +1,18 @@
+#include "platform/Font.h"
+
+#include <cstdlib>
+
+namespace platform {
+
+QFont ToQFont(const TqFontInfo& info) {
+  QFont font(QString::fromWCharArray(info.faceName));
+  const int height = std::abs(info.height);
+  if (height > 0) font.setPixelSize(height);
+  if (info.weight > 0) font.setWeight(static_cast<QFont::Weight>(info.weight));
+  font.setItalic(info.italic != 0);
+  font.setUnderline(info.underline != 0);
+  font.setStrikeOut(info.strikeOut != 0);
+  return font;
+}
+
+}  // namespace platform
