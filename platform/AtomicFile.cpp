@@ -1,0 +1,66 @@
+#include "platform/AtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+bool AtomicFile::Open() {
+  if (file_) return true;
+  std::string pattern = target_ + ".tmpXXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) return false;
+  // mkstemp creates 0600; a saved document gets the usual permissions.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  file_ = fdopen(fd, "wb");
+  if (!file_) {
+    close(fd);
+    unlink(pattern.c_str());
+    return false;
+  }
+  temporary_ = pattern;
+  failed_ = false;
+  return true;
+}
+
+bool AtomicFile::Write(const void* data, size_t size) {
+  if (!file_) return false;
+  if (size && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  return !failed_;
+}
+
+bool AtomicFile::Commit() {
+  if (!file_) return false;
+  bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fileno(file_)) == 0;
+  ok = (std::fclose(file_) == 0) && ok;
+  file_ = nullptr;
+  if (ok) ok = std::rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (!ok) unlink(temporary_.c_str());
+  temporary_.clear();
+  return ok;
+}
+
+void AtomicFile::Discard() {
+  if (!file_) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+bool WriteFileAtomically(const std::string& target, const void* data, size_t size) {
+  AtomicFile file(target);
+  return file.Open() && file.Write(data, size) && file.Commit();
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// Replacing a file without ever leaving a half-written one in its place: the
+// data goes to a temporary file in the same folder (created exclusively),
+// which is renamed over the target only once everything was written and
+// flushed. Dropping the writer without Commit() removes the temporary file.
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::string target);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // False when the temporary file could not be created (folder missing,
+  // no permission).
+  bool Open();
+  // The temporary file, for libraries that write through a FILE*.
+  FILE* Stream() { return file_; }
+  bool Write(const void* data, size_t size);
+  // Flushes, syncs and renames over the target. False on any failure, in
+  // which case the target is untouched and the temporary file removed.
+  bool Commit();
+  void Discard();
+
+ private:
+  std::string target_;
+  std::string temporary_;
+  FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+// Writes a whole buffer through AtomicFile.
+bool WriteFileAtomically(const std::string& target, const void* data, size_t size);
+
+}  // namespace platform
