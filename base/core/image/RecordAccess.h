@@ -61,7 +61,9 @@ TqResult CopyPixels(const void* data, int32_t width, int32_t height, int32_t str
                     int32_t rowOrder, Make make, Record** out) {
   if (TqResult r = Gate().Out(out).In(data).Arg(width > 0 && height > 0)) return r;
   const int64_t rowBytes = int64_t{width} * bytesPerPixel;
-  if (static_cast<uint32_t>(stride) < rowBytes || (rowOrder != TQ_ROWS_TOP_DOWN && rowOrder != TQ_ROWS_BOTTOM_UP))
+  // A negative stride would walk before the caller's buffer: refused, like
+  // one shorter than a row.
+  if (stride <= 0 || stride < rowBytes || (rowOrder != TQ_ROWS_TOP_DOWN && rowOrder != TQ_ROWS_BOTTOM_UP))
     return TQ_E_BAD_ARGUMENT;
   Record* record = nullptr;
   if (TqResult r = make(&record)) return r;
