@@ -1,0 +1,83 @@
+#pragma once
+// Multi-page TIFF: a writer that adds one page at a time (the image's own
+// type and resolution, LZW-compressed) and a reader that decodes any page.
+// Single-page TIFF files of the image file functions go through the same two.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/image/ImageRecord.h"
+#include "core/objects/StreamRecord.h"
+
+namespace tq {
+
+class TiffWriter {
+ public:
+  TiffWriter();
+  // A document not finished is thrown away: a file target stays as it was.
+  ~TiffWriter();
+  TiffWriter(const TiffWriter&) = delete;
+  TiffWriter& operator=(const TiffWriter&) = delete;
+
+  // Starts a document for the file at `path` (UTF-8). Pages go to a temporary
+  // file beside it, which replaces the target at Finish(). 15: the folder
+  // cannot take the temporary file.
+  TqResult OpenFile(const std::string& path);
+  // Starts a document in a stream, emptied first; pages are written into it
+  // as they come. The stream must outlive the writer.
+  TqResult OpenStream(TqStreamRec* stream);
+  // Starts a document in memory (see Bytes()).
+  TqResult OpenMemory();
+
+  // Appends the whole image as the next page: 24-bit colour, 8-bit grey or
+  // 32-bit colour with straight alpha, with its resolution. 9: not open;
+  // 7 memory; 15 not written (the document keeps its earlier pages).
+  TqResult AppendPage(const TqImageRec& image);
+  TqResult AppendPage(const TqAlphaImageRec& image);
+
+  // Completes the document. 0, or 15 when it could not be completed or
+  // moved into place (a file target then stays as it was). The writer is
+  // closed afterwards either way.
+  TqResult Finish();
+
+  int32_t PageCount() const;
+  bool IsOpen() const;
+  // The finished document of OpenMemory().
+  const std::vector<uint8_t>& Bytes() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+class TiffReader {
+ public:
+  TiffReader();
+  ~TiffReader();
+  TiffReader(const TiffReader&) = delete;
+  TiffReader& operator=(const TiffReader&) = delete;
+
+  // Opens encoded data that the reader keeps. 5: not a decodable TIFF.
+  TqResult OpenMemory(std::vector<uint8_t> bytes);
+  // Reads the file (UTF-8 path) whole. 5: unreadable or not a decodable TIFF.
+  TqResult OpenFile(const std::string& path);
+
+  int32_t PageCount() const;
+  // Decodes page `index` (0-based) with the type rule of DecodeImageMemory.
+  // 3: index not below the page count; 5: page damaged; 7 memory.
+  TqResult DecodePage(int32_t index, int32_t type, TqImageRec** out) const;
+  TqResult DecodeAlphaPage(int32_t index, TqAlphaImageRec** out) const;
+
+ private:
+  std::vector<uint8_t> bytes_;
+  int32_t pages_ = 0;
+};
+
+// Single-page conveniences over the two classes, used by the image codecs.
+TqResult EncodeTiff(const TqImageRec& image, std::vector<uint8_t>& out);
+TqResult EncodeTiff(const TqAlphaImageRec& image, std::vector<uint8_t>& out);
+int32_t CountTiffPages(std::span<const uint8_t> data);
+
+}  // namespace tq

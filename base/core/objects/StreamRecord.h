@@ -1,0 +1,55 @@
+#pragma once
+// The record behind TqStream: growable in-memory contents shared by a stream
+// and its clones, and a seek position of each stream's own. The operations
+// here are what the image file, PDF page and network code use to measure,
+// rewind, fill and read streams without the exports' common checks.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "TqBase.h"
+
+namespace tq {
+struct StreamContents {
+  std::vector<uint8_t> bytes;
+};
+}  // namespace tq
+
+struct TqStreamRec {
+  std::shared_ptr<tq::StreamContents> contents;
+  uint64_t position = 0;
+  FILE* io = nullptr;  // the stdio view handed out by TqGetIStreamOfStream, made on first request
+};
+
+namespace tq {
+
+// A new empty stream (size 0, position 0). 7 when memory cannot be had.
+TqResult CreateStreamRecord(TqStreamRec** out);
+// A second stream on the same contents, starting at the source's position.
+TqResult CloneStreamRecord(const TqStreamRec& source, TqStreamRec** out);
+// Frees the record; the contents go with the last stream on them.
+void DeleteStreamRecord(TqStreamRec* stream);
+
+// Size of the contents; the position is not changed. 3: null output.
+TqResult QueryStreamSize(const TqStreamRec* stream, uint64_t* size);
+// Moves the position; a position equal to the size is allowed. 3: beyond the end.
+TqResult SeekStream(TqStreamRec* stream, uint64_t position);
+// Grows (zero-filled) or cuts the contents; the position stays. 7: refused.
+TqResult SetStreamSize(TqStreamRec* stream, uint64_t size);
+// Writes at the position, growing as needed, and advances it. 7: refused
+// (nothing written then).
+TqResult WriteStream(TqStreamRec* stream, const void* data, size_t size);
+// Reads up to `size` bytes from the position and advances it; returns the
+// count (0 at or beyond the end).
+size_t ReadStream(TqStreamRec* stream, void* buffer, size_t size);
+
+// The whole contents, for decoders that read from memory. Valid until the
+// stream or a clone is next written or resized.
+std::span<const uint8_t> StreamBytes(const TqStreamRec& stream);
+// Empties the stream and writes `bytes` from offset 0; the position ends
+// after them. 7: refused (the stream is then empty).
+TqResult ReplaceStreamContents(TqStreamRec* stream, std::span<const uint8_t> bytes);
+
+}  // namespace tq
