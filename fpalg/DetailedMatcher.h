@@ -1,0 +1,47 @@
+#pragma once
+// Detailed scorer: pairs minutiae of two prints by voting over their
+// rotation-invariant relations to neighbouring minutiae, then tries the
+// best-voted pairs as anchors of a rigid alignment and scores how many
+// minutiae coincide. Singular points play no part.
+//
+// The first print A is read with at most 27 minutiae and keeps its relation
+// rows sorted; the second print B is read with the caller's limit and is
+// projected into A's frame.
+#include <cstdint>
+
+#include "MinutiaSet.h"
+
+namespace zv {
+
+// Relations reach at most this far in the detailed scorer.
+constexpr int kDetailedRelationReach = 65;
+
+// Relations of every minutia to every other, indexed [from][to].
+struct RelationTable {
+  PairRelation entries[kSetCapacity][kSetCapacity] = {};
+};
+
+// Per minutia, its non-empty relations ordered by decreasing distance (equal
+// distances keep index order), rest zeroed.
+struct CompactRelationRows {
+  PairRelation rows[kSetCapacity][kSetCapacity] = {};
+  uint8_t counts[kSetCapacity] = {};
+};
+
+void BuildRelationTable(const MinutiaSet& set, int maxDistance, RelationTable& table);
+// Keeps the entries with a non-zero distance among the first n, ordered as
+// above; returns how many were kept.
+int CompactRelationRow(PairRelation* row, int n);
+void BuildCompactRelationRows(const MinutiaSet& set, int maxDistance, CompactRelationRows& rows);
+// Removes every relation longer than maxDistance and compacts each row again.
+void TrimCompactRelationRows(CompactRelationRows& rows, int rowLength, int maxDistance);
+
+// Scores two loaded sets; rowsA are A's compact relation rows (reach 65).
+int16_t ScoreDetailedSets(const MinutiaSet& a, const CompactRelationRows& rowsA, const MinutiaSet& b,
+                          int directionTolerance);
+
+// 1:1 detailed score 0..100 of record A (reference) against record B, read
+// with at most minutiaLimitB minutiae; 0 when either record is refused.
+int16_t ScoreDetailed(const uint8_t* recordA, const uint8_t* recordB, int directionTolerance, int minutiaLimitB);
+
+}  // namespace zv

@@ -1,0 +1,337 @@
+#include "Search.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "Decision.h"
+#include "Numeric.h"
+#include "PairGeometry.h"
+#include "Record.h"
+
+namespace zv {
+namespace {
+
+constexpr int kProbeRelationReach = 255;
+constexpr int kReliableSingularPoint = 8;
+constexpr int kMaxHistogramDistance = 350;
+constexpr int kMinCoreDistance = 25;
+constexpr int kDecideAbove = 40;
+constexpr int kClassCount = 5;
+
+// Template class buckets in visiting order, by the probe's class.
+constexpr int kClassVisitOrder[kClassCount][kClassCount] = {
+    {0, 1, 3, 2, 4}, {1, 0, 3, 2, 4}, {2, 0, 4, 1, 3}, {3, 0, 4, 1, 2}, {4, 0, 3, 2, 1},
+};
+
+void BuildRelationStarts(ProbeCache& cache) {
+  for (int i = 0; i < kSetCapacity; ++i) {
+    const PairRelation* row = cache.relations.rows[i];
+    BuildStartIndex(cache.relationStart[i], kDistanceIndexSize, cache.relations.counts[i],
+                    [&](int p) { return static_cast<int>(row[p].distance); });
+  }
+}
+
+// Once per search, before the first pairing: the detailed scorer only knows
+// relations up to its reach.
+void TrimProbeRelations(ProbeCache& cache) {
+  if (cache.relationsTrimmed) return;
+  TrimCompactRelationRows(cache.relations, cache.probe.count, kDetailedRelationReach);
+  BuildRelationStarts(cache);
+  cache.relationsTrimmed = true;
+}
+
+// Relations of each template minutia to the next two in record order,
+// wrapping round; a minutia met again as its own neighbour (three or fewer
+// minutiae) gives an empty relation.
+struct LocalRelations {
+  PairRelation next[kSetCapacity][2] = {};
+};
+
+void BuildLocalRelations(const MinutiaSet& t, LocalRelations& local) {
+  for (int i = 0; i < t.count; ++i) {
+    for (int step = 1; step <= 2; ++step) {
+      const int j = (i + step) % t.count;
+      PairRelation r;
+      if (j != i && ComputePairRelation(t.minutiae[i], t.minutiae[j], r, kProbeRelationReach)) {
+        r.other = static_cast<uint8_t>(j);
+        local.next[i][step - 1] = r;
+      }
+    }
+  }
+}
+
+int CompareLocalStructure(const ProbeCache& cache, int i, const MinutiaSet& t, const PairRelation* relations) {
+  const MinutiaSet& p = cache.probe;
+  const PairRelation* row = cache.relations.rows[i];
+  const uint8_t* start = cache.relationStart[i];
+  const int largest = cache.relations.counts[i] > 0 ? row[0].distance : 0;
+  int best = 0;
+  for (int k = 0; k < 2; ++k) {
+    const PairRelation& rel = relations[k];
+    const int dT = rel.distance;
+    if (dT == 0) continue;
+    const int lo = std::max(dT - 4, 1);
+    if (lo > largest) continue;
+    for (int q = start[dT + 4]; q < p.count && row[q].distance >= lo; ++q) {
+      const int a1 = AngleDiff(row[q].angleOne, rel.angleOne);
+      if (a1 > 30) continue;
+      const int a2 = AngleDiff(row[q].angleTwo, rel.angleTwo);
+      if (a2 > 30) continue;
+      const int rough = std::abs(p.minutiae[row[q].other].roughness - t.minutiae[rel.other].roughness);
+      if (rough > 4) continue;
+      const int v = 100 - 2 * rough - 2 * std::abs(row[q].distance - dT) - (a1 + a2) / 2;
+      if (v > best) best = v;
+    }
+  }
+  return best;
+}
+
+void ListNeighbourCandidates(const ProbeCache& cache, const MinutiaSet& t, int tolerance, PairList& out) {
+  const MinutiaSet& p = cache.probe;
+  LocalRelations local;
+  BuildLocalRelations(t, local);
+  out.count = 0;
+  for (int i = 0; i < p.count; ++i) {
+    int best = 0;
+    int bestT = 0;
+    for (int j = 0; j < t.count; ++j) {
+      if (AngleDiff(p.minutiae[i].direction, t.minutiae[j].direction) > tolerance) continue;
+      if (std::abs(p.minutiae[i].roughness - t.minutiae[j].roughness) > 2) continue;
+      const int s = CompareLocalStructure(cache, i, t, local.next[j]);
+      if (s > best) {
+        best = s;
+        bestT = j;
+      }
+    }
+    if (best >= 70) out.append(static_cast<uint8_t>(i), static_cast<uint8_t>(bestT), static_cast<int16_t>(best));
+  }
+  DedupePairs(out);
+}
+
+int PreScoreFromTransform(const MinutiaSet& p, const MinutiaSet& t, const PairList& pairs,
+                          const QuickTransform& transform) {
+  const RotationQ q = RotationFactors(transform.rotation);
+  int sum = 0;
+  for (int k = 0; k < pairs.count; ++k) {
+    const SetMinutia& mp = p.minutiae[pairs.pairs[k].a];
+    const SetMinutia& mt = t.minutiae[pairs.pairs[k].b];
+    const int x = ((mt.x * q.cosQ - mt.y * q.sinQ) >> 10) + transform.xShift;
+    const int y = ((mt.x * q.sinQ + mt.y * q.cosQ) >> 10) + transform.yShift;
+    int direction = mt.direction + transform.rotation;
+    if (direction >= 360) direction -= 360;
+    const int e = AngleDiff(direction, mp.direction);
+    const int dx = x - mp.x;
+    const int dy = y - mp.y;
+    const int d = IntSqrt(dx * dx + dy * dy);
+    if (d <= 10 && e <= 30) sum += (d <= 4 && e <= 8) ? 100 : 100 - 4 * d - 2 * e;
+  }
+  return std::min(sum / 16, 100);
+}
+
+int PreScoreFromCandidates(const MinutiaSet& p, const MinutiaSet& t, const PairList& candidates) {
+  if (candidates.count < std::min<int>(p.count, 3)) return 0;
+  QuickTransform transform;
+  if (EstimateTransform(p, t, candidates, transform) == 0) return 0;
+  return PreScoreFromTransform(p, t, candidates, transform);
+}
+
+int PeriodHistogramDistance(const MinutiaSet& p, const MinutiaSet& t) {
+  int sum = 0;
+  for (int k = 0; k < 7; ++k) {
+    const int d = p.periodHistogram[k] - t.periodHistogram[k];
+    sum += d * d;
+  }
+  return sum / 8;
+}
+
+// Candidate list of best pre-scores, highest first; pre-score 0 is empty.
+class CandidateList {
+ public:
+  CandidateList(int* scores, int* indices, int size) : scores_(scores), indices_(indices), size_(size) { clear(); }
+
+  void clear() {
+    std::fill(scores_, scores_ + size_, 0);
+    std::fill(indices_, indices_ + size_, 0);
+  }
+
+  // A new entry goes before entries of equal pre-score; the last drops out.
+  void insert(int score, int index) {
+    int k = 0;
+    while (k < size_ && scores_[k] > score) ++k;
+    if (k == size_) return;
+    for (int m = size_ - 1; m > k; --m) {
+      scores_[m] = scores_[m - 1];
+      indices_[m] = indices_[m - 1];
+    }
+    scores_[k] = score;
+    indices_[k] = index;
+  }
+
+  int size() const { return size_; }
+  int score(int k) const { return scores_[k]; }
+  int index(int k) const { return indices_[k]; }
+  void remove(int k) { scores_[k] = 0; }
+
+ private:
+  int* scores_;
+  int* indices_;
+  int size_;
+};
+
+template <typename T>
+std::unique_ptr<T[]> TryAllocate(size_t n) {
+  return std::unique_ptr<T[]>(new (std::nothrow) T[n]);
+}
+
+}  // namespace
+
+bool PrepareProbeCache(const uint8_t* probeRecord, ProbeCache& cache) {
+  cache = ProbeCache{};
+  if (!LoadQuickSet(probeRecord, cache.probe)) return false;
+  const MinutiaSet& p = cache.probe;
+  BuildCompactRelationRows(p, kProbeRelationReach, cache.relations);
+  BuildRelationStarts(cache);
+  // Both entries, present or not, so that the cached quick scorer sees
+  // exactly what the 1:1 scorer computes for whichever entry it chooses.
+  for (int k = 0; k < 2; ++k) {
+    ComputePolarFeatures(p, p.singular[k], cache.polar[k]);
+    SortPolarFeatures(cache.polar[k]);
+  }
+  return true;
+}
+
+int16_t ScoreQuickCached(const ProbeCache& cache, const uint8_t* templateRecord) {
+  MinutiaSet t;
+  if (!LoadQuickSet(templateRecord, t)) return 0;
+  return ScoreQuickSets(cache.probe, t, cache.polar);
+}
+
+int16_t ScoreDetailedCached(ProbeCache& cache, const uint8_t* templateRecord, int directionTolerance,
+                            int minutiaLimit) {
+  MinutiaSet t;
+  if (!LoadDetailedSet(templateRecord, t, minutiaLimit)) return 0;
+  TrimProbeRelations(cache);
+  return ScoreDetailedSets(cache.probe, cache.relations, t, directionTolerance);
+}
+
+int PreScoreSingular(const ProbeCache& cache, const uint8_t* templateRecord, int directionTolerance) {
+  MinutiaSet t;
+  if (!LoadQuickSet(templateRecord, t)) return 0;
+  const MinutiaSet& p = cache.probe;
+  if (PeriodHistogramDistance(p, t) > kMaxHistogramDistance) return 0;
+  const bool probeHasPoint = p.singularCount > 0;
+  const bool templateHasPoint = t.singularCount > 0;
+  if (probeHasPoint != templateHasPoint &&
+      (p.coreDistance < kMinCoreDistance || t.coreDistance < kMinCoreDistance)) {
+    return 0;
+  }
+  PairList candidates;
+  if (p.singular[0].reliability >= kReliableSingularPoint && t.singular[0].reliability >= kReliableSingularPoint) {
+    ListCandidatePairs(p, t, cache.polar, candidates);
+  } else {
+    ListNeighbourCandidates(cache, t, directionTolerance, candidates);
+  }
+  return PreScoreFromCandidates(p, t, candidates);
+}
+
+int PreScoreLocal(const ProbeCache& cache, const uint8_t* templateRecord, int directionTolerance) {
+  MinutiaSet t;
+  if (!LoadQuickSet(templateRecord, t)) return 0;
+  PairList candidates;
+  ListNeighbourCandidates(cache, t, directionTolerance, candidates);
+  return PreScoreFromCandidates(cache.probe, t, candidates);
+}
+
+int PreScoreCandidate(const ProbeCache& cache, const uint8_t* templateData, int directionTolerance) {
+  return std::max(PreScoreSingular(cache, templateData, directionTolerance), 0);
+}
+
+int PreScoreTemplate(const ProbeCache& cache, const uint8_t* templateData, int directionTolerance) {
+  for (const uint8_t* record : {templateData, templateData + kTzRecordSize}) {
+    const int singular = PreScoreSingular(cache, record, directionTolerance);
+    if (singular > 0) return singular;
+    const int local = PreScoreLocal(cache, record, directionTolerance) / 2;
+    if (local > 0) return local;
+  }
+  return 0;
+}
+
+bool DecideUserMatch(ProbeCache& cache, const uint8_t* templateData, int level, int directionTolerance,
+                     int stopScore, int minutiaLimit) {
+  return DecideWithScorers(
+      templateData, templateData + kTzRecordSize, LevelThreshold(level), stopScore,
+      [&](const uint8_t* record) { return ScoreQuickCached(cache, record); },
+      [&](const uint8_t* record) { return ScoreDetailedCached(cache, record, directionTolerance, minutiaLimit); });
+}
+
+int SearchClass(const uint8_t* record) {
+  const int cls = record[tz::kPattern] >> 4;
+  return cls < kClassCount ? cls : 0;
+}
+
+int SearchUsers(const uint8_t* templates, int n, const uint8_t* probe, int level, int directionTolerance,
+                int listSize, int stopScore, int minutiaLimit) {
+  if (n < 0) return kSearchNoMemory;
+  const int size = std::clamp(listSize, 1, kMaxCandidateListSize);
+  auto scores = TryAllocate<int>(static_cast<size_t>(size));
+  auto indices = TryAllocate<int>(static_cast<size_t>(size));
+  auto saved = TryAllocate<int>(static_cast<size_t>(size));
+  auto cache = std::unique_ptr<ProbeCache>(new (std::nothrow) ProbeCache);
+  auto order = TryAllocate<int>(static_cast<size_t>(n));
+  if (!scores || !indices || !saved || !cache || !order) return kSearchNoMemory;
+
+  uint8_t probeRecord[kTzRecordSize];
+  std::copy(probe, probe + kTzRecordSize, probeRecord);
+  CandidateList list(scores.get(), indices.get(), size);
+  if (!PrepareProbeCache(probeRecord, *cache)) return kSearchBadProbe;
+
+  const auto templateAt = [&](int index) { return templates + static_cast<size_t>(index) * kMbDataSize; };
+  const auto decide = [&](int index) {
+    return DecideUserMatch(*cache, templateAt(index), level, directionTolerance, stopScore, minutiaLimit);
+  };
+
+  int visited = 0;
+  for (int cls : kClassVisitOrder[SearchClass(probeRecord)]) {
+    for (int index = 0; index < n; ++index) {
+      if (SearchClass(templateAt(index)) == cls) order[visited++] = index;
+    }
+  }
+
+  // Pass 1: pre-score on the first record's singular points; decide at once
+  // when it is high, and remember the best for pass 2.
+  for (int k = 0; k < n; ++k) {
+    const int index = order[k];
+    const int m = PreScoreCandidate(*cache, templateAt(index), directionTolerance);
+    if (m > kDecideAbove && decide(index)) return index;
+    if (m > 0) list.insert(m, index);
+  }
+  for (int k = 0; k < size; ++k) {
+    if (list.score(k) > 0 && decide(list.index(k))) return list.index(k);
+  }
+
+  int savedCount = 0;
+  for (int k = 0; k < size; ++k) {
+    if (list.score(k) > 0) saved[savedCount++] = list.index(k);
+  }
+  list.clear();
+
+  // Pass 3: the fuller pre-score over both records; pass 4 decides the best
+  // of those not decided in pass 2.
+  for (int k = 0; k < n; ++k) {
+    const int index = order[k];
+    const int f = PreScoreTemplate(*cache, templateAt(index), directionTolerance);
+    if (f > kDecideAbove && decide(index)) return index;
+    if (f > 0) list.insert(f, index);
+  }
+  for (int k = 0; k < size; ++k) {
+    if (std::find(saved.get(), saved.get() + savedCount, list.index(k)) != saved.get() + savedCount) list.remove(k);
+  }
+  for (int k = 0; k < size; ++k) {
+    if (list.score(k) > 0 && decide(list.index(k))) return list.index(k);
+  }
+  return kSearchNoMatch;
+}
+
+}  // namespace zv

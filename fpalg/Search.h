@@ -1,0 +1,67 @@
+#pragma once
+// 1:N identification: which of n templates belongs to the same finger as a
+// probe feature. The probe is prepared once (ProbeCache); every template gets
+// a cheap pre-score; the full decision runs only on templates with a high
+// pre-score or among the best of a pass; templates of the probe's own pattern
+// class are visited first.
+//
+// Here the probe is always the reference print A of the scorers and each
+// template record the compared print B (the reverse of 1:1 matching).
+#include <cstddef>
+#include <cstdint>
+
+#include "DetailedMatcher.h"
+#include "MinutiaSet.h"
+#include "QuickMatcher.h"
+
+namespace zv {
+
+// Search results besides a template index.
+constexpr int kSearchNoMatch = -1;
+constexpr int kSearchBadProbe = -2;
+constexpr int kSearchNoMemory = -3;
+
+constexpr int kCandidateListSize = 32;
+constexpr int kMaxCandidateListSize = 1024;
+
+// The probe prepared once per search. Lives in the search's work area and
+// changes once: the first detailed scoring that reaches its pairing step
+// drops every relation longer than the detailed reach (65) from `relations`,
+// and every later reader of the rows sees only those.
+struct ProbeCache {
+  MinutiaSet probe;
+  CompactRelationRows relations;  // reach 255 until trimmed, other index filled
+  uint8_t relationStart[kSetCapacity][kDistanceIndexSize] = {};
+  PolarTable polar[2];  // about each singular-point entry, decreasing distance
+  bool relationsTrimmed = false;
+};
+
+// False when the probe record is refused.
+bool PrepareProbeCache(const uint8_t* probeRecord, ProbeCache& cache);
+
+// Scorers with the cached probe as A and a template record as B.
+int16_t ScoreQuickCached(const ProbeCache& cache, const uint8_t* templateRecord);
+int16_t ScoreDetailedCached(ProbeCache& cache, const uint8_t* templateRecord, int directionTolerance,
+                            int minutiaLimit);
+
+// Pre-scores 0..100 of one template record.
+int PreScoreSingular(const ProbeCache& cache, const uint8_t* templateRecord, int directionTolerance);
+int PreScoreLocal(const ProbeCache& cache, const uint8_t* templateRecord, int directionTolerance);
+// Pass 1 and pass 3 pre-scores of a whole 256-byte template.
+int PreScoreCandidate(const ProbeCache& cache, const uint8_t* templateData, int directionTolerance);
+int PreScoreTemplate(const ProbeCache& cache, const uint8_t* templateData, int directionTolerance);
+
+// The 1:1 decision steps with the cached scorers.
+bool DecideUserMatch(ProbeCache& cache, const uint8_t* templateData, int level, int directionTolerance,
+                     int stopScore, int minutiaLimit);
+
+// Pattern class (0..4) of a record as the search buckets it.
+int SearchClass(const uint8_t* record);
+
+// Templates: n x 256 bytes back to back; probe: 256 bytes of which the first
+// 128 are read. Returns the 0-based index of the accepted template, or one of
+// the kSearch codes above.
+int SearchUsers(const uint8_t* templates, int n, const uint8_t* probe, int level, int directionTolerance,
+                int listSize, int stopScore, int minutiaLimit);
+
+}  // namespace zv
