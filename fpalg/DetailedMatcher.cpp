@@ -15,26 +15,6 @@ constexpr int kAlignYIndexSize = 181;
 constexpr int kMinVotes = 2;
 constexpr int kMaxWeights = 28;
 
-struct MinutiaPair {
-  uint8_t a = 0;
-  uint8_t b = 0;
-  uint8_t votes = 0;
-};
-
-struct PairingResult {
-  MinutiaPair pairs[kSetCapacity] = {};
-  int count = 0;
-  // Pairs displaced while pairing, kept as extra evidence for scoring. A
-  // minutia of A can set aside two pairs but the list keeps 27; later ones
-  // are dropped, since they only strengthen weights that are already counted.
-  MinutiaPair setAside[kSetCapacity] = {};
-  int setAsideCount = 0;
-
-  void setAsidePair(const MinutiaPair& pair) {
-    if (setAsideCount < kSetCapacity) setAside[setAsideCount++] = pair;
-  }
-};
-
 bool RelationAnglesAgree(int a, int b) {
   const int d = std::abs(a - b);
   return d <= 10 || d >= 350;
@@ -61,6 +41,8 @@ int CountAgreeingRelations(const PairRelation* rowA, int countA, const PairRelat
   }
   return votes;
 }
+
+}  // namespace
 
 void PairMinutiae(const MinutiaSet& a, const CompactRelationRows& rowsA, const MinutiaSet& b,
                   const RelationTable& tableB, int tolerance, PairingResult& result) {
@@ -112,6 +94,8 @@ void PairMinutiae(const MinutiaSet& a, const CompactRelationRows& rowsA, const M
   std::stable_sort(result.pairs, result.pairs + result.count,
                    [](const MinutiaPair& x, const MinutiaPair& y) { return x.votes > y.votes; });
 }
+
+namespace {
 
 // Moves the set by rotation t about the centre plus the shift; with
 // flag 1 the moved minutiae go to `moved`. Returns how many land inside the

@@ -28,6 +28,31 @@ struct CompactRelationRows {
   uint8_t counts[kSetCapacity] = {};
 };
 
+struct MinutiaPair {
+  uint8_t a = 0;
+  uint8_t b = 0;
+  uint8_t votes = 0;
+};
+
+struct PairingResult {
+  MinutiaPair pairs[kSetCapacity] = {};  // decreasing votes
+  int count = 0;
+  // Pairs displaced while pairing, kept as extra evidence for scoring. A
+  // minutia of A can set aside two pairs, but the list keeps the first 27:
+  // later ones would only multiply weights that are already counted.
+  MinutiaPair setAside[kSetCapacity] = {};
+  int setAsideCount = 0;
+  int setAsideDropped = 0;
+
+  void setAsidePair(const MinutiaPair& pair) {
+    if (setAsideCount < kSetCapacity) {
+      setAside[setAsideCount++] = pair;
+    } else {
+      ++setAsideDropped;
+    }
+  }
+};
+
 void BuildRelationTable(const MinutiaSet& set, int maxDistance, RelationTable& table);
 // Keeps the entries with a non-zero distance among the first n, ordered as
 // above; returns how many were kept.
@@ -35,6 +60,11 @@ int CompactRelationRow(PairRelation* row, int n);
 void BuildCompactRelationRows(const MinutiaSet& set, int maxDistance, CompactRelationRows& rows);
 // Removes every relation longer than maxDistance and compacts each row again.
 void TrimCompactRelationRows(CompactRelationRows& rows, int rowLength, int maxDistance);
+
+// Pairs each minutia of A with the B minutia whose relations agree best
+// (same type, directions within the tolerance, at least two votes).
+void PairMinutiae(const MinutiaSet& a, const CompactRelationRows& rowsA, const MinutiaSet& b,
+                  const RelationTable& tableB, int tolerance, PairingResult& result);
 
 // Scores two loaded sets; rowsA are A's compact relation rows (reach 65).
 int16_t ScoreDetailedSets(const MinutiaSet& a, const CompactRelationRows& rowsA, const MinutiaSet& b,

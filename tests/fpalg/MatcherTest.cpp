@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "DetailedMatcher.h"
+#include "QuickMatcher.h"
+#include "Record.h"
+#include "SyntheticPrints.h"
+
+namespace {
+
+using fptest::PackRecord;
+using fptest::Print;
+using fptest::Record;
+
+Print Finger(uint32_t seed, int minutiae = 22) {
+  std::mt19937 rng(seed);
+  return fptest::RandomFinger(rng, minutiae, true);
+}
+
+TEST(Matchers, IdenticalRecordsScore100) {
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    const Record r = PackRecord(Finger(seed, 12 + seed % 15));
+    EXPECT_EQ(zv::ScoreQuick(r.data(), r.data()), 100) << seed;
+    EXPECT_EQ(zv::ScoreDetailed(r.data(), r.data(), 55, 28), 100) << seed;
+  }
+}
+
+TEST(Matchers, RefusedRecordsScoreZero) {
+  const Record good = PackRecord(Finger(3));
+  Record bad = good;
+  bad[3] ^= 1;
+  EXPECT_EQ(zv::ScoreQuick(good.data(), bad.data()), 0);
+  EXPECT_EQ(zv::ScoreQuick(bad.data(), good.data()), 0);
+  EXPECT_EQ(zv::ScoreDetailed(good.data(), bad.data(), 55, 28), 0);
+  EXPECT_EQ(zv::ScoreDetailed(bad.data(), good.data(), 55, 28), 0);
+}
+
+TEST(QuickMatcher, NeedsAReliableFirstSingularPointOnBothSides) {
+  Print p = Finger(4);
+  const Record reliable = PackRecord(p);
+  p.singular[0].reliability = 7;
+  const Record weak = PackRecord(p);
+  p.singular.clear();
+  const Record none = PackRecord(p);
+  EXPECT_EQ(zv::ScoreQuick(weak.data(), weak.data()), zv::kNoSingularPoint);
+  EXPECT_EQ(zv::ScoreQuick(none.data(), none.data()), zv::kNoSingularPoint);
+  EXPECT_EQ(zv::ScoreQuick(reliable.data(), none.data()), zv::kNoSingularPoint);
+  EXPECT_EQ(zv::ScoreDetailed(none.data(), none.data(), 55, 28), 100) << "the detailed scorer needs none";
+}
+
+TEST(QuickMatcher, SingularDirectionsOfTheCodes) {
+  const int expected[] = {-23, 0, 22, 45, 67, 90, 112, 135, 157, 180, 202, 225, 247, 270, 292, 315, 337};
+  for (int code = 0; code <= 16; ++code) EXPECT_EQ(zv::SingularDirection(code), expected[code]) << code;
+}
+
+TEST(QuickMatcher, ExpectedDivisorCases) {
+  EXPECT_EQ(zv::ExpectedDivisor(2, 40, 17), 17);
+  EXPECT_EQ(zv::ExpectedDivisor(3, 32, 17), 29);
+  EXPECT_EQ(zv::ExpectedDivisor(21, 30, 17), 10);
+  EXPECT_EQ(zv::ExpectedDivisor(21, 2, 17), 1);
+  EXPECT_EQ(zv::ExpectedDivisor(5, 0, 17), 1);
+}
+
+TEST(QuickMatcher, DedupeKeepsTheBetterOfPairsSharingAMinutia) {
+  const struct {
+    zv::CandidatePair in[3];
+    int n;
+    zv::CandidatePair out[3];
+    int kept;
+  } cases[] = {
+      {{{1, 5, 80}, {2, 5, 75}}, 2, {{1, 5, 80}}, 1},
+      {{{1, 5, 75}, {2, 5, 80}}, 2, {{2, 5, 80}}, 1},
+      {{{1, 5, 80}, {2, 5, 80}}, 2, {{1, 5, 80}}, 1},
+      {{{1, 5, 80}, {1, 6, 90}, {3, 7, 70}}, 3, {{1, 6, 90}, {3, 7, 70}}, 2},
+      // The winner's new content is what later pairs are compared with.
+      {{{1, 5, 70}, {2, 5, 90}, {2, 8, 95}}, 3, {{2, 8, 95}}, 1},
+  };
+  for (const auto& c : cases) {
+    zv::PairList list;
+    for (int k = 0; k < c.n; ++k) list.append(c.in[k].a, c.in[k].b, c.in[k].score);
+    zv::DedupePairs(list);
+    ASSERT_EQ(list.count, c.kept);
+    for (int k = 0; k < c.kept; ++k) {
+      EXPECT_EQ(list.pairs[k].a, c.out[k].a);
+      EXPECT_EQ(list.pairs[k].b, c.out[k].b);
+      EXPECT_EQ(list.pairs[k].score, c.out[k].score);
+    }
+  }
+}
+
+zv::MinutiaSet WithPoint(std::initializer_list<std::array<int, 3>> minutiae) {
+  zv::MinutiaSet s;
+  for (const auto& m : minutiae) {
+    zv::SetMinutia& out = s.minutiae[s.count++];
+    out.x = static_cast<int16_t>(m[0]);
+    out.y = static_cast<int16_t>(m[1]);
+    out.direction = static_cast<int16_t>(m[2]);
+    out.type = 1;
+  }
+  s.singular[0] = {50, 50, 1, 10};
+  s.singularCount = 1;
+  return s;
+}
+
+// A minutia pairs with minutiae of the other print whose distance from the
+// singular point differs by at most 10, and never below distance 1.
+TEST(QuickMatcher, CandidateDistanceWindow) {
+  const struct {
+    int distanceB, distanceA;
+    bool paired;
+  } cases[] = {{12, 1, false}, {12, 2, true}, {12, 22, true}, {12, 23, false},
+               {5, 0, false},  {5, 1, true},  {5, 15, true},  {5, 16, false}};
+  for (const auto& c : cases) {
+    const zv::MinutiaSet a = WithPoint({{50 + c.distanceA, 50, 90}});
+    const zv::MinutiaSet b = WithPoint({{50 + c.distanceB, 50, 90}});
+    zv::PolarTable fa, fb;
+    zv::ComputePolarFeatures(a, a.singular[0], fa);
+    zv::SortPolarFeatures(fa);
+    zv::ComputePolarFeatures(b, b.singular[0], fb);
+    zv::DistanceIndex index;
+    zv::BuildDistanceIndex(fa, index);
+    zv::PairList pairs;
+    zv::FindCandidatePairs(a, fa, index, b, fb, pairs);
+    EXPECT_EQ(pairs.count, c.paired ? 1 : 0) << c.distanceB << " vs " << c.distanceA;
+  }
+}
+
+TEST(QuickMatcher, PolarFeaturesSortByDecreasingDistanceAndIndexThem) {
+  const zv::MinutiaSet a = WithPoint({{52, 50, 0}, {70, 50, 0}, {50, 60, 0}});
+  zv::PolarTable table;
+  zv::ComputePolarFeatures(a, a.singular[0], table);
+  EXPECT_EQ(table.features[2].distance, 10);
+  EXPECT_EQ(table.features[2].minutiaAngle, 90);  // direction 0 against the line up to the point (270)
+  zv::SortPolarFeatures(table);
+  EXPECT_EQ(table.features[0].index, 1);
+  EXPECT_EQ(table.features[1].index, 2);
+  EXPECT_EQ(table.features[2].index, 0);
+  zv::DistanceIndex index;
+  zv::BuildDistanceIndex(table, index);
+  EXPECT_EQ(index.entries[1], 27) << "below the smallest distance";
+  EXPECT_EQ(index.entries[2], 2);
+  EXPECT_EQ(index.entries[19], 1);
+  EXPECT_EQ(index.entries[20], 0);
+  EXPECT_EQ(index.entries[359], 0);
+}
+
+// Rotations 3 and 357 fall into the first and last bins, counted together;
+// the pair at 180 degrees is left out of the transform.
+TEST(QuickMatcher, TransformVotesRotationsAcrossZero) {
+  const zv::MinutiaSet a = WithPoint({{40, 40, 3}, {60, 60, 357}, {80, 80, 180}});
+  const zv::MinutiaSet b = WithPoint({{40, 40, 0}, {60, 60, 0}, {80, 80, 0}});
+  zv::PairList pairs;
+  for (uint8_t k = 0; k < 3; ++k) pairs.append(k, k, 90);
+  zv::QuickTransform t;
+  ASSERT_EQ(zv::EstimateTransform(a, b, pairs, t), 2);
+  EXPECT_EQ(t.rotation, 0);  // (3 + -3) / 2
+  EXPECT_LE(std::abs(t.xShift), 4);
+  EXPECT_LE(std::abs(t.yShift), 4);
+}
+
+TEST(DetailedMatcher, RelationTableReachAndCompactOrder) {
+  zv::MinutiaSet s;
+  const int xs[] = {10, 75, 76, 30, 30};
+  for (int x : xs) {
+    zv::SetMinutia& m = s.minutiae[s.count++];
+    m.x = static_cast<int16_t>(x);
+    m.y = 20;
+  }
+  zv::RelationTable table;
+  zv::BuildRelationTable(s, 65, table);
+  EXPECT_EQ(table.entries[0][1].distance, 65);
+  EXPECT_EQ(table.entries[0][2].distance, 0) << "66 is beyond the reach";
+  EXPECT_EQ(table.entries[1][0].angleOne, table.entries[0][1].angleTwo);
+  EXPECT_EQ(table.entries[3][4].distance, 0) << "same place";
+
+  zv::CompactRelationRows rows;
+  zv::BuildCompactRelationRows(s, 65, rows);
+  ASSERT_EQ(rows.counts[0], 3);
+  EXPECT_EQ(rows.rows[0][0].other, 1);
+  EXPECT_EQ(rows.rows[0][1].other, 3);  // equal distances keep index order
+  EXPECT_EQ(rows.rows[0][2].other, 4);
+  EXPECT_EQ(rows.rows[0][3].distance, 0);
+  zv::TrimCompactRelationRows(rows, s.count, 20);
+  EXPECT_EQ(rows.counts[0], 2);
+  EXPECT_EQ(rows.rows[0][0].other, 3);
+}
+
+TEST(DetailedMatcher, FewerThanTwoAgreeingPairsScoreZero) {
+  Print p;
+  p.minutiae = {{30, 30, 10, 1, 2}, {50, 40, 100, 1, 2}};
+  const Record r = PackRecord(p);
+  EXPECT_EQ(zv::ScoreDetailed(r.data(), r.data(), 55, 28), 0);
+}
+
+// A rotation of the whole print leaves every relation as it was, so only the
+// direction tolerance keeps the minutiae apart.
+TEST(DetailedMatcher, DirectionToleranceGatesPairing) {
+  std::mt19937 rng(5);
+  Print finger = fptest::RandomFinger(rng, 14, false);
+  for (auto& m : finger.minutiae) {
+    m.x = 54 + (m.x - 54) / 3;
+    m.y = 72 + (m.y - 72) / 3;
+  }
+  const Print turned = fptest::Impression(finger, rng, {56, 0, 0, 0, 0, 0});
+  const Record a = PackRecord(finger);
+  const Record b = PackRecord(turned);
+  EXPECT_EQ(zv::ScoreDetailed(a.data(), b.data(), 55, 28), 0);
+  EXPECT_GT(zv::ScoreDetailed(a.data(), b.data(), 62, 28), 50);
+}
+
+// A lattice of alike minutiae makes most minutiae displace a candidate and
+// lose a conflict: far more set-aside pairs than the list holds.
+TEST(DetailedMatcher, SetAsideListIsCapped) {
+  zv::MinutiaSet lattice;
+  for (int k = 0; k < 27; ++k) {
+    zv::SetMinutia& m = lattice.minutiae[lattice.count++];
+    m.x = static_cast<int16_t>(5 + (k % 4) * 22);
+    m.y = static_cast<int16_t>(5 + (k / 4) * 22);
+    m.type = 1;
+  }
+  zv::CompactRelationRows rows;
+  zv::BuildCompactRelationRows(lattice, 65, rows);
+  zv::RelationTable table;
+  zv::BuildRelationTable(lattice, 65, table);
+  zv::PairingResult result;
+  zv::PairMinutiae(lattice, rows, lattice, table, 55, result);
+  EXPECT_EQ(result.setAsideCount, 27);
+  EXPECT_GT(result.setAsideDropped, 0);
+  EXPECT_LE(result.count, 27);
+  EXPECT_EQ(zv::ScoreDetailedSets(lattice, rows, lattice, 55), 100);
+}
+
+TEST(Matchers, GenuineImpressionsScoreHighImpostorsLow) {
+  std::mt19937 rng(9);
+  int genuineHigh = 0, impostorLow = 0;
+  for (int t = 0; t < 40; ++t) {
+    const Print f = fptest::RandomFinger(rng, 22, true);
+    const Print g = fptest::RandomFinger(rng, 22, true);
+    const Record a = PackRecord(f);
+    const Record b = PackRecord(fptest::Impression(f, rng, {t % 21 - 10, t % 7 - 3, t % 5 - 2, 1, 3, 2}));
+    const Record c = PackRecord(g);
+    genuineHigh += zv::ScoreDetailed(a.data(), b.data(), 55, 28) >= 50;
+    impostorLow += zv::ScoreDetailed(a.data(), c.data(), 55, 28) < 30;
+  }
+  EXPECT_GE(genuineHigh, 36);
+  EXPECT_GE(impostorLow, 38);
+}
+
+}  // namespace
