@@ -1,0 +1,26 @@
+#pragma once
+// The Qt application object for callers that have none of their own (a C
+// program using the SDK): created on demand, with the offscreen platform when
+// there is no display to show windows on.
+namespace platform {
+
+// Creates a QApplication on the calling thread unless one exists. Calls are
+// counted; only an application made here is destroyed by the last release.
+void AcquireApplication();
+void ReleaseApplication();
+
+// True when some application object exists (made here or by the program).
+bool HasApplication();
+// True when the calling thread is the application's thread.
+bool OnApplicationThread();
+
+// Runs the application's event loop until QuitEventLoop; gives its exit code.
+int RunEventLoop();
+// Ends RunEventLoop with `exitCode`; any thread. Asked before the loop runs,
+// it ends the loop as soon as it starts.
+void QuitEventLoop(int exitCode);
+// Handles the calling thread's events for `timeoutMs` milliseconds (at least
+// the ones already waiting), waiting for new ones meanwhile.
+void ProcessEventsFor(int timeoutMs);
+
+}  // namespace platform

@@ -1,0 +1,224 @@
+#include "platform/CrashHandler.h"
+
+#define UNW_LOCAL_ONLY
+#include <libunwind.h>
+
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+constexpr int kMaxFrames = 128;
+
+char g_reportPath[PATH_MAX];
+struct sigaction g_previous[kSignalCount];
+bool g_installed = false;
+stack_t g_previousStack{};
+long g_installingThread = 0;
+std::atomic<long> g_crashingThread{0};
+alignas(16) char g_alternateStack[256 * 1024];
+
+// A fixed buffer that formats without allocating, flushed to a descriptor.
+class ReportWriter {
+ public:
+  explicit ReportWriter(int fd) : fd_(fd) {}
+  ~ReportWriter() { Flush(); }
+
+  ReportWriter& Text(const char* text) {
+    while (*text) Put(*text++);
+    return *this;
+  }
+  ReportWriter& Hex(unsigned long value, int digits = 16) {
+    char out[16];
+    for (int i = 15; i >= 0; --i, value >>= 4) out[i] = "0123456789abcdef"[value & 0xF];
+    Text("0x");
+    for (int i = 16 - digits; i < 16; ++i) Put(out[i]);
+    return *this;
+  }
+  ReportWriter& Decimal(long value) {
+    char out[24];
+    int n = 0;
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+      out[n++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) Put('-');
+    while (n) Put(out[--n]);
+    return *this;
+  }
+  void Raw(const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) Put(data[i]);
+  }
+  void Flush() {
+    size_t done = 0;
+    while (done < used_) {
+      const ssize_t n = write(fd_, buffer_ + done, used_ - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    used_ = 0;
+  }
+
+ private:
+  void Put(char c) {
+    if (used_ == sizeof buffer_) Flush();
+    buffer_[used_++] = c;
+  }
+  int fd_;
+  char buffer_[4096];
+  size_t used_ = 0;
+};
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGABRT: return "SIGABRT";
+    default: return "signal";
+  }
+}
+
+void WriteRegisters(ReportWriter& out, const ucontext_t* context) {
+  out.Text("registers:\n");
+#if defined(__x86_64__)
+  static const struct {
+    const char* name;
+    int index;
+  } kRegisters[] = {{"rip", REG_RIP}, {"rsp", REG_RSP}, {"rbp", REG_RBP}, {"rax", REG_RAX}, {"rbx", REG_RBX},
+                    {"rcx", REG_RCX}, {"rdx", REG_RDX}, {"rsi", REG_RSI}, {"rdi", REG_RDI}, {"r8", REG_R8},
+                    {"r9", REG_R9},   {"r10", REG_R10}, {"r11", REG_R11}, {"r12", REG_R12}, {"r13", REG_R13},
+                    {"r14", REG_R14}, {"r15", REG_R15}, {"eflags", REG_EFL}};
+  for (const auto& reg : kRegisters)
+    out.Text("  ").Text(reg.name).Text(" ").Hex(static_cast<unsigned long>(context->uc_mcontext.gregs[reg.index])).Text("\n");
+#elif defined(__aarch64__)
+  out.Text("  pc ").Hex(context->uc_mcontext.pc).Text("\n  sp ").Hex(context->uc_mcontext.sp).Text("\n");
+  for (int i = 0; i < 31; ++i) out.Text("  x").Decimal(i).Text(" ").Hex(context->uc_mcontext.regs[i]).Text("\n");
+#else
+  (void)context;
+  out.Text("  (not recorded on this architecture)\n");
+#endif
+}
+
+void WriteBacktrace(ReportWriter& out, ucontext_t* context) {
+  out.Text("backtrace:\n");
+  unw_cursor_t cursor;
+  if (unw_init_local2(&cursor, reinterpret_cast<unw_context_t*>(context), UNW_INIT_SIGNAL_FRAME) != 0) {
+    out.Text("  (unavailable)\n");
+    return;
+  }
+  for (int frame = 0; frame < kMaxFrames; ++frame) {
+    unw_word_t ip = 0;
+    unw_get_reg(&cursor, UNW_REG_IP, &ip);
+    out.Text("  #").Decimal(frame).Text(" ").Hex(ip);
+    char name[256];
+    unw_word_t offset = 0;
+    if (unw_get_proc_name(&cursor, name, sizeof name, &offset) == 0)
+      out.Text(" ").Text(name).Text("+").Hex(offset, 4);
+    out.Text("\n");
+    if (unw_step(&cursor) <= 0) break;
+  }
+}
+
+void WriteMemoryMap(ReportWriter& out) {
+  out.Text("memory map:\n");
+  const int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (maps < 0) return;
+  char chunk[4096];
+  ssize_t n;
+  while ((n = read(maps, chunk, sizeof chunk)) > 0) out.Raw(chunk, static_cast<size_t>(n));
+  close(maps);
+}
+
+void WriteReport(int signal, const siginfo_t* info, ucontext_t* context) {
+  const int fd = open(g_reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  {
+    ReportWriter out(fd);
+    out.Text("crash report\nsignal: ").Decimal(signal).Text(" (").Text(SignalName(signal)).Text(")");
+    out.Text(", code ").Decimal(info ? info->si_code : 0);
+    out.Text(", address ").Hex(info ? reinterpret_cast<unsigned long>(info->si_addr) : 0).Text("\n");
+    out.Text("process: ").Decimal(getpid()).Text(", thread: ").Decimal(syscall(SYS_gettid)).Text("\n");
+    if (context) {
+      WriteRegisters(out, context);
+      WriteBacktrace(out, context);
+    }
+    WriteMemoryMap(out);
+  }
+  close(fd);
+}
+
+void OnFatalSignal(int signal, siginfo_t* info, void* context) {
+  const long self = syscall(SYS_gettid);
+  long expected = 0;
+  if (!g_crashingThread.compare_exchange_strong(expected, self)) {
+    // A fault inside the report ends the process at once; another thread
+    // that faults meanwhile waits for the first report to end the process.
+    if (expected == self) _exit(128 + signal);
+    for (;;) pause();
+  }
+  if (g_reportPath[0]) WriteReport(signal, info, static_cast<ucontext_t*>(context));
+  _exit(128 + signal);
+}
+
+// The unwinder sets itself up on first use; doing that here keeps the
+// handler's own unwinding to the signal-safe steps.
+void WarmUpUnwinder() {
+  unw_context_t context;
+  unw_cursor_t cursor;
+  if (unw_getcontext(&context) == 0 && unw_init_local(&cursor, &context) == 0) {
+    char name[64];
+    unw_word_t offset;
+    unw_get_proc_name(&cursor, name, sizeof name, &offset);
+    unw_step(&cursor);
+  }
+}
+
+}  // namespace
+
+bool InstallCrashHandler(const std::string& reportPath) {
+  if (reportPath.size() >= sizeof g_reportPath || reportPath.find('\0') != std::string::npos) return false;
+  std::memcpy(g_reportPath, reportPath.c_str(), reportPath.size() + 1);
+  if (g_installed) return true;
+
+  WarmUpUnwinder();
+  stack_t stack{};
+  stack.ss_sp = g_alternateStack;
+  stack.ss_size = sizeof g_alternateStack;
+  sigaltstack(&stack, &g_previousStack);
+  g_installingThread = syscall(SYS_gettid);
+
+  struct sigaction action{};
+  action.sa_sigaction = OnFatalSignal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+  g_installed = true;
+  return true;
+}
+
+void RemoveCrashHandler() {
+  if (!g_installed) return;
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+  // The alternate stack belongs to the installing thread; it gets back the
+  // one it had. (Removed from another thread, ours simply stays in place.)
+  if (syscall(SYS_gettid) == g_installingThread) {
+    if (g_previousStack.ss_flags & SS_DISABLE) g_previousStack = stack_t{nullptr, SS_DISABLE, 0};
+    sigaltstack(&g_previousStack, nullptr);
+  }
+  g_installed = false;
+  g_reportPath[0] = '\0';
+}
+
+}  // namespace platform

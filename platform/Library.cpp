@@ -1,0 +1,62 @@
+#include "platform/Library.h"
+
+#include <dlfcn.h>
+#include <strings.h>
+
+namespace platform {
+namespace {
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         strncasecmp(text.data() + text.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
+}
+
+}  // namespace
+
+std::string LibraryFileName(std::string_view name) {
+  const size_t slash = name.rfind('/');
+  const std::string_view folder = slash == std::string_view::npos ? std::string_view() : name.substr(0, slash + 1);
+  std::string_view file = name.substr(folder.size());
+  if (file.empty()) return std::string(name);
+  if (EndsWithNoCase(file, ".so")) return std::string(name);
+  if (EndsWithNoCase(file, ".dll")) file.remove_suffix(4);
+  std::string result(folder);
+  if (file.substr(0, 3) != "lib") result += "lib";
+  result += file;
+  result += ".so";
+  return result;
+}
+
+SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = nullptr;
+    error_ = std::move(other.error_);
+  }
+  return *this;
+}
+
+bool SharedLibrary::Open(const std::string& path) {
+  Close();
+  error_.clear();
+  dlerror();
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) {
+    const char* reason = dlerror();
+    error_ = reason ? reason : "cannot load " + path;
+  }
+  return handle_ != nullptr;
+}
+
+void SharedLibrary::Close() {
+  if (handle_) dlclose(handle_);
+  handle_ = nullptr;
+}
+
+void* SharedLibrary::Symbol(const char* name) const {
+  if (!handle_ || !name) return nullptr;
+  return dlsym(handle_, name);
+}
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+#pragma once
+// Private-profile (ini) files with the read and write rules Windows programs
+// rely on, so settings files written by either side read the same:
+//   - a missing file, section or key reads as the default;
+//   - section and key names compare without regard to case, surrounding
+//     blanks ignored; the first of duplicate sections or keys counts;
+//   - values lose surrounding blanks and one pair of enclosing quotes ('...'
+//     or "...");
+//   - integers are read from the value's leading digits ("56xyz" is 56);
+//   - results are cut to the caller's buffer as the Windows functions cut
+//     them (see ReadProfileString);
+//   - writing creates the file, the section and the key as needed, keeps
+//     every other line as it was, and replaces the file through a temporary
+//     file and a rename, so a reader never sees half a file.
+// Files are UTF-8 (a leading byte-order mark is skipped); lines end in LF or
+// CR LF; lines starting with ';' are comments.
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Copies the value of `key` in `section` into `buffer` (`size` characters
+// including the terminator) and returns the characters copied without it.
+// A value that does not fit is cut to size - 1 characters.
+// Lists: with a null `key`, the names of the keys of `section`; with a null
+// `section`, the names of all sections; each name terminated, the list ended
+// by a second terminator. A list that does not fit ends with its last name
+// cut and two terminators, and the result is size - 2.
+// A missing key gives `defaultValue` (null: empty) without its trailing
+// blanks, cut the same way. A size of 0 copies nothing and gives 0.
+uint32_t ReadProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
+                           wchar_t* buffer, uint32_t size, const std::string& path);
+
+// The value as ReadProfileString gives it with a buffer of `capacity`
+// characters (terminator included).
+std::wstring ReadProfileValue(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
+                              uint32_t capacity, const std::string& path);
+
+// The integer at the start of the value: optional blanks, an optional sign,
+// decimal digits (none: 0), wrapping on overflow as a 32-bit value would.
+// A missing key or an empty value gives `defaultValue`.
+int32_t ReadProfileInt(const wchar_t* section, const wchar_t* key, int32_t defaultValue, const std::string& path);
+
+// Sets `key` of `section` to `value`. A null `value` removes the key, a null
+// `key` the whole section. False when the file cannot be written (its folder
+// missing, say), when `section` is null, or when a name or value would change
+// the file's structure (a line break, a key with '=' or starting with '[' or
+// ';', a section name with ']').
+bool WriteProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const std::string& path);
+
+}  // namespace platform

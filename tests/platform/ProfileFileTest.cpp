@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "ChildProcess.h"
+#include "platform/ProfileFile.h"
+#include "support/TestEnv.h"
+
+using namespace platform;
+using platformtest::ReadFile;
+
+namespace {
+
+class ProfileFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = tqtest::TestDir() + "/profile-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
+  }
+  void Put(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+  std::wstring Read(const wchar_t* section, const wchar_t* key, const wchar_t* fallback = L"", uint32_t size = 256) {
+    return ReadProfileValue(section, key, fallback, size, path_);
+  }
+  std::string path_;
+};
+
+TEST_F(ProfileFileTest, MissingFileSectionOrKeyGivesDefaultWithoutTrailingBlanks) {
+  wchar_t buffer[16];
+  EXPECT_EQ(ReadProfileString(L"Sdk", L"LogName", L"fallback \t ", buffer, 16, path_), 8u);
+  EXPECT_STREQ(buffer, L"fallback");
+  EXPECT_EQ(ReadProfileString(L"Sdk", L"LogName", nullptr, buffer, 16, path_), 0u);
+  EXPECT_STREQ(buffer, L"");
+
+  Put("[Other]\nLogName=x\n[Sdk]\nConsoleName=y\n");
+  EXPECT_EQ(Read(L"Missing", L"LogName", L"d"), L"d");
+  EXPECT_EQ(Read(L"Sdk", L"LogName", L"d"), L"d");
+}
+
+TEST_F(ProfileFileTest, NamesIgnoreCaseAndBlanksValuesLoseBlanksAndOneQuotePair) {
+  Put("\xEF\xBB\xBF; settings\r\n[ Sdk ]\r\n  LogName =  Description, Camera  \r\n"
+      "Quoted=\"  spaced  \"\r\nSingle='x'\r\nHalf=\"open\r\nDup=first\r\nDUP=second\r\n"
+      "[sdk]\r\nLate=never\r\n[Ünïcode]\r\nSchlüssel=中文\r\n");
+  EXPECT_EQ(Read(L"SDK", L"logname"), L"Description, Camera");
+  EXPECT_EQ(Read(L"Sdk", L"Quoted"), L"  spaced  ");
+  EXPECT_EQ(Read(L"Sdk", L"Single"), L"x");
+  EXPECT_EQ(Read(L"Sdk", L"Half"), L"\"open");
+  EXPECT_EQ(Read(L"Sdk", L"dup"), L"first");
+  EXPECT_EQ(Read(L"Sdk", L"Late", L"d"), L"d") << "only the first of two same-named sections counts";
+  EXPECT_EQ(Read(L"üNÏCODE", L"SCHLÜSSEL"), L"中文");
+}
+
+TEST_F(ProfileFileTest, ValuesAreCutToTheBuffer) {
+  Put("[S]\nk=abcdef\n");
+  struct Case {
+    uint32_t size;
+    uint32_t result;
+    const wchar_t* text;
+  } cases[] = {{7, 6, L"abcdef"}, {6, 5, L"abcde"}, {4, 3, L"abc"}, {1, 0, L""}};
+  for (const Case& c : cases) {
+    wchar_t buffer[8];
+    std::fill(std::begin(buffer), std::end(buffer), L'#');
+    EXPECT_EQ(ReadProfileString(L"S", L"k", L"", buffer, c.size, path_), c.result) << c.size;
+    EXPECT_STREQ(buffer, c.text) << c.size;
+  }
+  wchar_t untouched = L'#';
+  EXPECT_EQ(ReadProfileString(L"S", L"k", L"", &untouched, 0, path_), 0u);
+  EXPECT_EQ(untouched, L'#');
+}
+
+TEST_F(ProfileFileTest, ListsOfSectionsAndKeysEndWithTwoTerminatorsAndAreCutLikeWindows) {
+  Put("[One]\nalpha=1\nbeta\n; note\n[Two]\n");
+  wchar_t buffer[32];
+  EXPECT_EQ(ReadProfileString(nullptr, nullptr, nullptr, buffer, 32, path_), 8u);
+  EXPECT_EQ(std::wstring(buffer, 9), std::wstring(L"One\0Two\0\0", 9));
+  EXPECT_EQ(ReadProfileString(L"one", nullptr, nullptr, buffer, 32, path_), 11u);
+  EXPECT_EQ(std::wstring(buffer, 12), std::wstring(L"alpha\0beta\0\0", 12));
+  EXPECT_EQ(ReadProfileString(L"Two", nullptr, nullptr, buffer, 32, path_), 0u);
+  EXPECT_EQ(std::wstring(buffer, 2), std::wstring(L"\0\0", 2));
+  // Too small: the last name is cut and followed by two terminators.
+  EXPECT_EQ(ReadProfileString(L"One", nullptr, nullptr, buffer, 8, path_), 6u);
+  EXPECT_EQ(std::wstring(buffer, 8), std::wstring(L"alpha\0\0\0", 8));
+}
+
+TEST_F(ProfileFileTest, IntegersComeFromTheLeadingDigits) {
+  Put("[S]\na=56xyz\nb=-12\nc=+7\nd=abc\ne=\nf=  42\ng=4294967297\nh=\"12\"\ni=0x10\n");
+  struct Case {
+    const wchar_t* key;
+    int32_t expected;
+  } cases[] = {{L"a", 56}, {L"b", -12}, {L"c", 7},  {L"d", 0}, {L"e", -5}, {L"f", 42},
+               {L"g", 1},  {L"h", 12},  {L"i", 0}, {L"missing", -5}};
+  for (const Case& c : cases) EXPECT_EQ(ReadProfileInt(L"S", c.key, -5, path_), c.expected) << c.key;
+}
+
+TEST_F(ProfileFileTest, WritingCreatesFileSectionAndKeyAndKeepsEverythingElse) {
+  ASSERT_TRUE(WriteProfileString(L"Sdk", L"LogName", L"Description", path_));
+  EXPECT_EQ(ReadFile(path_), "[Sdk]\nLogName=Description\n");
+
+  Put("; keep me\r\n[Sdk]\r\nLogName=old\r\n\r\n[Next]\r\nz=1\r\n");
+  ASSERT_TRUE(WriteProfileString(L"SDK", L"logname", L"new", path_));
+  ASSERT_TRUE(WriteProfileString(L"Sdk", L"Added", L"中文", path_));
+  ASSERT_TRUE(WriteProfileString(L"Third", L"k", L"v", path_));
+  EXPECT_EQ(ReadFile(path_),
+            "; keep me\r\n[Sdk]\r\nLogName=new\r\nAdded=\xE4\xB8\xAD\xE6\x96\x87\r\n\r\n[Next]\r\nz=1\r\n"
+            "\r\n[Third]\r\nk=v\r\n");
+
+  ASSERT_TRUE(WriteProfileString(L"Sdk", L"Added", nullptr, path_));
+  ASSERT_TRUE(WriteProfileString(L"next", nullptr, nullptr, path_));
+  EXPECT_EQ(ReadFile(path_), "; keep me\r\n[Sdk]\r\nLogName=new\r\n\r\n[Third]\r\nk=v\r\n");
+}
+
+TEST_F(ProfileFileTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
+  ASSERT_TRUE(WriteProfileString(L"S", L"k", L"1", path_));
+  struct stat before{};
+  ASSERT_EQ(stat(path_.c_str(), &before), 0);
+  ASSERT_TRUE(WriteProfileString(L"S", L"k", L"2", path_));
+  struct stat after{};
+  ASSERT_EQ(stat(path_.c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino) << "written in place instead of renamed over";
+  const std::string folder = std::filesystem::path(path_).parent_path();
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(ProfileFileTest, RemovingFromAMissingFileCreatesNothing) {
+  EXPECT_TRUE(WriteProfileString(L"S", L"k", nullptr, path_));
+  EXPECT_TRUE(WriteProfileString(L"S", nullptr, nullptr, path_));
+  EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
+TEST_F(ProfileFileTest, RefusesWritesThatWouldChangeTheFileStructureOrCannotBeDone) {
+  Put("[S]\nk=1\n");
+  const std::string before = ReadFile(path_);
+  EXPECT_FALSE(WriteProfileString(L"S", L"k", L"1\n[Evil]\nx=2", path_));
+  EXPECT_FALSE(WriteProfileString(L"S", L"a=b", L"1", path_));
+  EXPECT_FALSE(WriteProfileString(L"S", L"[x", L"1", path_));
+  EXPECT_FALSE(WriteProfileString(L"S", L";x", L"1", path_));
+  EXPECT_FALSE(WriteProfileString(L"S", L"  ", L"1", path_));
+  EXPECT_FALSE(WriteProfileString(L"S]x", L"k", L"1", path_));
+  EXPECT_FALSE(WriteProfileString(nullptr, L"k", L"1", path_));
+  EXPECT_EQ(ReadFile(path_), before);
+
+  EXPECT_FALSE(WriteProfileString(L"S", L"k", L"1", tqtest::TestDir() + "/no/such/folder/x.ini"));
+  // A path that exists but is no readable file is not replaced.
+  const std::string folder = tqtest::TestDir() + "/a-folder.ini";
+  std::filesystem::create_directories(folder);
+  EXPECT_FALSE(WriteProfileString(L"S", L"k", L"1", folder));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+// libFuzzer harness: settings files and text conversions take outside bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/ProfileDocument.h"
+#include "platform/Text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  platform::ProfileDocument document = platform::ProfileDocument::Parse(bytes);
+  // Parsing what was written gives the same document back.
+  const std::string written = document.Serialize();
+  if (platform::ProfileDocument::Parse(written).Serialize() != written) std::abort();
+  for (const std::wstring& section : document.SectionNames()) {
+    const int header = document.FindSection(section);
+    for (const std::wstring& key : document.KeyNames(header)) document.FindEntry(header, key);
+  }
+  document.SetEntry(L"Sdk", L"LogName", L"Description");
+  document.RemoveSection(L"Sdk");
+
+  const std::wstring wide = platform::Utf8ToWide(bytes);
+  if (platform::Utf8ToWide(platform::WideToUtf8(wide)) != wide) std::abort();
+  platform::Utf16LeToWide(data, size);
+  return 0;
+}
