@@ -127,6 +127,9 @@ size_t DecodeRecordBase64(const char* text, size_t length, uint8_t* out, size_t 
   if (length % 4 != 0 || length == 0) return 0;
   size_t padding = 0;
   if (text[length - 2] == '=') {
+    // Both padding places must hold "=": a text cut one character short
+    // ends in "=" and whatever follows it, which is no record.
+    if (text[length - 1] != '=') return 0;
     padding = 2;
   } else if (text[length - 1] == '=') {
     padding = 1;

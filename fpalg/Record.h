@@ -98,8 +98,9 @@ int DecodeText512(const char* text, uint8_t* out, size_t n);
 // when capacity is too small (nothing written then).
 size_t EncodeRecordBase64(const uint8_t* bytes, size_t n, char* out, size_t capacity);
 // Returns the number of bytes decoded, or 0 when the length is not a multiple
-// of 4, a character is outside the alphabet, or the result would not fit in
-// capacity (checked before anything is written).
+// of 4, a character is outside the alphabet ("=" counts only as the last one
+// or two), or the result would not fit in capacity (checked before anything
+// is written).
 size_t DecodeRecordBase64(const char* text, size_t length, uint8_t* out, size_t capacity);
 
 }  // namespace zv

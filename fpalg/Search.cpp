@@ -33,15 +33,6 @@ void BuildRelationStarts(ProbeCache& cache) {
   }
 }
 
-// Once per search, before the first pairing: the detailed scorer only knows
-// relations up to its reach.
-void TrimProbeRelations(ProbeCache& cache) {
-  if (cache.relationsTrimmed) return;
-  TrimCompactRelationRows(cache.relations, cache.probe.count, kDetailedRelationReach);
-  BuildRelationStarts(cache);
-  cache.relationsTrimmed = true;
-}
-
 // Relations of each template minutia to the next two in record order,
 // wrapping round; a minutia met again as its own neighbour (three or fewer
 // minutiae) gives an empty relation.
@@ -186,6 +177,15 @@ std::unique_ptr<T[]> TryAllocate(size_t n) {
 }
 
 }  // namespace
+
+// Once per search, before the first pairing: the detailed scorer only knows
+// relations up to its reach.
+void TrimProbeRelations(ProbeCache& cache) {
+  if (cache.relationsTrimmed) return;
+  TrimCompactRelationRows(cache.relations, cache.probe.count, kDetailedRelationReach);
+  BuildRelationStarts(cache);
+  cache.relationsTrimmed = true;
+}
 
 bool PrepareProbeCache(const uint8_t* probeRecord, ProbeCache& cache) {
   cache = ProbeCache{};

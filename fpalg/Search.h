@@ -39,6 +39,10 @@ struct ProbeCache {
 // False when the probe record is refused.
 bool PrepareProbeCache(const uint8_t* probeRecord, ProbeCache& cache);
 
+// Drops the probe relations beyond the detailed reach (once; later calls do
+// nothing). The first ScoreDetailedCached that reaches pairing does this.
+void TrimProbeRelations(ProbeCache& cache);
+
 // Scorers with the cached probe as A and a template record as B.
 int16_t ScoreQuickCached(const ProbeCache& cache, const uint8_t* templateRecord);
 int16_t ScoreDetailedCached(ProbeCache& cache, const uint8_t* templateRecord, int directionTolerance,

@@ -78,6 +78,8 @@ TEST(Record, Base64DecodingRefusals) {
   uint8_t out[8];
   EXPECT_EQ(zv::DecodeRecordBase64("Zm9", 3, out, sizeof(out)), 0u) << "length not a multiple of 4";
   EXPECT_EQ(zv::DecodeRecordBase64("Z=mv", 4, out, sizeof(out)), 0u) << "padding inside";
+  EXPECT_EQ(zv::DecodeRecordBase64("Zm=v", 4, out, sizeof(out)), 0u) << "a lone padding before the end";
+  EXPECT_EQ(zv::DecodeRecordBase64(std::string("Zm=\0", 4).data(), 4, out, sizeof(out)), 0u) << "cut short";
   EXPECT_EQ(zv::DecodeRecordBase64("Zm.v", 4, out, sizeof(out)), 0u) << "outside the alphabet";
   EXPECT_EQ(zv::DecodeRecordBase64("", 0, out, sizeof(out)), 0u);
 }
