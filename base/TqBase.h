@@ -27,6 +27,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <wchar.h>
 
 #ifdef __cplusplus
@@ -92,6 +93,7 @@ typedef struct TqImageRec* TqImage;           /* 24-bit colour or 8-bit grey ima
 typedef struct TqAlphaImageRec* TqAlphaImage; /* 32-bit B, G, R, A image */
 typedef struct TqBitmapRec* TqBitmap;         /* a pixel section (the image's bitmap) */
 typedef struct TqFontRec* TqFont;             /* a font description */
+typedef struct TqStreamRec* TqStream;         /* an in-memory byte stream (see Buffers, streams and voices) */
 
 /* A font description (created with TqCreateFont). */
 typedef struct TqFontInfo {
@@ -221,13 +223,197 @@ TQAPI TqResult TqGetAlphaImageROI(TqAlphaImage image, ImageROI* roi);
 
 /* @@SECTION alphaimage */
 
+/* ------------------------------------------------------------------------ */
+/* Image files                                                               */
+/* ------------------------------------------------------------------------ */
+/* Loading decodes BMP, JPEG, PNG, TIFF and GIF, told apart by their content
+ * (the first page of a multi-page file). `type` is 0 for automatic (grey for
+ * 8-bit grey pictures and palettes of exactly the 256 greys or of black then
+ * white; colour otherwise), 1 colour or 2 grey (Y = (76 R + 150 G + 30 B)
+ * >> 8). Transparent parts come out black in colour and grey images. The
+ * file's resolution is kept (96 x 96 DPI when it has none); resolutions
+ * stored per metre are rounded to whole dots per inch, fractional dots per
+ * inch are truncated. Saving writes the whole image (the ROI is ignored)
+ * with its type and resolution: grey stays 8-bit one channel. Quality
+ * 0..100 (0 = 75) matters to JPEG only. A file is replaced only once it was
+ * written whole; a failed save leaves the old file as it was.
+ * Null images, streams and paths are arguments (3). Results beyond the
+ * common checks: 3 null output, bad type, quality or format, no encoder for
+ * the extension; 5 not decodable (also a file that cannot be read); 7 no
+ * memory; 15 encoding or writing failed. */
+
+/* Stream format codes of the stream encoders. */
+enum { TQ_STREAM_BMP = 1, TQ_STREAM_JPEG = 2, TQ_STREAM_PNG = 3, TQ_STREAM_TIFF = 4, TQ_STREAM_GIF = 5 };
+
+TQAPI TqResult TqLoadImage(const wchar_t* path, int32_t type, TqImage* image);
+/* Into a 32-bit image with straight alpha (opaque where the file has none). */
+TQAPI TqResult TqLoadAlphaImage(const wchar_t* path, TqAlphaImage* image);
+/* Decodes from offset 0 whatever the stream's position; the position stays. */
+TQAPI TqResult TqLoadImageFromStream(TqStream stream, int32_t type, TqImage* image);
+TQAPI TqResult TqLoadAlphaImageFromStream(TqStream stream, TqAlphaImage* image);
+/* A picture compiled into a module, by the module's name (null: TqBase) and
+ * id (low 16 bits); resourceType is accepted for callers that name one and
+ * not needed to find the picture. 3: no such resource; 15: the resource
+ * cannot be read or decoded. */
+TQAPI TqResult TqLoadImageFromResource(const char* module, uint32_t id, const wchar_t* resourceType, int32_t type,
+                                       TqImage* image);
+TQAPI TqResult TqLoadAlphaImageFromResource(const char* module, uint32_t id, const wchar_t* resourceType,
+                                            TqAlphaImage* image);
+/* Format by the extension of the file name, any case: .bmp .dib .rle,
+ * .jpg .jpeg .jpe .jfif, .png, .tif .tiff, .gif; .pdf writes a one-page PDF.
+ * 3: no extension or none of these. */
+TQAPI TqResult TqSaveImage(TqImage image, const wchar_t* path, int32_t quality);
+/* As TqSaveImage; alpha is kept by PNG, TIFF, BMP (32-bit) and GIF (as
+ * transparency where alpha < 128), dropped by JPEG. */
+TQAPI TqResult TqSaveAlphaImage(TqAlphaImage image, const wchar_t* path, int32_t quality);
+/* Empties the stream, then writes the encoded image (format TQ_STREAM_...);
+ * the position ends after it. */
+TQAPI TqResult TqSaveImageToStream(TqImage image, TqStream stream, int32_t format, int32_t quality);
+TQAPI TqResult TqSaveAlphaImageToStream(TqAlphaImage image, TqStream stream, int32_t format, int32_t quality);
+
 /* @@SECTION imagefile */
+
+/* ------------------------------------------------------------------------ */
+/* Pixel operations                                                          */
+/* ------------------------------------------------------------------------ */
+/* Each reads the source's ROI and writes the destination's ROI and touches
+ * no pixel outside them; ROI pixel (x, y) is image pixel (left + x,
+ * top + y), W x H the ROI's size. Those that take "destination or null" work
+ * in place on the source's ROI when it is null or the source itself; with a
+ * distinct destination the source is left unchanged. Images are checked as
+ * arguments, in this order, the first fault giving 3 with nothing written: a
+ * null image; the same image where two are needed; different types (except
+ * the converting copies); different ROI sizes. Results beyond: the codes of
+ * TqCreateImage when a temporary image cannot be made. */
+
+/* Copies the ROI, converting colour to grey (Y = (76 R + 150 G + 30 B) >> 8)
+ * or grey to colour (B = G = R) as the types need. */
+TQAPI TqResult TqCopyImage(TqImage source, TqImage destination);
+/* Copies B, G, R (a grey value to all three) with alpha 0 where the red byte
+ * (the grey value) equals key, 255 elsewhere; colours are not multiplied. */
+TQAPI TqResult TqCopyImageToAlphaImage(TqImage source, TqAlphaImage destination, int32_t key);
+/* Draws text with the font (turned by its escapement), its bounding box's
+ * top-left corner at ROI point (x, y), clipped to the ROI. colour is
+ * 0x00BBGGRR (its grey value on grey images). Only the low byte of opacity
+ * counts: 0 draws nothing, 255 solid, others blend every byte as
+ * dst + (((text - dst) x opacity x 257) >> 16). 3: null image, null or
+ * empty text, null font; 1: no GUI application to measure fonts with. */
+TQAPI TqResult TqDrawImageString(TqImage image, int32_t x, int32_t y, const wchar_t* text, TqFont font,
+                                 uint32_t colour, int32_t opacity);
+/* dst + (((src - dst) x opacity x 257) >> 16) per byte (low byte of opacity;
+ * 0 leaves the destination, 255 copies). Same type and ROI size. */
+TQAPI TqResult TqBlendImage(TqImage source, TqImage destination, int32_t opacity);
+/* Scales the source ROI to the destination ROI (bilinear; equal sizes copy
+ * exactly). Same type. */
+TQAPI TqResult TqResizeImage(TqImage source, TqImage destination);
+/* Every byte b becomes 255 - b. Destination or null. */
+TQAPI TqResult TqReverseImage(TqImage source, TqImage destination);
+/* Left-right mirror: destination (x, y) = source (W - 1 - x, y). */
+TQAPI TqResult TqRotateImageMirror(TqImage source, TqImage destination);
+/* Upside down: destination (x, y) = source (x, H - 1 - y). */
+TQAPI TqResult TqRotateImageFlip(TqImage source, TqImage destination);
+/* Half turn: destination (x, y) = source (W - 1 - x, H - 1 - y). */
+TQAPI TqResult TqRotateImage180(TqImage source, TqImage destination);
+/* Quarter turns into a distinct image of the same type whose ROI is H wide
+ * and W high; source (x, y) goes to destination (y, W - 1 - x) (left, counter-
+ * clockwise), (H - 1 - y, x) (right), (H - 1 - y, W - 1 - x) (left, then
+ * mirrored) or (y, x) (right, then mirrored). */
+TQAPI TqResult TqRotateImageLeft(TqImage source, TqImage destination);
+TQAPI TqResult TqRotateImageRight(TqImage source, TqImage destination);
+TQAPI TqResult TqRotateImageLeftMirror(TqImage source, TqImage destination);
+TQAPI TqResult TqRotateImageRightMirror(TqImage source, TqImage destination);
+/* Colour pixels become (Y, Y, Y); a grey ROI stays as it is (or is copied).
+ * The type never changes here: TqCopyImage converts. Destination or null. */
+TQAPI TqResult TqGrayScaleImage(TqImage source, TqImage destination);
+/* Black and white: a pixel turns white when above the mean of its 13 x 13
+ * neighbourhood minus 15; the dark lines this leaves along the outline of the
+ * paper and of other large bright areas are whitened. Colour images come out
+ * black or white in all three bytes. Destination or null. */
+TQAPI TqResult TqBinarizationImage(TqImage source, TqImage destination);
+/* Keeps the pixels that binarisation leaves black and makes every other
+ * pixel white. Destination or null. */
+TQAPI TqResult TqClearImageBkgnd(TqImage source, TqImage destination);
+/* 3 x 3 Gaussian smoothing, edges of the ROI replicated. Destination or null. */
+TQAPI TqResult TqDenoisingImage(TqImage source, TqImage destination);
+/* New image (width + 40) x (height + 40) of the source's type, 96 DPI, with
+ * the source in the middle (its ROI is (20, 20, width + 20, height + 20))
+ * and every dark pixel (channels 0..80) connected to the border turned white
+ * together with the border. The caller destroys it. 3: null argument, or a
+ * source whose ROI is not the whole image. */
+TQAPI TqResult TqCreateWhiteBkgndImage(TqImage source, TqImage* image);
 
 /* @@SECTION imageops */
 
 /* @@SECTION analysis */
 
 /* @@SECTION document */
+
+/* ------------------------------------------------------------------------ */
+/* Buffers, streams and voices                                               */
+/* ------------------------------------------------------------------------ */
+/* A buffer is a block of bytes; a voice a block of interleaved PCM samples
+ * (two channels: left, right, left, ...). Both either own their memory
+ * (created empty or cloned) or wrap the caller's, which must outlive them
+ * and is left alone when they are destroyed. A stream is a growable
+ * in-memory byte stream with a 64-bit seek position; clones share its
+ * contents, each with a position of its own, and the contents go with the
+ * last of them. Results beyond the common checks: 7 when memory cannot be
+ * had. */
+
+typedef struct TqBufferRec* TqBuffer;
+typedef struct TqVoiceRec* TqVoice;
+
+/* New owned buffer of `size` bytes, contents not initialised. 3: size 0. */
+TQAPI TqResult TqCreateBuffer(uint32_t size, TqBuffer* buffer);
+/* Wraps `size` caller bytes without copying. 3: null data or size 0. */
+TQAPI TqResult TqCreateBufferWithRawData(void* data, uint32_t size, TqBuffer* buffer);
+/* Owned copy of the source's bytes. 3: null source. */
+TQAPI TqResult TqCloneBuffer(TqBuffer source, TqBuffer* buffer);
+TQAPI TqResult TqDestroyBuffer(TqBuffer buffer);
+TQAPI TqResult TqGetBufferBits(TqBuffer buffer, unsigned char** bits);
+TQAPI TqResult TqGetBufferSize(TqBuffer buffer, uint32_t* size);
+
+/* New empty stream (size 0, position 0). */
+TQAPI TqResult TqCreateStream(TqStream* stream);
+/* A second stream on the same contents, starting at the source's position.
+ * 3: null source. */
+TQAPI TqResult TqCloneStream(TqStream source, TqStream* stream);
+/* Frees the stream; its contents go with the last stream on them. */
+TQAPI TqResult TqDestroyStream(TqStream stream);
+/* The stream as a stdio FILE (unbuffered; reads, writes and seeks act on
+ * the stream itself). It belongs to the stream and is closed with it: never
+ * fclose it. 7: it cannot be made. */
+TQAPI TqResult TqGetIStreamOfStream(TqStream stream, FILE** file);
+/* Grows (zero-filled) or cuts the contents; the position does not change. */
+TQAPI TqResult TqSetStreamSize(TqStream stream, uint64_t size);
+/* The size; the position does not change. */
+TQAPI TqResult TqGetStreamSize(TqStream stream, uint64_t* size);
+/* 3: position beyond the end (equal to the size is allowed); the position
+ * then stays. */
+TQAPI TqResult TqSetStreamPointer(TqStream stream, uint64_t position);
+TQAPI TqResult TqGetStreamPointer(TqStream stream, uint64_t* position);
+/* Writes at the position, growing the stream, and advances it. `written`
+ * may be null. 3: null data or length 0; 7: refused (nothing written). */
+TQAPI TqResult TqWriteStream(TqStream stream, const void* data, uint32_t length, uint32_t* written);
+/* Reads up to `length` bytes from the position and advances it; at or
+ * beyond the end it reads 0 bytes and succeeds. `read` may be null.
+ * 3: null buffer or length 0. */
+TQAPI TqResult TqReadStream(TqStream stream, void* buffer, uint32_t length, uint32_t* read);
+
+/* New owned voice of samplesPerChannel x channels x bitsPerSample / 8
+ * bytes, contents not initialised. 3: no samples, channels not 1 or 2,
+ * bits not 8 or 16, or a byte size above 4 GiB - 1. */
+TQAPI TqResult TqCreateVoice(uint32_t samplesPerChannel, int32_t channels, int32_t bitsPerSample, TqVoice* voice);
+/* Wraps caller samples without copying. 3: null data or the checks above. */
+TQAPI TqResult TqCreateVoiceWithRawData(void* data, uint32_t samplesPerChannel, int32_t channels,
+                                        int32_t bitsPerSample, TqVoice* voice);
+/* Owned copy with the same shape and samples. 3: null source. */
+TQAPI TqResult TqCloneVoice(TqVoice source, TqVoice* voice);
+TQAPI TqResult TqDestroyVoice(TqVoice voice);
+TQAPI TqResult TqGetVoiceBits(TqVoice voice, unsigned char** bits);
+TQAPI TqResult TqGetVoiceSamples(TqVoice voice, uint32_t* samplesPerChannel);
+TQAPI TqResult TqGetVoiceChannels(TqVoice voice, int32_t* channels);
+TQAPI TqResult TqGetVoiceBitsPerSample(TqVoice voice, int32_t* bitsPerSample);
 
 /* @@SECTION objects */
 

@@ -46,6 +46,7 @@ class TiffWriter {
   bool IsOpen() const;
   // The finished document of OpenMemory().
   const std::vector<uint8_t>& Bytes() const;
+  std::vector<uint8_t> TakeBytes();
 
  private:
   struct State;

@@ -1,0 +1,58 @@
+#pragma once
+// The per-format coders behind ImageCodec.h. Decoders read a whole encoded
+// picture from memory into a PictureTarget and return 0, 5 (not decodable)
+// or the target's codes; encoders write a PixelSource into a byte vector and
+// return 0, 7 (memory) or 15 (encoder failure).
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "Image/files/PictureTarget.h"
+#include "core/image/ImageRecord.h"
+
+namespace tq {
+
+// Read-only pixels of a whole image as an encoder sees them.
+struct PixelSource {
+  const uint8_t* bits = nullptr;  // bottom row first, as images store them
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t stride = 0;
+  PixelLayout layout = PixelLayout::kBgr24;  // kGrey8, kBgr24 or kBgra32
+  int32_t xDpi = kDefaultDpi;
+  int32_t yDpi = kDefaultDpi;
+
+  // Picture row y, counted from the top.
+  const uint8_t* Row(int32_t y) const { return bits + static_cast<int64_t>(height - 1 - y) * stride; }
+};
+
+PixelSource SourceOf(const TqImageRec& image);
+PixelSource SourceOf(const TqAlphaImageRec& image);
+
+TqResult DecodeBmp(std::span<const uint8_t> data, PictureTarget& target);
+TqResult EncodeBmp(const PixelSource& source, std::vector<uint8_t>& out);
+
+TqResult DecodeJpeg(std::span<const uint8_t> data, PictureTarget& target);
+TqResult EncodeJpeg(const PixelSource& source, int32_t quality, std::vector<uint8_t>& out);
+
+TqResult DecodePng(std::span<const uint8_t> data, PictureTarget& target);
+TqResult EncodePng(const PixelSource& source, std::vector<uint8_t>& out);
+
+// Frames compose over the ones before them; frame 0 is the first picture.
+int32_t CountGifFrames(std::span<const uint8_t> data);
+TqResult DecodeGif(std::span<const uint8_t> data, int32_t frame, PictureTarget& target);
+// Grey pictures get the 256 greys as palette; colour pictures their own
+// colours when there are at most 256, otherwise a fixed colour cube.
+TqResult EncodeGif(const PixelSource& source, std::vector<uint8_t>& out);
+
+int32_t CountTiffPages(std::span<const uint8_t> data);
+TqResult DecodeTiff(std::span<const uint8_t> data, int32_t page, PictureTarget& target);
+
+// Palette rules of the automatic type, shared by the palette formats: 2 when
+// the palette is exactly the 256 greys in order, or exactly black then white.
+struct PaletteEntry {
+  uint8_t r, g, b;
+};
+int32_t AutoTypeOfPalette(std::span<const PaletteEntry> palette);
+
+}  // namespace tq

@@ -1,0 +1,298 @@
+// JPEG through libjpeg-turbo. Decoding writes straight into the image's rows
+// when the image takes the decoder's layout (BGR into colour, grey into
+// grey); encoding reads the image's rows in place.
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "Image/files/FormatCodecs.h"
+#include "Image/files/ImageCodec.h"
+#include "Image/files/JpegHuffmanTables.h"
+
+namespace tq {
+namespace {
+
+// libjpeg reports fatal errors by calling error_exit, which must not return:
+// it jumps back to the setjmp of the call in progress. Warnings that mean the
+// data is damaged or cut short mark the picture as corrupt.
+struct ErrorState {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+  bool corrupt;
+};
+
+[[noreturn]] void OnError(j_common_ptr cinfo) {
+  auto* state = reinterpret_cast<ErrorState*>(cinfo->err);
+  longjmp(state->jump, 1);
+}
+
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level != -1) return;  // trace messages
+  auto* state = reinterpret_cast<ErrorState*>(cinfo->err);
+  switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+      state->corrupt = true;
+      break;
+    default:
+      break;  // cameras add stray bytes between markers; such frames are fine
+  }
+}
+
+void Silence(j_common_ptr) {}
+
+void InstallErrors(ErrorState& state) {
+  jpeg_std_error(&state.manager);
+  state.manager.error_exit = OnError;
+  state.manager.emit_message = OnMessage;
+  state.manager.output_message = Silence;
+  state.corrupt = false;
+}
+
+void FillTable(j_decompress_ptr cinfo, JHUFF_TBL** slot, const jpegtables::HuffmanTable& table) {
+  if (*slot) return;
+  *slot = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(cinfo));
+  std::memcpy((*slot)->bits, table.bits, sizeof table.bits);
+  std::memset((*slot)->huffval, 0, sizeof (*slot)->huffval);
+  std::memcpy((*slot)->huffval, table.values, static_cast<size_t>(table.count));
+  (*slot)->sent_table = TRUE;
+}
+
+// Motion-JPEG frames leave out the Huffman tables when they use the
+// standard ones; put those in for every slot the frame did not define.
+void InsertStandardHuffmanTables(j_decompress_ptr cinfo) {
+  if (cinfo->arith_code) return;
+  FillTable(cinfo, &cinfo->dc_huff_tbl_ptrs[0], jpegtables::kDcLuminance);
+  FillTable(cinfo, &cinfo->ac_huff_tbl_ptrs[0], jpegtables::kAcLuminance);
+  FillTable(cinfo, &cinfo->dc_huff_tbl_ptrs[1], jpegtables::kDcChrominance);
+  FillTable(cinfo, &cinfo->ac_huff_tbl_ptrs[1], jpegtables::kAcChrominance);
+}
+
+void DensityToDpi(const jpeg_decompress_struct& cinfo, int32_t* xDpi, int32_t* yDpi) {
+  *xDpi = *yDpi = kDefaultDpi;
+  if (!cinfo.saw_JFIF_marker || cinfo.X_density == 0 || cinfo.Y_density == 0) return;
+  if (cinfo.density_unit == 1) {
+    *xDpi = DpiFromPerInch(cinfo.X_density);
+    *yDpi = DpiFromPerInch(cinfo.Y_density);
+  } else if (cinfo.density_unit == 2) {
+    *xDpi = DpiFromPerMetre(cinfo.X_density * 100.0);
+    *yDpi = DpiFromPerMetre(cinfo.Y_density * 100.0);
+  }
+}
+
+// CMYK as Adobe writes it (inverted) or as plain ink values, to B, G, R.
+void CmykRowToBgr(const uint8_t* cmyk, int32_t width, bool inverted, uint8_t* bgr) {
+  for (int32_t x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+    uint32_t c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    bgr[0] = static_cast<uint8_t>((y * k + 127) / 255);
+    bgr[1] = static_cast<uint8_t>((m * k + 127) / 255);
+    bgr[2] = static_cast<uint8_t>((c * k + 127) / 255);
+  }
+}
+
+// The body of a decode; only plain data lives here because a fatal error
+// jumps out of it. `cmykRow` must hold 4 x width bytes when the picture is
+// CMYK (sized by the caller after the header).
+struct DecodeJob {
+  std::span<const uint8_t> data;
+  PictureTarget* target;
+  TqResult result;
+};
+
+bool ReadHeader(jpeg_decompress_struct& cinfo, std::span<const uint8_t> data) {
+  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  return jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+void RunDecode(jpeg_decompress_struct& cinfo, ErrorState& errors, DecodeJob& job) {
+  if (!ReadHeader(cinfo, job.data)) return;
+  InsertStandardHuffmanTables(&cinfo);
+  PixelLayout layout = PixelLayout::kBgr24;
+  int32_t autoType = TQ_IMAGE_COLOR;
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  if (cinfo.num_components == 1) {
+    cinfo.out_color_space = JCS_GRAYSCALE;
+    layout = PixelLayout::kGrey8;
+    autoType = TQ_IMAGE_GRAY;
+  } else if (cmyk) {
+    cinfo.out_color_space = JCS_CMYK;
+  } else {
+    cinfo.out_color_space = JCS_EXT_BGR;
+  }
+  if (cinfo.image_width > static_cast<JDIMENSION>(INT32_MAX) ||
+      cinfo.image_height > static_cast<JDIMENSION>(INT32_MAX))
+    return;
+  int32_t xDpi, yDpi;
+  DensityToDpi(cinfo, &xDpi, &yDpi);
+  PictureTarget& target = *job.target;
+  const auto width = static_cast<int32_t>(cinfo.image_width), height = static_cast<int32_t>(cinfo.image_height);
+  if (TqResult r = target.Begin(width, height, layout, autoType, xDpi, yDpi)) {
+    job.result = r;
+    return;
+  }
+  jpeg_start_decompress(&cinfo);
+  if (static_cast<int32_t>(cinfo.output_width) != width || static_cast<int32_t>(cinfo.output_height) != height)
+    return;
+  // Scratch for CMYK rows comes from libjpeg's own pool, freed with cinfo.
+  JSAMPARRAY cmykRow = cmyk ? (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+                                                          static_cast<JDIMENSION>(width) * 4, 1)
+                            : nullptr;
+  const bool inverted = cinfo.saw_Adobe_marker;
+  constexpr int kBatch = 16;
+  JSAMPROW rows[kBatch];
+  while (cinfo.output_scanline < cinfo.output_height) {
+    const auto y = static_cast<int32_t>(cinfo.output_scanline);
+    if (cmyk) {
+      if (jpeg_read_scanlines(&cinfo, cmykRow, 1) != 1) return;
+      CmykRowToBgr(cmykRow[0], width, inverted, target.Row(y));
+      target.Commit(y);
+    } else if (target.Direct()) {
+      const int count = std::min<int>(kBatch, height - y);
+      for (int i = 0; i < count; ++i) rows[i] = target.Row(y + i);
+      if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)) == 0) return;
+    } else {
+      rows[0] = target.Row(y);
+      if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) return;
+      target.Commit(y);
+    }
+  }
+  jpeg_finish_decompress(&cinfo);
+  job.result = errors.corrupt ? TQ_E_NOT_DECODABLE : TQ_OK;
+}
+
+TqResult Decode(std::span<const uint8_t> data, PictureTarget& target) {
+  if (data.size() < 4 || data.size() > ULONG_MAX) return TQ_E_NOT_DECODABLE;
+  jpeg_decompress_struct cinfo;
+  ErrorState errors;
+  InstallErrors(errors);
+  cinfo.err = &errors.manager;
+  DecodeJob job{data, &target, TQ_E_NOT_DECODABLE};
+  jpeg_create_decompress(&cinfo);
+  if (setjmp(errors.jump) == 0) RunDecode(cinfo, errors, job);
+  else job.result = job.result == TQ_OK ? TQ_E_NOT_DECODABLE : job.result;
+  jpeg_destroy_decompress(&cinfo);
+  return job.result;
+}
+
+struct EncodeJob {
+  const PixelSource* source;
+  int32_t quality;
+  unsigned char* buffer;
+  unsigned long size;
+  bool done;
+};
+
+void RunEncode(jpeg_compress_struct& cinfo, EncodeJob& job) {
+  const PixelSource& source = *job.source;
+  jpeg_mem_dest(&cinfo, &job.buffer, &job.size);
+  cinfo.image_width = static_cast<JDIMENSION>(source.width);
+  cinfo.image_height = static_cast<JDIMENSION>(source.height);
+  switch (source.layout) {
+    case PixelLayout::kGrey8:
+      cinfo.input_components = 1;
+      cinfo.in_color_space = JCS_GRAYSCALE;
+      break;
+    case PixelLayout::kBgra32:  // alpha is not kept by JPEG; the colour is
+      cinfo.input_components = 4;
+      cinfo.in_color_space = JCS_EXT_BGRX;
+      break;
+    default:
+      cinfo.input_components = 3;
+      cinfo.in_color_space = JCS_EXT_BGR;
+      break;
+  }
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, job.quality, TRUE);
+  cinfo.write_JFIF_header = TRUE;
+  cinfo.density_unit = 1;
+  cinfo.X_density = static_cast<UINT16>(std::clamp(source.xDpi, 1, 65535));
+  cinfo.Y_density = static_cast<UINT16>(std::clamp(source.yDpi, 1, 65535));
+  jpeg_start_compress(&cinfo, TRUE);
+  constexpr int kBatch = 16;
+  JSAMPROW rows[kBatch];
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const auto y = static_cast<int32_t>(cinfo.next_scanline);
+    const int count = std::min<int>(kBatch, source.height - y);
+    for (int i = 0; i < count; ++i) rows[i] = const_cast<JSAMPROW>(source.Row(y + i));
+    jpeg_write_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
+  }
+  jpeg_finish_compress(&cinfo);
+  job.done = true;
+}
+
+}  // namespace
+
+TqResult DecodeJpeg(std::span<const uint8_t> data, PictureTarget& target) { return Decode(data, target); }
+
+TqResult EncodeJpeg(const PixelSource& source, int32_t quality, std::vector<uint8_t>& out) {
+  jpeg_compress_struct cinfo;
+  ErrorState errors;
+  InstallErrors(errors);
+  cinfo.err = &errors.manager;
+  EncodeJob job{&source, quality == 0 ? kDefaultQuality : quality, nullptr, 0, false};
+  jpeg_create_compress(&cinfo);
+  if (setjmp(errors.jump) == 0) RunEncode(cinfo, job);
+  jpeg_destroy_compress(&cinfo);
+  TqResult result = job.done ? TQ_OK : TQ_E_IO;
+  if (result == TQ_OK) {
+    try {
+      out.assign(job.buffer, job.buffer + job.size);
+    } catch (const std::exception&) {
+      result = TQ_E_NO_MEMORY;
+    }
+  }
+  std::free(job.buffer);
+  return result;
+}
+
+bool ProbeJpegHeader(std::span<const uint8_t> data, JpegHeader* header) {
+  if (!header || data.size() < 4 || data.size() > ULONG_MAX) return false;
+  jpeg_decompress_struct cinfo;
+  ErrorState errors;
+  InstallErrors(errors);
+  cinfo.err = &errors.manager;
+  jpeg_create_decompress(&cinfo);
+  bool ok = false;
+  if (setjmp(errors.jump) == 0 && ReadHeader(cinfo, data) && cinfo.image_width <= INT32_MAX &&
+      cinfo.image_height <= INT32_MAX) {
+    header->width = static_cast<int32_t>(cinfo.image_width);
+    header->height = static_cast<int32_t>(cinfo.image_height);
+    header->components = cinfo.num_components;
+    header->progressive = cinfo.progressive_mode;
+    DensityToDpi(cinfo, &header->xDpi, &header->yDpi);
+    ok = true;
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return ok;
+}
+
+TqResult EncodeJpeg(const TqImageRec& image, int32_t quality, std::vector<uint8_t>& out) {
+  if (quality < 0 || quality > 100) return TQ_E_BAD_ARGUMENT;
+  return EncodeJpeg(SourceOf(image), quality, out);
+}
+
+TqResult DecodeJpegFrame(std::span<const uint8_t> data, int32_t type, TqImageRec** out) {
+  if (!out || type < TQ_IMAGE_AUTO || type > TQ_IMAGE_GRAY) return TQ_E_BAD_ARGUMENT;
+  PictureTarget target = PictureTarget::ForImage(type);
+  if (TqResult r = Decode(data, target)) return r;
+  *out = target.TakeImage();
+  return TQ_OK;
+}
+
+TqResult DecodeJpegFrameInto(std::span<const uint8_t> data, TqImageRec& target) {
+  PictureTarget into = PictureTarget::Into(target);
+  return Decode(data, into);
+}
+
+}  // namespace tq

@@ -1,0 +1,462 @@
+// TIFF through libtiff, over our own I/O channels: read from memory (mapped,
+// so strips are not copied), write into memory, a stream or a temporary file
+// that replaces its target only when the document is complete. Pages are
+// written 8-bit per sample, LZW-compressed, with the resolution in inches.
+#include "Image/files/TiffCodec.h"
+
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "Image/files/FormatCodecs.h"
+#include "Image/files/ImageCodec.h"
+#include "platform/AtomicFile.h"
+
+namespace tq {
+namespace {
+
+// Where libtiff's bytes come from or go to: exactly one of the three.
+struct TiffChannel {
+  std::span<const uint8_t> readOnly;
+  std::vector<uint8_t>* bytes = nullptr;
+  int fd = -1;
+  uint64_t position = 0;
+  uint64_t fileSize = 0;
+  bool failed = false;
+
+  uint64_t Size() const { return bytes ? bytes->size() : fd >= 0 ? fileSize : readOnly.size(); }
+};
+
+TiffChannel& ChannelOf(thandle_t handle) { return *static_cast<TiffChannel*>(handle); }
+
+tmsize_t ChannelRead(thandle_t handle, void* out, tmsize_t size) {
+  TiffChannel& channel = ChannelOf(handle);
+  if (size < 0) return -1;
+  if (channel.fd >= 0) {
+    const ssize_t got = pread(channel.fd, out, static_cast<size_t>(size), static_cast<off_t>(channel.position));
+    if (got > 0) channel.position += static_cast<uint64_t>(got);
+    return got;
+  }
+  const std::span<const uint8_t> data = channel.bytes ? std::span<const uint8_t>(*channel.bytes) : channel.readOnly;
+  if (channel.position >= data.size()) return 0;
+  const size_t count = std::min<uint64_t>(static_cast<uint64_t>(size), data.size() - channel.position);
+  std::memcpy(out, data.data() + channel.position, count);
+  channel.position += count;
+  return static_cast<tmsize_t>(count);
+}
+
+tmsize_t ChannelWrite(thandle_t handle, void* data, tmsize_t size) {
+  TiffChannel& channel = ChannelOf(handle);
+  if (size < 0) return -1;
+  const auto count = static_cast<uint64_t>(size);
+  if (channel.fd >= 0) {
+    uint64_t done = 0;
+    while (done < count) {
+      const ssize_t put = pwrite(channel.fd, static_cast<const uint8_t*>(data) + done, count - done,
+                                 static_cast<off_t>(channel.position + done));
+      if (put <= 0) {
+        channel.failed = true;
+        return -1;
+      }
+      done += static_cast<uint64_t>(put);
+    }
+    channel.position += count;
+    channel.fileSize = std::max(channel.fileSize, channel.position);
+    return size;
+  }
+  if (!channel.bytes) return -1;
+  try {
+    if (channel.position + count > channel.bytes->size()) channel.bytes->resize(channel.position + count);
+  } catch (const std::exception&) {
+    channel.failed = true;
+    return -1;
+  }
+  std::memcpy(channel.bytes->data() + channel.position, data, count);
+  channel.position += count;
+  return size;
+}
+
+toff_t ChannelSeek(thandle_t handle, toff_t offset, int whence) {
+  TiffChannel& channel = ChannelOf(handle);
+  const uint64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? channel.position : channel.Size();
+  channel.position = base + offset;
+  return channel.position;
+}
+
+int ChannelClose(thandle_t) { return 0; }
+toff_t ChannelSize(thandle_t handle) { return ChannelOf(handle).Size(); }
+
+int ChannelMap(thandle_t handle, void** base, toff_t* size) {
+  TiffChannel& channel = ChannelOf(handle);
+  if (channel.readOnly.empty()) return 0;
+  *base = const_cast<uint8_t*>(channel.readOnly.data());
+  *size = channel.readOnly.size();
+  return 1;
+}
+
+void ChannelUnmap(thandle_t, void*, toff_t) {}
+
+int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+TIFF* OpenChannel(TiffChannel& channel, const char* mode) {
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (!options) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
+  // One allocation may hold a strip of the largest picture we accept.
+  const int64_t limit = std::max<int64_t>(DecodePixelLimit() * 8, int64_t{1} << 20);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(limit));
+  TIFF* tif = TIFFClientOpenExt("tiff", mode, &channel, ChannelRead, ChannelWrite, ChannelSeek, ChannelClose,
+                                ChannelSize, ChannelMap, ChannelUnmap, options);
+  TIFFOpenOptionsFree(options);
+  return tif;
+}
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// ---- reading ----------------------------------------------------------------
+
+void ReadResolution(TIFF* tif, int32_t* xDpi, int32_t* yDpi) {
+  float x = 0, y = 0;
+  uint16_t unit = RESUNIT_INCH;
+  *xDpi = *yDpi = kDefaultDpi;
+  if (!TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y)) return;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  if (unit == RESUNIT_INCH) {
+    *xDpi = DpiFromPerInch(x), *yDpi = DpiFromPerInch(y);
+  } else if (unit == RESUNIT_CENTIMETER) {
+    *xDpi = DpiFromPerMetre(x * 100.0), *yDpi = DpiFromPerMetre(y * 100.0);
+  }
+}
+
+struct PageShape {
+  uint32_t width = 0, height = 0;
+  uint16_t samples = 1, bits = 1, photometric = PHOTOMETRIC_MINISWHITE, planar = PLANARCONFIG_CONTIG;
+  uint16_t orientation = ORIENTATION_TOPLEFT, extraCount = 0;
+  uint16_t* extra = nullptr;
+  bool tiled = false;
+};
+
+PageShape ShapeOf(TIFF* tif) {
+  PageShape shape;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &shape.width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &shape.height);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &shape.samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &shape.bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &shape.planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &shape.orientation);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &shape.extraCount, &shape.extra);
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &shape.photometric)) shape.photometric = PHOTOMETRIC_MINISWHITE;
+  shape.tiled = TIFFIsTiled(tif);
+  return shape;
+}
+
+int32_t AutoTypeOf(TIFF* tif, const PageShape& shape) {
+  if (shape.samples == 1 && shape.photometric == PHOTOMETRIC_MINISBLACK) return TQ_IMAGE_GRAY;
+  if (shape.samples != 1 || shape.photometric != PHOTOMETRIC_PALETTE || shape.bits > 8) return TQ_IMAGE_COLOR;
+  uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) return TQ_IMAGE_COLOR;
+  std::vector<PaletteEntry> palette(size_t{1} << shape.bits);
+  for (size_t i = 0; i < palette.size(); ++i)
+    palette[i] = {static_cast<uint8_t>(red[i] >> 8), static_cast<uint8_t>(green[i] >> 8),
+                  static_cast<uint8_t>(blue[i] >> 8)};
+  return AutoTypeOfPalette(palette);
+}
+
+// 8-bit grey, 1-bit black-on-white and 8-bit RGB(A) strips read row by row;
+// everything else goes through libtiff's RGBA reader.
+bool SimpleLayout(const PageShape& shape, PixelLayout* layout) {
+  if (shape.tiled || shape.planar != PLANARCONFIG_CONTIG || shape.orientation != ORIENTATION_TOPLEFT) return false;
+  if (shape.photometric == PHOTOMETRIC_MINISBLACK && shape.samples == 1 && (shape.bits == 8 || shape.bits == 1)) {
+    *layout = PixelLayout::kGrey8;
+    return true;
+  }
+  if (shape.photometric != PHOTOMETRIC_RGB || shape.bits != 8) return false;
+  if (shape.samples == 3) {
+    *layout = PixelLayout::kRgb24;
+    return true;
+  }
+  if (shape.samples == 4 && shape.extraCount == 1 && shape.extra[0] == EXTRASAMPLE_UNASSALPHA) {
+    *layout = PixelLayout::kRgba32;
+    return true;
+  }
+  return false;
+}
+
+TqResult ReadSimple(TIFF* tif, const PageShape& shape, PictureTarget& target) {
+  std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize64(tif)));
+  const auto width = static_cast<int32_t>(shape.width);
+  const size_t need = shape.bits == 1 ? (shape.width + 7) / 8 : size_t{shape.width} * shape.samples;
+  if (line.size() < need) return TQ_E_NOT_DECODABLE;
+  for (uint32_t y = 0; y < shape.height; ++y) {
+    if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return TQ_E_NOT_DECODABLE;
+    const auto row = static_cast<int32_t>(y);
+    if (shape.bits == 1) {
+      uint8_t* out = target.Row(row);
+      for (int32_t x = 0; x < width; ++x) out[x] = (line[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+      target.Commit(row);
+    } else {
+      target.Put(row, line.data());
+    }
+  }
+  return TQ_OK;
+}
+
+TqResult ReadGeneral(TIFF* tif, const PageShape& shape, PictureTarget& target) {
+  char message[1024];
+  if (!TIFFRGBAImageOK(tif, message)) return TQ_E_NOT_DECODABLE;
+  std::vector<uint32_t> raster(size_t{shape.width} * shape.height);
+  if (!TIFFReadRGBAImageOriented(tif, shape.width, shape.height, raster.data(), ORIENTATION_TOPLEFT, 1))
+    return TQ_E_NOT_DECODABLE;
+  // Each value is A << 24 | B << 16 | G << 8 | R: bytes R, G, B, A in memory.
+  for (uint32_t y = 0; y < shape.height; ++y)
+    target.Put(static_cast<int32_t>(y), reinterpret_cast<const uint8_t*>(&raster[size_t{y} * shape.width]));
+  return TQ_OK;
+}
+
+TqResult DecodeOpenPage(TIFF* tif, PictureTarget& target) {
+  const PageShape shape = ShapeOf(tif);
+  if (shape.width == 0 || shape.height == 0 || shape.width > INT32_MAX || shape.height > INT32_MAX)
+    return TQ_E_NOT_DECODABLE;
+  if (uint64_t{shape.width} * shape.height > static_cast<uint64_t>(DecodePixelLimit())) return TQ_E_NOT_DECODABLE;
+  int32_t xDpi, yDpi;
+  ReadResolution(tif, &xDpi, &yDpi);
+  PixelLayout layout = PixelLayout::kRgba32;
+  const bool simple = SimpleLayout(shape, &layout);
+  if (TqResult r = target.Begin(static_cast<int32_t>(shape.width), static_cast<int32_t>(shape.height), layout,
+                                AutoTypeOf(tif, shape), xDpi, yDpi))
+    return r;
+  try {
+    return simple ? ReadSimple(tif, shape, target) : ReadGeneral(tif, shape, target);
+  } catch (const std::bad_alloc&) {
+    return TQ_E_NO_MEMORY;
+  }
+}
+
+// ---- writing ----------------------------------------------------------------
+
+template <typename Image>
+TqResult WritePage(TIFF* tif, const Image& image, int32_t pageNumber) {
+  const PixelSource source = SourceOf(image);
+  const int32_t samples = BytesPerPixel(source.layout);
+  TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+  TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber), static_cast<uint16_t>(0));
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(source.width));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(source.height));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  if (samples == 4) {
+    const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+  }
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(source.xDpi));
+  TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(source.yDpi));
+  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  std::vector<uint8_t> line(static_cast<size_t>(source.width) * samples);
+  for (int32_t y = 0; y < source.height; ++y) {
+    const uint8_t* row = source.Row(y);
+    if (samples == 1) {
+      std::memcpy(line.data(), row, line.size());
+    } else {
+      for (int32_t x = 0; x < source.width; ++x) {
+        const uint8_t* from = row + x * samples;
+        uint8_t* to = line.data() + x * samples;
+        to[0] = from[2], to[1] = from[1], to[2] = from[0];
+        if (samples == 4) to[3] = from[3];
+      }
+    }
+    if (TIFFWriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) return TQ_E_IO;
+  }
+  return TIFFWriteDirectory(tif) ? TQ_OK : TQ_E_IO;
+}
+
+}  // namespace
+
+struct TiffWriter::State {
+  TiffChannel channel;
+  std::unique_ptr<platform::AtomicFile> file;
+  std::vector<uint8_t> memory;
+  TqStreamRec* stream = nullptr;
+  TIFF* tif = nullptr;
+  int32_t pages = 0;
+  bool failed = false;
+};
+
+TiffWriter::TiffWriter() : state_(std::make_unique<State>()) {}
+
+TiffWriter::~TiffWriter() {
+  if (state_->tif) TIFFClose(state_->tif);
+  if (state_->file) state_->file->Discard();
+}
+
+TqResult TiffWriter::OpenFile(const std::string& path) {
+  if (IsOpen() || path.empty()) return TQ_E_BAD_ARGUMENT;
+  state_ = std::make_unique<State>();
+  state_->file = std::make_unique<platform::AtomicFile>(path);
+  if (!state_->file->Open()) {
+    state_ = std::make_unique<State>();
+    return TQ_E_IO;
+  }
+  state_->channel.fd = fileno(state_->file->Stream());
+  state_->tif = OpenChannel(state_->channel, "w");
+  if (!state_->tif) {
+    state_ = std::make_unique<State>();
+    return TQ_E_IO;
+  }
+  return TQ_OK;
+}
+
+TqResult TiffWriter::OpenStream(TqStreamRec* stream) {
+  if (IsOpen() || !stream) return TQ_E_BAD_ARGUMENT;
+  state_ = std::make_unique<State>();
+  stream->contents->bytes.clear();
+  stream->position = 0;
+  state_->stream = stream;
+  state_->channel.bytes = &stream->contents->bytes;
+  state_->tif = OpenChannel(state_->channel, "w");
+  if (!state_->tif) {
+    state_ = std::make_unique<State>();
+    return TQ_E_IO;
+  }
+  return TQ_OK;
+}
+
+TqResult TiffWriter::OpenMemory() {
+  if (IsOpen()) return TQ_E_BAD_ARGUMENT;
+  state_ = std::make_unique<State>();
+  state_->channel.bytes = &state_->memory;
+  state_->tif = OpenChannel(state_->channel, "w");
+  if (!state_->tif) {
+    state_ = std::make_unique<State>();
+    return TQ_E_IO;
+  }
+  return TQ_OK;
+}
+
+TqResult TiffWriter::AppendPage(const TqImageRec& image) {
+  if (!IsOpen()) return TQ_E_NOT_OPEN;
+  TqResult r;
+  try {
+    r = WritePage(state_->tif, image, state_->pages);
+  } catch (const std::bad_alloc&) {
+    r = TQ_E_NO_MEMORY;
+  }
+  if (r == TQ_OK) ++state_->pages;
+  else state_->failed = true;
+  return r;
+}
+
+TqResult TiffWriter::AppendPage(const TqAlphaImageRec& image) {
+  if (!IsOpen()) return TQ_E_NOT_OPEN;
+  TqResult r;
+  try {
+    r = WritePage(state_->tif, image, state_->pages);
+  } catch (const std::bad_alloc&) {
+    r = TQ_E_NO_MEMORY;
+  }
+  if (r == TQ_OK) ++state_->pages;
+  else state_->failed = true;
+  return r;
+}
+
+TqResult TiffWriter::Finish() {
+  if (!IsOpen()) return TQ_E_IO;
+  const bool flushed = TIFFFlush(state_->tif) == 1;
+  TIFFClose(state_->tif);
+  state_->tif = nullptr;
+  bool ok = flushed && state_->pages > 0 && !state_->channel.failed;
+  if (state_->file) {
+    ok = ok && state_->file->Commit();
+    if (!ok) state_->file->Discard();
+    state_->file.reset();
+  }
+  if (state_->stream) state_->stream->position = state_->stream->contents->bytes.size();
+  return ok ? TQ_OK : TQ_E_IO;
+}
+
+int32_t TiffWriter::PageCount() const { return state_->pages; }
+bool TiffWriter::IsOpen() const { return state_->tif != nullptr; }
+const std::vector<uint8_t>& TiffWriter::Bytes() const { return state_->memory; }
+std::vector<uint8_t> TiffWriter::TakeBytes() { return std::move(state_->memory); }
+
+TiffReader::TiffReader() = default;
+TiffReader::~TiffReader() = default;
+
+TqResult TiffReader::OpenMemory(std::vector<uint8_t> bytes) {
+  const int32_t pages = CountTiffPages(bytes);
+  if (pages <= 0) return TQ_E_NOT_DECODABLE;
+  bytes_ = std::move(bytes);
+  pages_ = pages;
+  return TQ_OK;
+}
+
+TqResult TiffReader::OpenFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return TQ_E_NOT_DECODABLE;
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  } catch (const std::bad_alloc&) {
+    return TQ_E_NO_MEMORY;
+  }
+  return OpenMemory(std::move(bytes));
+}
+
+int32_t TiffReader::PageCount() const { return pages_; }
+
+TqResult TiffReader::DecodePage(int32_t index, int32_t type, TqImageRec** out) const {
+  if (!out || index < 0 || index >= pages_) return TQ_E_BAD_ARGUMENT;
+  return DecodeImagePage(bytes_, index, type, out);
+}
+
+TqResult TiffReader::DecodeAlphaPage(int32_t index, TqAlphaImageRec** out) const {
+  if (!out || index < 0 || index >= pages_) return TQ_E_BAD_ARGUMENT;
+  return DecodeAlphaImagePage(bytes_, index, out);
+}
+
+int32_t CountTiffPages(std::span<const uint8_t> data) {
+  TiffChannel channel;
+  channel.readOnly = data;
+  TiffHandle tif(OpenChannel(channel, "r"));
+  if (!tif) return 0;
+  const tdir_t count = TIFFNumberOfDirectories(tif.get());
+  return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+}
+
+TqResult DecodeTiff(std::span<const uint8_t> data, int32_t page, PictureTarget& target) {
+  TiffChannel channel;
+  channel.readOnly = data;
+  TiffHandle tif(OpenChannel(channel, "r"));
+  if (!tif || page < 0 || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page))) return TQ_E_NOT_DECODABLE;
+  return DecodeOpenPage(tif.get(), target);
+}
+
+TqResult EncodeTiff(const TqImageRec& image, std::vector<uint8_t>& out) {
+  TiffWriter writer;
+  if (TqResult r = writer.OpenMemory()) return r;
+  if (TqResult r = writer.AppendPage(image)) return r;
+  if (TqResult r = writer.Finish()) return r;
+  out = writer.TakeBytes();
+  return TQ_OK;
+}
+
+TqResult EncodeTiff(const TqAlphaImageRec& image, std::vector<uint8_t>& out) {
+  TiffWriter writer;
+  if (TqResult r = writer.OpenMemory()) return r;
+  if (TqResult r = writer.AppendPage(image)) return r;
+  if (TqResult r = writer.Finish()) return r;
+  out = writer.TakeBytes();
+  return TQ_OK;
+}
+
+}  // namespace tq

@@ -1,0 +1,106 @@
+#include "core/objects/StreamRecord.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace tq {
+namespace {
+
+// Resizes without letting an allocation failure escape as an exception.
+bool Resize(std::vector<uint8_t>& bytes, uint64_t size) {
+  if (size > bytes.max_size()) return false;
+  try {
+    bytes.resize(static_cast<size_t>(size));
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TqResult CreateStreamRecord(TqStreamRec** out) {
+  auto* record = new (std::nothrow) TqStreamRec{};
+  if (!record) return TQ_E_NO_MEMORY;
+  try {
+    record->contents = std::make_shared<StreamContents>();
+  } catch (const std::exception&) {
+    delete record;
+    return TQ_E_NO_MEMORY;
+  }
+  *out = record;
+  return TQ_OK;
+}
+
+TqResult CloneStreamRecord(const TqStreamRec& source, TqStreamRec** out) {
+  auto* record = new (std::nothrow) TqStreamRec{};
+  if (!record) return TQ_E_NO_MEMORY;
+  record->contents = source.contents;
+  record->position = source.position;
+  *out = record;
+  return TQ_OK;
+}
+
+void DeleteStreamRecord(TqStreamRec* stream) {
+  if (!stream) return;
+  if (stream->io) std::fclose(stream->io);
+  delete stream;
+}
+
+TqResult QueryStreamSize(const TqStreamRec* stream, uint64_t* size) {
+  if (!stream || !size) return TQ_E_BAD_ARGUMENT;
+  *size = stream->contents->bytes.size();
+  return TQ_OK;
+}
+
+TqResult SeekStream(TqStreamRec* stream, uint64_t position) {
+  if (!stream || position > stream->contents->bytes.size()) return TQ_E_BAD_ARGUMENT;
+  stream->position = position;
+  return TQ_OK;
+}
+
+TqResult SetStreamSize(TqStreamRec* stream, uint64_t size) {
+  if (!stream) return TQ_E_BAD_ARGUMENT;
+  return Resize(stream->contents->bytes, size) ? TQ_OK : TQ_E_NO_MEMORY;
+}
+
+TqResult WriteStream(TqStreamRec* stream, const void* data, size_t size) {
+  if (!stream || (!data && size)) return TQ_E_BAD_ARGUMENT;
+  std::vector<uint8_t>& bytes = stream->contents->bytes;
+  const uint64_t end = stream->position + size;
+  if (end < stream->position) return TQ_E_NO_MEMORY;
+  if (end > bytes.size() && !Resize(bytes, end)) return TQ_E_NO_MEMORY;
+  if (size) std::memcpy(bytes.data() + stream->position, data, size);
+  stream->position = end;
+  return TQ_OK;
+}
+
+size_t ReadStream(TqStreamRec* stream, void* buffer, size_t size) {
+  if (!stream || !buffer) return 0;
+  const std::vector<uint8_t>& bytes = stream->contents->bytes;
+  // A stream cut below its position reads nothing until it is sought back.
+  if (stream->position >= bytes.size()) return 0;
+  const size_t count = static_cast<size_t>(std::min<uint64_t>(size, bytes.size() - stream->position));
+  std::memcpy(buffer, bytes.data() + stream->position, count);
+  stream->position += count;
+  return count;
+}
+
+std::span<const uint8_t> StreamBytes(const TqStreamRec& stream) { return stream.contents->bytes; }
+
+TqResult ReplaceStreamContents(TqStreamRec* stream, std::span<const uint8_t> bytes) {
+  if (!stream) return TQ_E_BAD_ARGUMENT;
+  std::vector<uint8_t>& contents = stream->contents->bytes;
+  stream->position = 0;
+  try {
+    contents.assign(bytes.begin(), bytes.end());
+  } catch (const std::exception&) {
+    contents.clear();
+    return TQ_E_NO_MEMORY;
+  }
+  stream->position = contents.size();
+  return TQ_OK;
+}
+
+}  // namespace tq
