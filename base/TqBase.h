@@ -344,7 +344,130 @@ TQAPI TqResult TqCreateWhiteBkgndImage(TqImage source, TqImage* image);
 
 /* @@SECTION imageops */
 
+/* ------------------------------------------------------------------------ */
+/* Image analysis and document detection                                     */
+/* ------------------------------------------------------------------------ */
+/* Every function reads the ROI of its image(s); a null image, region or
+ * output pointer gives 3 (not 4). Coordinates are pixels from the top-left
+ * corner of the analysed image's ROI. Failures to make working copies give
+ * 3 or 7 as image creation does. */
+
+/* A quadrilateral: four corners, each x then y. */
+typedef struct TqRegionPoint {
+  int32_t x;
+  int32_t y;
+} TqRegionPoint;
+typedef struct TqRegionPos {
+  TqRegionPoint points[4];
+} TqRegionPos;
+
+/* The straightened rectangle of a quadrilateral. */
+typedef struct TqRegionInfo {
+  int32_t width;
+  int32_t height;
+  double angle;      /* skew in degrees, within [-45, 45); positive when the
+                        edges descend to the right on the screen */
+  int32_t x, y;      /* top-left corner of the rectangle, turned back into the
+                        quadrilateral's coordinates */
+  int32_t centreX, centreY;
+} TqRegionInfo;
+
+/* Most quadrilaterals the multiple-document detection reports. */
+#define TQ_MAX_REGIONS 64
+
+/* Size, skew angle, corner and centre of a quadrilateral's straightened
+ * rectangle; uses no image. 3: null argument, or a quadrilateral (or its
+ * straightened rectangle) without width or height. */
+TQAPI TqResult TqGetImageRegionInfo(const TqRegionPos* region, TqRegionInfo* info);
+/* Cuts the quadrilateral out of the source ROI, turns it upright and centres
+ * it in the destination ROI (of any size; typically the width and height from
+ * TqGetImageRegionInfo); destination pixels from outside the source become
+ * black. 3: null argument, same image, types differ, quadrilateral wholly
+ * outside the source ROI. */
+TQAPI TqResult TqSplitImageRegion(TqImage source, TqImage destination, const TqRegionPos* region);
+/* Likeness of two pictures, both binarised and reduced to at most 640 pixels
+ * on the long side: -10 log10 of the share of pixels that differ (10 when a
+ * tenth differs, 20 for a hundredth; larger is more alike). Identical
+ * pictures give 0. Pictures that differ give at least 1, so a picture that
+ * changed completely never reads as unchanged. 3: null argument, same image,
+ * types differ, ROI sizes differ. */
+TQAPI TqResult TqGetImageDiversity(TqImage first, TqImage second, double* diversity);
+/* The quadrilateral of the main document (a bright sheet on a darker desk).
+ * 16: none found. */
+TQAPI TqResult TqGetImageObjectRegionPos(TqImage image, TqRegionPos* region);
+/* Up to TQ_MAX_REGIONS document quadrilaterals. `regions` must have room for
+ * TQ_MAX_REGIONS entries; no more than that are ever written. *count
+ * receives how many were found; 0 found is still result 0. */
+TQAPI TqResult TqGetImageMultiObjectRegionPos(TqImage image, TqRegionPos* regions, int32_t* count);
+/* Sharpness: standard deviation of the Laplacian of the grey picture, 0 to
+ * 127.5; sharper is larger. */
+TQAPI TqResult TqGetImageClarity(TqImage image, double* clarity);
+/* Noise: PSNR in dB between the grey picture and its 3 x 3 Gaussian
+ * smoothing; 0 when smoothing changes nothing (a uniform picture), larger
+ * when it changes less. */
+TQAPI TqResult TqGetImageNoise(TqImage image, double* noise);
+/* Offset of the crossing of a rectangular frame of lines from the ROI's
+ * centre (x to the right, y upwards) and the frame's angle in degrees
+ * (counter-clockwise on the screen). 16: no frame found (outputs untouched). */
+TQAPI TqResult TqGetImageDeviation(TqImage image, double* xOffset, double* yOffset, double* angle);
+
 /* @@SECTION analysis */
+
+/* ------------------------------------------------------------------------ */
+/* Multi-page image writer and reader                                        */
+/* ------------------------------------------------------------------------ */
+/* A writer composes a PDF or multi-page TIFF document, one page per image;
+ * a reader opens a picture file page by page (TIFF pages, GIF frames; other
+ * formats have one page). A null writer or reader gives 4; null images,
+ * paths and streams give 3.
+ *
+ * PDF pages hold the image as a JPEG of the given quality (0..100, 0 = 75),
+ * on a page of width x 72 / xDpi by height x 72 / yDpi points. TIFF pages
+ * keep the image's type (colour or grey) and resolution; the quality is only
+ * range-checked for them. A document written to a file goes to a temporary
+ * file first and replaces the target only once it is complete, so a failed
+ * document never replaces a good file. */
+
+typedef struct TqImageWriterRec* TqImageWriter;
+typedef struct TqImageReaderRec* TqImageReader;
+
+/* Starts a document on `path` with `image` as page 1: a PDF when the name
+ * ends in ".pdf" (any case), a TIFF for ".tif" and ".tiff". The caller owns
+ * the writer and ends it with TqDestroyImageWriter. 3: null argument,
+ * quality not 0..100, any other extension; 7: no memory; 15: the folder
+ * cannot take the document; the page codes of TqSaveImageToImageWriter. */
+TQAPI TqResult TqCreateImageWriter(const wchar_t* path, TqImage image, int32_t quality, TqImageWriter* writer);
+/* Starts a multi-page TIFF in `stream` (emptied first) with `image` as
+ * page 1; pages are written into the stream as they come, so the stream must
+ * outlive the writer. 3: null argument, format not 4 (TIFF), quality not
+ * 0..100; 7; 15 page not written. */
+TQAPI TqResult TqCreateImageWriterWithStream(TqStream stream, int32_t format, TqImage image, int32_t quality,
+                                             TqImageWriter* writer);
+/* Appends `image` as the next page. 3: null image, quality not 0..100 (the
+ * document keeps its pages and stays usable); 7: no memory; 15: the page
+ * could not be written (the document can then no longer be completed, and
+ * TqDestroyImageWriter reports 15). */
+TQAPI TqResult TqSaveImageToImageWriter(TqImageWriter writer, TqImage image, int32_t quality);
+/* Completes the document, moves it into place and frees the writer (freed in
+ * every case). 0: the document is complete; 15: it could not be completed
+ * (an earlier page failed, or writing or moving it failed) and the target
+ * file, if one existed, is left as it was. */
+TQAPI TqResult TqDestroyImageWriter(TqImageWriter writer);
+
+/* Opens a picture file for reading page by page; the caller closes the
+ * reader with TqCloseImageReader. 3: null argument; 5: not a decodable
+ * picture (a PDF included). */
+TQAPI TqResult TqOpenImageReader(const wchar_t* path, TqImageReader* reader);
+/* The same for the contents of a stream, read from offset 0; the reader
+ * keeps its own copy, so the stream may change or go afterwards. */
+TQAPI TqResult TqOpenImageReaderWithStream(TqStream stream, TqImageReader* reader);
+TQAPI TqResult TqCloseImageReader(TqImageReader reader);
+/* Number of pages. 3: null output. */
+TQAPI TqResult TqGetImageReaderPageCount(TqImageReader reader, int32_t* count);
+/* Decodes page `index` (0-based) into a new image the caller owns; `type` as
+ * for TqLoadImage (0 automatic, 1 colour, 2 grey). 3: null output, index not
+ * below the page count, bad type; 5: page damaged; 7: no memory. */
+TQAPI TqResult TqLoadImageFromImageReader(TqImageReader reader, int32_t index, int32_t type, TqImage* image);
 
 /* @@SECTION document */
 

@@ -1,0 +1,91 @@
+#include "Image/document/ImageDocument.h"
+
+#include <cstdio>
+#include <new>
+
+#include "core/objects/StreamRecord.h"
+
+namespace tq {
+namespace {
+
+bool QualityValid(int32_t quality) { return quality >= 0 && quality <= 100; }
+
+// Pictures larger than this are not read into memory as a whole.
+constexpr long kMaxReaderFileBytes = 1L << 31;
+
+TqResult Adopt(TqImageWriterRec* record, TqImageWriterRec** out) {
+  *out = record;
+  return TQ_OK;
+}
+
+}  // namespace
+
+TqResult StartImageDocument(const std::string& path, const TqImageRec& first, int32_t quality,
+                            TqImageWriterRec** out) {
+  if (!QualityValid(quality)) return TQ_E_BAD_ARGUMENT;
+  auto record = std::unique_ptr<TqImageWriterRec>(new (std::nothrow) TqImageWriterRec{});
+  if (!record) return TQ_E_NO_MEMORY;
+  if (IsPdfPath(path)) {
+    record->pdf = std::make_unique<PdfDocument>();
+    if (TqResult r = record->pdf->Open(path)) return r;
+    if (TqResult r = record->pdf->AddImagePage(first, quality)) return r;  // the unfinished file is dropped
+    return Adopt(record.release(), out);
+  }
+  if (FormatOfPath(path) != ImageFormat::kTiff) return TQ_E_BAD_ARGUMENT;
+  record->tiff = std::make_unique<TiffWriter>();
+  if (TqResult r = record->tiff->OpenFile(path)) return r;
+  if (TqResult r = record->tiff->AppendPage(first)) return r;
+  return Adopt(record.release(), out);
+}
+
+TqResult StartImageDocumentInStream(TqStreamRec* stream, int32_t format, const TqImageRec& first, int32_t quality,
+                                    TqImageWriterRec** out) {
+  if (format != static_cast<int32_t>(ImageFormat::kTiff) || !QualityValid(quality)) return TQ_E_BAD_ARGUMENT;
+  auto record = std::unique_ptr<TqImageWriterRec>(new (std::nothrow) TqImageWriterRec{});
+  if (!record) return TQ_E_NO_MEMORY;
+  record->tiff = std::make_unique<TiffWriter>();
+  if (TqResult r = record->tiff->OpenStream(stream)) return r;
+  if (TqResult r = record->tiff->AppendPage(first)) return r;
+  return Adopt(record.release(), out);
+}
+
+TqResult AppendImagePage(TqImageWriterRec& writer, const TqImageRec& image, int32_t quality) {
+  if (!QualityValid(quality)) return TQ_E_BAD_ARGUMENT;
+  if (writer.pdf) return writer.pdf->AddImagePage(image, quality);
+  return writer.tiff->AppendPage(image);
+}
+
+TqResult FinishImageDocument(TqImageWriterRec* writer) {
+  const TqResult result = writer->pdf ? writer->pdf->Close() : writer->tiff->Finish();
+  delete writer;
+  return result;
+}
+
+TqResult OpenImageReaderBytes(std::vector<uint8_t> bytes, TqImageReaderRec** out) {
+  const int32_t pages = CountImagePages(bytes);
+  if (pages <= 0) return TQ_E_NOT_DECODABLE;
+  auto* record = new (std::nothrow) TqImageReaderRec{};
+  if (!record) return TQ_E_NO_MEMORY;
+  record->bytes = std::move(bytes);
+  record->pages = pages;
+  *out = record;
+  return TQ_OK;
+}
+
+TqResult OpenImageReaderFile(const std::string& path, TqImageReaderRec** out) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return TQ_E_NOT_DECODABLE;
+  const long size = std::ftell(file.get());
+  if (size <= 0 || size > kMaxReaderFileBytes || std::fseek(file.get(), 0, SEEK_SET) != 0)
+    return TQ_E_NOT_DECODABLE;
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return TQ_E_NO_MEMORY;
+  }
+  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return TQ_E_NOT_DECODABLE;
+  return OpenImageReaderBytes(std::move(bytes), out);
+}
+
+}  // namespace tq
