@@ -109,6 +109,37 @@ typedef struct TqFontInfo {
   wchar_t faceName[32]; /* face name, terminated */
 } TqFontInfo;
 
+/* ------------------------------------------------------------------------ */
+/* Application object and fonts                                              */
+/* ------------------------------------------------------------------------ */
+/* For callers with no Qt of their own: objects that report events need an
+ * event loop on the thread that creates them. Results beyond the common
+ * checks: 1 when there is no application object, 6 when the call belongs on
+ * the application's thread. */
+
+/* Creates the application object on the calling thread unless the process
+ * has one (with the offscreen platform when there is no display). Counted:
+ * the matching TqDestroyApplication calls release it. */
+TQAPI TqResult TqCreateApplication(void);
+/* Destroys the application object made by TqCreateApplication once every
+ * create is matched; one the program made itself is left alone. 6: not the
+ * application's thread. */
+TQAPI TqResult TqDestroyApplication(void);
+/* Runs the event loop until TqQuitEventLoop; exitCode (optional) receives
+ * the code given there. 6: not the application's thread. */
+TQAPI TqResult TqRunEventLoop(int32_t* exitCode);
+/* Ends TqRunEventLoop with exitCode. Any thread. */
+TQAPI TqResult TqQuitEventLoop(int32_t exitCode);
+/* Handles the calling thread's events for timeoutMs milliseconds (0: only
+ * those already waiting). 3: negative time. */
+TQAPI TqResult TqProcessEvents(int32_t timeoutMs);
+
+/* New font description, a copy of info (the face name is cut to 31
+ * characters). Faces that are not installed are substituted when the font is
+ * used. 3: null info or font. */
+TQAPI TqResult TqCreateFont(const TqFontInfo* info, TqFont* font);
+TQAPI TqResult TqDestroyFont(TqFont font);
+
 /* @@SECTION platform */
 
 /* ------------------------------------------------------------------------ */
@@ -122,6 +153,40 @@ TQAPI TqResult TqDeinitSdk(void);
 /* Copies the flags word (bit 0: initialised). Works before TqInitSdk.
  * 3: null pointer. */
 TQAPI TqResult TqGetSdkCfgInfo(TqSdkCfgInfo* flags);
+
+/* Writes one log line "[0x<pid>] [yyyy-mm-dd hh:mm:ss.mmm] [<channel>]
+ * <text>\r\n" (UTF-8; channel right-aligned in 11 characters) to standard
+ * output when the channel is listed in key ConsoleName of section Sdk of
+ * TqBase.ini, and appends it to the file named by LogPathName when listed in
+ * LogName (lists separated by ',', compared exactly, case included). format
+ * follows the C library's wide printf (%ls for a wide string). Lines of all
+ * processes are written one at a time. 3: null channel or format; 0 also
+ * when no channel matches. */
+TQAPI TqResult TqWriteSdkMsg(const wchar_t* channel, const wchar_t* format, ...);
+/* Writes a new GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (38
+ * characters, upper case, terminated; the buffer holds at least 39) and,
+ * when length is not null, 39. 3: null buffer. */
+TQAPI TqResult TqGetGuidStr(wchar_t* buffer, int32_t* length);
+/* Writes the temporary folder (ending with '/') followed by a new GUID text
+ * as TqGetGuidStr makes it, and when length is not null the characters
+ * written with the terminator. The buffer holds at least 512 characters.
+ * 3: null buffer; 15: the name would not fit in 512 characters. */
+TQAPI TqResult TqGetTempName(wchar_t* buffer, int32_t* length);
+/* Creates the folder and every missing parent. 0 also when it exists;
+ * 3: null, empty, relative or unusable path name; 15: any other failure
+ * (a file in the way, no permission). */
+TQAPI TqResult TqCreateDir(const wchar_t* path);
+/* Removes an empty folder (never its contents, never what a link points
+ * to). 3: null, empty or relative path; 12: nothing there; 15: not empty,
+ * not a folder, or not removable. */
+TQAPI TqResult TqDeleteDir(const wchar_t* path);
+/* Placement of text drawn with the font's escapement: the drawing origin
+ * (outX, outY) that puts the bounding box of the turned text with its
+ * top-left corner at (x, y), and the box's size (outWidth, outHeight). Each
+ * output is optional. 3: null or empty text, null font; 1: no application
+ * object to measure with (see TqCreateApplication). */
+TQAPI TqResult TqGetStrLocation(int32_t x, int32_t y, const wchar_t* text, TqFont font, int32_t* outX,
+                                int32_t* outY, int32_t* outWidth, int32_t* outHeight);
 
 /* @@SECTION sdk */
 

@@ -1,29 +1,82 @@
 // Start-up and shut-down of the SDK. Calls are counted: only the first
 // TqInitSdk and the last TqDeinitSdk do the work.
 #include <atomic>
+#include <filesystem>
+#include <mutex>
 
 #include "TqBase.h"
+#include "core/sdk/SdkLog.h"
 #include "core/sdk/SdkState.h"
+#include "platform/CrashHandler.h"
+#include "platform/KnownFolders.h"
+#include "platform/ProfileFile.h"
+#include "platform/Text.h"
 
 namespace tq {
 namespace {
+
+// The settings reads give DumpPathName a buffer of this many characters.
+constexpr uint32_t kDumpPathCapacity = 512;
+
+std::mutex g_lifecycleMutex;  // init and deinit never overlap
 int g_initCount = 0;
 std::atomic<uint32_t> g_flags{0};
+
+std::mutex g_iniMutex;
+std::string g_iniPath;
+
+void SetIniPath(std::string path) {
+  std::lock_guard<std::mutex> lock(g_iniMutex);
+  g_iniPath = std::move(path);
+}
+
+void StartUp() {
+  SetIniPath(LocateSdkIni(SdkModuleFolder(), platform::ConfigFolder()));
+  const std::string ini = SdkIniPath();
+  // The crash handler gets its report path now: it must not read settings
+  // while the process is dying.
+  const std::wstring dump = platform::ReadProfileValue(L"Sdk", L"DumpPathName", L"", kDumpPathCapacity, ini);
+  platform::InstallCrashHandler(platform::WideToUtf8(dump));
+  StartSdkLog(ini);
+  std::error_code ignored;
+  std::filesystem::create_directories(platform::TempFolder(), ignored);
+  g_flags.store(1u, std::memory_order_release);
+  WriteSdkLogLine(L"Description", L"SDK初始化");
+}
+
+void ShutDown() {
+  WriteSdkLogLine(L"Description", L"SDK反初始化");
+  g_flags.store(0u, std::memory_order_release);
+  StopSdkLog();
+  platform::RemoveCrashHandler();
+  SetIniPath({});
+}
+
 }  // namespace
 
 bool SdkInitialised() { return (g_flags.load(std::memory_order_acquire) & 1u) != 0; }
+
+std::string SdkIniPath() {
+  std::lock_guard<std::mutex> lock(g_iniMutex);
+  return g_iniPath;
+}
 
 }  // namespace tq
 
 extern "C" {
 
 TQAPI TqResult TqInitSdk(void) {
-  if (tq::g_initCount++ == 0) tq::g_flags.store(1u, std::memory_order_release);
+  std::lock_guard<std::mutex> lock(tq::g_lifecycleMutex);
+  if (tq::g_initCount++ == 0) tq::StartUp();
   return TQ_OK;
 }
 
 TQAPI TqResult TqDeinitSdk(void) {
-  if (--tq::g_initCount == 0) tq::g_flags.store(0u, std::memory_order_release);
+  std::lock_guard<std::mutex> lock(tq::g_lifecycleMutex);
+  // An unmatched call is ignored: letting the count go below 0 would make
+  // the next TqInitSdk skip the start-up.
+  if (tq::g_initCount == 0) return TQ_OK;
+  if (--tq::g_initCount == 0) tq::ShutDown();
   return TQ_OK;
 }
 

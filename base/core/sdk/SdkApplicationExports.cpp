@@ -1,0 +1,65 @@
+// What a caller without Qt of its own needs: the application object, its
+// event loop, and font descriptions.
+#include <new>
+
+#include "TqBase.h"
+#include "core/ExportGate.h"
+#include "platform/Application.h"
+#include "platform/Font.h"
+
+extern "C" {
+
+TQAPI TqResult TqCreateApplication(void) {
+  if (TqResult r = tq::Gate()) return r;
+  platform::AcquireApplication();
+  return TQ_OK;
+}
+
+TQAPI TqResult TqDestroyApplication(void) {
+  if (TqResult r = tq::Gate()) return r;
+  if (!platform::HasApplication()) return TQ_OK;
+  if (!platform::OnApplicationThread()) return TQ_E_WRONG_THREAD;
+  platform::ReleaseApplication();
+  return TQ_OK;
+}
+
+TQAPI TqResult TqRunEventLoop(int32_t* exitCode) {
+  if (TqResult r = tq::Gate()) return r;
+  if (!platform::HasApplication()) return TQ_E_FAILED;
+  if (!platform::OnApplicationThread()) return TQ_E_WRONG_THREAD;
+  const int code = platform::RunEventLoop();
+  if (exitCode) *exitCode = code;
+  return TQ_OK;
+}
+
+TQAPI TqResult TqQuitEventLoop(int32_t exitCode) {
+  if (TqResult r = tq::Gate()) return r;
+  if (!platform::HasApplication()) return TQ_E_FAILED;
+  platform::QuitEventLoop(exitCode);
+  return TQ_OK;
+}
+
+TQAPI TqResult TqProcessEvents(int32_t timeoutMs) {
+  if (TqResult r = tq::Gate().Arg(timeoutMs >= 0)) return r;
+  if (!platform::HasApplication()) return TQ_E_FAILED;
+  platform::ProcessEventsFor(timeoutMs);
+  return TQ_OK;
+}
+
+TQAPI TqResult TqCreateFont(const TqFontInfo* info, TqFont* font) {
+  if (TqResult r = tq::Gate().In(info).Out(font)) return r;
+  auto* record = new (std::nothrow) TqFontRec{*info};
+  if (!record) return TQ_E_NO_MEMORY;
+  // The face name is read as a terminated string later on.
+  record->info.faceName[sizeof record->info.faceName / sizeof(wchar_t) - 1] = L'\0';
+  *font = record;
+  return TQ_OK;
+}
+
+TQAPI TqResult TqDestroyFont(TqFont font) {
+  if (TqResult r = tq::Gate().Handle(font)) return r;
+  delete font;
+  return TQ_OK;
+}
+
+}  // extern "C"

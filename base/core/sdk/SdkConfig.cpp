@@ -1,0 +1,43 @@
+// Where the SDK finds its settings file and the components their libraries.
+#include <sys/stat.h>
+
+#include "TqBase.h"
+#include "core/sdk/SdkState.h"
+#include "platform/ModulePath.h"
+#include "platform/ProfileFile.h"
+#include "platform/Text.h"
+
+namespace tq {
+namespace {
+
+// The settings reads give LibPath a buffer of this many characters.
+constexpr uint32_t kLibPathCapacity = 260;
+
+}  // namespace
+
+std::string SdkModulePath() { return platform::ModulePathOf(reinterpret_cast<const void*>(&TqInitSdk)); }
+
+std::string SdkModuleFolder() { return platform::FolderOf(SdkModulePath()); }
+
+std::string LocateSdkIni(const std::string& moduleFolder, const std::string& configFolder) {
+  const std::string beside = moduleFolder + "TqBase.ini";
+  struct stat info{};
+  if (stat(beside.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) return beside;
+  return configFolder + "/Tq/Cfg/TqBase.ini";
+}
+
+std::string LibraryFolder(const wchar_t* section) {
+  std::string folder;
+  if (section) {
+    const std::wstring configured = platform::ReadProfileValue(section, L"LibPath", L"", kLibPathCapacity, SdkIniPath());
+    folder = platform::WideToUtf8(configured);
+  }
+  if (folder.empty()) return SdkModuleFolder();
+  // Files written for the other platform end the folder with a separator;
+  // one written by hand here may not, and would otherwise glue the folder
+  // and the library's file name together.
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace tq

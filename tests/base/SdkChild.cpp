@@ -1,0 +1,43 @@
+// Helper process of the SDK tests; uses libTqBase.so through its exports only.
+//   log <count> <tag>   - writes <count> lines on the channel "Stress"
+//   crash [<ini> <new dump path>] - crashes, after rewriting DumpPathName of
+//                                   the settings file when asked
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <string>
+
+#include "TqBase.h"
+
+namespace {
+
+__attribute__((noinline)) void Crash() {
+  volatile int* volatile nowhere = nullptr;  // opaque, so the store is kept
+  *nowhere = 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "log") == 0) {
+    TqInitSdk();
+    const int count = std::atoi(argv[2]);
+    const std::wstring filler(2000, L'x');
+    for (int i = 0; i < count; ++i) TqWriteSdkMsg(L"Stress", L"%s %05d %ls", argv[3], i, filler.c_str());
+    TqDeinitSdk();
+    return 0;
+  }
+  if ((argc == 2 || argc == 4) && std::strcmp(argv[1], "crash") == 0) {
+    TqInitSdk();
+    if (argc == 4) {
+      FILE* ini = std::fopen(argv[2], "w");
+      if (!ini) return 3;
+      std::fprintf(ini, "[Sdk]\nDumpPathName=%s\n", argv[3]);
+      std::fclose(ini);
+    }
+    Crash();
+    return 1;
+  }
+  std::fprintf(stderr, "usage: log <count> <tag> | crash [<ini> <dump>]\n");
+  return 2;
+}

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+#include "SdkTestSupport.h"
+#include "TqBase.h"
+#include "core/sdk/SdkState.h"
+#include "support/TestEnv.h"
+
+using namespace sdktest;
+
+namespace {
+
+TEST(SdkLifecycleTest, EveryExportButTheLifeCycleOnesGives19BeforeInitEvenWithNullArguments) {
+  TqSdkCfgInfo flags = 0xFFu;
+  EXPECT_EQ(TqGetSdkCfgInfo(&flags), TQ_OK);
+  EXPECT_EQ(flags, 0u);
+  EXPECT_EQ(TqGetSdkCfgInfo(nullptr), TQ_E_BAD_ARGUMENT);
+
+  const std::pair<const char*, std::function<TqResult()>> exports[] = {
+      {"TqWriteSdkMsg", [] { return TqWriteSdkMsg(nullptr, nullptr); }},
+      {"TqGetGuidStr", [] { return TqGetGuidStr(nullptr, nullptr); }},
+      {"TqGetTempName", [] { return TqGetTempName(nullptr, nullptr); }},
+      {"TqCreateDir", [] { return TqCreateDir(nullptr); }},
+      {"TqDeleteDir", [] { return TqDeleteDir(nullptr); }},
+      {"TqGetStrLocation", [] { return TqGetStrLocation(0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }},
+      {"TqCreateApplication", [] { return TqCreateApplication(); }},
+      {"TqDestroyApplication", [] { return TqDestroyApplication(); }},
+      {"TqRunEventLoop", [] { return TqRunEventLoop(nullptr); }},
+      {"TqQuitEventLoop", [] { return TqQuitEventLoop(0); }},
+      {"TqProcessEvents", [] { return TqProcessEvents(-1); }},
+      {"TqCreateFont", [] { return TqCreateFont(nullptr, nullptr); }},
+      {"TqDestroyFont", [] { return TqDestroyFont(nullptr); }},
+      {"TqCreateImage", [] { return TqCreateImage(0, 0, 0, nullptr); }},
+  };
+  for (const auto& [name, call] : exports) EXPECT_EQ(call(), TQ_E_NOT_INITIALISED) << name;
+}
+
+TEST(SdkLifecycleTest, OnlyTheLastDeinitEndsTheSdkAndAStrayDeinitIsIgnored) {
+  TqSdkCfgInfo flags = 0;
+  EXPECT_EQ(TqDeinitSdk(), TQ_OK);  // unmatched: must not leave the count below zero
+  EXPECT_EQ(TqInitSdk(), TQ_OK);
+  EXPECT_EQ(TqInitSdk(), TQ_OK);
+  EXPECT_EQ(TqDeinitSdk(), TQ_OK);
+  TqGetSdkCfgInfo(&flags);
+  EXPECT_EQ(flags, 1u) << "one TqInitSdk is still unmatched";
+  EXPECT_FALSE(tq::SdkIniPath().empty());
+  EXPECT_EQ(TqDeinitSdk(), TQ_OK);
+  TqGetSdkCfgInfo(&flags);
+  EXPECT_EQ(flags, 0u);
+  EXPECT_TRUE(tq::SdkIniPath().empty());
+}
+
+TEST(SdkLifecycleTest, StartAndEndAreLoggedAndARestartRereadsTheSettings) {
+  const std::string log = tqtest::TestDir() + "/life.log";
+  WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n");
+  TqInitSdk();
+  TqInitSdk();
+  TqDeinitSdk();
+  TqDeinitSdk();
+  std::vector<std::string> lines = LinesOf(ReadFile(log));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(LogLinePattern("Description", "SDK初始化"))));
+  EXPECT_TRUE(std::regex_match(lines[1], std::regex(LogLinePattern("Description", "SDK反初始化"))));
+
+  const std::string other = tqtest::TestDir() + "/life2.log";
+  WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + other + "\n");
+  TqInitSdk();
+  TqDeinitSdk();
+  EXPECT_EQ(LinesOf(ReadFile(log)).size(), 2u);
+  EXPECT_EQ(LinesOf(ReadFile(other)).size(), 2u);
+}
+
+TEST(SdkLifecycleTest, SettingsFileLiesBesideTheLibraryElseInTheConfigFolder) {
+  namespace fs = std::filesystem;
+  const std::string module = tqtest::TestDir() + "/module/";
+  const std::string config = tqtest::TestDir() + "/cfg";
+  fs::create_directories(module);
+  EXPECT_EQ(tq::LocateSdkIni(module, config), config + "/Tq/Cfg/TqBase.ini");
+  fs::create_directories(module + "TqBase.ini");
+  EXPECT_EQ(tq::LocateSdkIni(module, config), config + "/Tq/Cfg/TqBase.ini") << "a folder is no settings file";
+  fs::remove(module + "TqBase.ini");
+  std::ofstream(module + "TqBase.ini") << "[Sdk]\n";
+  EXPECT_EQ(tq::LocateSdkIni(module, config), module + "TqBase.ini");
+
+  TqInitSdk();
+  EXPECT_EQ(tq::SdkIniPath(), std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tq/Cfg/TqBase.ini");
+  TqDeinitSdk();
+}
+
+TEST(SdkLifecycleTest, LibraryFolderIsTheConfiguredPrefixElseTheSdkFolder) {
+  WriteSdkIni("[Camera]\nLibPath=/opt/vendor/\n[idreader]\nLibPath=/opt/readers\n[Empty]\nLibPath=\n");
+  TqInitSdk();
+  EXPECT_EQ(tq::SdkModuleFolder(), tqtest::BinDir() + "/") << "the SDK is linked into the test program";
+  EXPECT_EQ(tq::LibraryFolder(L"Camera"), "/opt/vendor/");
+  EXPECT_EQ(tq::LibraryFolder(L"IdReader"), "/opt/readers/");
+  EXPECT_EQ(tq::LibraryFolder(L"Empty"), tq::SdkModuleFolder());
+  EXPECT_EQ(tq::LibraryFolder(L"Unlisted"), tq::SdkModuleFolder());
+  TqDeinitSdk();
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "SdkTestSupport.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "support/TestEnv.h"
+
+extern char** environ;
+
+namespace sdktest {
+
+std::string WriteSdkIni(const std::string& content) {
+  const std::string folder = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tq/Cfg";
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/TqBase.ini";
+  std::ofstream(path, std::ios::binary) << content;
+  return path;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    end = end == std::string::npos ? text.size() : end + 2;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+pid_t StartSdkChild(const std::vector<std::string>& arguments) {
+  const std::string program = tqtest::BinDir() + "/tq_sdk_child";
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+int WaitChild(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+std::string LogLinePattern(const std::string& channel, const std::string& text, const std::string& pid) {
+  const std::string padding(channel.size() < 11 ? 11 - channel.size() : 0, ' ');
+  return "\\[0x" + (pid.empty() ? std::string("[0-9A-F]{8}") : pid) +
+         "\\] \\[[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}\\] \\[" + padding + channel +
+         "\\] " + text + "\r\n";
+}
+
+}  // namespace sdktest
