@@ -12,7 +12,9 @@
 namespace {
 
 __attribute__((noinline)) void Crash() {
-  volatile int* volatile nowhere = nullptr;  // opaque, so the store is kept
+  // An unmapped address just above null: a real fault, and not the null
+  // store a sanitizer would stop first. Opaque, so the store is kept.
+  volatile int* volatile nowhere = reinterpret_cast<volatile int*>(16);
   *nowhere = 1;
 }
 
