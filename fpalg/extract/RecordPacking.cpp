@@ -15,20 +15,32 @@ constexpr int kRingRows[12] = {-1, 0, 1, 2, 2, 2, 1, 0, -1, -2, -2, -2};
 constexpr int kMaxRoughness = 8;
 constexpr int kReliableForCentre = 8;
 
+}  // namespace
+
 // An entry whose direction could not be estimated carries reliability 0 and
 // no direction. Written by the plain formula it would become 0xFF, which
 // every reader takes for reliability 15; it is stored as reliability 0,
 // direction code 1 instead, so readers see an unreliable point.
-SingularPointFields StoredSingularPoint(const SingularPoint& p) {
+void PackSingularEntry(const SingularPoint& p, uint8_t entry[3]) {
   SingularPointFields f;
   f.x = p.x;
   f.y = p.y;
   f.reliability = p.direction == 0 ? 0 : p.reliability;
   f.directionCode = p.direction == 0 ? 1 : p.direction;
-  return f;
+  PackSingularPoint(f, entry);
 }
 
-}  // namespace
+int CoreDistance(const SingularPoint* points, int count, int centreX, int centreY) {
+  int distance = kNoCoreDistance;
+  for (int i = 0; i < count; ++i) {
+    if (points[i].reliability < kReliableForCentre) continue;
+    const int dx = points[i].x - centreX / 2;
+    const int dy = points[i].y - centreY / 2;
+    const int d = IntSqrt(dx * dx + dy * dy);
+    if (d < distance) distance = d;
+  }
+  return distance;
+}
 
 int RingRoughness(const BlockMap& map, int x2, int y2) {
   const int col = x2 / 4;
@@ -62,20 +74,13 @@ int PackTzRecord(const WorkImage& work, uint8_t record[128], PatternClass patter
 
   SingularPoint points[2];
   const int pointCount = FindSingularPoints(map, points);
-  int centreDistance = kNoCoreDistance;
-  for (int i = 0; i < pointCount; ++i) {
-    if (points[i].reliability < kReliableForCentre) continue;
-    const int dx = points[i].x - work.foregroundCentreX / 2;
-    const int dy = points[i].y - work.foregroundCentreY / 2;
-    const int d = IntSqrt(dx * dx + dy * dy);
-    if (d < centreDistance) centreDistance = d;
-  }
+  const int centreDistance = CoreDistance(points, pointCount, work.foregroundCentreX, work.foregroundCentreY);
 
   record[tz::kTag] = kTzFormatTag;
   record[tz::kCount] = static_cast<uint8_t>(count);
   record[tz::kQuality] = static_cast<uint8_t>(quality);
   for (int i = 0; i < pointCount; ++i) {
-    PackSingularPoint(StoredSingularPoint(points[i]), record + tz::kSingularPoints + 3 * i);
+    PackSingularEntry(points[i], record + tz::kSingularPoints + 3 * i);
   }
   record[tz::kCoreDistance] = static_cast<uint8_t>(centreDistance);
   if (work.periodHistogram != nullptr) {

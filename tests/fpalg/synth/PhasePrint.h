@@ -1,8 +1,9 @@
 #pragma once
 // Prints whose ridges are the level lines of a phase: a smooth arched phase
-// plus one spiral per minutia. Each spiral adds exactly one ridge on one
-// side of its centre, so a ridge ends or forks exactly there, which makes
-// the minutiae known to the pixel for ground-truth tests.
+// plus one spiral per minutia. Each spiral adds exactly one line on one side
+// of its centre: a ridge that ends exactly there, or a valley whose tip is
+// there, the ridges round it forking just behind. That makes the minutiae
+// known to the pixel for ground-truth tests.
 #include <cstdint>
 #include <vector>
 
@@ -13,7 +14,10 @@ namespace fpsynth {
 struct TrueMinutia {
   double x = 0;  // master pixels
   double y = 0;
-  int direction = 0;  // degrees, image axes, towards the side with the extra ridge
+  int direction = 0;  // degrees, image axes, towards the side with the extra line
+  // A fork's place is where the ridge centre line splits, a little behind
+  // the spiral's centre; an ending's place is the centre itself.
+  bool bifurcation = false;
 };
 
 struct PhasePrint {

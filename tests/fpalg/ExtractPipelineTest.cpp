@@ -1,0 +1,169 @@
+// The whole extraction: refusals, determinism and the scratch area.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "Impression.h"
+#include "MasterPrint.h"
+#include "Pipeline.h"
+#include "fpalg/Extraction.h"
+#include "fpalg/Record.h"
+
+namespace {
+
+using Pixels = std::vector<uint8_t>;
+
+const Pixels& GoodPrint() {
+  static const Pixels pixels =
+      fpsynth::RenderImpression(fpsynth::RandomMasterPrint(3), fpsynth::CleanImpression(), 3);
+  return pixels;
+}
+
+Pixels Flat(uint8_t v) { return Pixels(152 * 200, v); }
+
+Pixels Gradient() {
+  Pixels p(152 * 200);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 152; ++x) p[static_cast<size_t>(y) * 152 + x] = static_cast<uint8_t>(40 + x + y / 4);
+  }
+  return p;
+}
+
+// Texture only in a corner: far too little fingerprint.
+Pixels SmallPatch() {
+  Pixels p = Flat(240);
+  for (int y = 10; y < 60; ++y) {
+    for (int x = 10; x < 50; ++x) p[static_cast<size_t>(y) * 152 + x] = (y / 3) % 2 ? 40 : 200;
+  }
+  return p;
+}
+
+// Counts what the extraction takes and gives back; can refuse.
+struct CountingAllocator {
+  int allocations = 0;
+  int releases = 0;
+  size_t lastSize = 0;
+  bool refuse = false;
+
+  zv::ScratchAllocator get() {
+    return zv::ScratchAllocator{
+        [](void* c, size_t size) -> void* {
+          auto* self = static_cast<CountingAllocator*>(c);
+          if (self->refuse) return nullptr;
+          ++self->allocations;
+          self->lastSize = size;
+          return std::malloc(size);
+        },
+        [](void* c, void* block) {
+          ++static_cast<CountingAllocator*>(c)->releases;
+          std::free(block);
+        },
+        this};
+  }
+};
+
+TEST(ExtractPipeline, GoodPrintGivesAValidFeature) {
+  std::array<uint8_t, 256> tz;
+  tz.fill(0xEE);
+  ASSERT_EQ(zv::ExtractTzFromImage(GoodPrint().data(), tz.data()), 0);
+  EXPECT_EQ(tz[0], 5);
+  EXPECT_GE(tz[1], 10);
+  EXPECT_LE(tz[1], 27);
+  EXPECT_GE(tz[2], 20);
+  EXPECT_TRUE(zv::CheckTzRecordSum(tz.data()));
+  EXPECT_EQ(tz[19], 0);
+  EXPECT_TRUE(std::all_of(tz.begin() + 128, tz.end(), [](uint8_t b) { return b == 0; }));
+  for (int i = 0; i < tz[1]; ++i) {
+    const zv::MinutiaWordFields m = zv::UnpackMinutiaWord(zv::ReadMinutiaWord(tz.data(), i));
+    EXPECT_LT(m.x, 108);
+    EXPECT_LT(m.y, 144);
+    EXPECT_LT(m.direction, 360);
+  }
+}
+
+TEST(ExtractPipeline, EmptyAndFeaturelessImagesAreRefused) {
+  struct Case {
+    const char* name;
+    Pixels pixels;
+    zv::ExtractionResult result;
+  };
+  // A uniformly grey sensor still has the white border round it on the
+  // canvas; whatever the blocks there give, nothing inside is a print.
+  const std::vector<Case> cases = {
+      {"white", Flat(255), zv::kTooLittleFingerprint},
+      {"grey", Flat(128), zv::kTooLittleFingerprint},
+      {"black", Flat(0), zv::kTooLittleFingerprint},
+      {"gradient", Gradient(), zv::kTooLittleFingerprint},
+      {"small patch", SmallPatch(), zv::kTooLittleFingerprint},
+  };
+  for (const Case& c : cases) {
+    std::array<uint8_t, 256> tz;
+    tz.fill(0xEE);
+    EXPECT_EQ(zv::ExtractTzWith(c.pixels.data(), tz.data(), zv::HeapScratchAllocator(), nullptr), c.result)
+        << c.name;
+    EXPECT_NE(zv::ExtractTzFromImage(c.pixels.data(), tz.data()), 0) << c.name;
+    // Refused extractions leave a zero record.
+    EXPECT_TRUE(std::all_of(tz.begin(), tz.end(), [](uint8_t b) { return b == 0; })) << c.name;
+  }
+}
+
+TEST(ExtractPipeline, SameImageGivesTheSameRecordEverywhere) {
+  std::array<uint8_t, 256> first{};
+  ASSERT_EQ(zv::ExtractTzFromImage(GoodPrint().data(), first.data()), 0);
+  std::array<uint8_t, 256> again{};
+  ASSERT_EQ(zv::ExtractTzFromImage(GoodPrint().data(), again.data()), 0);
+  EXPECT_EQ(first, again);
+
+  std::vector<std::array<uint8_t, 256>> results(4);
+  std::vector<std::thread> threads;
+  for (auto& r : results) {
+    threads.emplace_back([&r] {
+      for (int i = 0; i < 3; ++i) zv::ExtractTzFromImage(GoodPrint().data(), r.data());
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(r, first);
+}
+
+TEST(ExtractPipeline, ScratchIsTakenOnceAndGivenBackOnEveryPath) {
+  const std::vector<Pixels> inputs = {GoodPrint(), Flat(255), Flat(128), Gradient(), SmallPatch()};
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    CountingAllocator counter;
+    std::array<uint8_t, 256> tz{};
+    zv::ExtractTzWith(inputs[i].data(), tz.data(), counter.get(), nullptr);
+    EXPECT_EQ(counter.allocations, 1) << i;
+    EXPECT_EQ(counter.releases, 1) << i;
+    EXPECT_EQ(counter.lastSize, 102400u) << i;
+  }
+}
+
+TEST(ExtractPipeline, NoScratchMemoryIsAFailureThatTouchesNothing) {
+  CountingAllocator counter;
+  counter.refuse = true;
+  std::array<uint8_t, 256> tz;
+  tz.fill(0xEE);
+  EXPECT_EQ(zv::ExtractTzWith(GoodPrint().data(), tz.data(), counter.get(), nullptr), zv::kNoScratchMemory);
+  EXPECT_EQ(counter.releases, 0);
+  EXPECT_TRUE(std::all_of(tz.begin(), tz.end(), [](uint8_t b) { return b == 0xEE; }));
+}
+
+TEST(ExtractPipeline, ObserverSeesEveryStageInOrder) {
+  std::vector<zv::ExtractionStage> seen;
+  zv::StageObserver observer{[](void* c, zv::ExtractionStage s, const zv::WorkImage&) {
+                               static_cast<std::vector<zv::ExtractionStage>*>(c)->push_back(s);
+                             },
+                             &seen};
+  std::array<uint8_t, 256> tz{};
+  ASSERT_EQ(zv::ExtractTzWith(GoodPrint().data(), tz.data(), zv::HeapScratchAllocator(), &observer), 0);
+  const std::vector<zv::ExtractionStage> expected = {
+      zv::ExtractionStage::kResampled, zv::ExtractionStage::kSegmented, zv::ExtractionStage::kNormalized,
+      zv::ExtractionStage::kEnhanced,  zv::ExtractionStage::kBinarized, zv::ExtractionStage::kCleaned,
+      zv::ExtractionStage::kSkeleton};
+  EXPECT_EQ(seen, expected);
+}
+
+}  // namespace
