@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 
 #include "DocumentTestSupport.h"
 #include "Image/document/PdfDocument.h"
@@ -29,9 +29,13 @@ std::vector<std::pair<double, double>> PageSizes(const std::string& pdf) {
   std::string out;
   EXPECT_EQ(RunTool("pdfinfo -f 1 -l 1000 '" + pdf + "'", &out), 0) << out;
   std::vector<std::pair<double, double>> sizes;
-  const std::regex line(R"(Page\s+\d+ size:\s+([0-9.]+) x ([0-9.]+) pts)");
-  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
-    sizes.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    int page;
+    double width, height;
+    if (std::sscanf(line.c_str(), "Page %d size: %lf x %lf pts", &page, &width, &height) == 3)
+      sizes.emplace_back(width, height);
+  }
   return sizes;
 }
 
@@ -89,13 +93,14 @@ TEST(DocumentPdfTest, WriterLaysOutObjectsAndCrossReferenceOffsets) {
   const size_t xref = bytes.rfind("\nxref\n") + 1;
   const size_t startxref = bytes.rfind("startxref\n");
   ASSERT_EQ(std::stoul(bytes.substr(startxref + 10)), xref);
-  const std::regex entry(R"((\d{10}) 00000 n \n)");
-  const std::string table = bytes.substr(xref, startxref - xref);
+  std::istringstream table(bytes.substr(xref, startxref - xref));
   int number = 1;
-  for (std::sregex_iterator it(table.begin(), table.end(), entry), end; it != end; ++it, ++number)
-    EXPECT_EQ(bytes.compare(std::stoul((*it)[1]), std::to_string(number).size() + 6, std::to_string(number) + " 0 obj"),
-              0)
-        << number;
+  for (std::string line; std::getline(table, line);) {
+    if (line.size() != 19 || line.compare(10, 9, " 00000 n ") != 0) continue;  // 20 bytes with the newline
+    const std::string object = std::to_string(number) + " 0 obj";
+    EXPECT_EQ(bytes.compare(std::stoul(line.substr(0, 10)), object.size(), object), 0) << number;
+    ++number;
+  }
   EXPECT_EQ(number, 6);  // catalogue, page tree, image, contents, page
 }
 
@@ -235,7 +240,9 @@ TEST_F(DocumentPdfFileTest, RefusedStartsAndAppendsLeaveNoWriterAndKeepPages) {
   EXPECT_EQ(TqSaveImageToImageWriter(writer, nullptr, 80), TQ_E_BAD_ARGUMENT);
   EXPECT_EQ(TqSaveImageToImageWriter(writer, image.get(), 80), TQ_OK);
   ASSERT_EQ(TqDestroyImageWriter(writer), TQ_OK);
-  if (HaveTool("pdfinfo")) EXPECT_EQ(PageSizes(path).size(), 2u);
+  if (HaveTool("pdfinfo")) {
+    EXPECT_EQ(PageSizes(path).size(), 2u);
+  }
 }
 
 // A page that cannot be written, and a document that cannot be finished,

@@ -1,0 +1,167 @@
+// Document benchmarks: finding and straightening a document in an 8-megapixel
+// frame, and composing a 20-page PDF from JPEG files (load, encode each page
+// at the requested quality, write), with the PDF writer's own share of it.
+//
+// Besides the benchmarks, two commands serve bench/compare.sh, which runs the
+// reference tools on the same files:
+//   document_bench make-pages DIR COUNT     writes DIR/page-NN.jpg
+//   document_bench compose OUT QUALITY FILE...
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Image/analysis/CropDeskew.h"
+#include "Image/analysis/DocumentDetection.h"
+#include "Image/analysis/RegionGeometry.h"
+#include "Image/document/PdfDocument.h"
+#include "Image/files/ImageCodec.h"
+#include "Image/scene/DeskScene.h"
+
+using namespace tq;
+
+namespace {
+
+constexpr int kPages = 20;
+constexpr int kQuality = 85;
+
+struct ImageDeleter {
+  void operator()(TqImageRec* image) const { DeleteImageRecord(image); }
+};
+using Image = std::unique_ptr<TqImageRec, ImageDeleter>;
+
+// A photographed A4 page at 300 DPI: paper with text over part of the desk.
+Image PageImage(uint32_t seed) {
+  scene::SceneParams p;
+  p.width = 2480;
+  p.height = 3508;
+  p.dpi = 300;
+  p.seed = seed;
+  p.sheets.push_back(scene::Sheet{2300, 3300, scene::SheetPose{1240, 1754, 0.4}});
+  TqImageRec* image = nullptr;
+  if (scene::RenderSceneImage(p, 0, &image) != TQ_OK) std::abort();
+  return Image(image);
+}
+
+bool MakePages(const std::string& folder, int count) {
+  std::filesystem::create_directories(folder);
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/page-%02d.jpg", i + 1);
+    std::vector<uint8_t> jpeg;
+    if (EncodeJpeg(*PageImage(1000 + i), 92, jpeg) != TQ_OK) return false;
+    FILE* file = std::fopen((folder + name).c_str(), "wb");
+    if (!file) return false;
+    const bool ok = std::fwrite(jpeg.data(), 1, jpeg.size(), file) == jpeg.size();
+    if (std::fclose(file) != 0 || !ok) return false;
+  }
+  return true;
+}
+
+std::wstring Wide(const std::string& path) { return std::wstring(path.begin(), path.end()); }
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// Time spent in each step of one composition.
+struct ComposeTimes {
+  double load = 0, encode = 0, write = 0;
+};
+
+bool Compose(const std::string& out, int quality, const std::vector<std::string>& files, ComposeTimes* times) {
+  PdfDocument document;
+  auto t = Clock::now();
+  if (document.Open(out) != TQ_OK) return false;
+  times->write += Seconds(t);
+  for (const std::string& file : files) {
+    t = Clock::now();
+    TqImageRec* raw = nullptr;
+    if (DecodeImageFile(Wide(file).c_str(), TQ_IMAGE_AUTO, &raw) != TQ_OK) return false;
+    const Image image(raw);
+    times->load += Seconds(t);
+    t = Clock::now();
+    std::vector<uint8_t> jpeg;
+    if (EncodeJpeg(*image, quality, jpeg) != TQ_OK) return false;
+    times->encode += Seconds(t);
+    t = Clock::now();
+    if (document.AddJpegPage(jpeg, image->xDpi, image->yDpi) != TQ_OK) return false;
+    times->write += Seconds(t);
+  }
+  t = Clock::now();
+  const bool ok = document.Close() == TQ_OK;
+  times->write += Seconds(t);
+  return ok;
+}
+
+const std::vector<std::string>& PageFiles() {
+  static const std::vector<std::string> files = [] {
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/tq_document_bench_pages";
+    std::vector<std::string> list;
+    if (!std::filesystem::exists(folder + "/page-20.jpg") && !MakePages(folder, kPages)) std::abort();
+    for (int i = 0; i < kPages; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/page-%02d.jpg", i + 1);
+      list.push_back(folder + name);
+    }
+    return list;
+  }();
+  return files;
+}
+
+void BM_DetectAndDeskew8MP(benchmark::State& state) {
+  scene::SceneParams p;
+  p.width = 3264;
+  p.height = 2448;
+  p.sheets.push_back(scene::Sheet{2200, 1560, scene::SheetPose{1650, 1200, 23}});
+  TqImageRec* raw = nullptr;
+  if (scene::RenderSceneImage(p, 0, &raw) != TQ_OK) std::abort();
+  const Image frame(raw);
+  for (auto _ : state) {
+    TqRegionPos region;
+    TqRegionInfo info;
+    if (FindObjectRegion(frame.get(), &region) != TQ_OK || ComputeRegionInfo(&region, &info) != TQ_OK) std::abort();
+    TqImageRec* cut = nullptr;
+    if (CreateImageRecord(info.width, info.height, frame->type, frame->xDpi, frame->yDpi, &cut) != TQ_OK) std::abort();
+    CropDeskewRegion(frame.get(), cut, &region);
+    DeleteImageRecord(cut);
+  }
+}
+BENCHMARK(BM_DetectAndDeskew8MP)->Unit(benchmark::kMillisecond);
+
+// The whole composition, with the share of each step as counters; the
+// writer's share is what the PDF writer costs beyond loading and encoding.
+void BM_ComposePdf20(benchmark::State& state) {
+  const std::vector<std::string>& files = PageFiles();
+  const std::string out = std::filesystem::temp_directory_path().string() + "/tq_document_bench.pdf";
+  ComposeTimes times;
+  for (auto _ : state)
+    if (!Compose(out, kQuality, files, &times)) std::abort();
+  const double total = times.load + times.encode + times.write;
+  state.counters["load_share"] = times.load / total;
+  state.counters["encode_share"] = times.encode / total;
+  state.counters["writer_share"] = times.write / total;
+  std::filesystem::remove(out);
+}
+BENCHMARK(BM_ComposePdf20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "make-pages" && argc == 4) return MakePages(argv[2], std::atoi(argv[3])) ? 0 : 1;
+  if (command == "compose" && argc >= 5) {
+    ComposeTimes times;
+    const auto start = Clock::now();
+    const bool ok = Compose(argv[2], std::atoi(argv[3]), std::vector<std::string>(argv + 4, argv + argc), &times);
+    std::printf("%.3f load %.3f encode %.3f write %.3f\n", Seconds(start), times.load, times.encode, times.write);
+    return ok ? 0 : 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
