@@ -71,8 +71,11 @@ RunCode RunExtraction(WorkImage& work, uint8_t* out, size_t outSize, int foregro
   Notify(observer, ExtractionStage::kSkeleton, work);
 
   const int packed = PackTzRecord(work, out, pattern);
-  if ((packed & 0xFF) == 0) return kRunNoUsableRecord;
-  if ((packed >> 8) < recordGate) return kRunNoUsableRecord;
+  if ((packed & 0xFF) == 0 || (packed >> 8) < recordGate) {
+    // A refused record is not handed out, not even in part.
+    std::memset(out, 0, kTzRecordSize);
+    return kRunNoUsableRecord;
+  }
   return kRunOk;
 }
 

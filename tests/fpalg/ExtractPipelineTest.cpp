@@ -151,6 +151,44 @@ TEST(ExtractPipeline, NoScratchMemoryIsAFailureThatTouchesNothing) {
   EXPECT_TRUE(std::all_of(tz.begin(), tz.end(), [](uint8_t b) { return b == 0xEE; }));
 }
 
+TEST(ExtractPipeline, AnyPixelsGiveAValidRecordOrARefusal) {
+  // Sensor pixels are outside input: noise, stripes and harsh touches must
+  // come out as a checked record or a plain refusal.
+  std::vector<Pixels> inputs;
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (int n = 0; n < 6; ++n) {
+    Pixels p(152 * 200);
+    for (uint8_t& v : p) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      v = static_cast<uint8_t>(state >> (56 - 8 * (n % 3)));
+    }
+    inputs.push_back(p);
+  }
+  for (int period : {2, 3, 5, 17}) {
+    Pixels p(152 * 200);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 152; ++x) p[static_cast<size_t>(y) * 152 + x] = ((x + y) / period) % 2 ? 0 : 255;
+    }
+    inputs.push_back(p);
+  }
+  fpsynth::ImpressionParams harsh = fpsynth::RandomImpression(5, 40.0);
+  harsh.noise = 60;
+  harsh.contrast = 0.2;
+  harsh.cropTop = 0.5;
+  inputs.push_back(fpsynth::RenderImpression(fpsynth::RandomMasterPrint(5), harsh, 5));
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    std::array<uint8_t, 256> tz{};
+    const int r = zv::ExtractTzFromImage(inputs[i].data(), tz.data());
+    if (r == 0) {
+      EXPECT_TRUE(zv::CheckTzRecordSum(tz.data())) << i;
+      EXPECT_GE(tz[1], 1) << i;
+      EXPECT_GE(tz[2], 20) << i;
+    } else {
+      EXPECT_TRUE(std::all_of(tz.begin(), tz.end(), [](uint8_t b) { return b == 0; })) << i;
+    }
+  }
+}
+
 TEST(ExtractPipeline, ObserverSeesEveryStageInOrder) {
   std::vector<zv::ExtractionStage> seen;
   zv::StageObserver observer{[](void* c, zv::ExtractionStage s, const zv::WorkImage&) {
