@@ -1,5 +1,6 @@
 #include "Numeric.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace zv {
@@ -50,22 +51,13 @@ constexpr float kTangentTable[90] = {
 
 int32_t IntSqrt(int32_t n) {
   if (n <= 0) return 0;
-  int32_t c = 1;
-  for (int32_t v = n >> 2; v != 0; v >>= 2) ++c;
-  int64_t hi = int64_t{1} << c;
-  int64_t lo = hi / 2;
-  const int64_t target = n;
-  while (lo < hi) {
-    const int64_t mid = (lo + hi) / 2;
-    if (target > mid * mid) {
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  const int64_t r = lo;
-  if ((r + 1) * (r + 1) <= target) return static_cast<int32_t>(r + 1);
-  if (r * r > target) return static_cast<int32_t>(r - 1);
+  // The floor of the root, exactly: stored distances were computed with a
+  // bisection that gives the floor for every positive 32-bit n; the
+  // correctly rounded double root plus the two corrections gives the same
+  // at a fraction of the cost.
+  int64_t r = static_cast<int64_t>(std::sqrt(static_cast<double>(n)));
+  while (r * r > n) --r;
+  while ((r + 1) * (r + 1) <= n) ++r;
   return static_cast<int32_t>(r);
 }
 

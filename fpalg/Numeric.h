@@ -8,7 +8,7 @@
 
 namespace zv {
 
-// Floor square root; 0 for n <= 0. Exact for every n below 2^31.
+// Floor square root; 0 for n <= 0. Exact for every 32-bit n.
 int32_t IntSqrt(int32_t n);
 
 // Sine, cosine and tangent of whole degrees from the six-decimal tables.

@@ -1,0 +1,112 @@
+// zvCapacitiveAlg matching: 1:1 decisions through the Base64 export (the way
+// the SDK calls it) and 1:N search time per template.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Api.h"
+#include "Record.h"
+#include "Search.h"
+#include "SyntheticPrints.h"
+
+namespace {
+
+struct Pair {
+  std::string templateText;
+  std::string featureText;
+};
+
+std::string Base64(const std::array<uint8_t, 256>& bytes) { return fptest::TextBase64(bytes.data(), bytes.size()); }
+
+// kind 0 genuine, 1 impostor, 2 genuine without singular points.
+std::vector<Pair> MakePairs(int kind, int count) {
+  std::mt19937 rng(100 + kind);
+  std::vector<Pair> pairs;
+  for (int k = 0; k < count; ++k) {
+    const fptest::Print finger = fptest::RandomFinger(rng, 18 + k % 9, kind != 2);
+    const fptest::Print other = kind == 1 ? fptest::RandomFinger(rng, 22, true) : finger;
+    const auto mb = fptest::Template(fptest::PackRecord(fptest::Impression(finger, rng, {4, 1, 0, 1, 2, 1})),
+                                     fptest::PackRecord(fptest::Impression(finger, rng, {-5, 0, 2, 1, 2, 1})));
+    const auto feature = fptest::Feature(fptest::PackRecord(fptest::Impression(other, rng, {9, -2, 1, 2, 4, 3})));
+    pairs.push_back({Base64(mb), Base64(feature)});
+  }
+  return pairs;
+}
+
+void BM_Decision(benchmark::State& state, int kind) {
+  const std::vector<Pair> pairs = MakePairs(kind, 64);
+  size_t k = 0;
+  int matches = 0;
+  for (auto _ : state) {
+    const Pair& p = pairs[k++ % pairs.size()];
+    const int32_t r = zv::FingerMatchBase64(p.templateText.c_str(), p.featureText.c_str(), 3);
+    matches += r == 0;
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["decisions_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                         benchmark::Counter::kIsRate);
+  state.counters["match_rate"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_Decision, genuine, 0);
+BENCHMARK_CAPTURE(BM_Decision, impostor, 1);
+BENCHMARK_CAPTURE(BM_Decision, no_singular_point, 2);
+
+struct Database {
+  std::vector<uint8_t> templates;
+  std::array<uint8_t, 256> strangerProbe{};  // matches nothing: every pass runs
+  std::array<uint8_t, 256> lastProbe{};      // matches the last template
+  int n = 0;
+};
+
+const Database& DatabaseOf(int n) {
+  static std::map<int, std::unique_ptr<Database>> cache;
+  auto& slot = cache[n];
+  if (slot) return *slot;
+  slot = std::make_unique<Database>();
+  Database& db = *slot;
+  db.n = n;
+  db.templates.reserve(static_cast<size_t>(n) * 256);
+  std::mt19937 rng(7);
+  fptest::Print last;
+  for (int k = 0; k < n; ++k) {
+    last = fptest::RandomFinger(rng, 16 + k % 12, k % 4 != 0);
+    const auto mb = fptest::Template(fptest::PackRecord(fptest::Impression(last, rng, {3, 1, 0, 1, 2, 1})),
+                                     fptest::PackRecord(fptest::Impression(last, rng, {-3, 0, 1, 1, 2, 1})));
+    db.templates.insert(db.templates.end(), mb.begin(), mb.end());
+  }
+  db.strangerProbe = fptest::Feature(fptest::PackRecord(fptest::RandomFinger(rng, 22, true)));
+  db.lastProbe = fptest::Feature(fptest::PackRecord(fptest::Impression(last, rng, {6, 1, 1, 1, 3, 2})));
+  return db;
+}
+
+void BM_Search(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool stranger = state.range(1) == 0;
+  const Database& db = DatabaseOf(n);
+  const auto& probe = stranger ? db.strangerProbe : db.lastProbe;
+  int result = 0;
+  for (auto _ : state) {
+    result = zv::SearchUsers(db.templates.data(), n, probe.data(), 3, 55, zv::kCandidateListSize, 15, 28);
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["time_per_template"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["result"] = result;
+  // What the search holds besides the caller's templates: lists, probe cache
+  // and the visiting order.
+  state.counters["search_bytes"] =
+      static_cast<double>(3 * zv::kCandidateListSize * sizeof(int) + sizeof(zv::ProbeCache) + n * sizeof(int));
+  state.counters["template_bytes"] = static_cast<double>(db.templates.size());
+}
+BENCHMARK(BM_Search)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"n", "genuine"})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
