@@ -14,11 +14,6 @@ namespace {
 using fptest::TestWork;
 using zv::Minutia;
 
-void Line(TestWork& t, int x0, int y0, int x1, int y1) {
-  const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-  for (int i = 0; i <= n; ++i) t.at(x0 + (x1 - x0) * i / std::max(n, 1), y0 + (y1 - y0) * i / std::max(n, 1)) = 1;
-}
-
 struct Traced {
   int quality = 0;
   std::vector<Minutia> minutiae;
@@ -45,7 +40,7 @@ int CircularDifference(int a, int b) {
 TEST(ExtractMinutiae, StraightRidgeHasTwoOpposedEndings) {
   TestWork t;
   t.fillInnerBlocks(1);
-  Line(t, 60, 100, 99, 100);
+  t.line(60, 100, 99, 100);
   const Traced r = Trace(t);
   EXPECT_EQ(r.quality, 100);
   ASSERT_EQ(r.minutiae.size(), 2u);
@@ -68,11 +63,11 @@ TEST(ExtractMinutiae, EndingRunningIntoAJunctionWithinNinePointsIsRejected) {
   for (int spur : {5, 20}) {
     TestWork t;
     t.fillInnerBlocks(1);
-    Line(t, 60, 100, 120, 100);
-    Line(t, 120, 100, 120, 160);
-    Line(t, 120, 160, 60, 160);
-    Line(t, 60, 160, 60, 100);
-    Line(t, 90, 100 - spur, 90, 99);
+    t.line(60, 100, 120, 100);
+    t.line(120, 100, 120, 160);
+    t.line(120, 160, 60, 160);
+    t.line(60, 160, 60, 100);
+    t.line(90, 100 - spur, 90, 99);
     const Traced r = Trace(t);
     if (spur == 5) {
       EXPECT_EQ(r.quality, 0);
@@ -88,8 +83,8 @@ TEST(ExtractMinutiae, EndingRunningIntoAJunctionWithinNinePointsIsRejected) {
 TEST(ExtractMinutiae, EndingsFacingAcrossASmallGapAreDropped) {
   TestWork t;
   t.fillInnerBlocks(1);
-  Line(t, 40, 100, 70, 100);
-  Line(t, 75, 100, 105, 100);  // the inner endings are 5 apart (d2 = 25)
+  t.line(40, 100, 70, 100);
+  t.line(75, 100, 105, 100);  // the inner endings are 5 apart (d2 = 25)
   const Traced r = Trace(t);
   EXPECT_EQ(r.quality, 50);
   ASSERT_EQ(r.minutiae.size(), 2u);
@@ -102,15 +97,15 @@ TEST(ExtractMinutiae, EndingNextToAForkLosesOnlyItself) {
   t.fillInnerBlocks(1);
   // A fork at (70, 100): stem from the left, branches 8 apart that spread
   // out further on.
-  Line(t, 40, 100, 70, 100);
-  Line(t, 71, 99, 74, 96);
-  Line(t, 75, 96, 84, 96);
-  Line(t, 85, 95, 105, 75);
-  Line(t, 71, 101, 74, 104);
-  Line(t, 75, 104, 84, 104);
-  Line(t, 85, 105, 105, 125);
+  t.line(40, 100, 70, 100);
+  t.line(71, 99, 74, 96);
+  t.line(75, 96, 84, 96);
+  t.line(85, 95, 105, 75);
+  t.line(71, 101, 74, 104);
+  t.line(75, 104, 84, 104);
+  t.line(85, 105, 105, 125);
   // A ridge ending 6 pixels below the fork (d2 = 36), running down-left.
-  Line(t, 70, 106, 45, 131);
+  t.line(70, 106, 45, 131);
   const Traced r = Trace(t);
   EXPECT_TRUE(Has(r, 35, 50, zv::kBifurcation));
   EXPECT_FALSE(Has(r, 35, 53, zv::kRidgeEnding));
@@ -123,7 +118,7 @@ TEST(ExtractMinutiae, KeepsThe27MostIsolatedInScanOrder) {
   TestWork t;
   t.fillInnerBlocks(1);
   for (int row = 0; row < 5; ++row) {
-    for (int col = 0; col < 4; ++col) Line(t, 30 + 39 * col, 60 + 20 * row, 53 + 39 * col, 60 + 20 * row);
+    for (int col = 0; col < 4; ++col) t.line(30 + 39 * col, 60 + 20 * row, 53 + 39 * col, 60 + 20 * row);
   }
   const Traced r = Trace(t);
   EXPECT_EQ(r.quality, 100);
@@ -174,7 +169,7 @@ TEST(ExtractRecordPacking, PointWithoutDirectionIsStoredAsUnreliable) {
 TEST(ExtractRecordPacking, WritesAValidRecord) {
   TestWork t;
   t.fillInnerBlocks(1);
-  Line(t, 60, 100, 99, 100);
+  t.line(60, 100, 99, 100);
   t.histogram = {0, 10, 80, 10, 0, 0, 0};
   t.work.foregroundCentreX = 108;
   t.work.foregroundCentreY = 144;

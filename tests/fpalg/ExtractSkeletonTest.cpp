@@ -13,11 +13,6 @@ using zv::Point;
 
 Point P(int x, int y) { return Point{static_cast<int16_t>(x), static_cast<int16_t>(y)}; }
 
-void Line(TestWork& t, int x0, int y0, int x1, int y1) {
-  const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-  for (int i = 0; i <= n; ++i) t.at(x0 + (x1 - x0) * i / std::max(n, 1), y0 + (y1 - y0) * i / std::max(n, 1)) = 1;
-}
-
 int CountSet(TestWork& t) {
   int n = 0;
   for (int i = 0; i < zv::kCanvasPixels; ++i) n += t.pixels[static_cast<size_t>(i)] != 0;
@@ -92,10 +87,10 @@ TEST(ExtractThin, ThickBarThinsToItsMiddleRowWithAForkAtTheRightEnd) {
 // A ridge along row 101 with a raised junction pixel at (70, 100), and a
 // spur of `length` pixels coming straight down onto it.
 void RidgeWithSpur(TestWork& t, int length) {
-  Line(t, 30, 101, 69, 101);
-  Line(t, 71, 101, 110, 101);
+  t.line(30, 101, 69, 101);
+  t.line(71, 101, 110, 101);
   t.at(70, 100) = 1;
-  Line(t, 70, 100 - length, 70, 99);
+  t.line(70, 100 - length, 70, 99);
 }
 
 TEST(ExtractPrune, ShortSpursGoDownToTheirJunctionLongOnesStay) {
@@ -117,17 +112,17 @@ TEST(ExtractPrune, ShortSpursGoDownToTheirJunctionLongOnesStay) {
 TEST(ExtractPrune, SpurMeetingAStraightRidgeSquareOnStays) {
   // The last spur pixel touches three ridge pixels: a crossing, not a fork.
   TestWork t;
-  Line(t, 30, 100, 110, 100);
-  Line(t, 70, 95, 70, 99);
+  t.line(30, 100, 110, 100);
+  t.line(70, 95, 70, 99);
   zv::PruneSpurs(t.image());
   EXPECT_EQ(t.at(70, 95), 1);
 }
 
 TEST(ExtractPrune, ShortPiecesAndLonePixelsVanish) {
   TestWork t;
-  Line(t, 30, 150, 34, 150);  // 5 pixels
+  t.line(30, 150, 34, 150);  // 5 pixels
   t.at(60, 150) = 1;
-  Line(t, 30, 200, 39, 200);  // 10 pixels: stays
+  t.line(30, 200, 39, 200);  // 10 pixels: stays
   zv::PruneSpurs(t.image());
   EXPECT_EQ(t.at(30, 150), 0);
   EXPECT_EQ(t.at(34, 150), 0);
@@ -162,7 +157,7 @@ TEST(ExtractSkeletonWalk, StepsAlongRidgesAndStopsAtBranches) {
   const auto image = t.image();
   EXPECT_EQ(zv::NextRidgePixel(image, P(5, 5), P(5, 5)).count, 0);
 
-  Line(t, 20, 20, 30, 20);
+  t.line(20, 20, 30, 20);
   zv::RidgeStep s = zv::NextRidgePixel(image, P(25, 20), P(24, 20));
   EXPECT_EQ(s.count, 1);
   EXPECT_EQ(s.next, P(26, 20));
@@ -178,9 +173,9 @@ TEST(ExtractSkeletonWalk, StepsAlongRidgesAndStopsAtBranches) {
 
   // A true fork.
   TestWork f;
-  Line(f, 40, 40, 50, 40);
-  Line(f, 51, 39, 55, 35);
-  Line(f, 51, 41, 55, 45);
+  f.line(40, 40, 50, 40);
+  f.line(51, 39, 55, 35);
+  f.line(51, 41, 55, 45);
   s = zv::NextRidgePixel(f.image(), P(50, 40), P(49, 40));
   EXPECT_EQ(s.count, 2);
   EXPECT_EQ(s.next, P(50, 40));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "Canvas.h"
@@ -40,6 +41,11 @@ struct TestWork {
     for (int y = row0 * zv::kBlockSize; y < (row0 + rows) * zv::kBlockSize; ++y) {
       for (int x = col0 * zv::kBlockSize; x < (col0 + cols) * zv::kBlockSize; ++x) at(x, y) = (y / 2) % 2 ? 0 : 255;
     }
+  }
+  // A one-pixel line of ridge (1) from (x0, y0) to (x1, y1).
+  void line(int x0, int y0, int x1, int y1) {
+    const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    for (int i = 0; i <= n; ++i) at(x0 + (x1 - x0) * i / std::max(n, 1), y0 + (y1 - y0) * i / std::max(n, 1)) = 1;
   }
   int countBlocks(uint8_t v) {
     int n = 0;
