@@ -222,6 +222,22 @@ TEST_F(DocumentPdfFileTest, AlphaPageKeepsItsTransparencyLosslessly) {
   EXPECT_EQ(right, cv::Vec3b(255, 255, 255));  // paper shows through
 }
 
+// Resolutions of 0 or below are stored as given by the DPI setters; such a
+// page is laid out at one point per pixel.
+TEST_F(DocumentPdfFileTest, PageWithoutUsableResolutionIsOnePointPerPixel) {
+  if (!HaveTool("qpdf") || !HaveTool("pdfinfo")) GTEST_SKIP() << "qpdf or poppler missing";
+  const Image image = SceneImage(120, 90, TQ_IMAGE_GRAY, 96, 8);
+  image->xDpi = 0;
+  image->yDpi = -300;
+  const std::string path = TestPath("nodpi.pdf");
+  ASSERT_EQ(WritePdfImageFile(*image, path, 75), TQ_OK);
+  std::string out;
+  EXPECT_EQ(RunTool("qpdf --check '" + path + "'", &out), 0) << out;
+  const auto sizes = PageSizes(path);
+  ASSERT_EQ(sizes.size(), 1u);
+  EXPECT_EQ(sizes[0], std::make_pair(120.0, 90.0));
+}
+
 TEST_F(DocumentPdfFileTest, RefusedStartsAndAppendsLeaveNoWriterAndKeepPages) {
   const Image image = SceneImage(64, 48, TQ_IMAGE_COLOR, 96, 4);
   TqImageWriter writer = nullptr;

@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include <opencv2/imgproc.hpp>
 
 #include "Image/analysis/QuadFit.h"
 #include "Image/ops/PixelOps.h"
+#include "Image/ops/RegionView.h"
 #include "core/image/ImageView.h"
 
 namespace tq {
 namespace {
-
-using ImageOwner = std::unique_ptr<TqImageRec, void (*)(TqImageRec*)>;
-ImageOwner Own(TqImageRec* image) { return ImageOwner(image, [](TqImageRec* i) { DeleteImageRecord(i); }); }
 
 std::vector<std::vector<cv::Point>> OuterContours(const cv::Mat& view) {
   std::vector<std::vector<cv::Point>> contours;
@@ -24,15 +21,15 @@ std::vector<std::vector<cv::Point>> OuterContours(const cv::Mat& view) {
 
 // The ROI in black and white (bright and colourful pixels white) as a new
 // grey image; detection then works on its rows in memory order.
-TqResult BinarisedRoi(const TqImageRec& image, ImageOwner& grey) {
+TqResult BinarisedRoi(const TqImageRec& image, TemporaryImage& grey) {
   TqImageRec* clone = nullptr;
   if (TqResult r = CloneImageRoi(image, &clone)) return r;
-  ImageOwner cloneOwner = Own(clone);
+  const TemporaryImage cloneOwner(clone);
   OtsuBinarizeImage(clone);
   TqImageRec* out = nullptr;
   if (TqResult r = CreateImageRecord(clone->width, clone->height, TQ_IMAGE_GRAY, kDefaultDpi, kDefaultDpi, &out))
     return r;
-  grey = Own(out);
+  grey.reset(out);
   return CopyImageROI(clone, out);
 }
 
@@ -90,7 +87,7 @@ void OpenView(cv::Mat& view) {
 
 TqResult FindObjectRegion(const TqImageRec* image, TqRegionPos* region) {
   if (!image || !region) return TQ_E_BAD_ARGUMENT;
-  ImageOwner grey = Own(nullptr);
+  TemporaryImage grey;
   if (TqResult r = BinarisedRoi(*image, grey)) return r;
   cv::Mat view = MemoryMat(*grey);
   return DetectObjectQuad(view, region);
@@ -98,7 +95,7 @@ TqResult FindObjectRegion(const TqImageRec* image, TqRegionPos* region) {
 
 TqResult FindMultiObjectRegions(const TqImageRec* image, TqRegionPos* regions, int32_t capacity, int32_t* count) {
   if (!image || !regions || !count || capacity < 0) return TQ_E_BAD_ARGUMENT;
-  ImageOwner grey = Own(nullptr);
+  TemporaryImage grey;
   if (TqResult r = BinarisedRoi(*image, grey)) return r;
   cv::Mat view = MemoryMat(*grey);
   *count = DetectObjectQuads(view, regions, std::min<int32_t>(capacity, TQ_MAX_REGIONS));

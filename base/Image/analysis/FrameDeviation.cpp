@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
 
 #include "Image/analysis/PictureMeasures.h"
+#include "Image/ops/RegionView.h"
 #include "core/image/ImageView.h"
 
 namespace tq {
@@ -94,7 +94,7 @@ TqResult MeasureImageDeviation(const TqImageRec* image, FrameDeviation* deviatio
   if (!image || !deviation) return TQ_E_BAD_ARGUMENT;
   TqImageRec* grey = nullptr;
   if (TqResult r = GreyCopyOfRoi(*image, &grey)) return r;
-  std::unique_ptr<TqImageRec, void (*)(TqImageRec*)> owner(grey, [](TqImageRec* i) { DeleteImageRecord(i); });
+  const TemporaryImage owner(grey);
   cv::Mat view = MemoryMat(*grey);
   const int w = view.cols, h = view.rows;
 

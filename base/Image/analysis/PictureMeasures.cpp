@@ -1,21 +1,16 @@
 #include "Image/analysis/PictureMeasures.h"
 
 #include <cmath>
-#include <memory>
 
 #include <opencv2/imgproc.hpp>
 
 #include "Image/analysis/DocumentDetection.h"
 #include "Image/ops/PixelOps.h"
+#include "Image/ops/RegionView.h"
 #include "core/image/ImageView.h"
 
 namespace tq {
 namespace {
-
-struct ImageDeleter {
-  void operator()(TqImageRec* image) const { DeleteImageRecord(image); }
-};
-using ImageOwner = std::unique_ptr<TqImageRec, ImageDeleter>;
 
 constexpr int32_t kDiversitySide = 640;
 
@@ -29,7 +24,7 @@ cv::Size DiversitySize(int32_t w, int32_t h) {
 }
 
 // The ROI scaled (nearest neighbour) to `size` as a grey image.
-TqResult ScaledGrey(const TqImageRec& image, cv::Size size, ImageOwner& out) {
+TqResult ScaledGrey(const TqImageRec& image, cv::Size size, TemporaryImage& out) {
   TqImageRec* grey = nullptr;
   if (TqResult r = CreateImageRecord(size.width, size.height, TQ_IMAGE_GRAY, kDefaultDpi, kDefaultDpi, &grey))
     return r;
@@ -41,7 +36,7 @@ TqResult ScaledGrey(const TqImageRec& image, cv::Size size, ImageOwner& out) {
   TqImageRec* colour = nullptr;
   if (TqResult r = CreateImageRecord(size.width, size.height, TQ_IMAGE_COLOR, kDefaultDpi, kDefaultDpi, &colour))
     return r;
-  ImageOwner colourOwner(colour);
+  TemporaryImage colourOwner(colour);
   cv::resize(MemoryRoiMat(image), MemoryMat(*colour), size, 0, 0, cv::INTER_NEAREST);
   return CopyImageROI(colour, grey);
 }
@@ -78,7 +73,7 @@ TqResult CompareImageDiversity(const TqImageRec* first, const TqImageRec* second
       RoiWidth(first->roi) != RoiWidth(second->roi) || RoiHeight(first->roi) != RoiHeight(second->roi))
     return TQ_E_BAD_ARGUMENT;
   const cv::Size size = DiversitySize(RoiWidth(first->roi), RoiHeight(first->roi));
-  ImageOwner a, b;
+  TemporaryImage a, b;
   if (TqResult r = ScaledGrey(*first, size, a)) return r;
   if (TqResult r = ScaledGrey(*second, size, b)) return r;
   OtsuBinarizeImage(a.get());
@@ -99,7 +94,7 @@ TqResult MeasureImageClarity(const TqImageRec* image, double* clarity) {
   if (!image || !clarity) return TQ_E_BAD_ARGUMENT;
   TqImageRec* grey = nullptr;
   if (TqResult r = GreyCopyOfRoi(*image, &grey)) return r;
-  ImageOwner owner(grey);
+  TemporaryImage owner(grey);
   cv::Mat laplacian, magnitude;
   cv::Laplacian(MemoryMat(*grey), laplacian, CV_16S, 3, 1, 0);
   cv::convertScaleAbs(laplacian, magnitude, 1, 0);
@@ -113,7 +108,7 @@ TqResult MeasureImageNoise(const TqImageRec* image, double* noise) {
   if (!image || !noise) return TQ_E_BAD_ARGUMENT;
   TqImageRec* grey = nullptr;
   if (TqResult r = GreyCopyOfRoi(*image, &grey)) return r;
-  ImageOwner owner(grey);
+  TemporaryImage owner(grey);
   const cv::Mat view = MemoryMat(*grey);
   cv::Mat smoothed;
   cv::GaussianBlur(view, smoothed, cv::Size(3, 3), 0);
