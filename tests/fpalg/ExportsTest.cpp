@@ -15,7 +15,9 @@
 
 // The out-of-memory cases ask for hundreds of gigabytes on purpose; under the
 // address sanitizer such a request must fail like it does in production.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
 
 namespace {
 

@@ -35,7 +35,9 @@ TEST(Record, Text512DecodingCases) {
   for (const auto& c : cases) {
     uint8_t out = 0;
     EXPECT_EQ(zv::DecodeText512(c.text, &out, 1), c.result) << c.text;
-    if (c.result == 0) EXPECT_EQ(out, c.value) << c.text;
+    if (c.result == 0) {
+      EXPECT_EQ(out, c.value) << c.text;
+    }
   }
 }
 
