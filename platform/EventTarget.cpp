@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QTimerEvent>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -14,13 +16,41 @@ QEvent::Type MessageEventType() {
   return type;
 }
 
+// A sender on another thread waits here for the owner to answer.
+struct PendingSend {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  intptr_t result = 0;
+
+  void Answer(intptr_t value) {
+    // Notified under the lock: the waiter (and this record on its stack)
+    // cannot go away before the notification is complete.
+    std::lock_guard<std::mutex> lock(mutex);
+    result = value;
+    done = true;
+    answered.notify_all();
+  }
+};
+
 class MessageEvent : public QEvent {
  public:
-  MessageEvent(uint32_t message, uintptr_t wParam, intptr_t lParam)
-      : QEvent(MessageEventType()), message(message), wParam(wParam), lParam(lParam) {}
+  MessageEvent(uint32_t message, uintptr_t wParam, intptr_t lParam, PendingSend* pending = nullptr)
+      : QEvent(MessageEventType()), message(message), wParam(wParam), lParam(lParam), pending_(pending) {}
+  // A send whose target is destroyed before handling it is answered with 0.
+  ~MessageEvent() override {
+    if (pending_) pending_->Answer(0);
+  }
+  void Answer(intptr_t value) {
+    if (pending_) pending_->Answer(value);
+    pending_ = nullptr;
+  }
   const uint32_t message;
   const uintptr_t wParam;
   const intptr_t lParam;
+
+ private:
+  PendingSend* pending_;
 };
 
 }  // namespace
@@ -43,16 +73,17 @@ void EventTarget::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 
 intptr_t EventTarget::Send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (OnOwnerThread()) return Deliver(message, wParam, lParam);
-  intptr_t result = 0;
-  QMetaObject::invokeMethod(
-      this, [&] { result = Deliver(message, wParam, lParam); }, Qt::BlockingQueuedConnection);
-  return result;
+  PendingSend pending;
+  QCoreApplication::postEvent(this, new MessageEvent(message, wParam, lParam, &pending));
+  std::unique_lock<std::mutex> lock(pending.mutex);
+  pending.answered.wait(lock, [&] { return pending.done; });
+  return pending.result;
 }
 
 bool EventTarget::event(QEvent* event) {
   if (event->type() != MessageEventType()) return QObject::event(event);
-  const auto* posted = static_cast<MessageEvent*>(event);
-  Deliver(posted->message, posted->wParam, posted->lParam);
+  auto* posted = static_cast<MessageEvent*>(event);
+  posted->Answer(Deliver(posted->message, posted->wParam, posted->lParam));
   return true;
 }
 

@@ -58,29 +58,41 @@ bool SameProfileName(std::wstring_view a, std::wstring_view b) {
 
 ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
   ProfileDocument document;
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    bytes.remove_prefix(3);
+    document.bom_ = true;
+  }
   bool first = true;
   while (!bytes.empty()) {
     const size_t end = bytes.find('\n');
     std::string_view raw = bytes.substr(0, end);
     bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-    const bool crlf = !raw.empty() && raw.back() == '\r';
+    const bool terminated = end != std::string_view::npos;
+    const bool crlf = terminated && !raw.empty() && raw.back() == '\r';
     if (crlf) raw.remove_suffix(1);
     if (first) document.crlf_ = crlf;
     first = false;
-    document.lines_.push_back(Classify(std::string(raw)));
+    ProfileLine line = Classify(std::string(raw));
+    // A last line without an ending gets the file's usual one when written.
+    line.crlf = terminated ? crlf : document.crlf_;
+    document.lines_.push_back(std::move(line));
   }
   return document;
 }
 
 std::string ProfileDocument::Serialize() const {
-  std::string out;
-  const char* ending = crlf_ ? "\r\n" : "\n";
+  std::string out = bom_ ? "\xEF\xBB\xBF" : "";
   for (const ProfileLine& line : lines_) {
     out += line.raw;
-    out += ending;
+    out += line.crlf ? "\r\n" : "\n";
   }
   return out;
+}
+
+ProfileLine ProfileDocument::NewLine(std::string raw) const {
+  ProfileLine line = Classify(std::move(raw));
+  line.crlf = crlf_;
+  return line;
 }
 
 int ProfileDocument::FindSection(std::wstring_view name) const {
@@ -126,15 +138,17 @@ void ProfileDocument::SetEntry(std::wstring_view section, std::wstring_view key,
   value = Trim(value);
   int header = FindSection(section);
   if (header < 0) {
-    if (!lines_.empty() && !Trim(Utf8ToWide(lines_.back().raw)).empty()) lines_.push_back(Classify(""));
-    lines_.push_back(Classify("[" + WideToUtf8(section) + "]"));
+    if (!lines_.empty() && !Trim(Utf8ToWide(lines_.back().raw)).empty()) lines_.push_back(NewLine(""));
+    lines_.push_back(NewLine("[" + WideToUtf8(section) + "]"));
     header = static_cast<int>(lines_.size()) - 1;
   }
   const int existing = FindEntry(header, key);
   if (existing >= 0) {
     // The key keeps the spelling it has in the file.
     ProfileLine& line = lines_[existing];
+    const bool crlf = line.crlf;
     line = Classify(EntryText(line.name, value));
+    line.crlf = crlf;
     return;
   }
   // A new key goes after the section's last entry, before the blank lines
@@ -142,7 +156,7 @@ void ProfileDocument::SetEntry(std::wstring_view section, std::wstring_view key,
   int at = header + 1;
   for (int i = header + 1; i < SectionEnd(header); ++i)
     if (lines_[i].kind == ProfileLine::Kind::kEntry) at = i + 1;
-  lines_.insert(lines_.begin() + at, Classify(EntryText(key, value)));
+  lines_.insert(lines_.begin() + at, NewLine(EntryText(key, value)));
 }
 
 void ProfileDocument::RemoveEntry(std::wstring_view section, std::wstring_view key) {

@@ -13,6 +13,7 @@ struct ProfileLine {
   std::string raw;           // the line's bytes without its ending
   std::wstring name;         // section or key name, blanks trimmed
   std::wstring value;        // entry value, blanks and enclosing quotes removed
+  bool crlf = false;         // ends with CR LF rather than LF
 };
 
 class ProfileDocument {
@@ -38,8 +39,11 @@ class ProfileDocument {
   const std::vector<ProfileLine>& Lines() const { return lines_; }
 
  private:
+  ProfileLine NewLine(std::string raw) const;
+
   std::vector<ProfileLine> lines_;
-  bool crlf_ = false;  // line ending for lines this module writes
+  bool crlf_ = false;  // line ending for lines this module adds: the first line's
+  bool bom_ = false;   // the file began with a byte-order mark, kept on writing
 };
 
 // Case-insensitive equality of section and key names.

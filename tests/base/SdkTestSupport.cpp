@@ -1,17 +1,10 @@
 #include "SdkTestSupport.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
 
 #include "support/TestEnv.h"
-
-extern char** environ;
 
 namespace sdktest {
 
@@ -21,13 +14,6 @@ std::string WriteSdkIni(const std::string& content) {
   const std::string path = folder + "/TqBase.ini";
   std::ofstream(path, std::ios::binary) << content;
   return path;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
 }
 
 std::vector<std::string> LinesOf(const std::string& text) {
@@ -43,19 +29,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 }
 
 pid_t StartSdkChild(const std::vector<std::string>& arguments) {
-  const std::string program = tqtest::BinDir() + "/tq_sdk_child";
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-int WaitChild(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
+  return platformtest::StartHelper("tq_sdk_child", arguments);
 }
 
 std::string LogLinePattern(const std::string& channel, const std::string& text, const std::string& pid) {

@@ -12,8 +12,8 @@ extern char** environ;
 
 namespace platformtest {
 
-pid_t StartChild(const std::vector<std::string>& arguments) {
-  const std::string program = tqtest::BinDir() + "/tq_platform_child";
+pid_t StartHelper(const std::string& name, const std::vector<std::string>& arguments) {
+  const std::string program = tqtest::BinDir() + "/" + name;
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);

@@ -1,13 +1,19 @@
 #pragma once
-// Starting the platform helper process and waiting for it.
+// Starting the tests' helper processes (programs in the bin folder) and
+// waiting for them; shared by the platform and SDK tests.
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace platformtest {
 
-// Starts tq_platform_child with the arguments; -1 when it cannot start.
-pid_t StartChild(const std::vector<std::string>& arguments);
+// Starts bin/<program> with the arguments; -1 when it cannot start.
+pid_t StartHelper(const std::string& program, const std::vector<std::string>& arguments);
+
+// Starts tq_platform_child.
+inline pid_t StartChild(const std::vector<std::string>& arguments) {
+  return StartHelper("tq_platform_child", arguments);
+}
 
 // Waits for the child; its wait status.
 int WaitChild(pid_t pid);

@@ -109,6 +109,12 @@ TEST_F(ProfileFileTest, WritingCreatesFileSectionAndKeyAndKeepsEverythingElse) {
   EXPECT_EQ(ReadFile(path_), "; keep me\r\n[Sdk]\r\nLogName=new\r\n\r\n[Third]\r\nk=v\r\n");
 }
 
+TEST_F(ProfileFileTest, UntouchedLinesKeepTheirBytesMarkAndEndings) {
+  Put("\xEF\xBB\xBF[S]\r\nodd=\xFF\xFE\nk=1\r\nlast=x");
+  ASSERT_TRUE(WriteProfileString(L"S", L"k", L"2", path_));
+  EXPECT_EQ(ReadFile(path_), "\xEF\xBB\xBF[S]\r\nodd=\xFF\xFE\nk=2\r\nlast=x\r\n");
+}
+
 TEST_F(ProfileFileTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {
   ASSERT_TRUE(WriteProfileString(L"S", L"k", L"1", path_));
   struct stat before{};
