@@ -299,17 +299,29 @@ int SearchUsers(const uint8_t* templates, int n, const uint8_t* probe, int level
     }
   }
 
-  // Pass 1: pre-score on the first record's singular points; decide at once
-  // when it is high, and remember the best for pass 2.
-  for (int k = 0; k < n; ++k) {
-    const int index = order[k];
-    const int m = PreScoreCandidate(*cache, templateAt(index), directionTolerance);
-    if (m > kDecideAbove && decide(index)) return index;
-    if (m > 0) list.insert(m, index);
-  }
-  for (int k = 0; k < size; ++k) {
-    if (list.score(k) > 0 && decide(list.index(k))) return list.index(k);
-  }
+  // A pre-scoring pass over the templates in visiting order decides at once
+  // where the pre-score is high and lists the best; a deciding pass then
+  // tries the listed ones, best first.
+  const auto preScoringPass = [&](auto preScore) {
+    for (int k = 0; k < n; ++k) {
+      const int index = order[k];
+      const int score = preScore(templateAt(index));
+      if (score > kDecideAbove && decide(index)) return index;
+      if (score > 0) list.insert(score, index);
+    }
+    return kSearchNoMatch;
+  };
+  const auto decidingPass = [&] {
+    for (int k = 0; k < size; ++k) {
+      if (list.score(k) > 0 && decide(list.index(k))) return list.index(k);
+    }
+    return kSearchNoMatch;
+  };
+
+  // Passes 1 and 2: the first record's singular-point pre-score.
+  int found = preScoringPass([&](const uint8_t* t) { return PreScoreCandidate(*cache, t, directionTolerance); });
+  if (found == kSearchNoMatch) found = decidingPass();
+  if (found != kSearchNoMatch) return found;
 
   int savedCount = 0;
   for (int k = 0; k < size; ++k) {
@@ -317,21 +329,14 @@ int SearchUsers(const uint8_t* templates, int n, const uint8_t* probe, int level
   }
   list.clear();
 
-  // Pass 3: the fuller pre-score over both records; pass 4 decides the best
-  // of those not decided in pass 2.
-  for (int k = 0; k < n; ++k) {
-    const int index = order[k];
-    const int f = PreScoreTemplate(*cache, templateAt(index), directionTolerance);
-    if (f > kDecideAbove && decide(index)) return index;
-    if (f > 0) list.insert(f, index);
-  }
+  // Passes 3 and 4: the fuller pre-score over both records; what pass 2
+  // decided already is not decided again.
+  found = preScoringPass([&](const uint8_t* t) { return PreScoreTemplate(*cache, t, directionTolerance); });
+  if (found != kSearchNoMatch) return found;
   for (int k = 0; k < size; ++k) {
     if (std::find(saved.get(), saved.get() + savedCount, list.index(k)) != saved.get() + savedCount) list.remove(k);
   }
-  for (int k = 0; k < size; ++k) {
-    if (list.score(k) > 0 && decide(list.index(k))) return list.index(k);
-  }
-  return kSearchNoMatch;
+  return decidingPass();
 }
 
 }  // namespace zv

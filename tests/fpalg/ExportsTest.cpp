@@ -270,8 +270,9 @@ TEST(Exports, OneToManyResults) {
   EXPECT_EQ(zv::FingerUsersMatchBase64(damaged64.c_str(), u.n, f64.c_str(), 3), -2);
 }
 
-// The 512 form's feature is decoded to 128 bytes; what the search reads
-// beyond them must be zeros, not whatever the stack held.
+// Only the first 256 characters of a 512-character feature are read (a text
+// of just those is enough, which the address sanitizer holds us to), and
+// whatever follows them makes no difference.
 TEST(Exports, OneToManyReadsOnlyTheFeatureRecord) {
   const Enrolled e = MakeEnrolled(36);
   const Users u = MakeUsers(e, 3, 1);
