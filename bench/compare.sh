@@ -47,3 +47,40 @@ if [ -x "$BIN/document_bench" ] && command -v djpeg >/dev/null && command -v cjp
 else
   echo "document: skipped (document_bench, djpeg, cjpeg or img2pdf missing)"
 fi
+# --- image codecs and pixel operations ---------------------------------------
+# JPEG of a 13-megapixel camera frame at quality 75: our encoder (image in
+# memory to JPEG bytes) against cjpeg (PPM file to JPEG), our decoder (JPEG
+# bytes to a new image, and into an existing frame buffer as the camera path
+# does) against djpeg (JPEG file to PPM). Best of five for the tools.
+if [ -x "$BIN/image_codec_bench" ] && command -v djpeg >/dev/null && command -v cjpeg >/dev/null; then
+  "$BIN/image_codec_bench" --write-samples "$WORK"
+  best_of_five() {
+    local best=1e9 start took
+    for _ in 1 2 3 4 5; do
+      start=$(now)
+      "$@" >/dev/null
+      took=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print (e - s) * 1000 }')
+      best=$(awk -v a="$took" -v b="$best" 'BEGIN { print (a < b ? a : b) }')
+    done
+    echo "$best"
+  }
+  cjpeg_ms=$(best_of_five cjpeg -quality 75 -outfile /dev/null "$WORK/frame.ppm")
+  djpeg_ms=$(best_of_five djpeg -outfile /dev/null "$WORK/frame.jpg")
+  "$BIN/image_codec_bench" --benchmark_format=csv 2>/dev/null | grep '^"BM_' > "$WORK/codec.csv"
+  ms_of() { awk -F, -v name="$1" 'index($1, name) { print $3 }' "$WORK/codec.csv"; }
+  encode_ms=$(ms_of BM_JpegEncode13MP); decode_ms=$(ms_of BM_JpegDecode13MP); into_ms=$(ms_of BM_JpegDecodeInto13MP)
+  echo "image: JPEG encode 13 MP: ours ${encode_ms} ms, cjpeg ${cjpeg_ms} ms, ratio $(ratio "$encode_ms" "$cjpeg_ms") (aim <= 1.2)"
+  echo "image: JPEG decode 13 MP to a new image: ours ${decode_ms} ms, djpeg ${djpeg_ms} ms," \
+       "ratio $(ratio "$decode_ms" "$djpeg_ms") (aim <= 1.2)"
+  echo "image: JPEG decode 13 MP into a frame buffer: ours ${into_ms} ms, djpeg ${djpeg_ms} ms," \
+       "ratio $(ratio "$into_ms" "$djpeg_ms") (aim <= 1.2)"
+else
+  echo "image: codecs skipped (image_codec_bench, djpeg or cjpeg missing)"
+fi
+if [ -x "$BIN/image_ops_bench" ]; then
+  "$BIN/image_ops_bench" --benchmark_format=csv 2>/dev/null | grep '^"BM_' \
+    | awk -F, '{ name = $1; gsub(/"/, "", name); sub(/\/1$/, " colour", name); sub(/\/2$/, " grey", name);
+                 sub(/^BM_/, "", name); printf "image: %-22s %.2f ms per megapixel\n", name, $3 / $NF }'
+else
+  echo "image: pixel operations skipped (image_ops_bench missing)"
+fi

@@ -53,7 +53,9 @@ TEST_F(ImageText, TextStandsUprightInsideItsBoxAndTheRoi) {
   EXPECT_GT(rows.front(), 5 + 5 + 15);
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 120; ++x)
-      if (x < 10 || x >= 110 || y < 5 || y >= 55) ASSERT_EQ(Pixel(*image, x, y)[0], 255) << x << "," << y;
+      if (x < 10 || x >= 110 || y < 5 || y >= 55) {
+        ASSERT_EQ(Pixel(*image, x, y)[0], 255) << x << "," << y;
+      }
 }
 
 TEST_F(ImageText, TextIsClippedToTheRoi) {
