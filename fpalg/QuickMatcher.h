@@ -65,7 +65,7 @@ SingularChoice ChooseSingularPair(const MinutiaSet& a, const MinutiaSet& b);
 
 void ComputePolarFeatures(const MinutiaSet& set, const SetSingularPoint& point, PolarTable& out);
 void SortPolarFeatures(PolarTable& table);
-// Generic form over any list of distances sorted by decreasing value.
+// Index over features sorted by SortPolarFeatures.
 void BuildDistanceIndex(const PolarTable& sorted, DistanceIndex& index);
 
 void FindCandidatePairs(const MinutiaSet& a, const PolarTable& sortedA, const DistanceIndex& indexA,
