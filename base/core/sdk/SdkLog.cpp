@@ -1,6 +1,7 @@
 #include "core/sdk/SdkLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <ctime>
 #include <cwchar>
@@ -29,17 +30,23 @@ struct LogTargets {
   int logFd = -1;
 };
 
+// Both live until the process ends (never destroyed): threads may still log
+// while static objects are torn down at exit.
 LogTargets& Targets() {
-  static LogTargets targets;
-  return targets;
+  static auto* targets = new LogTargets;
+  return *targets;
 }
 
 // One line at a time across every process that loads the SDK, so lines never
 // interleave and appear in the order of their time stamps.
 platform::NamedLock& LogLock() {
-  static platform::NamedLock lock(L"{2988404C-F754-473B-90BA-DE6D2F1998DA}");
-  return lock;
+  static auto* lock = new platform::NamedLock(L"{2988404C-F754-473B-90BA-DE6D2F1998DA}");
+  return *lock;
 }
+
+// Whether any channel is listed at all: with logging off (the usual case) a
+// line costs no lock and no system call.
+std::atomic<bool> g_logging{false};
 
 bool Listed(const std::vector<std::wstring>& channels, const wchar_t* channel) {
   return std::any_of(channels.begin(), channels.end(), [&](const std::wstring& c) { return c == channel; });
@@ -88,7 +95,7 @@ std::vector<std::wstring> SplitChannels(const std::wstring& value) {
 }
 
 void WriteSdkLogLine(const wchar_t* channel, const wchar_t* text) {
-  if (!channel || !text) return;
+  if (!channel || !text || !g_logging.load(std::memory_order_acquire)) return;
   platform::NamedLockGuard hold(LogLock());
   const LogTargets& targets = Targets();
   const bool toConsole = targets.consoleFd >= 0 && Listed(targets.consoleChannels, channel);
@@ -117,11 +124,13 @@ void StartSdkLog(const std::string& iniPath) {
   LogTargets& targets = Targets();
   if (targets.logFd >= 0) close(targets.logFd);
   targets = std::move(fresh);
+  g_logging.store(targets.consoleFd >= 0 || targets.logFd >= 0, std::memory_order_release);
 }
 
 void StopSdkLog() {
   // Under the lock: another thread may be writing a line right now.
   platform::NamedLockGuard hold(LogLock());
+  g_logging.store(false, std::memory_order_release);
   LogTargets& targets = Targets();
   if (targets.logFd >= 0) close(targets.logFd);
   targets = LogTargets();
