@@ -343,7 +343,8 @@ TqResult TiffWriter::OpenMemory() {
   return TQ_OK;
 }
 
-TqResult TiffWriter::AppendPage(const TqImageRec& image) {
+template <typename Image>
+TqResult TiffWriter::Append(const Image& image) {
   if (!IsOpen()) return TQ_E_NOT_OPEN;
   TqResult r;
   try {
@@ -356,18 +357,8 @@ TqResult TiffWriter::AppendPage(const TqImageRec& image) {
   return r;
 }
 
-TqResult TiffWriter::AppendPage(const TqAlphaImageRec& image) {
-  if (!IsOpen()) return TQ_E_NOT_OPEN;
-  TqResult r;
-  try {
-    r = WritePage(state_->tif, image, state_->pages);
-  } catch (const std::bad_alloc&) {
-    r = TQ_E_NO_MEMORY;
-  }
-  if (r == TQ_OK) ++state_->pages;
-  else state_->failed = true;
-  return r;
-}
+TqResult TiffWriter::AppendPage(const TqImageRec& image) { return Append(image); }
+TqResult TiffWriter::AppendPage(const TqAlphaImageRec& image) { return Append(image); }
 
 TqResult TiffWriter::Finish() {
   if (!IsOpen()) return TQ_E_IO;
@@ -391,6 +382,20 @@ std::vector<uint8_t> TiffWriter::TakeBytes() { return std::move(state_->memory);
 
 TiffReader::TiffReader() = default;
 TiffReader::~TiffReader() = default;
+
+namespace {
+
+template <typename Image>
+TqResult EncodeSinglePage(const Image& image, std::vector<uint8_t>& out) {
+  TiffWriter writer;
+  if (TqResult r = writer.OpenMemory()) return r;
+  if (TqResult r = writer.AppendPage(image)) return r;
+  if (TqResult r = writer.Finish()) return r;
+  out = writer.TakeBytes();
+  return TQ_OK;
+}
+
+}  // namespace
 
 TqResult TiffReader::OpenMemory(std::vector<uint8_t> bytes) {
   const int32_t pages = CountTiffPages(bytes);
@@ -441,22 +446,7 @@ TqResult DecodeTiff(std::span<const uint8_t> data, int32_t page, PictureTarget& 
   return DecodeOpenPage(tif.get(), target);
 }
 
-TqResult EncodeTiff(const TqImageRec& image, std::vector<uint8_t>& out) {
-  TiffWriter writer;
-  if (TqResult r = writer.OpenMemory()) return r;
-  if (TqResult r = writer.AppendPage(image)) return r;
-  if (TqResult r = writer.Finish()) return r;
-  out = writer.TakeBytes();
-  return TQ_OK;
-}
-
-TqResult EncodeTiff(const TqAlphaImageRec& image, std::vector<uint8_t>& out) {
-  TiffWriter writer;
-  if (TqResult r = writer.OpenMemory()) return r;
-  if (TqResult r = writer.AppendPage(image)) return r;
-  if (TqResult r = writer.Finish()) return r;
-  out = writer.TakeBytes();
-  return TQ_OK;
-}
+TqResult EncodeTiff(const TqImageRec& image, std::vector<uint8_t>& out) { return EncodeSinglePage(image, out); }
+TqResult EncodeTiff(const TqAlphaImageRec& image, std::vector<uint8_t>& out) { return EncodeSinglePage(image, out); }
 
 }  // namespace tq

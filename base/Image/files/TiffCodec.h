@@ -49,6 +49,9 @@ class TiffWriter {
   std::vector<uint8_t> TakeBytes();
 
  private:
+  template <typename Image>
+  TqResult Append(const Image& image);
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -21,6 +21,22 @@ uint8_t* TakeBlock(void* data, uint64_t size, int32_t* owned) {
   return static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
 }
 
+// A new record over the caller's block or an owned one of `bytes`, its shape
+// filled in by `describe`.
+template <typename Record, typename Describe>
+TqResult MakeRecord(void* data, uint64_t bytes, uint8_t* Record::*block, Describe describe, Record** out) {
+  auto* record = new (std::nothrow) Record{};
+  if (!record) return TQ_E_NO_MEMORY;
+  record->*block = TakeBlock(data, bytes, &record->owned);
+  if (!(record->*block)) {
+    delete record;
+    return TQ_E_NO_MEMORY;
+  }
+  describe(*record);
+  *out = record;
+  return TQ_OK;
+}
+
 }  // namespace
 
 uint64_t VoiceByteSize(uint32_t samplesPerChannel, int32_t channels, int32_t bitsPerSample) {
@@ -34,34 +50,20 @@ uint64_t VoiceByteSize(uint32_t samplesPerChannel, int32_t channels, int32_t bit
 
 TqResult CreateBufferRecord(void* data, uint32_t size, TqBufferRec** out) {
   if (size == 0 || !out) return TQ_E_BAD_ARGUMENT;
-  auto* record = new (std::nothrow) TqBufferRec{};
-  if (!record) return TQ_E_NO_MEMORY;
-  record->data = TakeBlock(data, size, &record->owned);
-  if (!record->data) {
-    delete record;
-    return TQ_E_NO_MEMORY;
-  }
-  record->size = size;
-  *out = record;
-  return TQ_OK;
+  return MakeRecord(data, size, &TqBufferRec::data, [&](TqBufferRec& record) { record.size = size; }, out);
 }
 
 TqResult CreateVoiceRecord(void* samples, uint32_t samplesPerChannel, int32_t channels, int32_t bitsPerSample,
                            TqVoiceRec** out) {
   const uint64_t bytes = VoiceByteSize(samplesPerChannel, channels, bitsPerSample);
   if (bytes == 0 || !out) return TQ_E_BAD_ARGUMENT;
-  auto* record = new (std::nothrow) TqVoiceRec{};
-  if (!record) return TQ_E_NO_MEMORY;
-  record->samples = TakeBlock(samples, bytes, &record->owned);
-  if (!record->samples) {
-    delete record;
-    return TQ_E_NO_MEMORY;
-  }
-  record->samplesPerChannel = samplesPerChannel;
-  record->channels = channels;
-  record->bitsPerSample = bitsPerSample;
-  *out = record;
-  return TQ_OK;
+  return MakeRecord(samples, bytes, &TqVoiceRec::samples,
+                    [&](TqVoiceRec& record) {
+                      record.samplesPerChannel = samplesPerChannel;
+                      record.channels = channels;
+                      record.bitsPerSample = bitsPerSample;
+                    },
+                    out);
 }
 
 TqResult CloneBufferRecord(const TqBufferRec& source, TqBufferRec** out) {
