@@ -1,6 +1,6 @@
 #pragma once
 // A pixel section: the stand-in for a device-independent bitmap. It owns
-// zero-filled, 64-byte aligned pixel memory of stride x height bytes, and the
+// zero-filled pixel memory of stride x height bytes, and the
 // header a bitmap file or a painter needs (size, bit count, resolution, the
 // grey palette of 8-bit sections). Rows are stored bottom-up.
 #include <QImage>

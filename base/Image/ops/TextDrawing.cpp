@@ -10,6 +10,7 @@
 #include "Image/ops/PixelFormulas.h"
 #include "Image/ops/PixelOps.h"
 #include "Image/ops/RegionView.h"
+#include "core/sdk/SdkTextPlacement.h"
 #include "platform/Bitmap.h"
 
 namespace tq {
@@ -48,10 +49,9 @@ TqResult DrawImageText(TqImageRec* image, int32_t x, int32_t y, const wchar_t* t
   const int32_t alpha = opacity & 0xff;
   if (alpha == 0) return TQ_OK;
   const ImageROI roi = image->roi;
-  int32_t originX = 0, originY = 0, boxWidth = 0, boxHeight = 0;
-  if (TqResult r = TqGetStrLocation(roi.left + x, roi.top + y, text, const_cast<TqFontRec*>(font), &originX,
-                                    &originY, &boxWidth, &boxHeight))
-    return r;
+  TextPlacement placed;
+  if (TqResult r = LocateText(roi.left + x, roi.top + y, text, font->info, &placed)) return r;
+  const int32_t originX = placed.x, originY = placed.y, boxWidth = placed.width, boxHeight = placed.height;
   const QString string = QString::fromWCharArray(text, static_cast<qsizetype>(std::wcslen(text)));
   if (alpha == 255) {
     const QRect clip(roi.left, roi.top, RoiWidth(roi), RoiHeight(roi));

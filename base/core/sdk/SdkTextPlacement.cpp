@@ -44,16 +44,10 @@ TextPlacement PlaceTurnedText(int32_t x, int32_t y, int32_t escapement, int32_t 
   return {fit(originX), fit(originY), fit(width), fit(height)};
 }
 
-}  // namespace tq
-
-extern "C" {
-
-TQAPI TqResult TqGetStrLocation(int32_t x, int32_t y, const wchar_t* text, TqFont font, int32_t* outX, int32_t* outY,
-                                int32_t* outWidth, int32_t* outHeight) {
-  if (TqResult r = tq::Gate().Arg(text && text[0] && font)) return r;
+int32_t LocateText(int32_t x, int32_t y, const wchar_t* text, const TqFontInfo& font, TextPlacement* placed) {
   // Measuring needs the font database of a GUI application.
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return TQ_E_FAILED;
-  const QFontMetrics metrics(platform::ToQFont(font->info));
+  const QFontMetrics metrics(platform::ToQFont(font));
   const QString string = QString::fromWCharArray(text, static_cast<qsizetype>(std::wcslen(text)));
   int32_t cx = metrics.horizontalAdvance(string);
   const int32_t cy = metrics.height();
@@ -65,7 +59,19 @@ TQAPI TqResult TqGetStrLocation(int32_t x, int32_t y, const wchar_t* text, TqFon
     const QChar first(static_cast<char16_t>(text[0]));
     cx += metrics.leftBearing(first) - metrics.rightBearing(first);
   }
-  const tq::TextPlacement placed = tq::PlaceTurnedText(x, y, font->info.escapement, cx, cy);
+  *placed = PlaceTurnedText(x, y, font.escapement, cx, cy);
+  return TQ_OK;
+}
+
+}  // namespace tq
+
+extern "C" {
+
+TQAPI TqResult TqGetStrLocation(int32_t x, int32_t y, const wchar_t* text, TqFont font, int32_t* outX, int32_t* outY,
+                                int32_t* outWidth, int32_t* outHeight) {
+  if (TqResult r = tq::Gate().Arg(text && text[0] && font)) return r;
+  tq::TextPlacement placed;
+  if (TqResult r = tq::LocateText(x, y, text, font->info, &placed)) return r;
   if (outX) *outX = placed.x;
   if (outY) *outY = placed.y;
   if (outWidth) *outWidth = placed.width;

@@ -3,6 +3,8 @@
 // of the turned text has its top-left corner at a given point.
 #include <cstdint>
 
+#include "TqBase.h"
+
 namespace tq {
 
 struct TextPlacement {
@@ -15,5 +17,11 @@ struct TextPlacement {
 // `escapement` in tenths of a degree counter-clockwise (any value; taken
 // modulo 3600); `cx`, `cy` the unturned extent of the text.
 TextPlacement PlaceTurnedText(int32_t x, int32_t y, int32_t escapement, int32_t cx, int32_t cy);
+
+// Measures `text` (not empty) in `font` and places it turned by the font's
+// escapement with the top-left corner of its box at (x, y). 0, or 1 when
+// there is no GUI application whose font database could measure it. Makes
+// no initialised test, so image operations can use it directly.
+int32_t LocateText(int32_t x, int32_t y, const wchar_t* text, const TqFontInfo& font, TextPlacement* placed);
 
 }  // namespace tq
