@@ -121,12 +121,10 @@ void WriteBacktrace(ReportWriter& out, ucontext_t* context) {
   for (int frame = 0; frame < kMaxFrames; ++frame) {
     unw_word_t ip = 0;
     unw_get_reg(&cursor, UNW_REG_IP, &ip);
-    out.Text("  #").Decimal(frame).Text(" ").Hex(ip);
-    char name[256];
-    unw_word_t offset = 0;
-    if (unw_get_proc_name(&cursor, name, sizeof name, &offset) == 0)
-      out.Text(" ").Text(name).Text("+").Hex(offset, 4);
-    out.Text("\n");
+    // Addresses only: naming a frame makes the unwinder read ELF images with
+    // the heap, which is not safe here. The memory map below turns the
+    // addresses into module offsets for symbolising afterwards.
+    out.Text("  #").Decimal(frame).Text(" ").Hex(ip).Text("\n");
     if (unw_step(&cursor) <= 0) break;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <sstream>
+#include <vector>
 #include <sys/wait.h>
 
 #include "ChildProcess.h"
@@ -16,6 +18,31 @@ struct Crash {
 };
 
 void PrintTo(const Crash& crash, std::ostream* out) { *out << crash.how; }
+
+// True when some backtrace address falls into a mapping of the child program,
+// i.e. the report can be symbolised against it afterwards.
+bool BacktraceReachesProgram(const std::string& report) {
+  std::vector<unsigned long> frames;
+  std::vector<std::pair<unsigned long, unsigned long>> program;
+  std::istringstream lines(report);
+  std::string line;
+  bool inBacktrace = false, inMap = false;
+  while (std::getline(lines, line)) {
+    if (line == "backtrace:") { inBacktrace = true; inMap = false; continue; }
+    if (line == "memory map:") { inMap = true; inBacktrace = false; continue; }
+    if (inBacktrace && line.rfind("  #", 0) == 0) {
+      frames.push_back(std::stoul(line.substr(line.find("0x")), nullptr, 16));
+    } else if (inMap && line.size() > 18 && line.ends_with("/tq_platform_child")) {
+      const size_t dash = line.find('-');
+      program.emplace_back(std::stoul(line.substr(0, dash), nullptr, 16),
+                           std::stoul(line.substr(dash + 1), nullptr, 16));
+    }
+  }
+  for (unsigned long ip : frames)
+    for (auto [begin, end] : program)
+      if (ip >= begin && ip < end) return true;
+  return false;
+}
 
 class CrashHandlerTest : public ::testing::TestWithParam<Crash> {};
 
@@ -33,9 +60,8 @@ TEST_P(CrashHandlerTest, WritesTheReportAndEndsTheProcess) {
       << text.substr(0, 300);
   EXPECT_NE(text.find("registers:\n  rip 0x"), std::string::npos);
   EXPECT_NE(text.find("backtrace:\n  #0 0x"), std::string::npos);
-  EXPECT_NE(text.find("CrashNow"), std::string::npos) << "the crashing function is named in the backtrace";
   EXPECT_NE(text.find("memory map:\n"), std::string::npos);
-  EXPECT_NE(text.find("tq_platform_child\n"), std::string::npos) << "the map lists the program";
+  EXPECT_TRUE(BacktraceReachesProgram(text)) << "a frame lies in the crashing program's own code\n" << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CrashHandlerTest,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <opencv2/core/utility.hpp>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
   const std::string root = MakePrivateDir();
   Isolate(root);
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#if defined(__SANITIZE_THREAD__)
+  // OpenCV's TBB workers hand work over where ThreadSanitizer cannot see it.
+  cv::setNumThreads(0);
+#endif
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   const int result = RUN_ALL_TESTS();
