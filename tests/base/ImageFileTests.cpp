@@ -163,8 +163,10 @@ TEST_F(ImageFiles, RequestedTypesConvertWithTheGreyFormula) {
   EXPECT_EQ(bad, nullptr);
 }
 
-// A hand-made 4 x 2 BMP with a two-entry palette, one bit per pixel.
-std::vector<uint8_t> OneBitBmp(bool blackFirst) {
+// A hand-made 4 x 2 BMP with a two-entry palette (black and white in either
+// order) at 1, 4 or 8 bits per pixel; top row indices 0 1 0 1, bottom row
+// 1 0 1 0.
+std::vector<uint8_t> TwoColourBmp(int bits, bool blackFirst) {
   std::vector<uint8_t> file(14 + 40 + 8 + 8, 0);
   auto put32 = [&](size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -175,27 +177,86 @@ std::vector<uint8_t> OneBitBmp(bool blackFirst) {
   put32(14, 40);
   put32(18, 4);
   put32(22, 2);
-  file[26] = 1, file[28] = 1;
+  file[26] = 1, file[28] = static_cast<uint8_t>(bits);
   put32(46, 2);
   const uint8_t white[4] = {255, 255, 255, 0};
   std::memcpy(&file[54 + (blackFirst ? 4 : 0)], white, 4);
-  file[62] = 0xA0;  // bottom row: 1 0 1 0
-  file[66] = 0x50;  // top row: 0 1 0 1
+  // Rows of 4 bytes each, bottom row first.
+  const std::vector<uint8_t> bottom = bits == 1 ? std::vector<uint8_t>{0xA0}
+                                      : bits == 4 ? std::vector<uint8_t>{0x10, 0x10}
+                                                  : std::vector<uint8_t>{1, 0, 1, 0};
+  const std::vector<uint8_t> top = bits == 1 ? std::vector<uint8_t>{0x50}
+                                   : bits == 4 ? std::vector<uint8_t>{0x01, 0x01}
+                                               : std::vector<uint8_t>{0, 1, 0, 1};
+  std::copy(bottom.begin(), bottom.end(), file.begin() + 62);
+  std::copy(top.begin(), top.end(), file.begin() + 66);
   return file;
 }
 
-TEST_F(ImageFiles, BlackAndWhitePalettesLoadGreyOnlyInThatOrder) {
-  WriteFile(NarrowTestPath("bw.bmp"), OneBitBmp(true));
-  WriteFile(NarrowTestPath("wb.bmp"), OneBitBmp(false));
-  TqImage image = nullptr;
-  ASSERT_EQ(TqLoadImage(TestPath("bw.bmp").c_str(), TQ_IMAGE_AUTO, &image), TQ_OK);
-  EXPECT_EQ(image->type, TQ_IMAGE_GRAY);
-  EXPECT_EQ(Pixels(*image), (std::vector<uint8_t>{0, 255, 0, 255, 255, 0, 255, 0}));
-  TqDestroyImage(image);
-  ASSERT_EQ(TqLoadImage(TestPath("wb.bmp").c_str(), TQ_IMAGE_AUTO, &image), TQ_OK);
-  EXPECT_EQ(image->type, TQ_IMAGE_COLOR);
-  EXPECT_EQ(Pixel(*image, 0, 0)[0], 255);  // index 0 is white here
-  TqDestroyImage(image);
+struct PaletteCase {
+  int bits;
+  bool blackFirst;
+  int autoType;
+};
+
+TEST_F(ImageFiles, OnlyOneBitBlackThenWhiteOrTheEightBitGreysLoadGrey) {
+  // Black then white is grey only at one bit per pixel; the same two entries
+  // in a 4- or 8-bit picture are an ordinary palette.
+  const PaletteCase cases[] = {
+      {1, true, TQ_IMAGE_GRAY}, {1, false, TQ_IMAGE_COLOR}, {4, true, TQ_IMAGE_COLOR}, {8, true, TQ_IMAGE_COLOR},
+  };
+  for (const PaletteCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + (c.blackFirst ? " bits, black first" : " bits, white first"));
+    WriteFile(NarrowTestPath("two.bmp"), TwoColourBmp(c.bits, c.blackFirst));
+    const std::vector<uint8_t> blackWhite = {0, 255, 0, 255, 255, 0, 255, 0};
+    const std::vector<uint8_t> whiteBlack = {255, 0, 255, 0, 0, 255, 0, 255};
+    // Whatever the type, the pixels are the palette's colours.
+    for (int type : {TQ_IMAGE_AUTO, TQ_IMAGE_COLOR, TQ_IMAGE_GRAY}) {
+      TqImage image = nullptr;
+      ASSERT_EQ(TqLoadImage(TestPath("two.bmp").c_str(), type, &image), TQ_OK);
+      EXPECT_EQ(image->type, type == TQ_IMAGE_AUTO ? c.autoType : type);
+      std::vector<uint8_t> greys;
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) greys.push_back(Pixel(*image, x, y)[0]);
+      EXPECT_EQ(greys, c.blackFirst ? blackWhite : whiteBlack) << "type " << type;
+      TqDestroyImage(image);
+    }
+  }
+}
+
+struct GreyDepthCase {
+  int bits;
+  std::vector<uint8_t> row;  // black then white, packed at this depth
+  int autoType;
+};
+
+TEST_F(ImageFiles, GreyPicturesWithoutPaletteLoadGreyAtEightOrOneBit) {
+  const GreyDepthCase cases[] = {
+      {8, {0, 255}, TQ_IMAGE_GRAY},
+      {1, {0x40}, TQ_IMAGE_GRAY},
+      {4, {0x0F}, TQ_IMAGE_COLOR},
+      {16, {0, 0, 0xFF, 0xFF}, TQ_IMAGE_COLOR},
+  };
+  for (const GreyDepthCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + " bits");
+    const std::string path = NarrowTestPath("depth.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    std::vector<uint8_t> row = c.row;
+    TIFFWriteScanline(tif, row.data(), 0, 0);
+    TIFFClose(tif);
+    TqImage loaded = nullptr;
+    ASSERT_EQ(TqLoadImage(TestPath("depth.tif").c_str(), TQ_IMAGE_AUTO, &loaded), TQ_OK);
+    EXPECT_EQ(loaded->type, c.autoType);
+    EXPECT_EQ(Pixel(*loaded, 0, 0)[0], 0);
+    EXPECT_EQ(Pixel(*loaded, 1, 0)[0], 255);
+    TqDestroyImage(loaded);
+  }
 }
 
 TEST_F(ImageFiles, GreyBmpIsAnEightBitPaletteOfTheGreys) {

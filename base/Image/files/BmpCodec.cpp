@@ -167,7 +167,7 @@ TqResult DecodeRle(std::span<const uint8_t> data, const BmpInfo& info, PictureTa
     }
     if (!reader.Ok()) return TQ_E_NOT_DECODABLE;
   }
-  const int32_t autoType = AutoTypeOfPalette(info.palette);
+  const int32_t autoType = AutoTypeOfPalette(info.bitCount, info.palette);
   if (TqResult r = target.Begin(info.width, info.height, PixelLayout::kBgr24, autoType, info.xDpi, info.yDpi))
     return r;
   for (size_t row = 0; row < height; ++row)
@@ -179,7 +179,7 @@ TqResult DecodeRows(std::span<const uint8_t> data, const BmpInfo& info, PictureT
   const int64_t rowBytes = ((int64_t{info.bitCount} * info.width + 31) / 32) * 4;
   if (rowBytes * info.height > static_cast<int64_t>(data.size() - info.pixelOffset)) return TQ_E_NOT_DECODABLE;
   const bool indexed = info.bitCount <= 8;
-  const int32_t autoType = indexed ? AutoTypeOfPalette(info.palette) : TQ_IMAGE_COLOR;
+  const int32_t autoType = indexed ? AutoTypeOfPalette(info.bitCount, info.palette) : TQ_IMAGE_COLOR;
   // Palettes of greys need no lookup: the index is the grey value.
   const bool greyIndices = indexed && autoType == TQ_IMAGE_GRAY && info.bitCount == 8;
   const bool blackWhite = indexed && autoType == TQ_IMAGE_GRAY && info.bitCount == 1;
@@ -287,16 +287,20 @@ TqResult EncodeBmp(const PixelSource& source, std::vector<uint8_t>& out) {
   return TQ_OK;
 }
 
-int32_t AutoTypeOfPalette(std::span<const PaletteEntry> palette) {
-  if (palette.size() == 2)
+int32_t AutoTypeOfPalette(int32_t bitsPerPixel, std::span<const PaletteEntry> palette) {
+  if (bitsPerPixel == 1 && palette.size() == 2)
     return palette[0].r == 0 && palette[0].g == 0 && palette[0].b == 0 && palette[1].r == 255 &&
                    palette[1].g == 255 && palette[1].b == 255
                ? TQ_IMAGE_GRAY
                : TQ_IMAGE_COLOR;
-  if (palette.size() != 256) return TQ_IMAGE_COLOR;
+  if (bitsPerPixel != 8 || palette.size() != 256) return TQ_IMAGE_COLOR;
   for (size_t i = 0; i < 256; ++i)
     if (palette[i].r != i || palette[i].g != i || palette[i].b != i) return TQ_IMAGE_COLOR;
   return TQ_IMAGE_GRAY;
+}
+
+int32_t AutoTypeOfGrey(int32_t bitsPerSample) {
+  return bitsPerSample == 8 || bitsPerSample == 1 ? TQ_IMAGE_GRAY : TQ_IMAGE_COLOR;
 }
 
 }  // namespace tq

@@ -48,11 +48,17 @@ TqResult EncodeGif(const PixelSource& source, std::vector<uint8_t>& out);
 int32_t CountTiffPages(std::span<const uint8_t> data);
 TqResult DecodeTiff(std::span<const uint8_t> data, int32_t page, PictureTarget& target);
 
-// Palette rules of the automatic type, shared by the palette formats: 2 when
-// the palette is exactly the 256 greys in order, or exactly black then white.
+// The automatic type, shared by every format: 2 for an indexed picture of
+// 8 bits per pixel whose palette is exactly the 256 greys in order, or of
+// 1 bit per pixel whose palette is exactly black then white; 1 for anything
+// else. A palette's size alone does not decide: an 8-bit picture with only
+// black and white in its palette is colour.
 struct PaletteEntry {
   uint8_t r, g, b;
 };
-int32_t AutoTypeOfPalette(std::span<const PaletteEntry> palette);
+int32_t AutoTypeOfPalette(int32_t bitsPerPixel, std::span<const PaletteEntry> palette);
+// Grey pictures without a palette count as indexed by their own grey levels:
+// 2 for 8 and 1 bits per sample, 1 for other depths.
+int32_t AutoTypeOfGrey(int32_t bitsPerSample);
 
 }  // namespace tq

@@ -46,6 +46,7 @@ struct Scan {
   int32_t height = 0;
   std::vector<uint8_t> canvas;  // R, G, B, A top-down, straight alpha
   std::vector<PaletteEntry> palette;
+  int32_t paletteBits = 8;
   int32_t xDpi = kDefaultDpi;
   int32_t yDpi = kDefaultDpi;
 };
@@ -185,6 +186,7 @@ bool ScanGif(std::span<const uint8_t> data, int32_t wanted, Scan& scan) {
     if (control.disposal == DISPOSE_PREVIOUS && index < wanted) previous.before = scan.canvas;
     Draw(scan, desc, map, indices, control.transparent);
     if (index == wanted) {
+      scan.paletteBits = map->BitsPerPixel;
       scan.palette.resize(static_cast<size_t>(map->ColorCount));
       for (int i = 0; i < map->ColorCount; ++i)
         scan.palette[i] = {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue};
@@ -337,8 +339,8 @@ TqResult DecodeGif(std::span<const uint8_t> data, int32_t frame, PictureTarget& 
   } catch (const std::bad_alloc&) {
     return TQ_E_NO_MEMORY;
   }
-  if (TqResult r = target.Begin(scan.width, scan.height, PixelLayout::kRgba32, AutoTypeOfPalette(scan.palette),
-                                scan.xDpi, scan.yDpi))
+  const int32_t autoType = AutoTypeOfPalette(scan.paletteBits, scan.palette);
+  if (TqResult r = target.Begin(scan.width, scan.height, PixelLayout::kRgba32, autoType, scan.xDpi, scan.yDpi))
     return r;
   for (int32_t y = 0; y < scan.height; ++y) target.Put(y, &scan.canvas[static_cast<size_t>(y) * scan.width * 4]);
   return TQ_OK;

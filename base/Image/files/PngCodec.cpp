@@ -36,16 +36,18 @@ struct DecodeJob {
   std::vector<png_bytep> rows;
 };
 
-int32_t AutoType(png_structp png, png_infop info, int colourType) {
-  if (png_get_valid(png, info, PNG_INFO_tRNS)) return TQ_IMAGE_COLOR;
-  if (colourType == PNG_COLOR_TYPE_GRAY) return TQ_IMAGE_GRAY;
-  if (colourType != PNG_COLOR_TYPE_PALETTE) return TQ_IMAGE_COLOR;
-  png_colorp colours = nullptr;
-  int count = 0;
-  if (!png_get_PLTE(png, info, &colours, &count)) return TQ_IMAGE_COLOR;
-  std::vector<PaletteEntry> palette(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) palette[i] = {colours[i].red, colours[i].green, colours[i].blue};
-  return AutoTypeOfPalette(palette);
+int32_t AutoType(png_structp png, png_infop info, int colourType, int depth) {
+  if (colourType == PNG_COLOR_TYPE_PALETTE) {
+    // The palette's colours decide; its transparency is not looked at.
+    png_colorp colours = nullptr;
+    int count = 0;
+    if (!png_get_PLTE(png, info, &colours, &count)) return TQ_IMAGE_COLOR;
+    std::vector<PaletteEntry> palette(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) palette[i] = {colours[i].red, colours[i].green, colours[i].blue};
+    return AutoTypeOfPalette(depth, palette);
+  }
+  if (colourType != PNG_COLOR_TYPE_GRAY || png_get_valid(png, info, PNG_INFO_tRNS)) return TQ_IMAGE_COLOR;
+  return AutoTypeOfGrey(depth);
 }
 
 void RunDecode(png_structp png, png_infop info, DecodeJob& job) {
@@ -53,7 +55,7 @@ void RunDecode(png_structp png, png_infop info, DecodeJob& job) {
   png_uint_32 width = 0, height = 0;
   int depth = 0, colourType = 0, interlace = 0;
   png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
-  const int32_t autoType = AutoType(png, info, colourType);
+  const int32_t autoType = AutoType(png, info, colourType, depth);
   const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS);
   png_set_expand(png);  // palettes to RGB, low grey depths to 8 bits, tRNS to alpha
   png_set_scale_16(png);

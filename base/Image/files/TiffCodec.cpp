@@ -158,7 +158,7 @@ PageShape ShapeOf(TIFF* tif) {
 }
 
 int32_t AutoTypeOf(TIFF* tif, const PageShape& shape) {
-  if (shape.samples == 1 && shape.photometric == PHOTOMETRIC_MINISBLACK) return TQ_IMAGE_GRAY;
+  if (shape.samples == 1 && shape.photometric == PHOTOMETRIC_MINISBLACK) return AutoTypeOfGrey(shape.bits);
   if (shape.samples != 1 || shape.photometric != PHOTOMETRIC_PALETTE || shape.bits > 8) return TQ_IMAGE_COLOR;
   uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
   if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) return TQ_IMAGE_COLOR;
@@ -166,7 +166,7 @@ int32_t AutoTypeOf(TIFF* tif, const PageShape& shape) {
   for (size_t i = 0; i < palette.size(); ++i)
     palette[i] = {static_cast<uint8_t>(red[i] >> 8), static_cast<uint8_t>(green[i] >> 8),
                   static_cast<uint8_t>(blue[i] >> 8)};
-  return AutoTypeOfPalette(palette);
+  return AutoTypeOfPalette(shape.bits, palette);
 }
 
 // 8-bit grey, 1-bit black-on-white and 8-bit RGB(A) strips read row by row;
