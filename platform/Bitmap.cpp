@@ -52,7 +52,7 @@ TqBitmapRec* CreateSection(int32_t width, int32_t height, int32_t bitCount, int3
   if (!bits) return nullptr;
   auto* section = new (std::nothrow) TqBitmapRec;
   if (!section) {
-    std::free(bits);
+    FreeZeroed(bits, size);
     return nullptr;
   }
   section->width = width;

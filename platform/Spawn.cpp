@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -49,6 +50,19 @@ bool Collect(int fd, size_t limit, int timeoutMs, std::string& output) {
   }
 }
 
+// Waits for the child to end until the deadline; false when it is still
+// running then. A program may close its output long before it ends.
+bool WaitForExit(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status) {
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return true;
+    if (done < 0 && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    const timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 }  // namespace
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, size_t outputLimit, int timeoutMs) {
@@ -63,11 +77,15 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, size_t outputLimi
     return result;
   }
   result.started = true;
-  const bool finished = Collect(pipeFds[0], outputLimit, timeoutMs, result.output);
-  close(pipeFds[0]);
-  if (!finished) kill(pid, SIGKILL);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  const bool finished = Collect(pipeFds[0], outputLimit, timeoutMs, result.output) &&
+                        WaitForExit(pid, deadline, status);
+  close(pipeFds[0]);
+  if (!finished) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   if (finished && WIFEXITED(status)) {
     result.exited = true;

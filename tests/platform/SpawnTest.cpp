@@ -24,6 +24,11 @@ TEST(SpawnTest, MissingProgramsAndHangingOnesEndCleanly) {
   ProgramResult hung = RunProgram({"sleep", "30"}, 16, 100);
   EXPECT_TRUE(hung.started);
   EXPECT_FALSE(hung.exited);
+  // Closing its output does not make a program done: it is still ended at
+  // the time limit instead of being waited for.
+  ProgramResult quiet = RunProgram({"sh", "-c", "exec >&-; sleep 30"}, 16, 100);
+  EXPECT_TRUE(quiet.started);
+  EXPECT_FALSE(quiet.exited);
 }
 
 }  // namespace
