@@ -225,23 +225,20 @@ void DropCrowded(const CandidateList& list, Flags& f) {
   }
 }
 
-// 7 for a candidate with nothing within 28 pixels, else the 4-pixel ring of
-// its nearest neighbour; forks get one more.
-int IsolationScore(const CandidateList& list, int i) {
-  const Candidate& c = list.items[static_cast<size_t>(i)];
+}  // namespace
+
+int IsolationScore(const Point* positions, int count, Point at, bool fork) {
   bool occupied[8] = {};
-  for (int j = 0; j < list.count; ++j) {
-    const Point p = list.items[static_cast<size_t>(j)].at;
-    if (p == c.at) continue;
-    occupied[std::min(7, IntSqrt(SquaredDistance(c.at, p)) / 4)] = true;
+  for (int j = 0; j < count; ++j) {
+    const Point p = positions[j];
+    if (p == at) continue;
+    occupied[std::min(7, IntSqrt(SquaredDistance(at, p)) / 4)] = true;
   }
   for (int bin = 0; bin < 7; ++bin) {
-    if (occupied[bin]) return bin + (c.type == kBifurcation ? 1 : 0);
+    if (occupied[bin]) return bin + (fork ? 1 : 0);
   }
   return 7;
 }
-
-}  // namespace
 
 bool IsWellInside(const ImageView& sk, const BlockMap& map, Point p, int margin) {
   if (p.y < margin || p.y > sk.height - margin - 1 || p.x < margin || p.x > sk.width - margin - 1) return false;
@@ -336,8 +333,13 @@ int TraceMinutiae(const ImageView& sk, const BlockMap& map, Minutia out[kMaxKept
   if (survivorCount <= limit) {
     for (int s = 0; s < survivorCount; ++s) chosen[survivors[s]] = true;
   } else {
+    Point positions[kMaxCandidates];
+    for (int i = 0; i < list.count; ++i) positions[i] = list.items[static_cast<size_t>(i)].at;
     int scores[kMaxCandidates];
-    for (int s = 0; s < survivorCount; ++s) scores[s] = IsolationScore(list, survivors[s]);
+    for (int s = 0; s < survivorCount; ++s) {
+      const Candidate& c = list.items[static_cast<size_t>(survivors[s])];
+      scores[s] = IsolationScore(positions, list.count, c.at, c.type == kBifurcation);
+    }
     int taken = 0;
     for (int score = 7; score >= 0 && taken < limit; --score) {
       for (int s = 0; s < survivorCount && taken < limit; ++s) {

@@ -31,6 +31,11 @@ int EndingDirection(const ImageView& skeleton, Point ending, bool longForm);
 // Direction from the stem of a fork into it.
 int BifurcationDirection(const ImageView& skeleton, Point fork);
 
+// How isolated a candidate is among all candidates (those at its own
+// position aside): the 4-pixel ring of its nearest neighbour, one more for a
+// fork, and 7 when nothing lies within 28 pixels.
+int IsolationScore(const Point* positions, int count, Point at, bool fork);
+
 // Within margin of every edge and with the 3 x 3 blocks around the pixel's
 // block all in the foreground.
 bool IsWellInside(const ImageView& skeleton, const BlockMap& map, Point p, int margin);

@@ -238,35 +238,20 @@ int CheckSingularPair(SingularPoint points[2]) {
   return count;
 }
 
-int FindSingularPoints(const BlockMap& map, SingularPoint out[2]) {
-  out[0] = out[1] = SingularPoint{};
-  if (map.cols > kMaxBlockCols || map.rows > kMaxBlockRows) return 0;
-  BlockOffset candidates[kMaxSingularCandidates];
-  int candidateCount = 0;
-  for (int row = 3; row <= map.rows - 4 && candidateCount < kMaxSingularCandidates; ++row) {
-    for (int col = 3; col <= map.cols - 4 && candidateCount < kMaxSingularCandidates; ++col) {
-      uint8_t outer[13];
-      uint8_t inner[9];
-      if (!ReadClosedRing(map, col, row, kOuterRing, outer) || RingTurnSum(outer, 13) != 8) continue;
-      if (!ReadClosedRing(map, col, row, kInnerRing, inner)) continue;
-      const int turn = RingTurnSum(inner, 9);
-      if (turn != 4 && turn != 6 && turn != 8) continue;
-      candidates[candidateCount++] = BlockOffset{static_cast<int8_t>(col), static_cast<int8_t>(row)};
-    }
-  }
-
-  SingularPoint clusters[kMaxSingularClusters];
+int ClusterSingularCandidates(const BlockPosition* candidates, int count,
+                              SingularPoint clusters[kMaxSingularClusters]) {
+  if (count > kMaxSingularCandidates) count = kMaxSingularCandidates;
   int clusterCount = 0;
   bool taken[kMaxSingularCandidates] = {};
-  for (int seed = 0; seed < candidateCount && clusterCount < kMaxSingularClusters; ++seed) {
+  for (int seed = 0; seed < count && clusterCount < kMaxSingularClusters; ++seed) {
     if (taken[seed]) continue;
     int members[kMaxSingularCandidates];
     int memberCount = 0;
     members[memberCount++] = seed;
     taken[seed] = true;
     for (int m = 0; m < memberCount; ++m) {
-      const BlockOffset p = candidates[members[m]];
-      for (int c = 0; c < candidateCount; ++c) {
+      const BlockPosition p = candidates[members[m]];
+      for (int c = 0; c < count; ++c) {
         if (taken[c]) continue;
         const int dc = candidates[c].col - p.col;
         const int dr = candidates[c].row - p.row;
@@ -282,9 +267,32 @@ int FindSingularPoints(const BlockMap& map, SingularPoint out[2]) {
       sumRows += candidates[members[m]].row;
     }
     SingularPoint& point = clusters[clusterCount++];
+    point = SingularPoint{};
     point.x = static_cast<uint8_t>(4 * sumCols / memberCount + 2);
     point.y = static_cast<uint8_t>(4 * sumRows / memberCount + 2);
   }
+  return clusterCount;
+}
+
+int FindSingularPoints(const BlockMap& map, SingularPoint out[2]) {
+  out[0] = out[1] = SingularPoint{};
+  if (map.cols > kMaxBlockCols || map.rows > kMaxBlockRows) return 0;
+  BlockPosition candidates[kMaxSingularCandidates];
+  int candidateCount = 0;
+  for (int row = 3; row <= map.rows - 4 && candidateCount < kMaxSingularCandidates; ++row) {
+    for (int col = 3; col <= map.cols - 4 && candidateCount < kMaxSingularCandidates; ++col) {
+      uint8_t outer[13];
+      uint8_t inner[9];
+      if (!ReadClosedRing(map, col, row, kOuterRing, outer) || RingTurnSum(outer, 13) != 8) continue;
+      if (!ReadClosedRing(map, col, row, kInnerRing, inner)) continue;
+      const int turn = RingTurnSum(inner, 9);
+      if (turn != 4 && turn != 6 && turn != 8) continue;
+      candidates[candidateCount++] = BlockPosition{static_cast<int8_t>(col), static_cast<int8_t>(row)};
+    }
+  }
+
+  SingularPoint clusters[kMaxSingularClusters];
+  const int clusterCount = ClusterSingularCandidates(candidates, candidateCount, clusters);
 
   for (int i = 0; i < clusterCount; ++i) SingularPointDirection(map, clusters[i]);
   int count = clusterCount;

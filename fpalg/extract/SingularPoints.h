@@ -20,6 +20,17 @@ struct SingularPoint {
 // Up to two singular points, most reliable first; returns their number.
 int FindSingularPoints(const BlockMap& map, SingularPoint out[2]);
 
+struct BlockPosition {
+  int8_t col = 0;
+  int8_t row = 0;
+};
+
+// Groups candidate blocks that touch (diagonals included), members taken in
+// the order they joined, into at most kMaxSingularClusters points at their
+// mean position; returns the number of points.
+int ClusterSingularCandidates(const BlockPosition* candidates, int count,
+                              SingularPoint clusters[kMaxSingularClusters]);
+
 // Sum of the wrapped steps between consecutive codes.
 int RingTurnSum(const uint8_t* codes, int n);
 // Midway between two of the eight coarse directions, the short way round.

@@ -134,6 +134,32 @@ TEST(ExtractMinutiae, KeepsThe27MostIsolatedInScanOrder) {
   }
 }
 
+TEST(ExtractMinutiae, IsolationIsTheRingOfTheNearestNeighbourForksOneAhead) {
+  using zv::Point;
+  struct Case {
+    const char* name;
+    std::vector<Point> others;
+    int ending, fork;
+  };
+  const Point at{100, 100};
+  const std::vector<Case> cases = {
+      {"alone", {}, 7, 7},
+      {"only itself", {at}, 7, 7},
+      {"3 pixels away", {Point{103, 100}}, 0, 1},
+      {"15 pixels away", {Point{109, 112}}, 3, 4},
+      {"nearest counts", {Point{130, 100}, Point{100, 109}}, 2, 3},
+      {"27 pixels away", {Point{127, 100}}, 6, 7},
+      {"28 pixels away", {Point{128, 100}}, 7, 7},
+  };
+  for (const Case& c : cases) {
+    std::vector<Point> all = c.others;
+    all.push_back(at);
+    const int n = static_cast<int>(all.size());
+    EXPECT_EQ(zv::IsolationScore(all.data(), n, at, false), c.ending) << c.name;
+    EXPECT_EQ(zv::IsolationScore(all.data(), n, at, true), c.fork) << c.name;
+  }
+}
+
 TEST(ExtractMinutiae, RingRoughnessCountsTheTurnOfTheFlow) {
   TestWork t;
   t.fillInnerBlocks(3);

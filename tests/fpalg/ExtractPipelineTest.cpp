@@ -9,6 +9,7 @@
 
 #include "Impression.h"
 #include "MasterPrint.h"
+#include "Minutiae.h"
 #include "Pipeline.h"
 #include "fpalg/Extraction.h"
 #include "fpalg/Record.h"
@@ -109,6 +110,67 @@ TEST(ExtractPipeline, EmptyAndFeaturelessImagesAreRefused) {
     // Refused extractions leave a zero record.
     EXPECT_TRUE(std::all_of(tz.begin(), tz.end(), [](uint8_t b) { return b == 0; })) << c.name;
   }
+}
+
+// Diagonal stripes over a rectangle of the sensor, rows 20 .. 20 + height.
+Pixels StripedPatch(int height) {
+  Pixels p = Flat(235);
+  for (int y = 20; y < 20 + height; ++y) {
+    for (int x = 16; x < 136; ++x) p[static_cast<size_t>(y) * 152 + x] = ((x + y) / 3) % 2 ? 40 : 210;
+  }
+  return p;
+}
+
+// What the stages hand on: the foreground share, and what the minutiae
+// tracer makes of the final skeleton.
+struct GateProbe {
+  int foregroundPercent = -1;
+  int traced = -1;  // quality x 256 + count
+};
+
+void ProbeStage(void* context, zv::ExtractionStage stage, const zv::WorkImage& work) {
+  auto* probe = static_cast<GateProbe*>(context);
+  if (stage == zv::ExtractionStage::kSegmented) probe->foregroundPercent = work.foregroundPercent;
+  if (stage != zv::ExtractionStage::kSkeleton) return;
+  std::vector<uint8_t> skeleton(work.pixels, work.pixels + zv::kCanvasPixels);
+  std::vector<uint8_t> blocks(work.blockMap, work.blockMap + zv::kMaxBlocks);
+  zv::Minutia out[zv::kMaxKeptMinutiae];
+  probe->traced = zv::TraceMinutiae(zv::ImageView{skeleton.data(), zv::kCanvasWidth, zv::kCanvasHeight},
+                                    zv::BlockMap{blocks.data(), zv::kBlockCols, zv::kBlockRows}, out);
+}
+
+TEST(ExtractPipeline, GatesOnForegroundShareAndRecordQuality) {
+  struct Case {
+    int height;
+    int percent;  // foreground share after segmentation
+  };
+  // 38 % is refused, 40 % goes on; further up the records decide: too few
+  // surviving candidates (quality under 20) refuse the print as well.
+  bool sawLowQuality = false;
+  for (const Case c : {Case{100, 38}, Case{104, 38}, Case{108, 40}, Case{112, 42}, Case{128, 49}, Case{132, 49}}) {
+    GateProbe probe;
+    const zv::StageObserver observer{ProbeStage, &probe};
+    std::array<uint8_t, 256> tz;
+    tz.fill(0xEE);
+    const zv::ExtractionResult r =
+        zv::ExtractTzWith(StripedPatch(c.height).data(), tz.data(), zv::HeapScratchAllocator(), &observer);
+    EXPECT_EQ(probe.foregroundPercent, c.percent) << c.height;
+    if (c.percent < zv::kForegroundGate) {
+      EXPECT_EQ(r, zv::kTooLittleFingerprint) << c.height;
+      EXPECT_EQ(probe.traced, -1) << c.height;  // no stage after segmentation ran
+    } else {
+      ASSERT_GE(probe.traced, 0) << c.height;
+      const int quality = probe.traced >> 8;
+      const int count = probe.traced & 0xFF;
+      const bool usable = count > 0 && quality >= zv::kRecordQualityGate;
+      sawLowQuality = sawLowQuality || (count > 0 && !usable);
+      EXPECT_EQ(r, usable ? zv::kExtractionOk : zv::kNoUsableRecord) << c.height;
+      EXPECT_EQ(tz[2], usable ? quality : 0) << c.height;
+      EXPECT_EQ(tz[1], usable ? count : 0) << c.height;
+    }
+    EXPECT_TRUE(std::all_of(tz.begin() + 128, tz.end(), [](uint8_t b) { return b == 0; })) << c.height;
+  }
+  EXPECT_TRUE(sawLowQuality);
 }
 
 TEST(ExtractPipeline, SameImageGivesTheSameRecordEverywhere) {

@@ -48,6 +48,24 @@ TEST(ExtractRidgePeriod, MeasuresStraightRidges) {
   }
 }
 
+TEST(ExtractRidgePeriod, BackgroundNearAMeasuredWindowCountsThroughTheSpread) {
+  TestWork t;
+  // One measurable 2 x 2 window (blocks 9..10) and one lone foreground
+  // block far away that keeps the default.
+  for (int row = 9; row <= 10; ++row) {
+    for (int col = 9; col <= 10; ++col) t.block(col, row) = 1;
+  }
+  t.block(20, 30) = 1;
+  for (int y = 0; y < zv::kCanvasHeight; ++y) {
+    for (int x = 0; x < zv::kCanvasWidth; ++x) t.at(x, y) = static_cast<uint8_t>(120 + 100 * std::cos(2 * M_PI * y / 12));
+  }
+  zv::ComputeRidgePeriod(t.image(), t.map(), t.histogram.data());
+  // The 6 x 6 blocks within two of the window take its half-period 6; with
+  // the lone block at 4 that is 36 of 37 blocks (only the five foreground
+  // blocks would give 80 / 20).
+  EXPECT_EQ(t.histogram, (std::array<uint8_t, 7>{0, 0, 2, 0, 97, 0, 0}));
+}
+
 TEST(ExtractRidgePeriod, SignatureGapsOutside3To16AreIgnored) {
   int32_t s[32];
   // Peaks every 2 samples: gaps of 2 only.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "ExtractTestCanvas.h"
 #include "SingularPoints.h"
@@ -43,6 +44,40 @@ TEST(ExtractSingular, RingTurnsAndMidCodes) {
   for (const Mid m : {Mid{0, 2, 1}, Mid{7, 1, 0}, Mid{6, 1, 7}, Mid{3, 4, 3}, Mid{1, 6, 7}}) {
     EXPECT_EQ(zv::CircularMidCode(m.a, m.b), m.mid) << m.a << "," << m.b;
   }
+}
+
+TEST(ExtractSingular, TouchingCandidatesFormOneClusterAtTheirMean) {
+  using B = zv::BlockPosition;
+  struct Point2 {
+    int x, y;
+  };
+  struct Case {
+    const char* name;
+    std::vector<B> candidates;
+    std::vector<Point2> clusters;  // 2-pixel units: 4 x mean block + 2
+  };
+  const std::vector<Case> cases = {
+      {"diagonal neighbours", {B{5, 5}, B{6, 6}}, {{24, 24}}},
+      {"two blocks apart", {B{5, 5}, B{7, 5}}, {{22, 22}, {30, 22}}},
+      {"chain grows through later members", {B{5, 5}, B{9, 9}, B{6, 6}, B{7, 7}}, {{26, 26}, {38, 38}}},
+      // 4 x 16 / 3 = 21, not 4 x (16 / 3) = 20.
+      {"mean of four times the sum", {B{5, 5}, B{5, 6}, B{6, 5}}, {{23, 23}}},
+  };
+  for (const Case& c : cases) {
+    SingularPoint clusters[zv::kMaxSingularClusters];
+    ASSERT_EQ(zv::ClusterSingularCandidates(c.candidates.data(), static_cast<int>(c.candidates.size()), clusters),
+              static_cast<int>(c.clusters.size()))
+        << c.name;
+    for (size_t i = 0; i < c.clusters.size(); ++i) {
+      EXPECT_EQ(clusters[i].x, c.clusters[i].x) << c.name << " " << i;
+      EXPECT_EQ(clusters[i].y, c.clusters[i].y) << c.name << " " << i;
+    }
+  }
+
+  std::vector<B> apart;
+  for (int i = 0; i < 12; ++i) apart.push_back(B{static_cast<int8_t>(3 + 2 * (i % 6)), static_cast<int8_t>(3 + 4 * (i / 6))});
+  SingularPoint clusters[zv::kMaxSingularClusters];
+  EXPECT_EQ(zv::ClusterSingularCandidates(apart.data(), 12, clusters), zv::kMaxSingularClusters);
 }
 
 TEST(ExtractSingular, FindsACoreWhereTheFlowTurns) {
