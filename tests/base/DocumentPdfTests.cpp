@@ -155,6 +155,24 @@ TEST_F(DocumentPdfFileTest, ThreePagesPassCheckKeepJpegBytesAndRenderAtTheirSize
   EXPECT_EQ(RunTool("qpdf --check '" + path + "'", &out), 0) << out;
   const auto sizes = PageSizes(path);
   ASSERT_EQ(sizes.size(), 3u);
+  if (HaveTool("pdfimages")) {
+    // One JPEG picture per page, in its own pixel size, colour or grey, at
+    // the image's resolution.
+    ASSERT_EQ(RunTool("pdfimages -list '" + path + "'", &out), 0) << out;
+    std::istringstream lines(out);
+    std::vector<std::string> listed;
+    for (std::string line; std::getline(lines, line);) {
+      int page, number, width, height, xPpi, yPpi;
+      char type[16], colour[16], encoding[16];
+      if (std::sscanf(line.c_str(), "%d %d %15s %d %d %15s %*d %*d %15s %*s %*d %*d %d %d", &page, &number, type, &width,
+                      &height, colour, encoding, &xPpi, &yPpi) == 9)
+        listed.push_back(std::to_string(page) + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
+                         colour + " " + encoding + " " + std::to_string(xPpi) + "x" + std::to_string(yPpi));
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"1 640x480 rgb jpeg 96x96", "2 400x300 gray jpeg 150x150",
+                                                "3 2480x3508 rgb jpeg 300x300"}))
+        << out;
+  }
   const std::vector<uint8_t> file = ReadAll(path);
   for (int i = 0; i < 3; ++i) {
     const TqImageRec& image = *pages[i];

@@ -1,6 +1,8 @@
 // Multi-page TIFF documents through the image writer, and reading pages back.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "DocumentTestSupport.h"
 #include "Image/document/PdfDocument.h"
 #include "Image/files/ImageCodec.h"
@@ -50,14 +52,39 @@ TEST_F(DocumentTiffTest, FivePagesKeepOrderTypesResolutionAndPixels) {
   EXPECT_EQ(TqSaveImageToImageWriter(writer, pages_[0].get(), 101), TQ_E_BAD_ARGUMENT);  // refused, nothing added
   ASSERT_EQ(TqDestroyImageWriter(writer), TQ_OK);
 
+  // Another program reads every page: libtiff's own tool decodes them all.
+  if (HaveTool("tiffinfo")) {
+    std::string out;
+    EXPECT_EQ(RunTool("tiffinfo -D '" + path + "'", &out), 0) << out;
+    size_t directories = 0;
+    for (size_t at = out.find("TIFF Directory"); at != std::string::npos; at = out.find("TIFF Directory", at + 1))
+      ++directories;
+    EXPECT_EQ(directories, 5u) << out;
+    EXPECT_EQ(out.find("rror"), std::string::npos) << out;
+    EXPECT_NE(out.find("Resolution: 300, 300 pixels/inch"), std::string::npos) << out;
+    EXPECT_NE(out.find("Resolution: 150, 600 pixels/inch"), std::string::npos) << out;
+  }
+
   TqImageReader reader = nullptr;
   ASSERT_EQ(TqOpenImageReader(Wide(path).c_str(), &reader), TQ_OK);
   int32_t count = 0;
   ASSERT_EQ(TqGetImageReaderPageCount(reader, &count), TQ_OK);
   EXPECT_EQ(count, 5);
   TqImage loaded = nullptr;
-  EXPECT_EQ(TqLoadImageFromImageReader(reader, 5, 0, &loaded), TQ_E_BAD_ARGUMENT);
-  EXPECT_EQ(TqLoadImageFromImageReader(reader, -1, 0, &loaded), TQ_E_BAD_ARGUMENT);
+  const struct {
+    TqImageReader reader;
+    int32_t index, type;
+    TqImage* out;
+    TqResult expected;
+  } refusals[] = {
+      {reader, 5, 0, &loaded, TQ_E_BAD_ARGUMENT},   // index not below the count
+      {reader, -1, 0, &loaded, TQ_E_BAD_ARGUMENT},  // negative index
+      {reader, 0, 9, &loaded, TQ_E_BAD_ARGUMENT},   // no such type
+      {reader, 0, 0, nullptr, TQ_E_BAD_ARGUMENT},
+      {nullptr, 0, 0, &loaded, TQ_E_NULL_HANDLE},   // the handle is checked before its page count is read
+  };
+  for (const auto& c : refusals)
+    EXPECT_EQ(TqLoadImageFromImageReader(c.reader, c.index, c.type, c.out), c.expected) << c.index << " " << c.type;
   EXPECT_EQ(loaded, nullptr);
   // Any order, any page more than once.
   for (int page : {4, 0, 3, 1, 2, 4}) {
@@ -122,8 +149,12 @@ TEST_F(DocumentTiffTest, ReaderOpensSinglePagePicturesAndRefusesTheRest) {
   EXPECT_EQ(TqGetImageReaderPageCount(reader, nullptr), TQ_E_BAD_ARGUMENT);
   TqCloseImageReader(reader);
 
+  // Neither a folder nor a named pipe is a picture; the pipe, which has no
+  // writer, must not hold the call up.
+  const std::string pipePath = TestPath("pipe.tif");
+  ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
   reader = nullptr;
-  for (const std::string& path : {pdfPath, junkPath, TestPath("missing.tif")})
+  for (const std::string& path : {pdfPath, junkPath, TestPath("missing.tif"), tqtest::TestDir(), pipePath})
     EXPECT_EQ(TqOpenImageReader(Wide(path).c_str(), &reader), TQ_E_NOT_DECODABLE) << path;
   EXPECT_EQ(reader, nullptr);
   EXPECT_EQ(TqOpenImageReader(nullptr, &reader), TQ_E_BAD_ARGUMENT);

@@ -1,4 +1,6 @@
 // Exports of the multi-page image writer and reader.
+#include <new>
+
 #include "Image/document/ImageDocument.h"
 #include "core/ExportGate.h"
 
@@ -35,7 +37,13 @@ TQAPI TqResult TqOpenImageReader(const wchar_t* path, TqImageReader* reader) {
 TQAPI TqResult TqOpenImageReaderWithStream(TqStream stream, TqImageReader* reader) {
   if (TqResult r = Gate().Out(reader).In(stream)) return r;
   const std::span<const uint8_t> contents = StreamBytes(*stream);
-  return OpenImageReaderBytes(std::vector<uint8_t>(contents.begin(), contents.end()), reader);
+  std::vector<uint8_t> copy;
+  try {
+    copy.assign(contents.begin(), contents.end());
+  } catch (const std::bad_alloc&) {
+    return TQ_E_NO_MEMORY;
+  }
+  return OpenImageReaderBytes(std::move(copy), reader);
 }
 
 TQAPI TqResult TqCloseImageReader(TqImageReader reader) {
@@ -51,7 +59,9 @@ TQAPI TqResult TqGetImageReaderPageCount(TqImageReader reader, int32_t* count) {
 }
 
 TQAPI TqResult TqLoadImageFromImageReader(TqImageReader reader, int32_t index, int32_t type, TqImage* image) {
-  if (TqResult r = Gate().Handle(reader).Out(image).Arg(index >= 0 && index < reader->pages)) return r;
+  if (TqResult r = Gate().Handle(reader).Out(image)) return r;
+  // The page count is read only once the handle is known to be there.
+  if (index < 0 || index >= reader->pages) return TQ_E_BAD_ARGUMENT;
   return DecodeImagePage(reader->bytes, index, type, image);
 }
 

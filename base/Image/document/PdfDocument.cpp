@@ -1,5 +1,6 @@
 #include "Image/document/PdfDocument.h"
 
+#include <new>
 #include <vector>
 
 #include <zlib.h>
@@ -19,7 +20,11 @@ double Points(int32_t pixels, int32_t dpi) { return dpi > 0 ? pixels * 72.0 / dp
 
 bool Deflate(const std::vector<uint8_t>& raw, std::vector<uint8_t>& out) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  out.resize(size);
+  try {
+    out.resize(size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
     return false;
   out.resize(size);
