@@ -106,6 +106,14 @@ TEST(AnalysisMeasureTest, ClarityAndNoiseOfUniformSharpAndBlurredPictures) {
   EXPECT_EQ(clarity, 0);
   EXPECT_EQ(noise, 0);
 
+  // A dark first column on a mid-grey picture: the smoothing sees copies of
+  // the edge pixels beyond the edge, so columns 0 and 1 each move by 25 and
+  // the mean squared change is 2 x 625 / 50.
+  cv::Mat edge(20, 50, CV_8U, cv::Scalar(100));
+  edge.col(0).setTo(0);
+  ASSERT_EQ(MeasureImageNoise(FromPicture(edge).get(), &noise), TQ_OK);
+  EXPECT_NEAR(noise, 10 * std::log10(255.0 * 255.0 / 25.0), 1e-9);
+
   scene::SceneParams p;
   p.width = 640;
   p.height = 480;

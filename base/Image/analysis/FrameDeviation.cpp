@@ -98,7 +98,7 @@ TqResult MeasureImageDeviation(const TqImageRec* image, FrameDeviation* deviatio
   cv::Mat view = MemoryMat(*grey);
   const int w = view.cols, h = view.rows;
 
-  cv::GaussianBlur(view, view, cv::Size(3, 3), 0);
+  cv::GaussianBlur(view, view, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
   cv::Canny(view, view, 50, 150, 3);
   cv::threshold(view, view, 128, 255, cv::THRESH_BINARY);
   // Only the central half in each direction can hold the frame.

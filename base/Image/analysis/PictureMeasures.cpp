@@ -111,7 +111,9 @@ TqResult MeasureImageNoise(const TqImageRec* image, double* noise) {
   TemporaryImage owner(grey);
   const cv::Mat view = MemoryMat(*grey);
   cv::Mat smoothed;
-  cv::GaussianBlur(view, smoothed, cv::Size(3, 3), 0);
+  // Edge pixels are smoothed with copies of themselves beyond the edge, so a
+  // picture's border counts like its inside.
+  cv::GaussianBlur(view, smoothed, cv::Size(3, 3), 0, 0, cv::BORDER_REPLICATE);
   *noise = ComputePsnr(smoothed, view);
   return TQ_OK;
 }
