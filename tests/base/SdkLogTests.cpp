@@ -49,19 +49,21 @@ class SdkLogTest : public ::testing::Test {
 };
 
 TEST_F(SdkLogTest, LinesHaveTheExactLayoutAndTheLocalTime) {
-  Start("Description,abc,ExactlyElev,LongerThanEleven");
+  Start("Description,abc,ExactlyElev,LongerThanEleven,通道");
   const time_t before = time(nullptr);
   EXPECT_EQ(TqWriteSdkMsg(L"abc", L"value %d of %ls", 7, L"中文"), TQ_OK);
   const time_t after = time(nullptr);
   TqWriteSdkMsg(L"ExactlyElev", L"x");
   TqWriteSdkMsg(L"LongerThanEleven", L"y");
+  TqWriteSdkMsg(L"通道", L"z");
 
   const std::vector<std::string> lines = Lines();
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_TRUE(std::regex_match(lines[0], std::regex(LogLinePattern("abc", "value 7 of 中文", OwnPid())))) << lines[0];
   EXPECT_EQ(lines[0].substr(39, 15), "[        abc] v") << "eight blanks pad a three-letter channel";
   EXPECT_EQ(lines[1].substr(39), "[ExactlyElev] x\r\n");
   EXPECT_EQ(lines[2].substr(39), "[LongerThanEleven] y\r\n");
+  EXPECT_EQ(lines[3].substr(39), "[         通道] z\r\n") << "the width counts characters, not bytes";
 
   tm stamp{};
   ASSERT_TRUE(strptime(lines[0].substr(14, 19).c_str(), "%Y-%m-%d %H:%M:%S", &stamp));
