@@ -186,6 +186,34 @@ TEST_F(ImageObject, CloneExCopiesTheRoiPixelsUpright) {
   TqDestroyImage(image);
 }
 
+TEST_F(ImageObject, AlphaClonesCopyFourBytesPerPixel) {
+  TqAlphaImage alpha = nullptr;
+  ASSERT_EQ(TqCreateAlphaImage(6, 5, &alpha), TQ_OK);
+  auto* record = reinterpret_cast<TqAlphaImageRec*>(alpha);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 24; ++x) tq::PictureRow(*record, y)[x] = Code(x, y);
+  const ImageROI roi{1, 2, 4, 5};
+  ASSERT_EQ(TqSetAlphaImageROI(alpha, &roi), TQ_OK);
+  TqAlphaImage part = nullptr, whole = nullptr;
+  ASSERT_EQ(TqCloneAlphaImageEx(alpha, &part), TQ_OK);
+  ASSERT_EQ(TqCloneAlphaImage(alpha, &whole), TQ_OK);
+  auto* cut = reinterpret_cast<TqAlphaImageRec*>(part);
+  ASSERT_EQ(cut->width, 3);
+  ASSERT_EQ(cut->height, 3);
+  EXPECT_EQ(cut->roi.right, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 12; ++x) ASSERT_EQ(tq::PictureRow(*cut, y)[x], Code(x + 4, y + 2)) << x << "," << y;
+  auto* copy = reinterpret_cast<TqAlphaImageRec*>(whole);
+  EXPECT_EQ(std::memcmp(&copy->roi, &roi, sizeof roi), 0);
+  EXPECT_EQ(std::memcmp(copy->bits, record->bits, record->widthStep * 5), 0);
+  TqAlphaImage none = nullptr;
+  EXPECT_EQ(TqCloneAlphaImageEx(nullptr, &none), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqCloneAlphaImage(alpha, nullptr), TQ_E_BAD_ARGUMENT);
+  TqDestroyAlphaImage(part);
+  TqDestroyAlphaImage(whole);
+  TqDestroyAlphaImage(alpha);
+}
+
 TEST_F(ImageObject, DetachedSectionOutlivesTheImage) {
   TqImage image = nullptr;
   ASSERT_EQ(TqCreateImage(3, 3, 1, &image), TQ_OK);
