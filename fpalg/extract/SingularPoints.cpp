@@ -188,17 +188,25 @@ int KeepBestSingularPoints(SingularPoint* points, int count) {
       ++i;
     }
   }
-  for (int i = 0; i < 2 && i < count; ++i) {
-    for (int j = i + 1; j < count; ++j) {
-      if (points[j].reliability > points[i].reliability) {
-        const SingularPoint t = points[i];
-        points[i] = points[j];
-        points[j] = t;
-      }
+  // Picked from the list in its own order, so that of equally reliable
+  // points the earlier one always wins, for the second place as well.
+  int best = -1;
+  int second = -1;
+  for (int i = 0; i < count; ++i) {
+    if (best < 0 || points[i].reliability > points[best].reliability) {
+      second = best;
+      best = i;
+    } else if (second < 0 || points[i].reliability > points[second].reliability) {
+      second = i;
     }
   }
-  for (int i = 2; i < count; ++i) points[i] = SingularPoint{};
-  return count < 2 ? count : 2;
+  const SingularPoint first = best >= 0 ? points[best] : SingularPoint{};
+  const SingularPoint next = second >= 0 ? points[second] : SingularPoint{};
+  for (int i = 0; i < count; ++i) points[i] = SingularPoint{};
+  const int kept = count < 2 ? count : 2;
+  if (kept > 0) points[0] = first;
+  if (kept > 1) points[1] = next;
+  return kept;
 }
 
 int CheckSingularPair(SingularPoint points[2]) {

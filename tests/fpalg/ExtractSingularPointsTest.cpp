@@ -128,11 +128,31 @@ TEST(ExtractSingular, PointWithSamplesOffTheGridIsAtMost7Reliable) {
 }
 
 TEST(ExtractSingular, KeepsTheTwoMostReliableEarlierFirstOnTies) {
-  SingularPoint points[4] = {{10, 10, 1, 5}, {20, 20, 1, 7}, {30, 30, 1, 0}, {40, 40, 1, 7}};
-  ASSERT_EQ(zv::KeepBestSingularPoints(points, 4), 2);
-  EXPECT_EQ(points[0].x, 20);
-  EXPECT_EQ(points[1].x, 40);
-  EXPECT_EQ(points[2].x, 0);
+  struct Case {
+    std::vector<int> reliabilities;  // point i sits at x = 10 (i + 1)
+    int kept;
+    int firstX, secondX;
+  };
+  const std::vector<Case> cases = {
+      {{5, 7, 0, 7}, 2, 20, 40},
+      {{1, 6, 6, 9}, 2, 40, 20},  // of the rest, the earlier 6
+      {{6, 6, 9}, 2, 30, 10},
+      {{3, 0, 8}, 2, 30, 10},
+      {{0, 4, 0}, 1, 20, 0},
+      {{0, 0}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<SingularPoint> points;
+    for (size_t i = 0; i < c.reliabilities.size(); ++i) {
+      const auto v = static_cast<uint8_t>(10 * (i + 1));
+      points.push_back(SingularPoint{v, v, 1, static_cast<uint8_t>(c.reliabilities[i])});
+    }
+    const int n = static_cast<int>(points.size());
+    ASSERT_EQ(zv::KeepBestSingularPoints(points.data(), n), c.kept) << c.reliabilities.size();
+    EXPECT_EQ(points[0].x, c.firstX);
+    EXPECT_EQ(points[1].x, c.secondX);
+    for (int i = 2; i < n; ++i) EXPECT_EQ(points[static_cast<size_t>(i)].x, 0);
+  }
 }
 
 TEST(ExtractSingular, PairFacingEachOtherTakesTheLineDirectionsWhenClose) {
