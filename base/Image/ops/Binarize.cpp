@@ -1,9 +1,8 @@
 // Black and white by a local threshold, the clean-up of the dark lines it
 // leaves along the outline of the paper, and background clearing on top.
-#include <algorithm>
-#include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "Image/analysis/DocumentDetection.h"
 #include "Image/ops/PixelOps.h"
 #include "Image/ops/RegionView.h"
 
@@ -12,22 +11,11 @@ namespace {
 
 constexpr int kThresholdBlock = 13;
 constexpr double kThresholdOffset = 15;
-constexpr double kMinEdgeArea = 6000;
-constexpr double kMinEdgeAreaShare = 0.005;
-constexpr double kLargeAreaShare = 0.36;
-constexpr double kCentralMargin = 0.1;
 constexpr int kEdgeLineThickness = 20;
 
 void LocalThreshold(const cv::Mat& from, cv::Mat& to) {
   cv::adaptiveThreshold(from, to, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, kThresholdBlock,
                         kThresholdOffset);
-}
-
-// True when a point (memory-order row) lies in the central box of the mask.
-bool Central(const cv::Point& point, int width, int height) {
-  const int marginX = static_cast<int>(kCentralMargin * width), marginY = static_cast<int>(kCentralMargin * height);
-  const int y = height - 1 - point.y;  // the box is given in picture rows
-  return marginX <= point.x && point.x <= width - marginX && marginY <= y && y <= height - marginY;
 }
 
 // Every dark pixel of the binarised ROI under the mask becomes white.
@@ -54,19 +42,14 @@ void ClearDocumentEdges(TqImageRec& reference, TqImageRec& binarised) {
   TemporaryImage mask(maskRecord);
   if (CopyImageROI(&reference, mask.get()) != TQ_OK) return;
   cv::Mat view = MemoryMat(*mask);
-  const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5), cv::Point(2, 2));
-  cv::erode(view, view, element);
-  cv::dilate(view, view, element);
+  OpenView(view);
   std::vector<std::vector<cv::Point>> contours;
   cv::findContours(view, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
   view.setTo(0);
-  const double width = view.cols, height = view.rows;
+  // The outlines erased are those that document detection would take for
+  // documents.
   for (const std::vector<cv::Point>& contour : contours) {
-    const double area = std::fabs(cv::contourArea(contour));
-    if (area < kMinEdgeArea || area < kMinEdgeAreaShare * width * height) continue;
-    const bool central = std::any_of(contour.begin(), contour.end(),
-                                     [&](const cv::Point& p) { return Central(p, view.cols, view.rows); });
-    if (!central && area < kLargeAreaShare * width * height) continue;
+    if (!ContourLooksLikeDocument(contour, view.size())) continue;
     // The outline is closed: the last point joins the first, so no side of
     // the page is left without its line.
     for (size_t i = 0; i < contour.size(); ++i)
