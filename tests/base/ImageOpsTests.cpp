@@ -322,6 +322,15 @@ TEST_F(ImageOps, WhiteBackgroundFloodsFromTheBorderAndRefusesPartialRois) {
   padded = nullptr;
   EXPECT_EQ(TqCreateWhiteBkgndImage(source.get(), &padded), TQ_E_BAD_ARGUMENT);
   EXPECT_EQ(padded, nullptr);
+
+  // A picture whose padded width would pass the 32-bit range (its pixels
+  // are never read).
+  uint8_t pixel = 0;
+  TqImage wide = nullptr;
+  ASSERT_EQ(TqCreateImageWithRawData(&pixel, INT32_MAX - 10, 1, INT32_MAX - 10, TQ_IMAGE_GRAY, &wide), TQ_OK);
+  EXPECT_EQ(TqCreateWhiteBkgndImage(wide, &padded), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(padded, nullptr);
+  TqDestroyImage(wide);
 }
 
 }  // namespace

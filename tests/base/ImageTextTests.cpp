@@ -114,6 +114,12 @@ TEST_F(ImageText, NothingToDrawAndBadArguments) {
   TqFontRec font = Font(20);
   EXPECT_EQ(tq::DrawImageText(image.get(), 2, 2, L"Hi", &font, 0, 0x100), TQ_OK);  // low byte 0
   EXPECT_EQ(tq::DrawImageText(image.get(), 500, 2, L"Hi", &font, 0, 100), TQ_OK);  // wholly outside
+  // A corner beyond the 32-bit range is outside every ROI; it must not wrap
+  // round into one.
+  const ImageROI inner{10, 10, 40, 25};
+  ASSERT_EQ(tq::ApplyImageROI(&inner, image.get()), TQ_OK);
+  for (int opacity : {100, 255})
+    EXPECT_EQ(tq::DrawImageText(image.get(), INT32_MAX, INT32_MAX - 5, L"Hi", &font, 0, opacity), TQ_OK);
   EXPECT_EQ(Pixels(*image), before);
   EXPECT_EQ(TqDrawImageString(image.get(), 2, 2, L"", &font, 0, 255), TQ_E_BAD_ARGUMENT);
   EXPECT_EQ(TqDrawImageString(image.get(), 2, 2, nullptr, &font, 0, 255), TQ_E_BAD_ARGUMENT);

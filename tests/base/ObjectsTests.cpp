@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "TqBase.h"
@@ -166,6 +169,13 @@ TEST_F(Objects, StdioViewActsOnTheStreamItself) {
   ASSERT_EQ(std::fseek(file, 0, SEEK_END), 0);
   TqGetStreamPointer(stream, &position);
   EXPECT_EQ(position, 5u);
+  // Seeks before the start, past the end or past the 64-bit range are
+  // refused and leave the position alone.
+  for (const auto& [offset, whence] : {std::pair<off_t, int>{-6, SEEK_END}, {1, SEEK_END}, {INT64_MAX, SEEK_END}}) {
+    EXPECT_NE(fseeko(file, offset, whence), 0) << offset;
+    TqGetStreamPointer(stream, &position);
+    EXPECT_EQ(position, 5u) << offset;
+  }
   FILE* again = nullptr;
   ASSERT_EQ(TqGetIStreamOfStream(stream, &again), TQ_OK);
   EXPECT_EQ(again, file);

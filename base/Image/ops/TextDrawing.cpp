@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QString>
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
 
 #include "Image/ops/PixelFormulas.h"
@@ -49,8 +50,13 @@ TqResult DrawImageText(TqImageRec* image, int32_t x, int32_t y, const wchar_t* t
   const int32_t alpha = opacity & 0xff;
   if (alpha == 0) return TQ_OK;
   const ImageROI roi = image->roi;
+  // The box's corner in picture coordinates; one beyond the 32-bit range
+  // lies wholly outside every ROI.
+  const int64_t boxLeft = int64_t{roi.left} + x, boxTop = int64_t{roi.top} + y;
+  if (boxLeft > INT32_MAX || boxTop > INT32_MAX) return TQ_OK;
   TextPlacement placed;
-  if (TqResult r = LocateText(roi.left + x, roi.top + y, text, font->info, &placed)) return r;
+  if (TqResult r = LocateText(static_cast<int32_t>(boxLeft), static_cast<int32_t>(boxTop), text, font->info, &placed))
+    return r;
   const int32_t originX = placed.x, originY = placed.y, boxWidth = placed.width, boxHeight = placed.height;
   const QString string = QString::fromWCharArray(text, static_cast<qsizetype>(std::wcslen(text)));
   if (alpha == 255) {
@@ -60,7 +66,6 @@ TqResult DrawImageText(TqImageRec* image, int32_t x, int32_t y, const wchar_t* t
   }
   // Partly transparent text: draw it solid into a copy of the part of the ROI
   // it covers, then blend that copy back.
-  const int64_t boxLeft = int64_t{roi.left} + x, boxTop = int64_t{roi.top} + y;
   const auto x0 = static_cast<int32_t>(std::max<int64_t>(boxLeft, roi.left));
   const auto y0 = static_cast<int32_t>(std::max<int64_t>(boxTop, roi.top));
   const auto x1 = static_cast<int32_t>(std::min<int64_t>(boxLeft + boxWidth, roi.right));

@@ -1,4 +1,5 @@
 // A padded copy of an image on a white background.
+#include <cstdint>
 #include <opencv2/imgproc.hpp>
 
 #include "Image/ops/PixelOps.h"
@@ -14,6 +15,8 @@ constexpr int kDarkLimit = 80;  // channels 0..80 connected to the border turn w
 
 TqResult CreateWhiteBackgroundImage(const TqImageRec* source, TqImageRec** out) {
   if (!source || !out) return TQ_E_BAD_ARGUMENT;
+  // A picture too large to take the border has no padded size.
+  if (source->width > INT32_MAX - 2 * kBorder || source->height > INT32_MAX - 2 * kBorder) return TQ_E_BAD_ARGUMENT;
   TqImageRec* record = nullptr;
   if (TqResult r = CreateImageRecord(source->width + 2 * kBorder, source->height + 2 * kBorder, source->type,
                                      kDefaultDpi, kDefaultDpi, &record))

@@ -25,8 +25,11 @@ int IoSeek(void* cookie, off64_t* offset, int whence) {
   const int64_t base = whence == SEEK_SET   ? 0
                        : whence == SEEK_CUR ? static_cast<int64_t>(stream->position)
                                             : static_cast<int64_t>(size);
-  const int64_t target = base + *offset;
-  if (target < 0 || SeekStream(stream, static_cast<uint64_t>(target)) != TQ_OK) return -1;
+  int64_t target = 0;
+  // An offset that would pass the 64-bit range is refused like one before the start.
+  if (__builtin_add_overflow(base, *offset, &target) || target < 0 ||
+      SeekStream(stream, static_cast<uint64_t>(target)) != TQ_OK)
+    return -1;
   *offset = target;
   return 0;
 }
