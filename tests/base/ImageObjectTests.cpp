@@ -147,16 +147,35 @@ TEST_F(ImageObject, WrappedPixelsAreSharedAndHaveNoSection) {
   TqDestroyAlphaImage(alpha);
 }
 
-// Fills a grey image so that each pixel encodes its picture position.
+// Each byte of a picture row encodes its position (byte x of picture row y).
 unsigned char Code(int x, int y) { return static_cast<unsigned char>(x * 7 + y * 13); }
+
+template <typename Record>
+void FillWithCodes(Record& image) {
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width * tq::BytesPerPixel(image); ++x) tq::PictureRow(image, y)[x] = Code(x, y);
+}
+
+// `cut` holds exactly the pixels of `roi` of an image filled by FillWithCodes.
+template <typename Record>
+void ExpectCodesOfRoi(const Record& cut, const ImageROI& roi) {
+  const int bytesPerPixel = tq::BytesPerPixel(cut);
+  ASSERT_EQ(cut.width, roi.right - roi.left);
+  ASSERT_EQ(cut.height, roi.bottom - roi.top);
+  EXPECT_EQ(cut.roi.left | cut.roi.top, 0);
+  EXPECT_EQ(cut.roi.right, cut.width);
+  EXPECT_EQ(cut.roi.bottom, cut.height);
+  for (int y = 0; y < cut.height; ++y)
+    for (int x = 0; x < cut.width * bytesPerPixel; ++x)
+      ASSERT_EQ(tq::PictureRow(cut, y)[x], Code(x + roi.left * bytesPerPixel, y + roi.top)) << x << "," << y;
+}
 
 TEST_F(ImageObject, CloneExCopiesTheRoiPixelsUpright) {
   TqImage image = nullptr;
   ASSERT_EQ(TqCreateImage(100, 80, 2, &image), TQ_OK);
   TqSetImageXDPI(image, 300);
   auto* record = reinterpret_cast<TqImageRec*>(image);
-  for (int y = 0; y < 80; ++y)
-    for (int x = 0; x < 100; ++x) tq::PictureRow(*record, y)[x] = Code(x, y);
+  FillWithCodes(*record);
   const ImageROI roi{10, 20, 30, 50};
   ASSERT_EQ(TqSetImageROI(image, &roi), TQ_OK);
 
@@ -167,10 +186,7 @@ TEST_F(ImageObject, CloneExCopiesTheRoiPixelsUpright) {
   EXPECT_EQ(cut->width, 20);
   EXPECT_EQ(cut->height, 30);
   EXPECT_EQ(cut->xDpi, 300);
-  EXPECT_EQ(cut->roi.right, 20);
-  EXPECT_EQ(cut->roi.bottom, 30);
-  for (int y = 0; y < 30; ++y)
-    for (int x = 0; x < 20; ++x) ASSERT_EQ(tq::PictureRow(*cut, y)[x], Code(x + 10, y + 20)) << x << "," << y;
+  ExpectCodesOfRoi(*cut, roi);
 
   auto* copy = reinterpret_cast<TqImageRec*>(whole);
   EXPECT_EQ(std::memcmp(&copy->roi, &roi, sizeof roi), 0);
@@ -190,19 +206,13 @@ TEST_F(ImageObject, AlphaClonesCopyFourBytesPerPixel) {
   TqAlphaImage alpha = nullptr;
   ASSERT_EQ(TqCreateAlphaImage(6, 5, &alpha), TQ_OK);
   auto* record = reinterpret_cast<TqAlphaImageRec*>(alpha);
-  for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 24; ++x) tq::PictureRow(*record, y)[x] = Code(x, y);
+  FillWithCodes(*record);
   const ImageROI roi{1, 2, 4, 5};
   ASSERT_EQ(TqSetAlphaImageROI(alpha, &roi), TQ_OK);
   TqAlphaImage part = nullptr, whole = nullptr;
   ASSERT_EQ(TqCloneAlphaImageEx(alpha, &part), TQ_OK);
   ASSERT_EQ(TqCloneAlphaImage(alpha, &whole), TQ_OK);
-  auto* cut = reinterpret_cast<TqAlphaImageRec*>(part);
-  ASSERT_EQ(cut->width, 3);
-  ASSERT_EQ(cut->height, 3);
-  EXPECT_EQ(cut->roi.right, 3);
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 12; ++x) ASSERT_EQ(tq::PictureRow(*cut, y)[x], Code(x + 4, y + 2)) << x << "," << y;
+  ExpectCodesOfRoi(*reinterpret_cast<TqAlphaImageRec*>(part), roi);
   auto* copy = reinterpret_cast<TqAlphaImageRec*>(whole);
   EXPECT_EQ(std::memcmp(&copy->roi, &roi, sizeof roi), 0);
   EXPECT_EQ(std::memcmp(copy->bits, record->bits, record->widthStep * 5), 0);
