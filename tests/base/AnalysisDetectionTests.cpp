@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include <opencv2/imgproc.hpp>
 
@@ -132,6 +133,72 @@ TEST(AnalysisDetectionTest, NeverMoreThanSixtyFourRegionsNorMoreThanTheCapacity)
   ASSERT_EQ(FindMultiObjectRegions(image.get(), room, 5, &count), TQ_OK);
   EXPECT_EQ(count, 5);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(room + 5)[0], 0x5a);
+}
+
+// Upright white sheets on a black desk: the corners are the sheets' corner
+// pixels exactly, in top-down rows, for the main and for several documents.
+TEST(AnalysisDetectionTest, SheetsOnABlackDeskGiveTheirExactCornerPixels) {
+  auto corners = [](const TqRegionPos& quad) {
+    std::set<std::pair<int, int>> set;
+    for (const TqRegionPoint& p : quad.points) set.insert({p.x, p.y});
+    return set;
+  };
+  auto box = [](int left, int top, int right, int bottom) {  // inclusive pixel corners
+    return std::set<std::pair<int, int>>{{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+  };
+  cv::Mat desk = cv::Mat::zeros(480, 640, CV_8U);
+  desk(cv::Rect(220, 90, 200, 300)) = 255;  // centred 200 x 300
+  Image image(nullptr);
+  {
+    TqImageRec* raw = nullptr;
+    ASSERT_EQ(CreateImageRecord(640, 480, TQ_IMAGE_GRAY, 96, 96, &raw), TQ_OK);
+    image.reset(raw);
+    cv::flip(desk, MemoryMat(*image), 0);
+  }
+  TqRegionPos found;
+  ASSERT_EQ(FindObjectRegion(image.get(), &found), TQ_OK);
+  EXPECT_EQ(corners(found), box(220, 90, 419, 389));
+
+  // A second sheet low on the left; each comes back on its own.
+  desk(cv::Rect(20, 400, 150, 60)) = 255;
+  cv::flip(desk, MemoryMat(*image), 0);
+  TqRegionPos many[TQ_MAX_REGIONS];
+  int32_t count = 0;
+  ASSERT_EQ(FindMultiObjectRegions(image.get(), many, TQ_MAX_REGIONS, &count), TQ_OK);
+  ASSERT_EQ(count, 2);
+  const std::set<std::set<std::pair<int, int>>> both{corners(many[0]), corners(many[1])};
+  EXPECT_EQ(both, (std::set<std::set<std::pair<int, int>>>{box(220, 90, 419, 389), box(20, 400, 169, 459)}));
+
+  // Too small a sheet (area under 6000) is nothing.
+  desk.setTo(0);
+  desk(cv::Rect(295, 215, 50, 50)) = 255;
+  cv::flip(desk, MemoryMat(*image), 0);
+  EXPECT_EQ(FindObjectRegion(image.get(), &found), TQ_E_NOT_FOUND);
+}
+
+// A quadrilateral reaching above the ROI is cut at the ROI's top edge: the
+// part outside comes out black, the rest lands unchanged (no turn) where the
+// centring puts it. Coordinates are relative to the ROI.
+TEST(AnalysisDetectionTest, CutOutOfAQuadrilateralPartlyAboveTheRoi) {
+  TqImageRec* raw = nullptr;
+  ASSERT_EQ(CreateImageRecord(200, 100, TQ_IMAGE_GRAY, 96, 96, &raw), TQ_OK);
+  const Image source(raw);
+  cv::Mat picture(100, 200, CV_8U);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) picture.at<uint8_t>(y, x) = static_cast<uint8_t>(1 + (x + 3 * y) % 250);
+  cv::flip(picture, MemoryMat(*source), 0);
+  const ImageROI roi{20, 5, 180, 95};
+  ASSERT_EQ(ApplyImageROI(&roi, source.get()), TQ_OK);
+  ASSERT_EQ(CreateImageRecord(50, 50, TQ_IMAGE_GRAY, 96, 96, &raw), TQ_OK);
+  const Image cut(raw);
+
+  const TqRegionPos quad{{{10, -20}, {60, -20}, {60, 30}, {10, 30}}};  // 20 rows above the ROI
+  ASSERT_EQ(CropDeskewRegion(source.get(), cut.get(), &quad), TQ_OK);
+  cv::Mat result;
+  cv::flip(MemoryMat(*cut), result, 0);
+  EXPECT_EQ(cv::countNonZero(result(cv::Rect(0, 0, 50, 20))), 0);
+  const cv::Mat expected = picture(cv::Rect(roi.left + 10, roi.top, 50, 30));
+  EXPECT_EQ(cv::norm(result(cv::Rect(0, 20, 50, 30)), expected, cv::NORM_INF), 0);
 }
 
 // After cutting out and straightening, the frame drawn inside the sheet runs
