@@ -10,7 +10,6 @@
 namespace zv {
 namespace {
 
-constexpr int kStartIndexSize = 75;  // relation distances up to 65, looked up at +2
 constexpr int kAlignYIndexSize = 181;
 constexpr int kMinVotes = 2;
 constexpr int kMaxWeights = 28;
@@ -20,8 +19,8 @@ bool RelationAnglesAgree(int a, int b) {
   return d <= 10 || d >= 350;
 }
 
-// Number of B's relations of one minutia that meet an agreeing relation in
-// A's sorted row; gives up after 7 relations without any agreement.
+}  // namespace
+
 int CountAgreeingRelations(const PairRelation* rowA, int countA, const PairRelation* rowB, int countB,
                            const uint8_t* start) {
   int votes = 0;
@@ -41,8 +40,6 @@ int CountAgreeingRelations(const PairRelation* rowA, int countA, const PairRelat
   }
   return votes;
 }
-
-}  // namespace
 
 void PairMinutiae(const MinutiaSet& a, const CompactRelationRows& rowsA, const MinutiaSet& b,
                   const RelationTable& tableB, int tolerance, PairingResult& result) {

@@ -61,6 +61,18 @@ void BuildCompactRelationRows(const MinutiaSet& set, int maxDistance, CompactRel
 // Removes every relation longer than maxDistance and compacts each row again.
 void TrimCompactRelationRows(CompactRelationRows& rows, int rowLength, int maxDistance);
 
+// Entries of the start index over a compact row: relation distances up to 65,
+// looked up at distance + 2.
+constexpr int kStartIndexSize = 75;
+
+// Votes of A's minutia (its sorted row, with its start index) for B's minutia
+// (its row indexed by minutia, countB entries): the number of B's relations
+// that meet an A relation within 2 of its distance whose two angles agree
+// within 10 degrees (plain difference, so 355 and 3 agree). Gives up with 0
+// after 7 relations without any agreement.
+int CountAgreeingRelations(const PairRelation* rowA, int countA, const PairRelation* rowB, int countB,
+                           const uint8_t* start);
+
 // Pairs each minutia of A with the B minutia whose relations agree best
 // (same type, directions within the tolerance, at least two votes).
 void PairMinutiae(const MinutiaSet& a, const CompactRelationRows& rowsA, const MinutiaSet& b,

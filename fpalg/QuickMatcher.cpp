@@ -41,50 +41,6 @@ PointQ MoveIntoA(const SetMinutia& m, const RotationQ& q, const QuickTransform& 
           ((m.x * q.sinQ + m.y * q.cosQ) >> 10) + t.yShift};
 }
 
-// Sets the overlap mask (in A's frame) into gridB and the overlap percent and
-// expected matches into the transform.
-void EstimateOverlap(const MinutiaSet& a, const MinutiaSet& b, const CellGrid& gridA, CellGrid& gridB,
-                     QuickTransform& t) {
-  gridB = CellGrid{};
-  FillBoxGrid(b, gridB);
-  const int cellsA = CountSetCells(gridA);
-  const int cellsB = CountSetCells(gridB);
-  if (cellsA == 0 || cellsB == 0) {
-    t.overlapPercent = 0;
-    t.expectedMatches = 0;
-    return;
-  }
-  const RotationQ q = RotationFactors(t.rotation);
-  const float c = CosDeg(t.rotation);
-  const float s = SinDeg(t.rotation);
-  const float xs = static_cast<float>(t.xShift);
-  const float ys = static_cast<float>(t.yShift);
-  const int ix = TruncToInt(-(xs * c + ys * s));
-  const int iy = TruncToInt(xs * s - ys * c);
-
-  CellGrid mask;
-  int overlap = 0;
-  for (int row = 0; row < kGridRows; ++row) {
-    for (int column = 0; column < kGridColumns; ++column) {
-      if (!gridA.at(row, column)) continue;
-      const int xc = 4 * column + 2;
-      const int yc = 4 * row + 2;
-      const int x = ((xc * q.cosQ + yc * q.sinQ) >> 10) + ix;
-      const int y = ((yc * q.cosQ - xc * q.sinQ) >> 10) + iy;
-      if (InsideSpace(x, y) && gridB.atPoint(x, y)) {
-        mask.at(row, column) = 1;
-        ++overlap;
-      }
-    }
-  }
-  gridB = mask;
-
-  int expected = 0;
-  for (int i = 0; i < a.count; ++i) expected += mask.atPoint(a.minutiae[i].x, a.minutiae[i].y) != 0;
-  t.expectedMatches = static_cast<int16_t>(expected);
-  t.overlapPercent = static_cast<int16_t>(100 * overlap / std::min(cellsA, cellsB));
-}
-
 // For every pair of matched pairs whose relations agree on both prints, the
 // pairs gain support.
 void CountPairSupport(const MinutiaSet& a, const MinutiaSet& b, const PairList& pairs, int* support) {
@@ -259,13 +215,17 @@ int SingularDirection(int code) {
   return 22 * k + (k >= 0 ? k / 2 : (k - 1) / 2);
 }
 
+int SingularSimilarity(int codeA, int codeB) {
+  int e = std::abs(codeA - codeB);
+  if (e > 8) e = 16 - e;
+  return 8 - e;
+}
+
 SingularChoice ChooseSingularPair(const MinutiaSet& a, const MinutiaSet& b) {
   int similarity[2][2] = {};
   for (int i = 0; i < a.singularCount; ++i) {
     for (int j = 0; j < b.singularCount; ++j) {
-      int e = std::abs(a.singular[i].directionCode - b.singular[j].directionCode);
-      if (e > 8) e = 16 - e;
-      similarity[i][j] = 8 - e;
+      similarity[i][j] = SingularSimilarity(a.singular[i].directionCode, b.singular[j].directionCode);
     }
   }
   SingularChoice choice;
@@ -450,6 +410,48 @@ int ExpectedDivisor(int matches, int expected, int largerCount) {
     divisor = expected - ((matches * expected) >> 5);
   }
   return divisor <= 0 ? 1 : divisor;
+}
+
+void EstimateOverlap(const MinutiaSet& a, const MinutiaSet& b, const CellGrid& gridA, CellGrid& gridB,
+                     QuickTransform& t) {
+  gridB = CellGrid{};
+  FillBoxGrid(b, gridB);
+  const int cellsA = CountSetCells(gridA);
+  const int cellsB = CountSetCells(gridB);
+  if (cellsA == 0 || cellsB == 0) {
+    t.overlapPercent = 0;
+    t.expectedMatches = 0;
+    return;
+  }
+  const RotationQ q = RotationFactors(t.rotation);
+  const float c = CosDeg(t.rotation);
+  const float s = SinDeg(t.rotation);
+  const float xs = static_cast<float>(t.xShift);
+  const float ys = static_cast<float>(t.yShift);
+  const int ix = TruncToInt(-(xs * c + ys * s));
+  const int iy = TruncToInt(xs * s - ys * c);
+
+  CellGrid mask;
+  int overlap = 0;
+  for (int row = 0; row < kGridRows; ++row) {
+    for (int column = 0; column < kGridColumns; ++column) {
+      if (!gridA.at(row, column)) continue;
+      const int xc = 4 * column + 2;
+      const int yc = 4 * row + 2;
+      const int x = ((xc * q.cosQ + yc * q.sinQ) >> 10) + ix;
+      const int y = ((yc * q.cosQ - xc * q.sinQ) >> 10) + iy;
+      if (InsideSpace(x, y) && gridB.atPoint(x, y)) {
+        mask.at(row, column) = 1;
+        ++overlap;
+      }
+    }
+  }
+  gridB = mask;
+
+  int expected = 0;
+  for (int i = 0; i < a.count; ++i) expected += mask.atPoint(a.minutiae[i].x, a.minutiae[i].y) != 0;
+  t.expectedMatches = static_cast<int16_t>(expected);
+  t.overlapPercent = static_cast<int16_t>(100 * overlap / std::min(cellsA, cellsB));
 }
 
 RotationQ RotationFactors(int rotation) {

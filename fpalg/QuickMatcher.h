@@ -57,6 +57,9 @@ struct QuickTransform {
 // Direction in degrees of a singular-point direction code (0 gives -23).
 int SingularDirection(int code);
 
+// 8 minus the circular distance of two direction codes 1..16 (0..8).
+int SingularSimilarity(int codeA, int codeB);
+
 struct SingularChoice {
   int a = 0;
   int b = 0;
@@ -82,6 +85,12 @@ int EstimateTransform(const MinutiaSet& a, const MinutiaSet& b, const PairList& 
                       QuickTransform& transform);
 
 int ExpectedDivisor(int matches, int expected, int largerCount);
+
+// Overlap of A's box grid with B's box under the transform: leaves the mask
+// (cells of A's frame whose centres fall into B's box) in gridB and sets the
+// transform's overlap percent and expected matches.
+void EstimateOverlap(const MinutiaSet& a, const MinutiaSet& b, const CellGrid& gridA, CellGrid& gridB,
+                     QuickTransform& transform);
 
 // Fixed-point factors (x 1024, truncated) of a rotation.
 struct RotationQ {

@@ -193,11 +193,18 @@ bool PrepareProbeCache(const uint8_t* probeRecord, ProbeCache& cache) {
   const MinutiaSet& p = cache.probe;
   BuildCompactRelationRows(p, kProbeRelationReach, cache.relations);
   BuildRelationStarts(cache);
-  // Both entries, present or not, so that the cached quick scorer sees
-  // exactly what the 1:1 scorer computes for whichever entry it chooses.
+  // Only the probe's own points get a table. The choice of points can still
+  // land on an absent second point (a template with two points, the better
+  // one unlike the probe's); its table then stays as the cache starts out,
+  // every feature zero, and yields no alignment rather than one about a
+  // point that does not exist.
   for (int k = 0; k < 2; ++k) {
-    ComputePolarFeatures(p, p.singular[k], cache.polar[k]);
-    SortPolarFeatures(cache.polar[k]);
+    if (k < p.singularCount) {
+      ComputePolarFeatures(p, p.singular[k], cache.polar[k]);
+      SortPolarFeatures(cache.polar[k]);
+    } else {
+      cache.polar[k].count = p.count;
+    }
   }
   return true;
 }

@@ -32,7 +32,9 @@ struct ProbeCache {
   MinutiaSet probe;
   CompactRelationRows relations;  // reach 255 until trimmed, other index filled
   uint8_t relationStart[kSetCapacity][kDistanceIndexSize] = {};
-  PolarTable polar[2];  // about each singular-point entry, decreasing distance
+  // About each of the probe's singular points, decreasing distance; an
+  // absent point's table holds count zero features.
+  PolarTable polar[2];
   bool relationsTrimmed = false;
 };
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
+#include <vector>
 
 #include "DetailedMatcher.h"
+#include "PairGeometry.h"
 #include "QuickMatcher.h"
 #include "Record.h"
 #include "SyntheticPrints.h"
@@ -103,6 +106,60 @@ zv::MinutiaSet WithPoint(std::initializer_list<std::array<int, 3>> minutiae) {
   return s;
 }
 
+TEST(QuickMatcher, SingularPointSimilarityAndChoice) {
+  const struct {
+    int codeA, codeB, similarity;
+  } cases[] = {{1, 10, 1}, {1, 9, 0}, {16, 1, 7}, {5, 5, 8}, {12, 2, 2}, {3, 11, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(zv::SingularSimilarity(c.codeA, c.codeB), c.similarity) << c.codeA << " vs " << c.codeB;
+  }
+
+  // B's better-matching second point is unreliable and its first point is
+  // strong: 0 + 8 + 4 x 1 < 15 + 0 + 0 takes the other diagonal, which on A
+  // is the point A does not have.
+  zv::MinutiaSet a, b;
+  a.singular[0] = {50, 60, 8, 8};
+  a.singularCount = 1;
+  b.singular[0] = {1, 1, 16, 15};
+  b.singular[1] = {50, 60, 1, 0};
+  b.singularCount = 2;
+  const zv::SingularChoice choice = zv::ChooseSingularPair(a, b);
+  EXPECT_EQ(choice.a, 1);
+  EXPECT_EQ(choice.b, 0);
+  b.singular[1].reliability = 4;  // 4 + 8 + 4 = 16 is not smaller than 15
+  EXPECT_EQ(zv::ChooseSingularPair(a, b).a, 0);
+  EXPECT_EQ(zv::ChooseSingularPair(a, b).b, 1);
+}
+
+// A's box (and B's, the same set) covers cells 1..10 in both directions:
+// 100 cells. The mask holds the cells of A whose centres the inverse
+// transform carries into B's box.
+TEST(QuickMatcher, OverlapOfTheBoxesUnderATransform) {
+  zv::MinutiaSet a = WithPoint({{10, 10, 0}, {38, 10, 0}, {38, 20, 0}, {38, 30, 0}, {38, 38, 0}});
+  zv::CellGrid gridA;
+  zv::FillBoxGrid(a, gridA);
+  const struct {
+    int rotation, xShift, yShift, percent, expected;
+  } cases[] = {
+      {0, 0, 0, 100, 5},
+      {0, 32, 0, 20, 4},   // columns 9 and 10
+      {0, 36, 12, 7, 0},   // column 10, rows 4..10
+      {0, -40, 0, 0, 0},   // boxes side by side
+      {90, 48, 0, 100, 5},
+      {90, 20, 0, 30, 1},  // columns 1..3
+  };
+  for (const auto& c : cases) {
+    zv::QuickTransform t;
+    t.rotation = static_cast<int16_t>(c.rotation);
+    t.xShift = static_cast<int16_t>(c.xShift);
+    t.yShift = static_cast<int16_t>(c.yShift);
+    zv::CellGrid mask;
+    zv::EstimateOverlap(a, a, gridA, mask, t);
+    EXPECT_EQ(t.overlapPercent, c.percent) << c.rotation << " " << c.xShift << "," << c.yShift;
+    EXPECT_EQ(t.expectedMatches, c.expected) << c.rotation << " " << c.xShift << "," << c.yShift;
+  }
+}
+
 // A minutia pairs with minutiae of the other print whose distance from the
 // singular point differs by at most 10, and never below distance 1.
 TEST(QuickMatcher, CandidateDistanceWindow) {
@@ -184,6 +241,115 @@ TEST(DetailedMatcher, RelationTableReachAndCompactOrder) {
   zv::TrimCompactRelationRows(rows, s.count, 20);
   EXPECT_EQ(rows.counts[0], 2);
   EXPECT_EQ(rows.rows[0][0].other, 3);
+}
+
+zv::PairRelation Relation(int distance, int angleOne, int angleTwo) {
+  zv::PairRelation r;
+  r.distance = static_cast<uint8_t>(distance);
+  r.angleOne = static_cast<int16_t>(angleOne);
+  r.angleTwo = static_cast<int16_t>(angleTwo);
+  return r;
+}
+
+int Votes(const std::vector<zv::PairRelation>& rowA, const std::vector<zv::PairRelation>& rowB) {
+  uint8_t start[zv::kStartIndexSize];
+  zv::BuildStartIndex(start, zv::kStartIndexSize, static_cast<int>(rowA.size()),
+                      [&](int p) { return static_cast<int>(rowA[p].distance); });
+  return zv::CountAgreeingRelations(rowA.data(), static_cast<int>(rowA.size()), rowB.data(),
+                                    static_cast<int>(rowB.size()), start);
+}
+
+TEST(DetailedMatcher, RelationAgreement) {
+  const struct {
+    const char* what;
+    zv::PairRelation a, b;
+    int votes;
+  } cases[] = {
+      {"distances 30 and 32", Relation(30, 40, 90), Relation(32, 40, 90), 1},
+      {"distances 30 and 33", Relation(30, 40, 90), Relation(33, 40, 90), 0},
+      {"distances 32 and 30", Relation(32, 40, 90), Relation(30, 40, 90), 1},
+      {"distances 33 and 30", Relation(33, 40, 90), Relation(30, 40, 90), 0},
+      {"angles 355 and 3", Relation(30, 355, 90), Relation(30, 3, 90), 1},
+      {"angles 20 and 31", Relation(30, 20, 90), Relation(30, 31, 90), 0},
+      {"second angles 20 and 30", Relation(30, 40, 20), Relation(30, 40, 30), 1},
+      {"angles 0 and 349 (plain difference)", Relation(30, 0, 90), Relation(30, 349, 90), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Votes({c.a}, {c.b}), c.votes) << c.what;
+
+  // Each relation of B votes once at most, and B gives up after seven
+  // relations without a single agreement.
+  const std::vector<zv::PairRelation> rowA = {Relation(40, 0, 0), Relation(30, 0, 0)};
+  const zv::PairRelation miss = Relation(30, 100, 100), hit = Relation(30, 0, 0);
+  EXPECT_EQ(Votes(rowA, {hit, Relation(0, 0, 0), hit}), 2) << "empty entries are skipped";
+  EXPECT_EQ(Votes(rowA, {miss, miss, miss, miss, miss, miss, hit, hit}), 2);
+  EXPECT_EQ(Votes(rowA, {miss, miss, miss, miss, miss, miss, miss, hit}), 0);
+}
+
+struct ShapeCopy {
+  int dx, dy, minutiae;
+};
+
+// Copies of one small shape (up to four minutiae whose directions lie 90
+// degrees apart, so each pairs only with its own counterpart).
+zv::MinutiaSet Copies(std::initializer_list<ShapeCopy> copies) {
+  const int shape[4][3] = {{20, 20, 0}, {40, 25, 90}, {25, 45, 180}, {45, 50, 270}};
+  zv::MinutiaSet s;
+  for (const ShapeCopy& c : copies) {
+    for (int k = 0; k < c.minutiae; ++k) {
+      zv::SetMinutia& m = s.minutiae[s.count++];
+      m.x = static_cast<int16_t>(shape[k][0] + c.dx);
+      m.y = static_cast<int16_t>(shape[k][1] + c.dy);
+      m.direction = static_cast<int16_t>(shape[k][2]);
+      m.type = 1;
+    }
+  }
+  return s;
+}
+
+// A holds two copies of B's shape, far apart, so both copies want the same
+// minutiae of B. The better voted pair keeps the B minutia; on equal votes the
+// earlier pair keeps it. The loser is set aside either way.
+TEST(DetailedMatcher, PairsCompetingForOneMinutiaOfB) {
+  using Triple = std::array<int, 3>;
+  const struct {
+    const char* what;
+    zv::MinutiaSet a, b;
+    std::vector<Triple> pairs, setAside;
+  } cases[] = {
+      {"the later, complete copy has more votes", Copies({{0, 0, 3}, {70, 100, 4}}), Copies({{0, 0, 4}}),
+       {{3, 0, 3}, {4, 1, 3}, {5, 2, 3}, {6, 3, 3}}, {{0, 0, 2}, {1, 1, 2}, {2, 2, 2}}},
+      {"equal votes", Copies({{0, 0, 3}, {70, 100, 3}}), Copies({{0, 0, 3}}),
+       {{0, 0, 2}, {1, 1, 2}, {2, 2, 2}}, {{3, 0, 2}, {4, 1, 2}, {5, 2, 2}}},
+  };
+  for (const auto& c : cases) {
+    zv::CompactRelationRows rows;
+    zv::BuildCompactRelationRows(c.a, 65, rows);
+    zv::RelationTable table;
+    zv::BuildRelationTable(c.b, 65, table);
+    zv::PairingResult result;
+    zv::PairMinutiae(c.a, rows, c.b, table, 55, result);
+    std::vector<Triple> pairs, setAside;
+    for (int k = 0; k < result.count; ++k) pairs.push_back({result.pairs[k].a, result.pairs[k].b, result.pairs[k].votes});
+    for (int k = 0; k < result.setAsideCount; ++k) {
+      setAside.push_back({result.setAside[k].a, result.setAside[k].b, result.setAside[k].votes});
+    }
+    EXPECT_EQ(pairs, c.pairs) << c.what;
+    EXPECT_EQ(setAside, c.setAside) << c.what;
+  }
+
+  // Minutiae of different types are never paired.
+  const zv::MinutiaSet a = Copies({{0, 0, 3}});
+  zv::MinutiaSet b = a;
+  b.minutiae[0].type = 2;
+  zv::CompactRelationRows rows;
+  zv::BuildCompactRelationRows(a, 65, rows);
+  zv::RelationTable table;
+  zv::BuildRelationTable(b, 65, table);
+  zv::PairingResult result;
+  zv::PairMinutiae(a, rows, b, table, 55, result);
+  ASSERT_EQ(result.count, 2);
+  EXPECT_NE(result.pairs[0].b, 0);
+  EXPECT_NE(result.pairs[1].b, 0);
 }
 
 TEST(DetailedMatcher, FewerThanTwoAgreeingPairsScoreZero) {

@@ -186,6 +186,31 @@ TEST(Search, CachedScorersEqualTheOneToOneScorers) {
   }
 }
 
+// The probe has one singular point; the template's point that resembles it
+// is unreliable, so the choice falls on the probe's absent second point. The
+// probe's table for it is empty: no alignment, where the 1:1 scorer builds
+// one about a point at the origin.
+TEST(Search, CachedQuickScorerHasNoTableForAnAbsentPoint) {
+  std::mt19937 rng(12);
+  Print probePrint = fptest::RandomFinger(rng, 20, false);
+  Print templatePrint = probePrint;
+  probePrint.singular = {{50, 60, 8, 8}};
+  templatePrint.singular = {{1, 1, 15, 16}, {50, 60, 0, 1}};
+  const Record probeRecord = PackRecord(probePrint);
+  const Record templateRecord = PackRecord(templatePrint);
+  auto cache = std::make_unique<zv::ProbeCache>();
+  ASSERT_TRUE(zv::PrepareProbeCache(fptest::Feature(probeRecord).data(), *cache));
+  ASSERT_EQ(zv::ChooseSingularPair(cache->probe, [&] {
+              zv::MinutiaSet t;
+              zv::LoadQuickSet(templateRecord.data(), t);
+              return t;
+            }()).a,
+            1);
+  EXPECT_EQ(cache->polar[1].count, cache->probe.count);
+  EXPECT_EQ(zv::ScoreQuickCached(*cache, templateRecord.data()), 0);
+  EXPECT_GT(zv::ScoreQuick(probeRecord.data(), templateRecord.data()), 0);
+}
+
 // Four minutiae whose neighbours all lie more than 65 apart: before the first
 // detailed score they meet the probe's long relations, after it none remain.
 TEST(Search, LongProbeRelationsServeOnlyUntilTheFirstDetailedScore) {
