@@ -5,6 +5,8 @@
 #include <tiffio.h>
 
 #include <QString>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -579,6 +581,20 @@ TEST_F(ImageFiles, LoadArgumentsAndMissingFiles) {
   EXPECT_EQ(TqLoadImage(nullptr, 0, &image), TQ_E_BAD_ARGUMENT);
   EXPECT_EQ(TqLoadImage(TestPath("x.png").c_str(), 0, nullptr), TQ_E_BAD_ARGUMENT);
   EXPECT_EQ(TqLoadImage(TestPath("absent.png").c_str(), 0, &image), TQ_E_NOT_DECODABLE);
+  EXPECT_EQ(image, nullptr);
+  // Only regular files are read: a pipe with no writer would block the
+  // open, a folder or a device never gives a picture.
+  ASSERT_EQ(mkfifo(NarrowTestPath("pipe.png").c_str(), 0600), 0);
+  std::filesystem::create_directory(NarrowTestPath("folder.png"));
+  WriteFile(NarrowTestPath("empty.png"), {});
+  for (const std::wstring& path : {TestPath("pipe.png"), TestPath("folder.png"), TestPath("empty.png"),
+                                   std::wstring(L"/dev/zero")}) {
+    EXPECT_EQ(TqLoadImage(path.c_str(), 0, &image), TQ_E_NOT_DECODABLE);
+    TqAlphaImage alpha = nullptr;
+    EXPECT_EQ(TqLoadAlphaImage(path.c_str(), &alpha), TQ_E_NOT_DECODABLE);
+    tq::TiffReader reader;
+    EXPECT_EQ(reader.OpenFile(QString::fromStdWString(path).toStdString()), TQ_E_NOT_DECODABLE);
+  }
   EXPECT_EQ(image, nullptr);
   TqDeinitSdk();
   EXPECT_EQ(TqLoadImage(TestPath("absent.png").c_str(), 0, &image), TQ_E_NOT_INITIALISED);

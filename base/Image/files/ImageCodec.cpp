@@ -4,9 +4,13 @@
 
 #include <QFile>
 #include <QString>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
 
 #include "Image/files/FormatCodecs.h"
 #include "Image/document/PdfDocument.h"
@@ -15,6 +19,9 @@
 
 namespace tq {
 namespace {
+
+// Larger files are not read into memory as a whole.
+constexpr off_t kMaxPictureFileBytes = off_t{1} << 31;
 
 bool StartsWith(std::span<const uint8_t> data, std::initializer_list<uint8_t> magic) {
   return data.size() >= magic.size() && std::equal(magic.begin(), magic.end(), data.begin());
@@ -64,14 +71,7 @@ TqResult DecodeIntoAlpha(std::span<const uint8_t> data, int32_t page, TqAlphaIma
 // Files are read whole; an unreadable file is as undecodable as a bad one.
 TqResult ReadWholeFile(const wchar_t* path, std::vector<uint8_t>& bytes) {
   if (!path || !*path) return TQ_E_BAD_ARGUMENT;
-  std::ifstream file(NativePath(path), std::ios::binary);
-  if (!file) return TQ_E_NOT_DECODABLE;
-  try {
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  } catch (const std::bad_alloc&) {
-    return TQ_E_NO_MEMORY;
-  }
-  return file.bad() ? TQ_E_NOT_DECODABLE : TQ_OK;
+  return ReadPictureFile(NativePath(path), bytes);
 }
 
 template <typename Image>
@@ -156,6 +156,32 @@ ImageFormat FormatOfPath(const std::string& path) {
 }
 
 bool IsPdfPath(const std::string& path) { return ExtensionOf(path) == ".pdf"; }
+
+TqResult ReadPictureFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  // Opened without blocking, so a named pipe with no writer is refused at
+  // once rather than waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return TQ_E_NOT_DECODABLE;
+  TqResult result = TQ_OK;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 || info.st_size > kMaxPictureFileBytes) {
+    result = TQ_E_NOT_DECODABLE;
+  } else {
+    try {
+      bytes.resize(static_cast<size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+      result = TQ_E_NO_MEMORY;
+    }
+  }
+  for (size_t done = 0; result == TQ_OK && done < bytes.size();) {
+    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) result = TQ_E_NOT_DECODABLE;  // failed, or shrank while being read
+    else done += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  return result;
+}
 
 std::string NativePath(const wchar_t* path) {
   if (!path) return {};

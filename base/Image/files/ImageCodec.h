@@ -38,6 +38,10 @@ ImageFormat FormatOfPath(const std::string& path);
 bool IsPdfPath(const std::string& path);
 // A wide path as the file system's bytes (UTF-8); empty for null.
 std::string NativePath(const wchar_t* path);
+// Reads a picture file whole. Only regular files of 1 byte to 2 GiB are
+// pictures: anything else (missing, unreadable, empty, a folder, a pipe or
+// a device, which would block or never end) gives 5; 7 memory.
+TqResult ReadPictureFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 // ---- decoding ------------------------------------------------------------
 // `type`: 0 automatic (2 for 8-bit grey pictures and pictures whose palette is

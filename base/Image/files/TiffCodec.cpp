@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "Image/files/FormatCodecs.h"
 #include "Image/files/ImageCodec.h"
@@ -406,14 +405,8 @@ TqResult TiffReader::OpenMemory(std::vector<uint8_t> bytes) {
 }
 
 TqResult TiffReader::OpenFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return TQ_E_NOT_DECODABLE;
   std::vector<uint8_t> bytes;
-  try {
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  } catch (const std::bad_alloc&) {
-    return TQ_E_NO_MEMORY;
-  }
+  if (TqResult r = ReadPictureFile(path, bytes)) return r;
   return OpenMemory(std::move(bytes));
 }
 

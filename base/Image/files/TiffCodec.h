@@ -65,7 +65,8 @@ class TiffReader {
 
   // Opens encoded data that the reader keeps. 5: not a decodable TIFF.
   TqResult OpenMemory(std::vector<uint8_t> bytes);
-  // Reads the file (UTF-8 path) whole. 5: unreadable or not a decodable TIFF.
+  // Reads the file (UTF-8 path) whole. 5: not a regular file, unreadable or
+  // not a decodable TIFF.
   TqResult OpenFile(const std::string& path);
 
   int32_t PageCount() const;
