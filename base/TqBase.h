@@ -293,10 +293,11 @@ TQAPI TqResult TqGetAlphaImageROI(TqAlphaImage image, ImageROI* roi);
 /* ------------------------------------------------------------------------ */
 /* Loading decodes BMP, JPEG, PNG, TIFF and GIF, told apart by their content
  * (the first page of a multi-page file). `type` is 0 for automatic (grey for
- * 8-bit grey pictures and palettes of exactly the 256 greys or of black then
- * white; colour otherwise), 1 colour or 2 grey (Y = (76 R + 150 G + 30 B)
- * >> 8). Transparent parts come out black in colour and grey images. The
- * file's resolution is kept (96 x 96 DPI when it has none); resolutions
+ * 8-bit grey pictures and 8-bit palettes of exactly the 256 greys, and for
+ * 1-bit pictures of black then white; colour otherwise), 1 colour or 2 grey
+ * (Y = (76 R + 150 G + 30 B) >> 8). Transparent parts come out black in
+ * colour and grey images. The file's resolution is kept (96 x 96 DPI when
+ * it has none); resolutions
  * stored per metre are rounded to whole dots per inch, fractional dots per
  * inch are truncated. Saving writes the whole image (the ROI is ignored)
  * with its type and resolution: grey stays 8-bit one channel. Quality
@@ -304,8 +305,9 @@ TQAPI TqResult TqGetAlphaImageROI(TqAlphaImage image, ImageROI* roi);
  * written whole; a failed save leaves the old file as it was.
  * Null images, streams and paths are arguments (3). Results beyond the
  * common checks: 3 null output, bad type, quality or format, no encoder for
- * the extension; 5 not decodable (also a file that cannot be read); 7 no
- * memory; 15 encoding or writing failed. */
+ * the extension; 5 not decodable (also a file that cannot be read or is
+ * not a regular file of at most 2 GiB); 7 no memory; 15 encoding or writing
+ * failed. */
 
 /* Stream format codes of the stream encoders. */
 enum { TQ_STREAM_BMP = 1, TQ_STREAM_JPEG = 2, TQ_STREAM_PNG = 3, TQ_STREAM_TIFF = 4, TQ_STREAM_GIF = 5 };

@@ -44,8 +44,8 @@ std::string NativePath(const wchar_t* path);
 TqResult ReadPictureFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 // ---- decoding ------------------------------------------------------------
-// `type`: 0 automatic (2 for 8-bit grey pictures and pictures whose palette is
-// exactly the 256 greys or black-then-white, else 1), 1 colour, 2 grey
+// `type`: 0 automatic (2 for 8-bit grey pictures, 8-bit palettes of exactly
+// the 256 greys and 1-bit pictures of black then white, else 1), 1 colour, 2 grey
 // (Y = (76 R + 150 G + 30 B) >> 8). Transparent parts decode as black in a
 // colour or grey image. The resolution comes from the file (96 when it has
 // none). Writes *out only on success.
