@@ -137,40 +137,6 @@ int PeriodHistogramDistance(const MinutiaSet& p, const MinutiaSet& t) {
   return sum / 8;
 }
 
-// Candidate list of best pre-scores, highest first; pre-score 0 is empty.
-class CandidateList {
- public:
-  CandidateList(int* scores, int* indices, int size) : scores_(scores), indices_(indices), size_(size) { clear(); }
-
-  void clear() {
-    std::fill(scores_, scores_ + size_, 0);
-    std::fill(indices_, indices_ + size_, 0);
-  }
-
-  // A new entry goes before entries of equal pre-score; the last drops out.
-  void insert(int score, int index) {
-    int k = 0;
-    while (k < size_ && scores_[k] > score) ++k;
-    if (k == size_) return;
-    for (int m = size_ - 1; m > k; --m) {
-      scores_[m] = scores_[m - 1];
-      indices_[m] = indices_[m - 1];
-    }
-    scores_[k] = score;
-    indices_[k] = index;
-  }
-
-  int size() const { return size_; }
-  int score(int k) const { return scores_[k]; }
-  int index(int k) const { return indices_[k]; }
-  void remove(int k) { scores_[k] = 0; }
-
- private:
-  int* scores_;
-  int* indices_;
-  int size_;
-};
-
 template <typename T>
 std::unique_ptr<T[]> TryAllocate(size_t n) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[n]);

@@ -8,6 +8,7 @@
 // Here the probe is always the reference print A of the scorers and each
 // template record the compared print B (the reverse of 1:1 matching).
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 
 #include "DetailedMatcher.h"
@@ -23,6 +24,41 @@ constexpr int kSearchNoMemory = -3;
 
 constexpr int kCandidateListSize = 32;
 constexpr int kMaxCandidateListSize = 1024;
+
+// Candidate list of the best pre-scores, highest first, over caller-owned
+// arrays; an entry with pre-score 0 is empty.
+class CandidateList {
+ public:
+  CandidateList(int* scores, int* indices, int size) : scores_(scores), indices_(indices), size_(size) { clear(); }
+
+  void clear() {
+    std::fill(scores_, scores_ + size_, 0);
+    std::fill(indices_, indices_ + size_, 0);
+  }
+
+  // A new entry goes before entries of equal pre-score; the last drops out.
+  void insert(int score, int index) {
+    int k = 0;
+    while (k < size_ && scores_[k] > score) ++k;
+    if (k == size_) return;
+    for (int m = size_ - 1; m > k; --m) {
+      scores_[m] = scores_[m - 1];
+      indices_[m] = indices_[m - 1];
+    }
+    scores_[k] = score;
+    indices_[k] = index;
+  }
+
+  int size() const { return size_; }
+  int score(int k) const { return scores_[k]; }
+  int index(int k) const { return indices_[k]; }
+  void remove(int k) { scores_[k] = 0; }
+
+ private:
+  int* scores_;
+  int* indices_;
+  int size_;
+};
 
 // The probe prepared once per search. Lives in the search's work area and
 // changes once: the first detailed scoring that reaches its pairing step

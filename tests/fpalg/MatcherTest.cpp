@@ -352,6 +352,29 @@ TEST(DetailedMatcher, PairsCompetingForOneMinutiaOfB) {
   EXPECT_NE(result.pairs[1].b, 0);
 }
 
+// Three minutiae pair with 2 votes each (weight 88 x 2 under the identity);
+// a fourth far from them has no relations, so it is never paired and only
+// the second scoring step meets it: 88 alone, 44 when its types differ.
+// Score = (sum / 20) x weights / minutiae inside.
+TEST(DetailedMatcher, UnpairedMinutiaCountsWithHalfWeightAcrossTypes) {
+  const struct {
+    int typeInB, score;
+  } cases[] = {{1, (3 * 176 + 88) / 20 * 4 / 4}, {2, (3 * 176 + 44) / 20 * 4 / 4}};
+  for (const auto& c : cases) {
+    zv::MinutiaSet a = Copies({{0, 0, 3}});
+    zv::SetMinutia& far = a.minutiae[a.count++];
+    far.x = 100;
+    far.y = 110;
+    far.direction = 45;
+    far.type = 1;
+    zv::MinutiaSet b = a;
+    b.minutiae[3].type = static_cast<uint8_t>(c.typeInB);
+    zv::CompactRelationRows rows;
+    zv::BuildCompactRelationRows(a, 65, rows);
+    EXPECT_EQ(zv::ScoreDetailedSets(a, rows, b, 55), c.score) << c.typeInB;
+  }
+}
+
 TEST(DetailedMatcher, FewerThanTwoAgreeingPairsScoreZero) {
   Print p;
   p.minutiae = {{30, 30, 10, 1, 2}, {50, 40, 100, 1, 2}};

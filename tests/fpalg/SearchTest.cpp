@@ -143,6 +143,37 @@ TEST(Search, ClassOfARecord) {
   }
 }
 
+// A new entry goes before equal pre-scores; a list full of higher ones
+// takes nothing; the last entry drops out.
+TEST(Search, CandidateListOrder) {
+  int scores[3], indices[3];
+  zv::CandidateList list(scores, indices, 3);
+  using Entries = std::vector<std::pair<int, int>>;
+  const auto entries = [&] {
+    Entries out;
+    for (int k = 0; k < list.size(); ++k) out.push_back({list.score(k), list.index(k)});
+    return out;
+  };
+  const struct {
+    int score, index;
+    Entries after;
+  } steps[] = {
+      {50, 1, {{50, 1}, {0, 0}, {0, 0}}},
+      {60, 2, {{60, 2}, {50, 1}, {0, 0}}},
+      {50, 3, {{60, 2}, {50, 3}, {50, 1}}},
+      {40, 4, {{60, 2}, {50, 3}, {50, 1}}},
+      {70, 5, {{70, 5}, {60, 2}, {50, 3}}},
+  };
+  for (const auto& step : steps) {
+    list.insert(step.score, step.index);
+    EXPECT_EQ(entries(), step.after) << step.score << "/" << step.index;
+  }
+  list.remove(1);
+  EXPECT_EQ(entries(), (Entries{{70, 5}, {0, 2}, {50, 3}}));
+  list.clear();
+  EXPECT_EQ(entries(), (Entries{{0, 0}, {0, 0}, {0, 0}}));
+}
+
 TEST(Search, FindsTheGenuineTemplateAmongStrangers) {
   std::mt19937 rng(2);
   const Print finger = fptest::RandomFinger(rng, 22, true);
