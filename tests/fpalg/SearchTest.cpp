@@ -200,6 +200,8 @@ TEST(Search, VisitsTheProbesClassFirst) {
   EXPECT_EQ(Search(db, ProbeOf(WithClass(finger, 4), rng)), 1) << "class 4 visits 4, then 0";
 }
 
+// With at most one singular point per print the choice never falls on a
+// point the probe lacks, the one place where the two differ.
 TEST(Search, CachedScorersEqualTheOneToOneScorers) {
   std::mt19937 rng(4);
   for (int round = 0; round < 60; ++round) {
