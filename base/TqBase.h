@@ -448,9 +448,10 @@ typedef struct TqRegionInfo {
 TQAPI TqResult TqGetImageRegionInfo(const TqRegionPos* region, TqRegionInfo* info);
 /* Cuts the quadrilateral out of the source ROI, turns it upright and centres
  * it in the destination ROI (of any size; typically the width and height from
- * TqGetImageRegionInfo); destination pixels from outside the source become
- * black. 3: null argument, same image, types differ, quadrilateral wholly
- * outside the source ROI. */
+ * TqGetImageRegionInfo); destination pixels that come from outside the
+ * quadrilateral's bounding box (cut at the ROI's edges) are black. 3: null
+ * argument, same image, types differ, quadrilateral wholly outside the
+ * source ROI. */
 TQAPI TqResult TqSplitImageRegion(TqImage source, TqImage destination, const TqRegionPos* region);
 /* Likeness of two pictures, both binarised and reduced to at most 640 pixels
  * on the long side: -10 log10 of the share of pixels that differ (10 when a
