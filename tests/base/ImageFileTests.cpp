@@ -534,6 +534,64 @@ std::vector<uint8_t> WithoutHuffmanTables(const std::vector<uint8_t>& jpeg) {
   return out;
 }
 
+// An Exif block (APP1 segment) whose first directory holds XResolution
+// x / divisor, YResolution y / divisor and ResolutionUnit `unit`.
+std::vector<uint8_t> ExifSegment(bool bigEndian, uint32_t x, uint32_t y, uint32_t divisor, uint16_t unit) {
+  std::vector<uint8_t> tiff;
+  auto put16 = [&](uint32_t v) {
+    const uint8_t hi = static_cast<uint8_t>(v >> 8), lo = static_cast<uint8_t>(v);
+    tiff.push_back(bigEndian ? hi : lo), tiff.push_back(bigEndian ? lo : hi);
+  };
+  auto put32 = [&](uint32_t v) {
+    put16(bigEndian ? v >> 16 : v & 0xffff);
+    put16(bigEndian ? v & 0xffff : v >> 16);
+  };
+  tiff.push_back(bigEndian ? 'M' : 'I'), tiff.push_back(bigEndian ? 'M' : 'I');
+  put16(42), put32(8);
+  put16(3);
+  put16(282), put16(5), put32(1), put32(50);
+  put16(283), put16(5), put32(1), put32(58);
+  put16(296), put16(3), put32(1), put16(unit), put16(0);
+  put32(0);
+  put32(x), put32(divisor), put32(y), put32(divisor);
+  std::vector<uint8_t> segment = {0xff, 0xe1, 0, static_cast<uint8_t>(2 + 6 + tiff.size()), 'E', 'x', 'i', 'f', 0, 0};
+  segment.insert(segment.end(), tiff.begin(), tiff.end());
+  return segment;
+}
+
+struct ExifCase {
+  bool bigEndian, keepJfif;
+  uint32_t x, y, divisor;
+  uint16_t unit;
+  int32_t xDpi, yDpi;
+};
+
+TEST_F(ImageFiles, JpegResolutionComesFromExifWhenJfifGivesNone) {
+  const ExifCase cases[] = {
+      {true, false, 72, 144, 1, 2, 72, 144},        // inches, big-endian
+      {false, false, 11811, 11811, 100, 3, 300, 300},  // 118.11 per centimetre
+      {false, false, 300, 300, 1, 1, 96, 96},       // no unit: no resolution
+      {false, true, 72, 72, 1, 2, 300, 200},        // JFIF's density in inches wins
+  };
+  Image picture = MakeImage(8, 8, TQ_IMAGE_COLOR, 300, 200);
+  std::vector<uint8_t> jfif;
+  ASSERT_EQ(tq::EncodeJpeg(*picture, 80, jfif), TQ_OK);
+  ASSERT_EQ(jfif[3], 0xe0);
+  const size_t app0End = 4 + (size_t{jfif[4]} << 8 | jfif[5]);
+  for (const ExifCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + " / " + std::to_string(c.divisor) + " unit " + std::to_string(c.unit));
+    std::vector<uint8_t> jpeg(jfif.begin(), jfif.begin() + (c.keepJfif ? app0End : 2));
+    const std::vector<uint8_t> exif = ExifSegment(c.bigEndian, c.x, c.y, c.divisor, c.unit);
+    jpeg.insert(jpeg.end(), exif.begin(), exif.end());
+    jpeg.insert(jpeg.end(), jfif.begin() + app0End, jfif.end());
+    TqImageRec* loaded = nullptr;
+    ASSERT_EQ(tq::DecodeImageMemory(jpeg, TQ_IMAGE_AUTO, &loaded), TQ_OK);
+    EXPECT_EQ(loaded->xDpi, c.xDpi);
+    EXPECT_EQ(loaded->yDpi, c.yDpi);
+    tq::DeleteImageRecord(loaded);
+  }
+}
+
 TEST_F(ImageFiles, CameraFramesWithoutHuffmanTablesGetTheStandardOnes) {
   Image picture = MakeCoded(64, 48, TQ_IMAGE_COLOR);
   std::vector<uint8_t> jpeg;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -78,16 +79,62 @@ void InsertStandardHuffmanTables(j_decompress_ptr cinfo) {
   FillTable(cinfo, &cinfo->ac_huff_tbl_ptrs[1], jpegtables::kAcChrominance);
 }
 
+// Resolution kept in the Exif block of cameras and phones: XResolution,
+// YResolution and ResolutionUnit of its first directory. False when the
+// block holds no usable pair.
+bool ExifResolution(std::span<const uint8_t> block, int32_t* xDpi, int32_t* yDpi) {
+  static constexpr uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+  if (block.size() < 14 || !std::equal(kExif, kExif + 6, block.begin())) return false;
+  const std::span<const uint8_t> tiff = block.subspan(6);
+  const bool big = tiff[0] == 'M' && tiff[1] == 'M';
+  if (!big && !(tiff[0] == 'I' && tiff[1] == 'I')) return false;
+  auto u16 = [&](size_t at) -> uint32_t {
+    return big ? uint32_t{tiff[at]} << 8 | tiff[at + 1] : uint32_t{tiff[at + 1]} << 8 | tiff[at];
+  };
+  auto u32 = [&](size_t at) -> uint32_t { return big ? u16(at) << 16 | u16(at + 2) : u16(at + 2) << 16 | u16(at); };
+  const size_t directory = u32(4);
+  if (directory > tiff.size() - 2) return false;
+  const size_t entries = u16(directory);
+  double x = 0, y = 0;
+  uint32_t unit = 2;  // inches unless told otherwise
+  for (size_t i = 0; i < entries && directory + 2 + 12 * (i + 1) <= tiff.size(); ++i) {
+    const size_t entry = directory + 2 + 12 * i;
+    const uint32_t tag = u16(entry), type = u16(entry + 2);
+    if (tag == 296 && type == 3) unit = u16(entry + 8);
+    if ((tag != 282 && tag != 283) || type != 5) continue;
+    const size_t at = u32(entry + 8);
+    if (at > tiff.size() || tiff.size() - at < 8 || u32(at + 4) == 0) continue;
+    (tag == 282 ? x : y) = static_cast<double>(u32(at)) / u32(at + 4);
+  }
+  if (x <= 0 || y <= 0) return false;
+  if (unit == 2) {
+    *xDpi = DpiFromPerInch(x), *yDpi = DpiFromPerInch(y);
+    return true;
+  }
+  if (unit == 3) {
+    *xDpi = DpiFromPerMetre(x * 100.0), *yDpi = DpiFromPerMetre(y * 100.0);
+    return true;
+  }
+  return false;
+}
+
+// The JFIF density when it is given in inches or centimetres, else the
+// Exif resolution, else 96.
 void DensityToDpi(const jpeg_decompress_struct& cinfo, int32_t* xDpi, int32_t* yDpi) {
   *xDpi = *yDpi = kDefaultDpi;
-  if (!cinfo.saw_JFIF_marker || cinfo.X_density == 0 || cinfo.Y_density == 0) return;
-  if (cinfo.density_unit == 1) {
+  const bool density = cinfo.saw_JFIF_marker && cinfo.X_density != 0 && cinfo.Y_density != 0;
+  if (density && cinfo.density_unit == 1) {
     *xDpi = DpiFromPerInch(cinfo.X_density);
     *yDpi = DpiFromPerInch(cinfo.Y_density);
-  } else if (cinfo.density_unit == 2) {
+    return;
+  }
+  if (density && cinfo.density_unit == 2) {
     *xDpi = DpiFromPerMetre(cinfo.X_density * 100.0);
     *yDpi = DpiFromPerMetre(cinfo.Y_density * 100.0);
+    return;
   }
+  for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next)
+    if (marker->marker == JPEG_APP0 + 1 && ExifResolution({marker->data, marker->data_length}, xDpi, yDpi)) return;
 }
 
 // CMYK as Adobe writes it (inverted) or as plain ink values, to B, G, R.
@@ -112,6 +159,7 @@ struct DecodeJob {
 
 bool ReadHeader(jpeg_decompress_struct& cinfo, std::span<const uint8_t> data) {
   jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);  // Exif, for its resolution
   return jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
 }
 
