@@ -1,10 +1,5 @@
 #include "Image/document/ImageDocument.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <new>
 
 #include "core/objects/StreamRecord.h"
@@ -13,19 +8,6 @@ namespace tq {
 namespace {
 
 bool QualityValid(int32_t quality) { return quality >= 0 && quality <= 100; }
-
-// Pictures larger than this are not read into memory as a whole.
-constexpr off_t kMaxReaderFileBytes = off_t{1} << 31;
-
-struct OpenFile {
-  explicit OpenFile(int descriptor) : fd(descriptor) {}
-  ~OpenFile() {
-    if (fd >= 0) ::close(fd);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  const int fd;
-};
 
 TqResult Adopt(TqImageWriterRec* record, TqImageWriterRec** out) {
   *out = record;
@@ -87,27 +69,8 @@ TqResult OpenImageReaderBytes(std::vector<uint8_t> bytes, TqImageReaderRec** out
 }
 
 TqResult OpenImageReaderFile(const std::string& path, TqImageReaderRec** out) {
-  // Without O_NONBLOCK a named pipe would block the open until some writer
-  // came; only regular files are pictures here.
-  const OpenFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  const int fd = file.fd;
-  if (fd < 0) return TQ_E_NOT_DECODABLE;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 || info.st_size > kMaxReaderFileBytes)
-    return TQ_E_NOT_DECODABLE;
   std::vector<uint8_t> bytes;
-  try {
-    bytes.resize(static_cast<size_t>(info.st_size));
-  } catch (const std::bad_alloc&) {
-    return TQ_E_NO_MEMORY;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return TQ_E_NOT_DECODABLE;  // shrank or failed under us
-    done += static_cast<size_t>(got);
-  }
+  if (TqResult r = ReadPictureFile(path, bytes)) return r;
   return OpenImageReaderBytes(std::move(bytes), out);
 }
 
