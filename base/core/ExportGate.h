@@ -11,6 +11,23 @@ class QThread;
 
 namespace tq {
 
+// The result for the exception being handled: out of memory (the standard
+// library's or OpenCV's) is 7, anything else 1. Call only inside a catch.
+TqResult CurrentExceptionResult() noexcept;
+
+// Runs the work of an export that allocates or calls into libraries that
+// throw, so that no exception ever crosses the C interface:
+//
+//   return tq::Guarded([&] { return SaveImage(*image, path); });
+template <typename Work>
+TqResult Guarded(Work&& work) noexcept {
+  try {
+    return work();
+  } catch (...) {
+    return CurrentExceptionResult();
+  }
+}
+
 // True while the SDK is initialised (bit 0 of the flags word).
 bool SdkInitialised();
 
