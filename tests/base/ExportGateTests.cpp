@@ -6,6 +6,12 @@
 
 #include "core/ExportGate.h"
 
+// The oversized allocation below must fail under the address sanitizer as it
+// does in production, instead of aborting the process.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+  return "allocator_may_return_null=1";
+}
+
 namespace {
 
 TEST(GuardedExport, ExceptionsBecomeResultCodes) {

@@ -1,5 +1,5 @@
 // Exports of image analysis and document detection: the common checks, then
-// the operation.
+// the operation, guarded (OpenCV throws on failure and on low memory).
 #include "Image/analysis/CropDeskew.h"
 #include "Image/analysis/DocumentDetection.h"
 #include "Image/analysis/FrameDeviation.h"
@@ -18,42 +18,44 @@ TQAPI TqResult TqGetImageRegionInfo(const TqRegionPos* region, TqRegionInfo* inf
 
 TQAPI TqResult TqSplitImageRegion(TqImage source, TqImage destination, const TqRegionPos* region) {
   if (TqResult r = Gate().In(source).In(destination).In(region)) return r;
-  return CropDeskewRegion(source, destination, region);
+  return Guarded([&] { return CropDeskewRegion(source, destination, region); });
 }
 
 TQAPI TqResult TqGetImageDiversity(TqImage first, TqImage second, double* diversity) {
   if (TqResult r = Gate().In(first).In(second).Out(diversity)) return r;
-  return CompareImageDiversity(first, second, diversity);
+  return Guarded([&] { return CompareImageDiversity(first, second, diversity); });
 }
 
 TQAPI TqResult TqGetImageObjectRegionPos(TqImage image, TqRegionPos* region) {
   if (TqResult r = Gate().In(image).Out(region)) return r;
-  return FindObjectRegion(image, region);
+  return Guarded([&] { return FindObjectRegion(image, region); });
 }
 
 TQAPI TqResult TqGetImageMultiObjectRegionPos(TqImage image, TqRegionPos* regions, int32_t* count) {
   if (TqResult r = Gate().In(image).Out(regions).Out(count)) return r;
-  return FindMultiObjectRegions(image, regions, TQ_MAX_REGIONS, count);
+  return Guarded([&] { return FindMultiObjectRegions(image, regions, TQ_MAX_REGIONS, count); });
 }
 
 TQAPI TqResult TqGetImageClarity(TqImage image, double* clarity) {
   if (TqResult r = Gate().In(image).Out(clarity)) return r;
-  return MeasureImageClarity(image, clarity);
+  return Guarded([&] { return MeasureImageClarity(image, clarity); });
 }
 
 TQAPI TqResult TqGetImageNoise(TqImage image, double* noise) {
   if (TqResult r = Gate().In(image).Out(noise)) return r;
-  return MeasureImageNoise(image, noise);
+  return Guarded([&] { return MeasureImageNoise(image, noise); });
 }
 
 TQAPI TqResult TqGetImageDeviation(TqImage image, double* xOffset, double* yOffset, double* angle) {
   if (TqResult r = Gate().In(image).Out(xOffset).Out(yOffset).Out(angle)) return r;
-  FrameDeviation found;
-  if (TqResult r = MeasureImageDeviation(image, &found)) return r;
-  *xOffset = found.xOffset;
-  *yOffset = found.yOffset;
-  *angle = found.angle;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    FrameDeviation found;
+    if (TqResult r = MeasureImageDeviation(image, &found)) return r;
+    *xOffset = found.xOffset;
+    *yOffset = found.yOffset;
+    *angle = found.angle;
+    return TQ_OK;
+  });
 }
 
 }  // extern "C"

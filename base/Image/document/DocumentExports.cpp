@@ -1,6 +1,4 @@
 // Exports of the multi-page image writer and reader.
-#include <new>
-
 #include "Image/document/ImageDocument.h"
 #include "core/ExportGate.h"
 
@@ -10,40 +8,36 @@ extern "C" {
 
 TQAPI TqResult TqCreateImageWriter(const wchar_t* path, TqImage image, int32_t quality, TqImageWriter* writer) {
   if (TqResult r = Gate().Out(writer).In(path).In(image)) return r;
-  return StartImageDocument(NativePath(path), *image, quality, writer);
+  return Guarded([&] { return StartImageDocument(NativePath(path), *image, quality, writer); });
 }
 
 TQAPI TqResult TqCreateImageWriterWithStream(TqStream stream, int32_t format, TqImage image, int32_t quality,
                                              TqImageWriter* writer) {
   if (TqResult r = Gate().Out(writer).In(stream).In(image)) return r;
-  return StartImageDocumentInStream(stream, format, *image, quality, writer);
+  return Guarded([&] { return StartImageDocumentInStream(stream, format, *image, quality, writer); });
 }
 
 TQAPI TqResult TqSaveImageToImageWriter(TqImageWriter writer, TqImage image, int32_t quality) {
   if (TqResult r = Gate().Handle(writer).In(image)) return r;
-  return AppendImagePage(*writer, *image, quality);
+  return Guarded([&] { return AppendImagePage(*writer, *image, quality); });
 }
 
 TQAPI TqResult TqDestroyImageWriter(TqImageWriter writer) {
   if (TqResult r = Gate().Handle(writer)) return r;
-  return FinishImageDocument(writer);
+  return Guarded([&] { return FinishImageDocument(writer); });
 }
 
 TQAPI TqResult TqOpenImageReader(const wchar_t* path, TqImageReader* reader) {
   if (TqResult r = Gate().Out(reader).In(path)) return r;
-  return OpenImageReaderFile(NativePath(path), reader);
+  return Guarded([&] { return OpenImageReaderFile(NativePath(path), reader); });
 }
 
 TQAPI TqResult TqOpenImageReaderWithStream(TqStream stream, TqImageReader* reader) {
   if (TqResult r = Gate().Out(reader).In(stream)) return r;
-  const std::span<const uint8_t> contents = StreamBytes(*stream);
-  std::vector<uint8_t> copy;
-  try {
-    copy.assign(contents.begin(), contents.end());
-  } catch (const std::bad_alloc&) {
-    return TQ_E_NO_MEMORY;
-  }
-  return OpenImageReaderBytes(std::move(copy), reader);
+  return Guarded([&] {
+    const std::span<const uint8_t> contents = StreamBytes(*stream);
+    return OpenImageReaderBytes(std::vector<uint8_t>(contents.begin(), contents.end()), reader);
+  });
 }
 
 TQAPI TqResult TqCloseImageReader(TqImageReader reader) {
@@ -62,7 +56,7 @@ TQAPI TqResult TqLoadImageFromImageReader(TqImageReader reader, int32_t index, i
   if (TqResult r = Gate().Handle(reader).Out(image)) return r;
   // The page count is read only once the handle is known to be there.
   if (index < 0 || index >= reader->pages) return TQ_E_BAD_ARGUMENT;
-  return DecodeImagePage(reader->bytes, index, type, image);
+  return Guarded([&] { return DecodeImagePage(reader->bytes, index, type, image); });
 }
 
 }  // extern "C"

@@ -52,9 +52,10 @@ TqResult AppendImagePage(TqImageWriterRec& writer, const TqImageRec& image, int3
 }
 
 TqResult FinishImageDocument(TqImageWriterRec* writer) {
-  const TqResult result = writer->pdf ? writer->pdf->Close() : writer->tiff->Finish();
-  delete writer;
-  return result;
+  // The handle is gone after this call however the closing ends, an
+  // exception included.
+  const std::unique_ptr<TqImageWriterRec> owned(writer);
+  return owned->pdf ? owned->pdf->Close() : owned->tiff->Finish();
 }
 
 TqResult OpenImageReaderBytes(std::vector<uint8_t> bytes, TqImageReaderRec** out) {

@@ -1,5 +1,6 @@
 // Pixel operation exports: the initialised test, then the operation, which
-// checks its image arguments as arguments (null gives 3).
+// checks its image arguments as arguments (null gives 3). Operations that go
+// through OpenCV or Qt run guarded; the plain pixel loops cannot throw.
 #include "Image/ops/PixelOps.h"
 #include "core/ExportGate.h"
 
@@ -20,7 +21,7 @@ TQAPI TqResult TqCopyImageToAlphaImage(TqImage source, TqAlphaImage destination,
 TQAPI TqResult TqDrawImageString(TqImage image, int32_t x, int32_t y, const wchar_t* text, TqFont font,
                                  uint32_t colour, int32_t opacity) {
   if (TqResult r = Gate()) return r;
-  return tq::DrawImageText(image, x, y, text, font, colour, opacity);
+  return tq::Guarded([&] { return tq::DrawImageText(image, x, y, text, font, colour, opacity); });
 }
 
 TQAPI TqResult TqBlendImage(TqImage source, TqImage destination, int32_t opacity) {
@@ -30,47 +31,47 @@ TQAPI TqResult TqBlendImage(TqImage source, TqImage destination, int32_t opacity
 
 TQAPI TqResult TqResizeImage(TqImage source, TqImage destination) {
   if (TqResult r = Gate()) return r;
-  return tq::ResizeImage(source, destination);
+  return tq::Guarded([&] { return tq::ResizeImage(source, destination); });
 }
 
 TQAPI TqResult TqReverseImage(TqImage source, TqImage destination) {
   if (TqResult r = Gate()) return r;
-  return tq::InvertImage(source, destination);
+  return tq::Guarded([&] { return tq::InvertImage(source, destination); });
 }
 
 TQAPI TqResult TqRotateImageMirror(TqImage source, TqImage destination) {
   if (TqResult r = Gate()) return r;
-  return tq::MirrorImage(source, destination);
+  return tq::Guarded([&] { return tq::MirrorImage(source, destination); });
 }
 
 TQAPI TqResult TqRotateImageFlip(TqImage source, TqImage destination) {
   if (TqResult r = Gate()) return r;
-  return tq::FlipImageVertical(source, destination);
+  return tq::Guarded([&] { return tq::FlipImageVertical(source, destination); });
 }
 
 TQAPI TqResult TqRotateImage180(TqImage source, TqImage destination) {
   if (TqResult r = Gate()) return r;
-  return tq::RotateImage180(source, destination);
+  return tq::Guarded([&] { return tq::RotateImage180(source, destination); });
 }
 
 TQAPI TqResult TqRotateImageLeft(TqImage source, TqImage destination) {
   if (TqResult r = Gate()) return r;
-  return tq::RotateImageLeft(source, destination);
+  return tq::Guarded([&] { return tq::RotateImageLeft(source, destination); });
 }
 
 TQAPI TqResult TqRotateImageRight(TqImage source, TqImage destination) {
   if (TqResult r = Gate()) return r;
-  return tq::RotateImageRight(source, destination);
+  return tq::Guarded([&] { return tq::RotateImageRight(source, destination); });
 }
 
 TQAPI TqResult TqRotateImageLeftMirror(TqImage source, TqImage destination) {
   if (TqResult r = Gate()) return r;
-  return tq::RotateImageLeftMirror(source, destination);
+  return tq::Guarded([&] { return tq::RotateImageLeftMirror(source, destination); });
 }
 
 TQAPI TqResult TqRotateImageRightMirror(TqImage source, TqImage destination) {
   if (TqResult r = Gate()) return r;
-  return tq::RotateImageRightMirror(source, destination);
+  return tq::Guarded([&] { return tq::RotateImageRightMirror(source, destination); });
 }
 
 TQAPI TqResult TqGrayScaleImage(TqImage source, TqImage destination) {
@@ -80,22 +81,22 @@ TQAPI TqResult TqGrayScaleImage(TqImage source, TqImage destination) {
 
 TQAPI TqResult TqBinarizationImage(TqImage source, TqImage destination) {
   if (TqResult r = Gate()) return r;
-  return tq::BinarizeImage(source, destination, nullptr);
+  return tq::Guarded([&] { return tq::BinarizeImage(source, destination, nullptr); });
 }
 
 TQAPI TqResult TqClearImageBkgnd(TqImage source, TqImage destination) {
   if (TqResult r = Gate()) return r;
-  return tq::ClearImageBackground(source, destination);
+  return tq::Guarded([&] { return tq::ClearImageBackground(source, destination); });
 }
 
 TQAPI TqResult TqDenoisingImage(TqImage source, TqImage destination) {
   if (TqResult r = Gate()) return r;
-  return tq::DenoiseImage(source, destination);
+  return tq::Guarded([&] { return tq::DenoiseImage(source, destination); });
 }
 
 TQAPI TqResult TqCreateWhiteBkgndImage(TqImage source, TqImage* image) {
   if (TqResult r = Gate()) return r;
-  return tq::CreateWhiteBackgroundImage(source, image);
+  return tq::Guarded([&] { return tq::CreateWhiteBackgroundImage(source, image); });
 }
 
 }  // extern "C"

@@ -11,8 +11,10 @@ extern "C" {
 
 TQAPI TqResult TqCreateApplication(void) {
   if (TqResult r = tq::Gate()) return r;
-  platform::AcquireApplication();
-  return TQ_OK;
+  return tq::Guarded([] {
+    platform::AcquireApplication();
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqDestroyApplication(void) {
@@ -27,23 +29,29 @@ TQAPI TqResult TqRunEventLoop(int32_t* exitCode) {
   if (TqResult r = tq::Gate()) return r;
   if (!platform::HasApplication()) return TQ_E_FAILED;
   if (!platform::OnApplicationThread()) return TQ_E_WRONG_THREAD;
-  const int code = platform::RunEventLoop();
-  if (exitCode) *exitCode = code;
-  return TQ_OK;
+  return tq::Guarded([&] {
+    const int code = platform::RunEventLoop();
+    if (exitCode) *exitCode = code;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqQuitEventLoop(int32_t exitCode) {
   if (TqResult r = tq::Gate()) return r;
   if (!platform::HasApplication()) return TQ_E_FAILED;
-  platform::QuitEventLoop(exitCode);
-  return TQ_OK;
+  return tq::Guarded([&] {
+    platform::QuitEventLoop(exitCode);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqProcessEvents(int32_t timeoutMs) {
   if (TqResult r = tq::Gate().Arg(timeoutMs >= 0)) return r;
   if (!platform::HasApplication()) return TQ_E_FAILED;
-  platform::ProcessEventsFor(timeoutMs);
-  return TQ_OK;
+  return tq::Guarded([&] {
+    platform::ProcessEventsFor(timeoutMs);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqCreateFont(const TqFontInfo* info, TqFont* font) {

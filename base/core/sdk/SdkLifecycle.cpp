@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "TqBase.h"
+#include "core/ExportGate.h"
 #include "core/sdk/SdkLog.h"
 #include "core/sdk/SdkState.h"
 #include "platform/CrashHandler.h"
@@ -67,8 +68,13 @@ extern "C" {
 
 TQAPI TqResult TqInitSdk(void) {
   std::lock_guard<std::mutex> lock(tq::g_lifecycleMutex);
-  if (tq::g_initCount++ == 0) tq::StartUp();
-  return TQ_OK;
+  // Counted only once the start-up is through: one cut short by low memory
+  // leaves the SDK uninitialised, and the next call starts it up again.
+  return tq::Guarded([] {
+    if (tq::g_initCount == 0) tq::StartUp();
+    ++tq::g_initCount;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqDeinitSdk(void) {

@@ -96,14 +96,19 @@ std::vector<std::wstring> SplitChannels(const std::wstring& value) {
 
 void WriteSdkLogLine(const wchar_t* channel, const wchar_t* text) {
   if (!channel || !text || !g_logging.load(std::memory_order_acquire)) return;
-  platform::NamedLockGuard hold(LogLock());
-  const LogTargets& targets = Targets();
-  const bool toConsole = targets.consoleFd >= 0 && Listed(targets.consoleChannels, channel);
-  const bool toFile = targets.logFd >= 0 && Listed(targets.fileChannels, channel);
-  if (!toConsole && !toFile) return;
-  const std::string line = platform::WideToUtf8(FormatLine(channel, text));
-  if (toConsole) WriteAll(targets.consoleFd, line);
-  if (toFile) WriteAll(targets.logFd, line);
+  // A line that cannot be built for lack of memory is dropped: the log never
+  // stops its caller, and start-up and shut-down log on their way through.
+  try {
+    platform::NamedLockGuard hold(LogLock());
+    const LogTargets& targets = Targets();
+    const bool toConsole = targets.consoleFd >= 0 && Listed(targets.consoleChannels, channel);
+    const bool toFile = targets.logFd >= 0 && Listed(targets.fileChannels, channel);
+    if (!toConsole && !toFile) return;
+    const std::string line = platform::WideToUtf8(FormatLine(channel, text));
+    if (toConsole) WriteAll(targets.consoleFd, line);
+    if (toFile) WriteAll(targets.logFd, line);
+  } catch (...) {
+  }
 }
 
 void StartSdkLog(const std::string& iniPath) {
@@ -142,14 +147,19 @@ extern "C" {
 
 TQAPI TqResult TqWriteSdkMsg(const wchar_t* channel, const wchar_t* format, ...) {
   if (TqResult r = tq::Gate().In(channel).In(format)) return r;
+  // The argument list is opened and closed out here, so it is closed however
+  // the guarded work ends.
   va_list args;
   va_start(args, format);
-  std::wstring text;
-  const bool formatted = tq::FormatWideTextV(text, format, args);
+  const TqResult result = tq::Guarded([&] {
+    std::wstring text;
+    const bool formatted = tq::FormatWideTextV(text, format, args);
+    // Arguments the C library cannot format still leave a trace of the message.
+    tq::WriteSdkLogLine(channel, formatted ? text.c_str() : format);
+    return TQ_OK;
+  });
   va_end(args);
-  // Arguments the C library cannot format still leave a trace of the message.
-  tq::WriteSdkLogLine(channel, formatted ? text.c_str() : format);
-  return TQ_OK;
+  return result;
 }
 
 }  // extern "C"

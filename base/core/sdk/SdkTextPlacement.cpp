@@ -70,13 +70,15 @@ extern "C" {
 TQAPI TqResult TqGetStrLocation(int32_t x, int32_t y, const wchar_t* text, TqFont font, int32_t* outX, int32_t* outY,
                                 int32_t* outWidth, int32_t* outHeight) {
   if (TqResult r = tq::Gate().Arg(text && text[0] && font)) return r;
-  tq::TextPlacement placed;
-  if (TqResult r = tq::LocateText(x, y, text, font->info, &placed)) return r;
-  if (outX) *outX = placed.x;
-  if (outY) *outY = placed.y;
-  if (outWidth) *outWidth = placed.width;
-  if (outHeight) *outHeight = placed.height;
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    tq::TextPlacement placed;
+    if (TqResult r = tq::LocateText(x, y, text, font->info, &placed)) return r;
+    if (outX) *outX = placed.x;
+    if (outY) *outY = placed.y;
+    if (outWidth) *outWidth = placed.width;
+    if (outHeight) *outHeight = placed.height;
+    return TQ_OK;
+  });
 }
 
 }  // extern "C"

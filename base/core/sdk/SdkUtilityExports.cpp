@@ -49,33 +49,41 @@ extern "C" {
 
 TQAPI TqResult TqGetGuidStr(wchar_t* buffer, int32_t* length) {
   if (TqResult r = tq::Gate().Out(buffer)) return r;
-  tq::WriteText(platform::GuidText(platform::NewGuid()), buffer, length);
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    tq::WriteText(platform::GuidText(platform::NewGuid()), buffer, length);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetTempName(wchar_t* buffer, int32_t* length) {
   if (TqResult r = tq::Gate().Out(buffer)) return r;
-  const std::wstring name = platform::Utf8ToWide(platform::TempFolder()) + platform::GuidText(platform::NewGuid());
-  if (name.size() + 1 > tq::kTempNameCapacity) return TQ_E_IO;
-  tq::WriteText(name, buffer, length);
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    const std::wstring name = platform::Utf8ToWide(platform::TempFolder()) + platform::GuidText(platform::NewGuid());
+    if (name.size() + 1 > tq::kTempNameCapacity) return TQ_E_IO;
+    tq::WriteText(name, buffer, length);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqCreateDir(const wchar_t* path) {
   if (TqResult r = tq::Gate().In(path)) return r;
-  const std::optional<std::string> folder = tq::FolderPath(path);
-  if (!folder) return TQ_E_BAD_ARGUMENT;
-  return tq::CreateFolderTree(*folder);
+  return tq::Guarded([&]() -> TqResult {
+    const std::optional<std::string> folder = tq::FolderPath(path);
+    if (!folder) return TQ_E_BAD_ARGUMENT;
+    return tq::CreateFolderTree(*folder);
+  });
 }
 
 TQAPI TqResult TqDeleteDir(const wchar_t* path) {
   if (TqResult r = tq::Gate().In(path)) return r;
-  const std::optional<std::string> folder = tq::FolderPath(path);
-  if (!folder) return TQ_E_BAD_ARGUMENT;
-  struct stat info{};
-  if (lstat(folder->c_str(), &info) != 0) return errno == ENOENT ? TQ_E_FILE_NOT_FOUND : TQ_E_IO;
-  if (!S_ISDIR(info.st_mode)) return TQ_E_IO;
-  return rmdir(folder->c_str()) == 0 ? TQ_OK : TQ_E_IO;
+  return tq::Guarded([&]() -> TqResult {
+    const std::optional<std::string> folder = tq::FolderPath(path);
+    if (!folder) return TQ_E_BAD_ARGUMENT;
+    struct stat info{};
+    if (lstat(folder->c_str(), &info) != 0) return errno == ENOENT ? TQ_E_FILE_NOT_FOUND : TQ_E_IO;
+    if (!S_ISDIR(info.st_mode)) return TQ_E_IO;
+    return rmdir(folder->c_str()) == 0 ? TQ_OK : TQ_E_IO;
+  });
 }
 
 }  // extern "C"
