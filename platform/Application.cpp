@@ -33,10 +33,11 @@ bool HasDisplay() {
 
 void AcquireApplication() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  ++g_count;
-  if (QCoreApplication::instance()) return;
-  g_argc = HasDisplay() ? 1 : 3;
-  g_owned = new QApplication(g_argc, g_argv);
+  if (!QCoreApplication::instance()) {
+    g_argc = HasDisplay() ? 1 : 3;
+    g_owned = new QApplication(g_argc, g_argv);
+  }
+  ++g_count;  // counted only once the application exists
 }
 
 void ReleaseApplication() {

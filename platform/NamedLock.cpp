@@ -73,6 +73,22 @@ struct NamedLock::State {
   }
 };
 
+namespace {
+
+// Setting up the lock file allocates; should that fail, the gate opens again
+// so later callers don't wait for a holder that never was.
+template <typename LockState>
+void EnsureFileOrOpenGate(LockState& state) {
+  try {
+    state.EnsureFile();
+  } catch (...) {
+    state.ReleaseGate();
+    throw;
+  }
+}
+
+}  // namespace
+
 NamedLock::NamedLock(std::wstring name) : state_(std::make_unique<State>()) { state_->name = std::move(name); }
 
 NamedLock::~NamedLock() {
@@ -86,7 +102,7 @@ void NamedLock::Lock() {
     state_->held = true;
   }
   // The gate makes this thread the only one touching the file state.
-  state_->EnsureFile();
+  EnsureFileOrOpenGate(*state_);
   state_->FileLock(LOCK_EX);
 }
 
@@ -96,7 +112,7 @@ bool NamedLock::TryLock() {
     if (state_->held) return false;
     state_->held = true;
   }
-  state_->EnsureFile();
+  EnsureFileOrOpenGate(*state_);
   if (state_->FileLock(LOCK_EX | LOCK_NB)) return true;
   state_->ReleaseGate();
   return false;
