@@ -59,29 +59,19 @@ bool InContour(const std::array<Point, kMaxContour>& contour, int length, Point 
 }  // namespace
 
 void SmoothBinaryRidges(const ImageView& image, const BlockMap& map) {
-  const int m = kCanvasMargin;
-  if (image.width > kCanvasWidth) return;
-  OriginalRows<1> original(image);
-  for (int y = m; y < image.height - m; ++y) {
-    original.save(y);
-    const uint8_t* n = original.row(y - 1);
-    const uint8_t* c = original.row(y);
-    const uint8_t* s = original.row(y + 1);
-    uint8_t* out = image.row(y);
-    for (int x = m; x < image.width - m; ++x) {
-      if (map.ofPixel(x, y) == 0) {
-        out[x] = 0;
-        continue;
-      }
-      const int sides = c[x + 1] + 2 * n[x] + 4 * c[x - 1] + 8 * s[x];
-      if (c[x] != 0) {
-        const int index = sides + 16 * n[x + 1] + 32 * n[x - 1] + 64 * s[x - 1] + 128 * s[x + 1];
-        out[x] = kLoneRidge[static_cast<size_t>(index)] ? 0 : 1;
-      } else {
-        out[x] = (sides == 7 || sides == 11 || sides == 13 || sides == 14 || sides == 15) ? 1 : 0;
-      }
+  FilterInsideMargin3x3(image, [&](int x, int y, const uint8_t* n, const uint8_t* c, const uint8_t* s, uint8_t* out) {
+    if (map.ofPixel(x, y) == 0) {
+      out[x] = 0;
+      return;
     }
-  }
+    const int sides = c[x + 1] + 2 * n[x] + 4 * c[x - 1] + 8 * s[x];
+    if (c[x] != 0) {
+      const int index = sides + 16 * n[x + 1] + 32 * n[x - 1] + 64 * s[x - 1] + 128 * s[x + 1];
+      out[x] = kLoneRidge[static_cast<size_t>(index)] ? 0 : 1;
+    } else {
+      out[x] = (sides == 7 || sides == 11 || sides == 13 || sides == 14 || sides == 15) ? 1 : 0;
+    }
+  });
 }
 
 void FillSmallHoles(const ImageView& image) {

@@ -47,20 +47,10 @@ int NormalizeContrast(const ImageView& image) {
 }
 
 void SmoothImage(const ImageView& image) {
-  const int m = kCanvasMargin;
-  if (image.width > kCanvasWidth) return;
-  OriginalRows<1> original(image);
-  for (int y = m; y < image.height - m; ++y) {
-    original.save(y);
-    const uint8_t* n = original.row(y - 1);
-    const uint8_t* c = original.row(y);
-    const uint8_t* s = original.row(y + 1);
-    uint8_t* out = image.row(y);
-    for (int x = m; x < image.width - m; ++x) {
-      const int v = 4 * c[x] + 2 * (n[x] + s[x] + c[x - 1] + c[x + 1]) + n[x - 1] + n[x + 1] + s[x - 1] + s[x + 1];
-      out[x] = static_cast<uint8_t>(v / 16);
-    }
-  }
+  FilterInsideMargin3x3(image, [](int x, int, const uint8_t* n, const uint8_t* c, const uint8_t* s, uint8_t* out) {
+    const int v = 4 * c[x] + 2 * (n[x] + s[x] + c[x - 1] + c[x + 1]) + n[x - 1] + n[x + 1] + s[x - 1] + s[x + 1];
+    out[x] = static_cast<uint8_t>(v / 16);
+  });
 }
 
 }  // namespace zv

@@ -42,4 +42,22 @@ class OriginalRows {
   std::array<std::array<uint8_t, kCanvasWidth>, Reach + 1> slots_{};
 };
 
+// Runs a 3 x 3 filter in place over the canvas inside its margin: for each
+// pixel, `visit(x, y, north, centre, south, out)` reads the original rows
+// above, at and below y and writes out[x].
+template <typename Visit>
+void FilterInsideMargin3x3(const ImageView& image, Visit visit) {
+  const int m = kCanvasMargin;
+  if (image.width > kCanvasWidth) return;
+  OriginalRows<1> original(image);
+  for (int y = m; y < image.height - m; ++y) {
+    original.save(y);
+    const uint8_t* north = original.row(y - 1);
+    const uint8_t* centre = original.row(y);
+    const uint8_t* south = original.row(y + 1);
+    uint8_t* out = image.row(y);
+    for (int x = m; x < image.width - m; ++x) visit(x, y, north, centre, south, out);
+  }
+}
+
 }  // namespace zv
