@@ -1,9 +1,15 @@
 #include "platform/Application.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
@@ -20,6 +26,16 @@ char g_program[] = "TqBase";
 char g_platformOption[] = "-platform";
 char g_offscreen[] = "offscreen";
 char* g_argv[] = {g_program, g_platformOption, g_offscreen, nullptr};
+
+// A quit request reaches the loop through an eventfd rather than a queued
+// call: it stays readable until the loop takes it, so a request made before
+// the loop runs ends it as soon as it starts, and no object crosses threads.
+std::atomic<int> g_exitCode{0};
+
+int QuitSignal() {
+  static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  return fd;
+}
 
 bool HasDisplay() {
   const auto set = [](const char* name) {
@@ -54,13 +70,23 @@ bool OnApplicationThread() {
   return app && app->thread() == QThread::currentThread();
 }
 
-int RunEventLoop() { return QCoreApplication::exec(); }
+int RunEventLoop() {
+  const int fd = QuitSignal();
+  if (fd < 0) return QCoreApplication::exec();
+  QSocketNotifier quitRequests(fd, QSocketNotifier::Read);
+  QObject::connect(&quitRequests, &QSocketNotifier::activated, [fd] {
+    uint64_t requests = 0;
+    if (read(fd, &requests, sizeof requests) == sizeof requests) QCoreApplication::exit(g_exitCode.load());
+  });
+  return QCoreApplication::exec();
+}
 
-void QuitEventLoop(int exitCode) {
-  // Queued to the application's thread: safe from any thread, and a request
-  // made before the loop runs ends it as soon as it starts.
-  QCoreApplication* app = QCoreApplication::instance();
-  if (app) QMetaObject::invokeMethod(app, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+bool QuitEventLoop(int exitCode) {
+  const int fd = QuitSignal();
+  if (fd < 0) return false;
+  g_exitCode.store(exitCode);
+  const uint64_t one = 1;
+  return write(fd, &one, sizeof one) == sizeof one;
 }
 
 void ProcessEventsFor(int timeoutMs) {

@@ -17,8 +17,8 @@ bool OnApplicationThread();
 // Runs the application's event loop until QuitEventLoop; gives its exit code.
 int RunEventLoop();
 // Ends RunEventLoop with `exitCode`; any thread. Asked before the loop runs,
-// it ends the loop as soon as it starts.
-void QuitEventLoop(int exitCode);
+// it ends the loop as soon as it starts. False when it cannot be asked.
+bool QuitEventLoop(int exitCode);
 // Handles the calling thread's events for `timeoutMs` milliseconds (at least
 // the ones already waiting), waiting for new ones meanwhile.
 void ProcessEventsFor(int timeoutMs);

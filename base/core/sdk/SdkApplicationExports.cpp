@@ -40,8 +40,7 @@ TQAPI TqResult TqQuitEventLoop(int32_t exitCode) {
   if (TqResult r = tq::Gate()) return r;
   if (!platform::HasApplication()) return TQ_E_FAILED;
   return tq::Guarded([&] {
-    platform::QuitEventLoop(exitCode);
-    return TQ_OK;
+    return platform::QuitEventLoop(exitCode) ? TQ_OK : TQ_E_FAILED;
   });
 }
 
