@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QTimerEvent>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -15,6 +16,24 @@ QEvent::Type MessageEventType() {
   static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
   return type;
 }
+
+QEvent::Type TimerRequestType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+// Qt's queue hands events between threads under its own locks. Each hand-over
+// is also published through this counter, which the receiver reads before it
+// touches the event: tools that see only our code (ThreadSanitizer with the
+// distribution's Qt) then see the order that the queue guarantees.
+std::atomic<uint64_t> g_handovers{0};
+
+void PostHandedOver(QObject* receiver, QEvent* event) {
+  g_handovers.fetch_add(1, std::memory_order_release);
+  QCoreApplication::postEvent(receiver, event);
+}
+
+void TakeHandOver() { (void)g_handovers.load(std::memory_order_acquire); }
 
 // A sender on another thread waits here for the owner to answer.
 struct PendingSend {
@@ -53,6 +72,15 @@ class MessageEvent : public QEvent {
   PendingSend* pending_;
 };
 
+// Starting or stopping a timer, asked from another thread.
+struct TimerRequestEvent : QEvent {
+  TimerRequestEvent(uint32_t id, int intervalMs, bool start)
+      : QEvent(TimerRequestType()), id(id), intervalMs(intervalMs), start(start) {}
+  const uint32_t id;
+  const int intervalMs;
+  const bool start;
+};
+
 }  // namespace
 
 EventTarget::EventTarget(Handler handler) : handler_(std::move(handler)) {}
@@ -68,19 +96,28 @@ intptr_t EventTarget::Deliver(uint32_t message, uintptr_t wParam, intptr_t lPara
 }
 
 void EventTarget::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  QCoreApplication::postEvent(this, new MessageEvent(message, wParam, lParam));
+  PostHandedOver(this, new MessageEvent(message, wParam, lParam));
 }
 
 intptr_t EventTarget::Send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (OnOwnerThread()) return Deliver(message, wParam, lParam);
   PendingSend pending;
-  QCoreApplication::postEvent(this, new MessageEvent(message, wParam, lParam, &pending));
+  PostHandedOver(this, new MessageEvent(message, wParam, lParam, &pending));
   std::unique_lock<std::mutex> lock(pending.mutex);
   pending.answered.wait(lock, [&] { return pending.done; });
   return pending.result;
 }
 
 bool EventTarget::event(QEvent* event) {
+  TakeHandOver();
+  if (event->type() == TimerRequestType()) {
+    const auto* request = static_cast<TimerRequestEvent*>(event);
+    if (request->start)
+      StartTimerHere(request->id, request->intervalMs);
+    else
+      KillTimerHere(request->id);
+    return true;
+  }
   if (event->type() != MessageEventType()) return QObject::event(event);
   auto* posted = static_cast<MessageEvent*>(event);
   posted->Answer(Deliver(posted->message, posted->wParam, posted->lParam));
@@ -111,14 +148,14 @@ void EventTarget::SetTimer(uint32_t id, int intervalMs) {
   if (OnOwnerThread())
     StartTimerHere(id, intervalMs);
   else
-    QMetaObject::invokeMethod(this, [this, id, intervalMs] { StartTimerHere(id, intervalMs); }, Qt::QueuedConnection);
+    PostHandedOver(this, new TimerRequestEvent(id, intervalMs, true));
 }
 
 void EventTarget::KillTimer(uint32_t id) {
   if (OnOwnerThread())
     KillTimerHere(id);
   else
-    QMetaObject::invokeMethod(this, [this, id] { KillTimerHere(id); }, Qt::QueuedConnection);
+    PostHandedOver(this, new TimerRequestEvent(id, 0, false));
 }
 
 }  // namespace platform
