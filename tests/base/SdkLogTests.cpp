@@ -50,9 +50,16 @@ class SdkLogTest : public ::testing::Test {
 
 TEST_F(SdkLogTest, LinesHaveTheExactLayoutAndTheLocalTime) {
   Start("Description,abc,ExactlyElev,LongerThanEleven,通道");
-  const time_t before = time(nullptr);
+  // The same clock the log reads: time() runs on the coarse clock, which may
+  // still show the previous second.
+  const auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec;
+  };
+  const time_t before = now();
   EXPECT_EQ(TqWriteSdkMsg(L"abc", L"value %d of %ls", 7, L"中文"), TQ_OK);
-  const time_t after = time(nullptr);
+  const time_t after = now();
   TqWriteSdkMsg(L"ExactlyElev", L"x");
   TqWriteSdkMsg(L"LongerThanEleven", L"y");
   TqWriteSdkMsg(L"通道", L"z");
