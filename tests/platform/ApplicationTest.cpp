@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <thread>
 
 #include "platform/Application.h"
@@ -31,6 +32,21 @@ TEST(ApplicationTest, ProcessingEventsDeliversPostedMessagesAndTheLoopQuitsOnReq
   const int code = RunEventLoop();
   quitter.join();
   EXPECT_EQ(code, 7);
+}
+
+TEST(ApplicationTest, AQuitAskedBeforeTheLoopEndsItOnceAndIsThenUsedUp) {
+  ASSERT_TRUE(QuitEventLoop(3));
+  ASSERT_TRUE(QuitEventLoop(4));
+  ProcessEventsFor(0);  // pumping alone does not take the request
+  EXPECT_EQ(RunEventLoop(), 4) << "the latest code wins";
+
+  bool ranOn = false;
+  QTimer::singleShot(20, [&] {
+    ranOn = true;
+    QuitEventLoop(5);
+  });
+  EXPECT_EQ(RunEventLoop(), 5);
+  EXPECT_TRUE(ranOn) << "the earlier requests were used up by the first loop";
 }
 
 }  // namespace
