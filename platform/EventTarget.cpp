@@ -12,15 +12,8 @@
 namespace platform {
 namespace {
 
-QEvent::Type MessageEventType() {
-  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return type;
-}
-
-QEvent::Type TimerRequestType() {
-  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return type;
-}
+const auto kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const auto kTimerRequestEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 // Qt's queue hands events between threads under its own locks. Each hand-over
 // is also published through this counter, which the receiver reads before it
@@ -28,7 +21,7 @@ QEvent::Type TimerRequestType() {
 // distribution's Qt) then see the order that the queue guarantees.
 std::atomic<uint64_t> g_handovers{0};
 
-void PostHandedOver(QObject* receiver, QEvent* event) {
+void HandOver(QObject* receiver, QEvent* event) {
   g_handovers.fetch_add(1, std::memory_order_release);
   QCoreApplication::postEvent(receiver, event);
 }
@@ -55,7 +48,7 @@ struct PendingSend {
 class MessageEvent : public QEvent {
  public:
   MessageEvent(uint32_t message, uintptr_t wParam, intptr_t lParam, PendingSend* pending = nullptr)
-      : QEvent(MessageEventType()), message(message), wParam(wParam), lParam(lParam), pending_(pending) {}
+      : QEvent(kMessageEvent), message(message), wParam(wParam), lParam(lParam), pending_(pending) {}
   // A send whose target is destroyed before handling it is answered with 0.
   ~MessageEvent() override {
     if (pending_) pending_->Answer(0);
@@ -75,7 +68,7 @@ class MessageEvent : public QEvent {
 // Starting or stopping a timer, asked from another thread.
 struct TimerRequestEvent : QEvent {
   TimerRequestEvent(uint32_t id, int intervalMs, bool start)
-      : QEvent(TimerRequestType()), id(id), intervalMs(intervalMs), start(start) {}
+      : QEvent(kTimerRequestEvent), id(id), intervalMs(intervalMs), start(start) {}
   const uint32_t id;
   const int intervalMs;
   const bool start;
@@ -96,13 +89,13 @@ intptr_t EventTarget::Deliver(uint32_t message, uintptr_t wParam, intptr_t lPara
 }
 
 void EventTarget::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  PostHandedOver(this, new MessageEvent(message, wParam, lParam));
+  HandOver(this, new MessageEvent(message, wParam, lParam));
 }
 
 intptr_t EventTarget::Send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (OnOwnerThread()) return Deliver(message, wParam, lParam);
   PendingSend pending;
-  PostHandedOver(this, new MessageEvent(message, wParam, lParam, &pending));
+  HandOver(this, new MessageEvent(message, wParam, lParam, &pending));
   std::unique_lock<std::mutex> lock(pending.mutex);
   pending.answered.wait(lock, [&] { return pending.done; });
   return pending.result;
@@ -110,7 +103,7 @@ intptr_t EventTarget::Send(uint32_t message, uintptr_t wParam, intptr_t lParam) 
 
 bool EventTarget::event(QEvent* event) {
   TakeHandOver();
-  if (event->type() == TimerRequestType()) {
+  if (event->type() == kTimerRequestEvent) {
     const auto* request = static_cast<TimerRequestEvent*>(event);
     if (request->start)
       StartTimerHere(request->id, request->intervalMs);
@@ -118,7 +111,7 @@ bool EventTarget::event(QEvent* event) {
       KillTimerHere(request->id);
     return true;
   }
-  if (event->type() != MessageEventType()) return QObject::event(event);
+  if (event->type() != kMessageEvent) return QObject::event(event);
   auto* posted = static_cast<MessageEvent*>(event);
   posted->Answer(Deliver(posted->message, posted->wParam, posted->lParam));
   return true;
@@ -148,14 +141,14 @@ void EventTarget::SetTimer(uint32_t id, int intervalMs) {
   if (OnOwnerThread())
     StartTimerHere(id, intervalMs);
   else
-    PostHandedOver(this, new TimerRequestEvent(id, intervalMs, true));
+    HandOver(this, new TimerRequestEvent(id, intervalMs, true));
 }
 
 void EventTarget::KillTimer(uint32_t id) {
   if (OnOwnerThread())
     KillTimerHere(id);
   else
-    PostHandedOver(this, new TimerRequestEvent(id, 0, false));
+    HandOver(this, new TimerRequestEvent(id, 0, false));
 }
 
 }  // namespace platform
