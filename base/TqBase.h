@@ -630,11 +630,218 @@ TQAPI TqResult TqGetVoiceBitsPerSample(TqVoice voice, int32_t* bitsPerSample);
 /* Device manager                                                           */
 /* ------------------------------------------------------------------------ */
 
+/* The device manager lists the machine's video capture devices (cameras)
+ * and audio capture devices (microphones), follows them as they are plugged
+ * in and pulled out, and makes camera handles on them by index. A manager
+ * belongs to the thread that creates it, which must run an event loop for
+ * hot-plug reports to arrive; its callback always runs on that thread.
+ * Reading the lists and creating cameras may happen on any thread.
+ *
+ * Indices are positions in a list: new devices are appended; a removed
+ * device is reported while it still holds its index, then it leaves the list,
+ * later devices move down by one, and a camera or microphone open on it reads
+ * index -1. The manager never closes an open handle: its creator does.
+ *
+ * With the environment variable TQ_VIRTUAL_DEVICES=1 a virtual document
+ * camera and a virtual microphone are listed after the machine's devices. */
+
+typedef struct TqDeviceMgrRec* TqDeviceMgr;
+typedef struct TqCameraRec* TqCamera;
+
+/* Device types and events of DeviceNotifyProc. */
+enum { TQ_DEVICE_VIDEO = 1, TQ_DEVICE_AUDIO = 2 };
+enum { TQ_DEVICE_ARRIVED = 1, TQ_DEVICE_REMOVED = 2 };
+
+/* Camera roles (a mask). */
+enum { TQ_CAMERA_ROLE_DOCUMENT = 1, TQ_CAMERA_ROLE_CUSTOMER = 2, TQ_CAMERA_ROLE_SCENE = 4 };
+
+/* Device texts (names and device paths) are at most this many characters
+ * including the terminating NUL: a caller's buffer of this size always
+ * holds them. Longer texts from a device are cut to fit. */
+#define TQ_DEVICE_TEXT_MAX 256
+
+/* What the known camera model of a device says about it. */
+typedef struct CameraCfgInfo {
+  uint16_t vendorId;    /* USB vendor id */
+  uint16_t productId;   /* USB product id */
+  uint32_t role;        /* TQ_CAMERA_ROLE_* mask; 0 for an unknown model */
+  uint32_t reserved;    /* never written: the caller's value stays */
+  uint32_t modelOption; /* option of the model, 0 for an unknown one */
+} CameraCfgInfo;
+
+/* Reports an arrival or removal: type TQ_DEVICE_VIDEO or TQ_DEVICE_AUDIO,
+ * the device's index, event TQ_DEVICE_ARRIVED or TQ_DEVICE_REMOVED, and the
+ * user value given to TqCreateDeviceMgr. Runs on the manager's thread with
+ * no lock held: it may read the lists and create cameras, but must not
+ * destroy the manager. */
+typedef void (*DeviceNotifyProc)(TqDeviceMgr manager, int32_t type, int32_t index, int32_t event, void* user);
+
+/* New manager on the calling thread. Every device present is reported
+ * through notify (which may be null) before this returns and before the
+ * handle is written, video devices first: the callback takes the manager from
+ * its first argument. 3: null manager; 13: the calling thread has no event
+ * loop to follow devices on (no application object). */
+TQAPI TqResult TqCreateDeviceMgr(DeviceNotifyProc notify, void* user, TqDeviceMgr* manager);
+/* Frees the manager. 6: not its thread; 10: a camera or microphone made
+ * from it is not destroyed yet (also one whose device has gone); the manager
+ * stays usable in both cases. */
+TQAPI TqResult TqDestroyDeviceMgr(TqDeviceMgr manager);
+/* Number of listed devices of the type. 3: type not 1 or 2, null count. */
+TQAPI TqResult TqGetDeviceCount(TqDeviceMgr manager, int32_t type, int32_t* count);
+/* The device's name, copied into name (room for TQ_DEVICE_TEXT_MAX
+ * characters; always terminated); length (optional) receives the number of
+ * characters plus 1. 3: index not in the list, null buffer; 13: the device
+ * gives no name. */
+TQAPI TqResult TqGetDeviceCameraName(TqDeviceMgr manager, int32_t index, wchar_t* name, int32_t* length);
+/* The device path: the identity of the device, unique per device node and
+ * stable while it stays in its USB port, carrying the USB ids as
+ * "vid_XXXX&pid_YYYY" (hexadecimal). Copied as TqGetDeviceCameraName copies
+ * the name. 3: as there; 13: no path. */
+TQAPI TqResult TqGetDeviceCameraSerialNumber(TqDeviceMgr manager, int32_t index, wchar_t* path, int32_t* length);
+/* The camera model of the device by its USB ids: ids, role and model option
+ * (role and option 0 for an unknown model); the reserved field is left as it
+ * was. 3: index not in the list, null info. */
+TQAPI TqResult TqGetDeviceCameraCfgInfo(TqDeviceMgr manager, int32_t index, CameraCfgInfo* info);
+/* Name and device path of a microphone, as for cameras. */
+TQAPI TqResult TqGetDeviceMikeName(TqDeviceMgr manager, int32_t index, wchar_t* name, int32_t* length);
+TQAPI TqResult TqGetDeviceMikeSerialNumber(TqDeviceMgr manager, int32_t index, wchar_t* path, int32_t* length);
+/* New camera on the video device at index, with the device's current format
+ * (Cameras below). The camera must be destroyed before the manager. 3: index
+ * not in the list, null camera; 13: the device cannot be opened as a video
+ * capture device. */
+TQAPI TqResult TqCreateCamera(TqDeviceMgr manager, int32_t index, TqCamera* camera);
+
 /* @@SECTION devices */
 
 /* ------------------------------------------------------------------------ */
 /* Cameras: stream, frames, stills, formats and properties                  */
 /* ------------------------------------------------------------------------ */
+
+/* A camera streams frames of one video device to the caller's callback, on
+ * a streaming thread of its own, as 24-bit colour images (bottom-up rows,
+ * B, G, R). The image given to a callback lives only until the callback
+ * returns: copy what is kept, never destroy it. The next frame is not
+ * delivered before the callback returns, so a slow callback lowers the rate;
+ * a callback must not close, pause or destroy its own camera. Frames that
+ * arrive damaged or cut short are dropped and the stream goes on.
+ *
+ * Stills: the camera's own button (a snapshot key on the device) makes the
+ * next frame be delivered to the still callback as well.
+ *
+ * None of the camera exports compares the calling thread. */
+
+/* Frame subtypes of CameraFormat. */
+enum { TQ_CAMERA_SUBTYPE_OTHER = 0, TQ_CAMERA_SUBTYPE_YUY2 = 1, TQ_CAMERA_SUBTYPE_MJPG = 2 };
+
+/* A video format: subtype, frames per second (truncated), width and height. */
+typedef struct CameraFormat {
+  int32_t subtype;
+  int32_t frameRate;
+  int32_t width;
+  int32_t height;
+} CameraFormat;
+
+/* Format lists hold at most this many entries. */
+#define TQ_CAMERA_FORMAT_MAX 64
+
+/* Properties, 1 to 17. */
+enum {
+  TQ_CAMERA_BRIGHTNESS = 1,
+  TQ_CAMERA_CONTRAST = 2,
+  TQ_CAMERA_HUE = 3,
+  TQ_CAMERA_SATURATION = 4,
+  TQ_CAMERA_SHARPNESS = 5,
+  TQ_CAMERA_GAMMA = 6,
+  TQ_CAMERA_COLOR_ENABLE = 7,
+  TQ_CAMERA_WHITE_BALANCE = 8,
+  TQ_CAMERA_BACKLIGHT_COMPENSATION = 9,
+  TQ_CAMERA_GAIN = 10,
+  TQ_CAMERA_PAN = 11,
+  TQ_CAMERA_TILT = 12,
+  TQ_CAMERA_ROLL = 13,
+  TQ_CAMERA_ZOOM = 14,
+  TQ_CAMERA_EXPOSURE = 15,
+  TQ_CAMERA_IRIS = 16,
+  TQ_CAMERA_FOCUS = 17
+};
+typedef int32_t CameraProperty;
+
+/* Property flags: automatic, manual (capabilities may have both). */
+enum { TQ_CAMERA_PROPERTY_AUTO = 1, TQ_CAMERA_PROPERTY_MANUAL = 2 };
+
+typedef struct CameraPropertyCap {
+  int32_t minimum;
+  int32_t maximum;
+  int32_t step;
+  int32_t defaultValue;
+  int32_t capsFlags; /* TQ_CAMERA_PROPERTY_AUTO and/or _MANUAL */
+} CameraPropertyCap;
+
+typedef struct CameraPropertyValue {
+  int32_t value;
+  int32_t flags; /* TQ_CAMERA_PROPERTY_AUTO or TQ_CAMERA_PROPERTY_MANUAL */
+} CameraPropertyValue;
+
+/* Frame and still callbacks: the camera handle, the frame, the user value
+ * given to the open call. */
+typedef void (*CameraFrameProc)(TqCamera camera, TqImage image, void* user);
+typedef void (*CameraStillProc)(TqCamera camera, TqImage image, void* user);
+
+/* Stops a stream that is open and frees the camera; always 0 after the
+ * common checks. */
+TQAPI TqResult TqDestroyCamera(TqCamera camera);
+/* The camera's device index in its manager's list; -1 once the device has
+ * gone. 3: null index. */
+TQAPI TqResult TqGetCameraIndex(TqCamera camera, int32_t* index);
+/* Name and device path of the camera's device, as TqGetDeviceCameraName and
+ * TqGetDeviceCameraSerialNumber give them; they still answer after the
+ * device has gone. 3: null buffer; 13: no name or path. */
+TQAPI TqResult TqGetCameraName(TqCamera camera, wchar_t* name, int32_t* length);
+TQAPI TqResult TqGetCameraSerialNumber(TqCamera camera, wchar_t* path, int32_t* length);
+/* The camera's model: ids, role, model option; reserved left as it was.
+ * 3: null info. */
+TQAPI TqResult TqGetCameraCfgInfo(TqCamera camera, CameraCfgInfo* info);
+/* Starts streaming frames to frameProc. Returns once the first frame has
+ * come from the device. 3: null callback; 14: a stream is open; 13: the
+ * device cannot stream its current format or delivers no frame. */
+TQAPI TqResult TqOpenCameraStream(TqCamera camera, CameraFrameProc frameProc, void* user);
+/* The same, with stills from the camera's button going to stillProc as well.
+ * 3: either callback null (nothing is started); otherwise as above. */
+TQAPI TqResult TqOpenCameraStreamEx(TqCamera camera, CameraFrameProc frameProc, void* frameUser,
+                                    CameraStillProc stillProc, void* stillUser);
+/* Stops the stream and waits for a callback in progress. 0 also when no
+ * stream is open; 13: the device refuses to stop (the stream stays). */
+TQAPI TqResult TqCloseCameraStream(TqCamera camera);
+/* Pauses and resumes the stream; no frames arrive while paused. 9: no
+ * stream open; 13: the device refuses. */
+TQAPI TqResult TqPauseCameraStream(TqCamera camera);
+TQAPI TqResult TqResumeCameraStream(TqCamera camera);
+
+/* The formats of the device (at most TQ_CAMERA_FORMAT_MAX; formats has room
+ * for that many), each size at its fastest rate, subtype 0 for formats other
+ * than YUY2 and MJPG. For a camera model whose largest size is above the
+ * device's, one enlarged entry per subtype comes last (YUY2 first): choosing
+ * it sets the device's largest size and scales every frame up on delivery.
+ * 3: null formats or count; 13: the device does not answer. */
+TQAPI TqResult TqGetCameraFormatCaps(TqCamera camera, CameraFormat* formats, int32_t* count);
+/* Sets the format (an enlarged entry as above). A size, subtype or rate
+ * that the device would change is refused. 3: null format, subtype not 1 or
+ * 2, frame rate not above 0; 14: a stream is open; 13: the device refuses
+ * (format and output size stay as they were). */
+TQAPI TqResult TqSetCameraFormat(TqCamera camera, const CameraFormat* format);
+/* The current format, with the chosen output size. 3: null format; 13: the
+ * device does not answer. */
+TQAPI TqResult TqGetCameraFormat(TqCamera camera, CameraFormat* format);
+/* Range of a property. Properties may be read and set while streaming.
+ * 3: property not 1..17, null out; 13: the device has no such control. */
+TQAPI TqResult TqGetCameraPropertyCap(TqCamera camera, CameraProperty property, CameraPropertyCap* cap);
+/* Sets a property: flags TQ_CAMERA_PROPERTY_AUTO switches its automatic
+ * mode on; TQ_CAMERA_PROPERTY_MANUAL switches it off and sets the value.
+ * 3: property not 1..17, null value, flags not 1 or 2; 13: no such control
+ * or the device refuses. */
+TQAPI TqResult TqSetCameraProperty(TqCamera camera, CameraProperty property, const CameraPropertyValue* value);
+/* The current value and mode of a property. 3, 13: as above. */
+TQAPI TqResult TqGetCameraProperty(TqCamera camera, CameraProperty property, CameraPropertyValue* value);
 
 /* @@SECTION camera */
 
