@@ -1,6 +1,7 @@
 // The frame pipeline and painting: compose order, frame and size changes,
 // and the levels of the ROI shade and the capture flash on the window.
 #include <cwchar>
+#include <set>
 
 #include "ViewerFixture.h"
 #include "display/viewer/ViewerFrames.h"
@@ -241,6 +242,25 @@ TEST(RegionCorners, ArmPoints) {
   EXPECT_EQ(arm, QPoint(12, 16));
   ASSERT_TRUE(tq::display::RegionArmPoint({0, 0}, {-30, 40}, &arm));
   EXPECT_EQ(arm, QPoint(-11, 16));  // truncation after adding 0.5, toward zero
+}
+
+}  // namespace
+
+namespace {
+
+// Writing frames of one size swaps between the same two buffers for the
+// written copies and the composed frames instead of allocating per frame.
+TEST_F(PipelineTest, FrameBuffersAreReused) {
+  const auto frame = SolidFrame(320, 240, 1, 2, 3);
+  std::set<const uint8_t*> pending, displayed;
+  for (int i = 0; i < 6; ++i) {
+    Show(*frame);
+    std::lock_guard lock(Record().frameLock);
+    pending.insert(Record().pendingFrame->bits);
+    displayed.insert(Record().displayFrame->bits);
+  }
+  EXPECT_LE(pending.size(), 2u);
+  EXPECT_LE(displayed.size(), 2u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "display/viewer/ViewerFrames.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 #include "Image/ops/PixelOps.h"
 #include "display/viewer/ViewerMessages.h"
@@ -28,15 +29,29 @@ bool Compose(TqViewerRec& viewer, bool full, OwnedImage target, ComposedFrame* o
   frame.xDpi = pending.xDpi;
   frame.yDpi = pending.yDpi;
   pending.roi = WholeRoi(pending.width, pending.height);
-  if (OrientImage(viewer.direction, &pending, &frame)) return false;
-
+  // When the orientation is a plain copy and no image mark comes before the
+  // processing, the first processing step reads the pending frame itself and
+  // writes the new frame, saving a pass over the picture.
+  const bool imageMarks = std::any_of(viewer.watermarks.begin(), viewer.watermarks.end(),
+                                      [](const auto& mark) { return mark->info.type == TQ_WATERMARK_IMAGE; });
+  TqImageRec* input = &frame;
+  if (full && viewer.direction == TQ_VIEWER_DIRECTION_NORMAL && !imageMarks)
+    input = &pending;
+  else if (OrientImage(viewer.direction, &pending, &frame))
+    return false;
   BurnImageWatermarks(viewer.watermarks, frame);
   if (full) {
-    if (viewer.reverse) InvertImage(&frame, nullptr);
-    if (viewer.denoise) DenoiseImage(&frame, nullptr);
-    if (viewer.clearBkgnd) ClearImageBackground(&frame, nullptr);
-    if (viewer.colorMode == TQ_VIEWER_COLOR_GRAY) ConvertImageToGray(&frame, nullptr);
-    if (viewer.colorMode == TQ_VIEWER_COLOR_BLACK_WHITE) BinarizeImage(&frame, nullptr, nullptr);
+    // Each step writes the frame (in place once the frame holds the picture).
+    const auto step = [&](auto operation) {
+      if (operation(input, &frame) == TQ_OK) input = &frame;
+    };
+    if (viewer.reverse) step(InvertImage);
+    if (viewer.denoise) step(DenoiseImage);
+    if (viewer.clearBkgnd) step(ClearImageBackground);
+    if (viewer.colorMode == TQ_VIEWER_COLOR_GRAY) step(ConvertImageToGray);
+    if (viewer.colorMode == TQ_VIEWER_COLOR_BLACK_WHITE)
+      step([](TqImageRec* source, TqImageRec* target) { return BinarizeImage(source, target, nullptr); });
+    if (input != &frame && CopyImageROI(input, &frame)) return false;
     BurnTextWatermarks(viewer.watermarks, frame);
   }
 
