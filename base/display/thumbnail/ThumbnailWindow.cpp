@@ -73,7 +73,7 @@ bool ThumbnailWindow::PointerInClient(QPoint* point) const {
 
 void ThumbnailWindow::Present() { viewport()->update(); }
 
-QMenu* ThumbnailWindow::OpenMenu() const { return findChild<QMenu*>(QStringLiteral("ThumbnailMenu")); }
+QMenu* ThumbnailWindow::OpenMenu() const { return menu_; }
 
 bool ThumbnailWindow::viewportEvent(QEvent* event) {
   if (strip_ && event->type() == QEvent::Leave) OnPointerLeave(*strip_);
@@ -105,8 +105,9 @@ void ThumbnailWindow::contextMenuEvent(QContextMenuEvent* event) {
   const QPoint point = event->pos();
   const std::vector<MenuEntry> entries = BuildContextMenu(*strip_, point.x(), point.y());
   if (entries.empty()) return;
-  if (QMenu* old = OpenMenu()) old->deleteLater();
+  if (menu_) menu_->deleteLater();
   auto* menu = new QMenu(this);
+  menu_ = menu;
   menu->setObjectName(QStringLiteral("ThumbnailMenu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
   for (const MenuEntry& entry : entries) {

@@ -3,6 +3,7 @@
 // turns Qt's events into the strip's input operations and shows the back
 // buffer that painting fills. It lives on the strip's window thread.
 #include <QAbstractScrollArea>
+#include <QPointer>
 
 #include "display/thumbnail/ThumbnailGeometry.h"
 
@@ -56,6 +57,7 @@ class ThumbnailWindow : public QAbstractScrollArea {
 
   TqThumbnailRec* strip_;
   QLineEdit* renameBox_ = nullptr;
+  QPointer<QMenu> menu_;
   bool settingBars_ = false;
 };
 
