@@ -81,13 +81,20 @@ void FolderWatch::ReadEvents() {
         moves.push_back({event->cookie, changes.size()});
         changes.push_back(change);
       } else if (event->mask & IN_MOVED_TO) {
+        bool paired = false;
         for (PendingMove& move : moves) {
           if (move.cookie != event->cookie || move.cookie == 0) continue;
-          FolderChange& paired = changes[move.change];
-          paired.kind = FolderChange::kRenamed;
-          paired.newPath = path;
+          FolderChange& first = changes[move.change];
+          first.kind = FolderChange::kRenamed;
+          first.newPath = path;
           move.cookie = 0;
+          paired = true;
           break;
+        }
+        // Moved in from a folder nobody watches: new contents under this name.
+        if (!paired) {
+          change.kind = FolderChange::kUpdated;
+          changes.push_back(change);
         }
       } else if (event->mask & IN_DELETE) {
         change.kind = FolderChange::kDeleted;

@@ -1,7 +1,8 @@
 #pragma once
 // Change notifications for a set of folders through inotify: files and
 // folders in them renamed (the two halves of a move paired by their cookie),
-// deleted or written. It belongs to the thread that created it, which must
+// deleted or written. A move whose other half lies outside the watched
+// folders reads as a deletion (moved away) or an update (moved in). It belongs to the thread that created it, which must
 // run a Qt event loop; the handler is called there.
 #include <QObject>
 #include <functional>

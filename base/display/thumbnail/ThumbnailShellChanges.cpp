@@ -60,8 +60,12 @@ void OnFolderChange(Strip& strip, const platform::FolderChange& change) {
   switch (change.kind) {
     case platform::FolderChange::kRenamed: {
       const std::wstring to = platform::Utf8ToWide(change.newPath);
+      // A file moved over a listed one (how files are replaced safely):
+      // that tile shows new contents.
+      const int32_t replaced = FindItem(strip, to);
       if (change.folder) RenameFolder(strip, path, to);
       else RenameFile(strip, path, to);
+      if (replaced >= 0 && replaced < Count(strip)) QueueLoadOnce(strip, *strip.items[replaced]);
       break;
     }
     case platform::FolderChange::kDeleted:
