@@ -68,7 +68,6 @@ TEST_F(ThumbnailLoader, ImagesGetScaledPicturesOtherFilesTheirIcons) {
   const std::wstring broken = Touch(L"broken.png");
   const std::wstring pdf = Touch(L"doc.pdf");
   for (const auto& path : {photo, wide, broken, pdf}) ASSERT_EQ(TqAddThumbnailItem(strip_, path.c_str()), TQ_OK);
-  EXPECT_EQ(Bitmap(0), strip_->icons.Of(FileKind::kImage));  // placeholder until loaded
   ASSERT_TRUE(LoaderIdle());
   EXPECT_EQ(Bitmap(0).size(), QSize(192, 144));
   EXPECT_EQ(Bitmap(1).size(), QSize(226, 25));
@@ -93,6 +92,7 @@ TEST_F(ThumbnailLoader, TileRemovedWhileDecodingNeverGetsThePicture) {
   Hold();
   const auto paths = AddFiles(3);
   WaitEntered();  // inside the decode of tile 0; 1 and 2 queued
+  EXPECT_EQ(Bitmap(1).cacheKey(), strip_->icons.Of(FileKind::kText).cacheKey());  // the kind's icon meanwhile
   ASSERT_EQ(TqRemoveThumbnailItem(strip_, 0, 0), TQ_OK);
   ASSERT_EQ(TqRemoveThumbnailItem(strip_, 0, 0), TQ_OK);  // still queued: its request goes too
   EXPECT_EQ(QueuedLoads(*strip_), 1u);
