@@ -1,6 +1,7 @@
 #include "display/thumbnail/ThumbnailLifecycle.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QThread>
 #include <QWidget>
 #include <set>
@@ -32,7 +33,12 @@ QFont NameFont() {
   info.width = 7;
   const wchar_t face[] = L"微软雅黑";
   std::copy(std::begin(face), std::end(face), info.faceName);
-  return platform::ToQFont(info);
+  QFont font = platform::ToQFont(info);
+  // The height is the whole line's (cell height), so that two lines of a
+  // long name fit the name band; the face substituted here may draw its
+  // letters taller than the one named.
+  while (font.pixelSize() > 8 && QFontMetrics(font).height() > info.height) font.setPixelSize(font.pixelSize() - 1);
+  return font;
 }
 
 }  // namespace
