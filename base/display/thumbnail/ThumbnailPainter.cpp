@@ -23,13 +23,18 @@ void DrawLine(QPainter& painter, const QRect& area, const QString& text) {
 }
 
 // The longest start of `text` (shorter than the whole) that fits `width`,
-// with "..." after it when `ellipsis`.
+// with "..." after it when `ellipsis`. Widths grow with the length, so a
+// binary search finds it with a few measurements: every visible tile's name
+// is measured on each repaint.
 QString FittingStart(const QFontMetrics& metrics, const QString& text, int width, bool ellipsis) {
-  for (qsizetype keep = text.size() - 1; keep >= 0; --keep) {
-    const QString candidate = text.left(keep) + (ellipsis ? QStringLiteral("...") : QString());
-    if (metrics.horizontalAdvance(candidate) <= width) return candidate;
+  const QString tail = ellipsis ? QStringLiteral("...") : QString();
+  qsizetype fits = 0, tooLong = text.size();  // text.left(fits) fits (or is empty); text.left(tooLong) does not
+  while (tooLong - fits > 1) {
+    const qsizetype middle = (fits + tooLong) / 2;
+    if (metrics.horizontalAdvance(text.left(middle) + tail) <= width) fits = middle;
+    else tooLong = middle;
   }
-  return ellipsis ? QStringLiteral("...") : QString();
+  return text.left(fits) + tail;
 }
 
 void DrawBackground(const Strip& strip, QPainter& painter, const QRect& client) {
