@@ -1138,6 +1138,163 @@ TQAPI TqResult TqCreateImageFromShow(TqShow show, TqImage* image);
 /* Thumbnail strip                                                          */
 /* ------------------------------------------------------------------------ */
 
+/* The thumbnail strip: a child window listing files as tiles (a picture,
+ * the file name, a check box), laid out in one row, one column or a grid.
+ * Pictures of image files are made on a loader thread of the strip; a new
+ * tile shows its kind's icon until then. The strip follows the folders of
+ * its tiles: files renamed or deleted elsewhere update or remove their
+ * tiles. Files are dragged out as a text/uri-list and dropped files become
+ * tiles at the insertion mark.
+ *
+ * Every export but TqSetThumbnailVisible belongs on the thread that created
+ * the strip (6 elsewhere); every callback arrives on that thread. A handle
+ * that was destroyed counts as null (4). Item indices run 0 .. count - 1 in
+ * display order. */
+
+#ifndef TQ_WND_DEFINED
+#define TQ_WND_DEFINED
+/* A window: the address of a QWidget of the caller, passed as a handle. */
+typedef struct TqWndRec* TqWnd;
+#endif
+#ifndef TQ_RECT_DEFINED
+#define TQ_RECT_DEFINED
+/* A rectangle in pixels; right and bottom are exclusive. */
+typedef struct TqRect {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+} TqRect;
+#endif
+
+typedef struct TqThumbnailRec* TqThumbnail;
+
+/* Layouts. */
+enum {
+  TQ_THUMBNAIL_ROW = 1,    /* one row, scrolling horizontally */
+  TQ_THUMBNAIL_COLUMN = 2, /* one column, scrolling vertically */
+  TQ_THUMBNAIL_GRID = 3    /* as many columns as fit, scrolling vertically */
+};
+
+/* What happens to the file of a removed tile. */
+enum {
+  TQ_THUMBNAIL_KEEP_FILE = 0,
+  TQ_THUMBNAIL_DELETE_FILE = 1,
+  TQ_THUMBNAIL_TRASH_FILE = 2 /* moved to the user's Trash */
+};
+
+/* Events of ThumbnailNotifyProc, with their param. */
+enum {
+  TQ_THUMBNAIL_EVENT_ZOOM = 1,         /* tile size changed; zoom ratio 0..10000 */
+  TQ_THUMBNAIL_EVENT_DOUBLE_CLICK = 2, /* double-click on a tile or empty space; 0 */
+  TQ_THUMBNAIL_EVENT_DELETE_KEY = 3,   /* Delete pressed; the strip removes nothing itself; 0 */
+  TQ_THUMBNAIL_EVENT_DROP = 4,         /* a drop was handled, also when it added nothing; 0 */
+  TQ_THUMBNAIL_EVENT_FILES_GONE = 5,   /* tiles removed because their files were deleted; 0 */
+  TQ_THUMBNAIL_EVENT_CHECKS = 6        /* ticked tiles may have changed; their number */
+};
+
+/* Menu item kinds of ThumbnailMenuItem. */
+enum { TQ_THUMBNAIL_MENU_SEPARATOR = 0, TQ_THUMBNAIL_MENU_ITEM = 1, TQ_THUMBNAIL_MENU_GREYED = 2 };
+
+/* Most records a context menu takes. */
+#define TQ_THUMBNAIL_MENU_MAX 64
+
+/* One entry of the context menu, filled by ThumbnailMenuProc. Records of
+ * another kind are skipped. */
+typedef struct ThumbnailMenuItem {
+  wchar_t text[64];    /* shown text, terminated */
+  wchar_t command[16]; /* handed to ThumbnailCommandProc when chosen, terminated */
+  int32_t kind;        /* TQ_THUMBNAIL_MENU_... */
+} ThumbnailMenuItem;
+
+typedef void (*ThumbnailNotifyProc)(TqThumbnail thumbnail, uint32_t event, uint32_t param, void* user);
+/* Fills the first records of `items` (TQ_THUMBNAIL_MENU_MAX of them, zero-
+ * filled) and sets *count (0 on entry); a count above the maximum is cut to
+ * it. Called when the user asks for the menu over a tile or empty space
+ * (the right-button press has selected the tile or cleared the selection). */
+typedef void (*ThumbnailMenuProc)(TqThumbnail thumbnail, ThumbnailMenuItem* items, int32_t* count, void* user);
+/* A menu entry was chosen; `command` is valid during the call. */
+typedef void (*ThumbnailCommandProc)(TqThumbnail thumbnail, const wchar_t* command, void* user);
+
+/* Creates a strip of `mode` as a child of `parent`, at (-1, -1) and 1 x 1
+ * pixel until TqSetThumbnailPosition. The callbacks are optional. The
+ * calling thread must be the application's thread and runs an event loop.
+ * 3: null out pointer, parent not a live window, mode not 1..3; 6: not the
+ * application's thread. */
+TQAPI TqResult TqCreateThumbnail(TqWnd parent, int32_t mode, ThumbnailNotifyProc notifyProc, void* notifyUser,
+                                 ThumbnailMenuProc menuProc, void* menuUser, ThumbnailCommandProc commandProc,
+                                 void* commandUser, TqThumbnail* thumbnail);
+/* Stops the loader (pictures in the making are dropped), removes every tile
+ * (files stay) and frees the strip. */
+TQAPI TqResult TqDestroyThumbnail(TqThumbnail thumbnail);
+/* Shows (visible not 0) or hides the strip. Any thread. */
+TQAPI TqResult TqSetThumbnailVisible(TqThumbnail thumbnail, int32_t visible);
+/* Moves and sizes the strip to `rect` in the parent's client pixels.
+ * 3: null rectangle, or left >= right or top >= bottom. */
+TQAPI TqResult TqSetThumbnailPosition(TqThumbnail thumbnail, const TqRect* rect);
+/* Background colour 0x00BBGGRR (default 0xC0AC00). */
+TQAPI TqResult TqSetThumbnailBkColor(TqThumbnail thumbnail, uint32_t color);
+/* Background picture: a copy of the image's ROI, stretched over the strip
+ * and tinted; null removes it. The codes of TqCloneImageEx when the copy
+ * fails (no picture then). */
+TQAPI TqResult TqSetThumbnailBkImage(TqThumbnail thumbnail, TqImage image);
+/* Tiles grow (up to 236 x 187) or shrink (down to 74 x 91) one step. */
+TQAPI TqResult TqSetThumbnailZoomIn(TqThumbnail thumbnail);
+TQAPI TqResult TqSetThumbnailZoomOut(TqThumbnail thumbnail);
+/* Tile size from a ratio 0..10000 (74 x 91 to 234 x 211). 3: out of range. */
+TQAPI TqResult TqSetThumbnailZoomRatio(TqThumbnail thumbnail, int32_t ratio);
+/* 3: null pointer. */
+TQAPI TqResult TqGetThumbnailItemCount(TqThumbnail thumbnail, int32_t* count);
+/* Appends a tile for the file or folder at `path` (a path already listed
+ * moves to the end) and makes it the only selected tile and the current one.
+ * Paths are compared exactly. 3: null or empty path; 12: the path is not
+ * listed and nothing exists there. */
+TQAPI TqResult TqAddThumbnailItem(TqThumbnail thumbnail, const wchar_t* path);
+/* As TqAddThumbnailItem, at position index (0 .. count). A listed tile moved
+ * from before index lands at index - 1. 3 also: index beyond the count. */
+TQAPI TqResult TqInsertThumbnailItem(TqThumbnail thumbnail, const wchar_t* path, int32_t index);
+/* Removes a tile; removeMode TQ_THUMBNAIL_KEEP_FILE, _DELETE_FILE or
+ * _TRASH_FILE says what becomes of its file. The tile goes even when the
+ * file operation fails, which is not reported. 3: index out of range or bad
+ * mode. */
+TQAPI TqResult TqRemoveThumbnailItem(TqThumbnail thumbnail, int32_t index, int32_t removeMode);
+/* Removes every tile with the same file handling. 3: bad mode. */
+TQAPI TqResult TqRemoveThumbnailAllItems(TqThumbnail thumbnail, int32_t removeMode);
+/* Copies the tile's full path, terminated, into buffer (room for capacity
+ * characters) and, when length is not null, writes the path's length plus 1.
+ * With a null buffer only the length is written: ask it first. Nothing is
+ * ever written past capacity. 3: index out of range; then 6; then 3: null
+ * buffer and null length, or a capacity too small for the path (the length
+ * is still written). */
+TQAPI TqResult TqGetThumbnailItemFileName(TqThumbnail thumbnail, int32_t index, wchar_t* buffer, int32_t capacity,
+                                          int32_t* length);
+/* state 1 selects the tile, 0 unselects it. 3: index out of range, state
+ * not 0 or 1. */
+TQAPI TqResult TqSetThumbnailItemState(TqThumbnail thumbnail, int32_t index, int32_t state);
+TQAPI TqResult TqSetThumbnailAllItemsState(TqThumbnail thumbnail, int32_t state);
+/* 1 when the tile is selected, else 0. 3: index out of range or null. */
+TQAPI TqResult TqGetThumbnailItemState(TqThumbnail thumbnail, int32_t index, int32_t* state);
+/* Stores the check value as given (0 clear, anything else ticked) and
+ * reports TQ_THUMBNAIL_EVENT_CHECKS. 3: index out of range. */
+TQAPI TqResult TqSetThumbnailItemCheck(TqThumbnail thumbnail, int32_t index, int32_t check);
+TQAPI TqResult TqSetThumbnailAllItemsCheck(TqThumbnail thumbnail, int32_t check);
+/* The stored check value. 3: index out of range or null. */
+TQAPI TqResult TqGetThumbnailItemCheck(TqThumbnail thumbnail, int32_t index, int32_t* check);
+/* The current tile (framed in blue). 3: null; 17: there is none. */
+TQAPI TqResult TqGetThumbnailCurrentItem(TqThumbnail thumbnail, int32_t* index);
+/* Opens the rename box over the current tile's name with the name up to its
+ * last '.' selected. The new name applies when the box loses the focus or on
+ * TqDisableThumbnailCurrentItemRename. A name with a '/', "." or "..", or
+ * one that exists already, renames nothing. 17: no current tile. */
+TQAPI TqResult TqEnableThumbnailCurrentItemRename(TqThumbnail thumbnail);
+/* Applies the rename box (if open) and closes it. */
+TQAPI TqResult TqDisableThumbnailCurrentItemRename(TqThumbnail thumbnail);
+/* Makes the tile's picture again, or removes the tile when its file is gone.
+ * 3: index out of range. */
+TQAPI TqResult TqRefreshThumbnailItem(TqThumbnail thumbnail, int32_t index);
+/* Removes every tile whose file is gone and remakes the other pictures. */
+TQAPI TqResult TqRefreshThumbnailAllItems(TqThumbnail thumbnail);
+
 /* @@SECTION thumbnail */
 
 /* ------------------------------------------------------------------------ */
