@@ -69,6 +69,20 @@ enum {
 /* Shared types                                                              */
 /* ------------------------------------------------------------------------ */
 
+/* Windows. A TqWnd is a window of the SDK's toolkit (a QWidget): the
+ * caller's own top-level window (TqCreateTopLevelWindow) or a window handed
+ * out by an export such as TqGetViewerHWND. Windows belong to the thread of
+ * the GUI application object (see TqCreateApplication). */
+typedef struct TqWndRec* TqWnd;
+
+/* A rectangle in pixels; right and bottom are exclusive. */
+typedef struct TqRect {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+} TqRect;
+
 /* Image types. As a load argument, TQ_IMAGE_AUTO keeps the file's own. */
 typedef int32_t TqImageType;
 enum { TQ_IMAGE_AUTO = 0, TQ_IMAGE_COLOR = 1, TQ_IMAGE_GRAY = 2 };
@@ -138,6 +152,7 @@ TQAPI TqResult TqProcessEvents(int32_t timeoutMs);
  * characters). Faces that are not installed are substituted when the font is
  * used. 3: null info or font. */
 TQAPI TqResult TqCreateFont(const TqFontInfo* info, TqFont* font);
+/* 3: a font that is not live (destroyed already); it is left alone. */
 TQAPI TqResult TqDestroyFont(TqFont font);
 
 /* @@SECTION platform */
@@ -861,6 +876,215 @@ TQAPI TqResult TqGetCameraProperty(TqCamera camera, CameraProperty property, Cam
 /* Viewer window                                                            */
 /* ------------------------------------------------------------------------ */
 
+/* Windows (TqWnd, see the shared types): exports that create, destroy, move
+ * or restyle a window give 6 on any thread but the GUI application's. */
+
+/* New plain top-level window of width x height pixels with the title (null:
+ * none), shown at once, for programs without a toolkit of their own to
+ * parent viewers and show windows to. The caller destroys it with
+ * TqDestroyTopLevelWindow. 3: null out pointer, size below 1; 1: no GUI
+ * application object; 6: not the GUI thread. */
+TQAPI TqResult TqCreateTopLevelWindow(const wchar_t* title, int32_t width, int32_t height, TqWnd* window);
+/* Destroys a window made by TqCreateTopLevelWindow with every window still
+ * inside it. 3: not such a window (or already destroyed); 6: not the GUI
+ * thread. */
+TQAPI TqResult TqDestroyTopLevelWindow(TqWnd window);
+
+/* ------------------------------------------------------------------------ */
+/* The live viewer: a child window that shows the frames written to it,
+ * turned, processed and watermarked, fitted or zoomed, with overlays.
+ * Frame writing, clearing, the processing toggles and the watermark exports
+ * work from any thread (the camera's streaming thread writes frames); the
+ * exports marked "window thread" give 6 on any thread other than the one
+ * that created the viewer, before they change anything. A destroyed viewer
+ * handle gives 4. Colours are 0x00BBGGRR. */
+
+typedef struct TqViewerRec* TqViewer;
+typedef struct TqWatermarkRec* TqWatermark;
+
+/* Events of ViewerNotifyProc. */
+enum {
+  TQ_VIEWER_EVENT_LAYOUT = 1,     /* layout made again; param 0, or the zoom ratio 0..10000 after a zoom */
+  TQ_VIEWER_EVENT_ROI = 2,        /* region of interest set or cleared; param 0 */
+  TQ_VIEWER_EVENT_FULLSCREEN = 3  /* full screen entered or left; param 0 */
+};
+
+/* Called on the viewer's window thread with no viewer lock held. */
+typedef void (*ViewerNotifyProc)(TqViewer viewer, int32_t event, intptr_t param, void* user);
+
+/* Orientation of the displayed frame relative to the written one. */
+typedef int32_t ViewerDirection;
+enum {
+  TQ_VIEWER_DIRECTION_NORMAL = 1,        /* as written */
+  TQ_VIEWER_DIRECTION_MIRROR = 2,        /* left-right mirrored */
+  TQ_VIEWER_DIRECTION_FLIP = 3,          /* upside down */
+  TQ_VIEWER_DIRECTION_LEFT = 4,          /* turned 90 degrees counter-clockwise */
+  TQ_VIEWER_DIRECTION_RIGHT = 5,         /* turned 90 degrees clockwise */
+  TQ_VIEWER_DIRECTION_LEFT_MIRROR = 6,   /* turned left, then mirrored */
+  TQ_VIEWER_DIRECTION_RIGHT_MIRROR = 7,  /* turned right, then mirrored */
+  TQ_VIEWER_DIRECTION_180 = 8            /* turned half round */
+};
+
+/* Colour modes of TqEnableViewerColorTransform. */
+enum { TQ_VIEWER_COLOR_GRAY = 1, TQ_VIEWER_COLOR_BLACK_WHITE = 2 };
+
+/* Region of interest in 1/10000 of the displayed frame's width (left, right)
+ * and height (top, bottom). Valid when 0 <= left < right <= 10000 and
+ * 0 <= top < bottom <= 10000. */
+typedef struct RoiRatio {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+} RoiRatio;
+
+/* Watermark kinds, field mask bits and anchors of WatermarkInfo. */
+enum { TQ_WATERMARK_IMAGE = 1, TQ_WATERMARK_TEXT = 2 };
+enum {
+  TQ_WATERMARK_MASK_IMAGE = 0x01,
+  TQ_WATERMARK_MASK_TEXT = 0x02,
+  TQ_WATERMARK_MASK_FONT = 0x04,
+  TQ_WATERMARK_MASK_COLOR = 0x08,
+  TQ_WATERMARK_MASK_OPACITY = 0x10,
+  TQ_WATERMARK_MASK_POSITION = 0x20, /* position with x and y */
+  TQ_WATERMARK_MASK_SIZE = 0x40
+};
+enum {
+  TQ_WATERMARK_CUSTOM = 0,        /* top-left corner from x and y */
+  TQ_WATERMARK_TOP_LEFT = 1,
+  TQ_WATERMARK_TOP_RIGHT = 2,
+  TQ_WATERMARK_BOTTOM_RIGHT = 3,
+  TQ_WATERMARK_BOTTOM_LEFT = 4,
+  TQ_WATERMARK_LEFT_MIDDLE = 5,
+  TQ_WATERMARK_TOP_CENTRE = 6,
+  TQ_WATERMARK_RIGHT_MIDDLE = 7,
+  TQ_WATERMARK_BOTTOM_CENTRE = 8,
+  TQ_WATERMARK_CENTRE = 9
+};
+
+#define TQ_WATERMARK_TEXT_CHARS 512
+
+/* A watermark as the caller describes it. Only the fields whose mask bit is
+ * set are read (the low 8 bits of mask count). The mark's size is
+ * ((W + H) / 2) x size / 10000 pixels (at least 1) for a W x H displayed
+ * frame: the width of an image mark (its height keeps the picture's aspect),
+ * the font height of a text mark. A custom x of 0 puts the mark just outside
+ * the left edge, 10000 just outside the right edge, 5000 centres it
+ * (likewise y). Image marks are burnt in before the processing (they are
+ * inverted and greyed with the frame), text marks after it (a time stamp
+ * keeps its colour); later marks lie over earlier ones. */
+typedef struct WatermarkInfo {
+  int32_t type;      /* TQ_WATERMARK_IMAGE or TQ_WATERMARK_TEXT */
+  int32_t mask;      /* TQ_WATERMARK_MASK_... bits of the fields given */
+  TqImage image;     /* picture of an image mark; its ROI is copied */
+  wchar_t text[TQ_WATERMARK_TEXT_CHARS]; /* text of a text mark, terminated within the array */
+  TqFont font;       /* font of a text mark; copied, so it may be destroyed afterwards;
+                        its escapement turns the text */
+  uint32_t color;    /* text colour 0x00BBGGRR */
+  int32_t opacity;   /* low byte: 0 invisible .. 255 opaque */
+  int32_t position;  /* TQ_WATERMARK_CUSTOM or an anchor 1..9 */
+  int32_t x;         /* custom place 0..10000 */
+  int32_t y;
+  int32_t size;      /* 0..10000 */
+} WatermarkInfo;
+
+/* Creates a viewer as a child window of parent, 1 x 1 at (-1, -1) until
+ * TqSetViewerPosition; notify (optional) receives the viewer's events with
+ * user. The viewer belongs to the calling thread, which must be the GUI
+ * thread; the caller destroys it with TqDestroyViewer. 3: null out pointer
+ * or parent not a window; 6: not the GUI thread; 1: the window could not be
+ * made. */
+TQAPI TqResult TqCreateViewer(TqWnd parent, ViewerNotifyProc notify, void* user, TqViewer* viewer);
+/* Window thread. Stops everything the viewer runs, removes its watermarks
+ * and frees it; frames being written on other threads meanwhile are dropped
+ * safely. After a 6 nothing has been freed. */
+TQAPI TqResult TqDestroyViewer(TqViewer viewer);
+/* The viewer's window, to parent the caller's own overlay windows to. It
+ * belongs to the viewer. Any thread. */
+TQAPI TqResult TqGetViewerHWND(TqViewer viewer, TqWnd* window);
+/* Shows (non-zero) or hides (0) the window. Any thread (the change is
+ * carried to the window thread); always 0. */
+TQAPI TqResult TqSetViewerVisible(TqViewer viewer, int32_t visible);
+/* Window thread. Moves the window to the rectangle (parent coordinates);
+ * the layout follows the new size. 3: null rectangle, left >= right or
+ * top >= bottom (tested before the thread). */
+TQAPI TqResult TqSetViewerPosition(TqViewer viewer, const TqRect* rect);
+/* Window thread. Colour painted around the picture (default 0xC0AC00). */
+TQAPI TqResult TqSetViewerBkColor(TqViewer viewer, uint32_t color);
+/* Window thread. Background picture stretched over the whole window in
+ * place of the colour: a copy of the image's ROI (null removes it). The old
+ * picture goes first, so on a failed copy (7) there is none. */
+TQAPI TqResult TqSetViewerBkImage(TqViewer viewer, TqImage image);
+/* Window thread. Non-zero: the picture fills the window (aspect not kept);
+ * 0: it is fitted. Drops any zoom and sends event 1. */
+TQAPI TqResult TqSetViewerStretching(TqViewer viewer, int32_t stretch);
+/* Window thread. Foreground picture stretched over the picture with its
+ * alpha, or null to remove it; a copy of the image's ROI. 7 as for the
+ * background picture. */
+TQAPI TqResult TqSetViewerFrImage(TqViewer viewer, TqAlphaImage image);
+/* Window thread. Foreground icon at its own size, centred at the top of the
+ * picture (a recording badge), or null to remove it. */
+TQAPI TqResult TqSetViewerFrIcon(TqViewer viewer, TqAlphaImage icon);
+/* Window thread. Yellow text centred at the top of the picture (null or
+ * empty removes it). */
+TQAPI TqResult TqSetViewerFrText(TqViewer viewer, const wchar_t* text);
+/* Any thread. Copies the image's ROI (grey widened to colour) as the new
+ * frame, composes it with the viewer's orientation, watermarks, processing
+ * and ROI on the calling thread and has the window repaint (repaints asked
+ * while one is pending are folded into it). 3: null image; 3 or 7: the copy
+ * could not be made (the previous frame stays). */
+TQAPI TqResult TqWriteImageToViewer(TqViewer viewer, TqImage image);
+/* Any thread. Drops the frames and overlays; the window shows the
+ * background alone. Settings, watermarks and ROI stay. Always 0. */
+TQAPI TqResult TqClearViewerImage(TqViewer viewer);
+/* Any thread. Width, height and type of the displayed frame into those of
+ * the outputs that are not null. 17: no frame displayed. */
+TQAPI TqResult TqGetImageOfViewer(TqViewer viewer, int32_t* width, int32_t* height, int32_t* type);
+
+/* Orientation. Window thread. Each turn acts on the picture as displayed
+ * now; the ROI turns with the picture, the zoom is kept. */
+TQAPI TqResult TqRotateViewerMirror(TqViewer viewer);
+TQAPI TqResult TqRotateViewerFlip(TqViewer viewer);
+TQAPI TqResult TqRotateViewerLeft(TqViewer viewer);
+TQAPI TqResult TqRotateViewerRight(TqViewer viewer);
+TQAPI TqResult TqRotateViewer180(TqViewer viewer);
+/* Sets the orientation directly (ViewerDirection); the ROI follows. 3:
+ * outside 1..8 (tested before the thread). */
+TQAPI TqResult TqSetViewerDirection(TqViewer viewer, int32_t direction);
+/* 3: null output. */
+TQAPI TqResult TqGetViewerDirection(TqViewer viewer, int32_t* direction);
+
+/* Processing toggles, any thread; each recomposes the last frame at once.
+ * Order of the steps: inversion, denoising, background clearing, colour
+ * mode. */
+TQAPI TqResult TqEnableViewerReverse(TqViewer viewer);
+TQAPI TqResult TqDisableViewerReverse(TqViewer viewer);
+TQAPI TqResult TqEnableViewerDenoising(TqViewer viewer);
+TQAPI TqResult TqDisableViewerDenoising(TqViewer viewer);
+TQAPI TqResult TqEnableViewerClearBkgnd(TqViewer viewer);
+TQAPI TqResult TqDisableViewerClearBkgnd(TqViewer viewer);
+/* mode TQ_VIEWER_COLOR_GRAY or TQ_VIEWER_COLOR_BLACK_WHITE; 3 otherwise. */
+TQAPI TqResult TqEnableViewerColorTransform(TqViewer viewer, int32_t mode);
+TQAPI TqResult TqDisableViewerColorTransform(TqViewer viewer);
+
+/* Watermarks, any thread; each recomposes the last frame at once.
+ * Adds a watermark at the end of the list. An image mark needs mask bit
+ * IMAGE and a non-null image; a text mark needs TEXT, FONT and COLOR, a
+ * non-empty text terminated within the array and a live font; both need
+ * OPACITY, POSITION and SIZE, a position 0..9 (x and y 0..10000 for 0) and a
+ * size up to 10000. The handle belongs to the viewer and lasts until the
+ * watermark is removed or cleared or the viewer destroyed. 3: null out
+ * pointer or record, or a record that fails these tests (nothing added). */
+TQAPI TqResult TqAddViewerWatermark(TqViewer viewer, const WatermarkInfo* info, TqWatermark* watermark);
+/* 3: null watermark; 11: not a watermark of this viewer (also one already
+ * removed). */
+TQAPI TqResult TqRemoveViewerWatermark(TqViewer viewer, TqWatermark watermark);
+TQAPI TqResult TqClearViewerWatermark(TqViewer viewer);
+/* Changes the fields whose mask bits are set; a value that is not valid is
+ * skipped without a result code. 3: null watermark or record, or a type
+ * other than the watermark's; 11: not a watermark of this viewer. */
+TQAPI TqResult TqUpdateViewerWatermark(TqViewer viewer, TqWatermark watermark, const WatermarkInfo* info);
+
 /* @@SECTION viewer */
 
 /* ------------------------------------------------------------------------ */
@@ -873,11 +1097,189 @@ TQAPI TqResult TqGetCameraProperty(TqCamera camera, CameraProperty property, Cam
 /* Show window                                                              */
 /* ------------------------------------------------------------------------ */
 
+/* A simple image display: a child window showing one image scaled down
+ * with its aspect kept and centred over a background colour or a stretched
+ * background picture. Images may be written, cleared and read from any
+ * thread; the exports marked "window thread" give 6 on any other thread.
+ * A destroyed show handle gives 4. */
+typedef struct TqShowRec* TqShow;
+
+/* Creates the show window as a child of parent, 1 x 1 at (-1, -1) until
+ * TqSetShowPosition. It belongs to the calling thread, which must be the
+ * GUI thread; the caller destroys it with TqDestroyShow. 3: null out pointer
+ * or parent not a window; 6: not the GUI thread; 1: the window could not be
+ * made. */
+TQAPI TqResult TqCreateShow(TqWnd parent, TqShow* show);
+/* Window thread. Drops the image and destroys the window and the record. */
+TQAPI TqResult TqDestroyShow(TqShow show);
+/* Shows (non-zero) or hides (0) the window. Any thread; always 0. */
+TQAPI TqResult TqSetShowVisible(TqShow show, int32_t visible);
+/* Window thread. 3: null rectangle, left >= right or top >= bottom (tested
+ * before the thread). */
+TQAPI TqResult TqSetShowPosition(TqShow show, const TqRect* rect);
+/* Window thread. Background colour 0x00BBGGRR (default 0xC0AC00). */
+TQAPI TqResult TqSetShowBkColor(TqShow show, uint32_t color);
+/* Window thread. Background picture (a copy of the image's ROI), or null to
+ * remove it. The old picture goes first: on a failed copy (7) there is none. */
+TQAPI TqResult TqSetShowBkImage(TqShow show, TqImage image);
+/* Any thread. Shows a copy of the image's ROI. 3: null image; the copy's
+ * failure (3 or 7) leaves the old image shown. */
+TQAPI TqResult TqWriteImageToShow(TqShow show, TqImage image);
+/* Any thread. Drops the image. */
+TQAPI TqResult TqClearShowImage(TqShow show);
+/* Any thread. Width, height and type of the image into the outputs that
+ * are not null. 17: no image. */
+TQAPI TqResult TqGetImageOfShow(TqShow show, int32_t* width, int32_t* height, int32_t* type);
+/* Any thread. A copy of the image the caller owns (TqDestroyImage).
+ * 3: null out pointer; 17: no image; 7: no memory. */
+TQAPI TqResult TqCreateImageFromShow(TqShow show, TqImage* image);
+
 /* @@SECTION show */
 
 /* ------------------------------------------------------------------------ */
 /* Thumbnail strip                                                          */
 /* ------------------------------------------------------------------------ */
+
+/* The thumbnail strip: a child window listing files as tiles (a picture,
+ * the file name, a check box), laid out in one row, one column or a grid.
+ * Pictures of image files are made on a loader thread of the strip; a new
+ * tile shows its kind's icon until then. The strip follows the folders of
+ * its tiles: files renamed or deleted elsewhere update or remove their
+ * tiles. Files are dragged out as a text/uri-list and dropped files become
+ * tiles at the insertion mark.
+ *
+ * Every export but TqSetThumbnailVisible belongs on the thread that created
+ * the strip (6 elsewhere); every callback arrives on that thread. A handle
+ * that was destroyed counts as null (4). Item indices run 0 .. count - 1 in
+ * display order. */
+
+typedef struct TqThumbnailRec* TqThumbnail;
+
+/* Layouts. */
+enum {
+  TQ_THUMBNAIL_ROW = 1,    /* one row, scrolling horizontally */
+  TQ_THUMBNAIL_COLUMN = 2, /* one column, scrolling vertically */
+  TQ_THUMBNAIL_GRID = 3    /* as many columns as fit, scrolling vertically */
+};
+
+/* What happens to the file of a removed tile. */
+enum {
+  TQ_THUMBNAIL_KEEP_FILE = 0,
+  TQ_THUMBNAIL_DELETE_FILE = 1,
+  TQ_THUMBNAIL_TRASH_FILE = 2 /* moved to the user's Trash */
+};
+
+/* Events of ThumbnailNotifyProc, with their param. */
+enum {
+  TQ_THUMBNAIL_EVENT_ZOOM = 1,         /* tile size changed; zoom ratio 0..10000 */
+  TQ_THUMBNAIL_EVENT_DOUBLE_CLICK = 2, /* double-click on a tile or empty space; 0 */
+  TQ_THUMBNAIL_EVENT_DELETE_KEY = 3,   /* Delete pressed; the strip removes nothing itself; 0 */
+  TQ_THUMBNAIL_EVENT_DROP = 4,         /* a drop was handled, also when it added nothing; 0 */
+  TQ_THUMBNAIL_EVENT_FILES_GONE = 5,   /* tiles removed because their files were deleted; 0 */
+  TQ_THUMBNAIL_EVENT_CHECKS = 6        /* ticked tiles may have changed; their number */
+};
+
+/* Menu item kinds of ThumbnailMenuItem. */
+enum { TQ_THUMBNAIL_MENU_SEPARATOR = 0, TQ_THUMBNAIL_MENU_ITEM = 1, TQ_THUMBNAIL_MENU_GREYED = 2 };
+
+/* Most records a context menu takes. */
+#define TQ_THUMBNAIL_MENU_MAX 64
+
+/* One entry of the context menu, filled by ThumbnailMenuProc. Records of
+ * another kind are skipped. */
+typedef struct ThumbnailMenuItem {
+  wchar_t text[64];    /* shown text, terminated */
+  wchar_t command[16]; /* handed to ThumbnailCommandProc when chosen, terminated */
+  int32_t kind;        /* TQ_THUMBNAIL_MENU_... */
+} ThumbnailMenuItem;
+
+typedef void (*ThumbnailNotifyProc)(TqThumbnail thumbnail, uint32_t event, uint32_t param, void* user);
+/* Fills the first records of `items` (TQ_THUMBNAIL_MENU_MAX of them, zero-
+ * filled) and sets *count (0 on entry); a count above the maximum is cut to
+ * it. Called when the user asks for the menu over a tile or empty space
+ * (the right-button press has selected the tile or cleared the selection). */
+typedef void (*ThumbnailMenuProc)(TqThumbnail thumbnail, ThumbnailMenuItem* items, int32_t* count, void* user);
+/* A menu entry was chosen; `command` is valid during the call. */
+typedef void (*ThumbnailCommandProc)(TqThumbnail thumbnail, const wchar_t* command, void* user);
+
+/* Creates a strip of `mode` as a child of `parent`, at (-1, -1) and 1 x 1
+ * pixel until TqSetThumbnailPosition. The callbacks are optional. The
+ * calling thread must be the application's thread and runs an event loop.
+ * 3: null out pointer, parent not a live window, mode not 1..3; 6: not the
+ * application's thread. */
+TQAPI TqResult TqCreateThumbnail(TqWnd parent, int32_t mode, ThumbnailNotifyProc notifyProc, void* notifyUser,
+                                 ThumbnailMenuProc menuProc, void* menuUser, ThumbnailCommandProc commandProc,
+                                 void* commandUser, TqThumbnail* thumbnail);
+/* Stops the loader (pictures in the making are dropped), removes every tile
+ * (files stay) and frees the strip. */
+TQAPI TqResult TqDestroyThumbnail(TqThumbnail thumbnail);
+/* Shows (visible not 0) or hides the strip. Any thread. */
+TQAPI TqResult TqSetThumbnailVisible(TqThumbnail thumbnail, int32_t visible);
+/* Moves and sizes the strip to `rect` in the parent's client pixels.
+ * 3: null rectangle, or left >= right or top >= bottom. */
+TQAPI TqResult TqSetThumbnailPosition(TqThumbnail thumbnail, const TqRect* rect);
+/* Background colour 0x00BBGGRR (default 0xC0AC00). */
+TQAPI TqResult TqSetThumbnailBkColor(TqThumbnail thumbnail, uint32_t color);
+/* Background picture: a copy of the image's ROI, stretched over the strip
+ * and tinted; null removes it. The codes of TqCloneImageEx when the copy
+ * fails (no picture then). */
+TQAPI TqResult TqSetThumbnailBkImage(TqThumbnail thumbnail, TqImage image);
+/* Tiles grow (up to 236 x 187) or shrink (down to 74 x 91) one step. */
+TQAPI TqResult TqSetThumbnailZoomIn(TqThumbnail thumbnail);
+TQAPI TqResult TqSetThumbnailZoomOut(TqThumbnail thumbnail);
+/* Tile size from a ratio 0..10000 (74 x 91 to 234 x 211). 3: out of range. */
+TQAPI TqResult TqSetThumbnailZoomRatio(TqThumbnail thumbnail, int32_t ratio);
+/* 3: null pointer. */
+TQAPI TqResult TqGetThumbnailItemCount(TqThumbnail thumbnail, int32_t* count);
+/* Appends a tile for the file or folder at `path` (a path already listed
+ * moves to the end) and makes it the only selected tile and the current one.
+ * Paths are compared exactly. 3: null or empty path; 12: the path is not
+ * listed and nothing exists there. */
+TQAPI TqResult TqAddThumbnailItem(TqThumbnail thumbnail, const wchar_t* path);
+/* As TqAddThumbnailItem, at position index (0 .. count). A listed tile moved
+ * from before index lands at index - 1. 3 also: index beyond the count. */
+TQAPI TqResult TqInsertThumbnailItem(TqThumbnail thumbnail, const wchar_t* path, int32_t index);
+/* Removes a tile; removeMode TQ_THUMBNAIL_KEEP_FILE, _DELETE_FILE or
+ * _TRASH_FILE says what becomes of its file. The tile goes even when the
+ * file operation fails, which is not reported. 3: index out of range or bad
+ * mode. */
+TQAPI TqResult TqRemoveThumbnailItem(TqThumbnail thumbnail, int32_t index, int32_t removeMode);
+/* Removes every tile with the same file handling. 3: bad mode. */
+TQAPI TqResult TqRemoveThumbnailAllItems(TqThumbnail thumbnail, int32_t removeMode);
+/* Copies the tile's full path, terminated, into buffer (room for capacity
+ * characters) and, when length is not null, writes the path's length plus 1.
+ * With a null buffer only the length is written: ask it first. Nothing is
+ * ever written past capacity. 3: index out of range; then 6; then 3: null
+ * buffer and null length, or a capacity too small for the path (the length
+ * is still written). */
+TQAPI TqResult TqGetThumbnailItemFileName(TqThumbnail thumbnail, int32_t index, wchar_t* buffer, int32_t capacity,
+                                          int32_t* length);
+/* state 1 selects the tile, 0 unselects it. 3: index out of range, state
+ * not 0 or 1. */
+TQAPI TqResult TqSetThumbnailItemState(TqThumbnail thumbnail, int32_t index, int32_t state);
+TQAPI TqResult TqSetThumbnailAllItemsState(TqThumbnail thumbnail, int32_t state);
+/* 1 when the tile is selected, else 0. 3: index out of range or null. */
+TQAPI TqResult TqGetThumbnailItemState(TqThumbnail thumbnail, int32_t index, int32_t* state);
+/* Stores the check value as given (0 clear, anything else ticked) and
+ * reports TQ_THUMBNAIL_EVENT_CHECKS. 3: index out of range. */
+TQAPI TqResult TqSetThumbnailItemCheck(TqThumbnail thumbnail, int32_t index, int32_t check);
+TQAPI TqResult TqSetThumbnailAllItemsCheck(TqThumbnail thumbnail, int32_t check);
+/* The stored check value. 3: index out of range or null. */
+TQAPI TqResult TqGetThumbnailItemCheck(TqThumbnail thumbnail, int32_t index, int32_t* check);
+/* The current tile (framed in blue). 3: null; 17: there is none. */
+TQAPI TqResult TqGetThumbnailCurrentItem(TqThumbnail thumbnail, int32_t* index);
+/* Opens the rename box over the current tile's name with the name up to its
+ * last '.' selected. The new name applies when the box loses the focus or on
+ * TqDisableThumbnailCurrentItemRename. A name with a '/', "." or "..", or
+ * one that exists already, renames nothing. 17: no current tile. */
+TQAPI TqResult TqEnableThumbnailCurrentItemRename(TqThumbnail thumbnail);
+/* Applies the rename box (if open) and closes it. */
+TQAPI TqResult TqDisableThumbnailCurrentItemRename(TqThumbnail thumbnail);
+/* Makes the tile's picture again, or removes the tile when its file is gone.
+ * 3: index out of range. */
+TQAPI TqResult TqRefreshThumbnailItem(TqThumbnail thumbnail, int32_t index);
+/* Removes every tile whose file is gone and remakes the other pictures. */
+TQAPI TqResult TqRefreshThumbnailAllItems(TqThumbnail thumbnail);
 
 /* @@SECTION thumbnail */
 
