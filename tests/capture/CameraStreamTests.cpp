@@ -194,6 +194,32 @@ TEST_F(CameraStreamTest, StreamStatesAndTheirResults) {
   EXPECT_FALSE(fake.device->Streaming());
 }
 
+// Stopping the stream from its own callback would wait for itself.
+struct SelfStopper {
+  std::mutex mutex;
+  std::vector<TqResult> results;
+  static void OnFrame(TqCamera camera, TqImage, void* user) {
+    auto* self = static_cast<SelfStopper*>(user);
+    const TqResult close = TqCloseCameraStream(camera), pause = TqPauseCameraStream(camera),
+                   destroy = TqDestroyCamera(camera), open = TqOpenCameraStream(camera, &OnFrame, user);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    if (self->results.empty()) self->results = {close, pause, destroy, open};
+  }
+};
+
+TEST_F(CameraStreamTest, ACallbackCannotStopItsOwnStream) {
+  TqCamera camera = Open(SingleFormatSpec(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
+  SelfStopper stopper;
+  ASSERT_EQ(TqOpenCameraStream(camera, &SelfStopper::OnFrame, &stopper), TQ_OK);
+  ASSERT_TRUE(tqtest::PumpUntil([&] {
+    std::lock_guard<std::mutex> lock(stopper.mutex);
+    return !stopper.results.empty();
+  }));
+  EXPECT_EQ(stopper.results, (std::vector<TqResult>{TQ_E_DEVICE, TQ_E_DEVICE, TQ_E_DEVICE, TQ_E_BUSY}));
+  EXPECT_TRUE(fake.device->Streaming());
+  EXPECT_EQ(TqDestroyCamera(camera), TQ_OK);
+}
+
 TEST_F(CameraStreamTest, ADeviceThatDeliversNothingDoesNotOpen) {
   auto spec = SingleFormatSpec(V4L2_PIX_FMT_YUYV, 64, 48);
   spec.silent = true;
