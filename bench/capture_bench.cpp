@@ -73,11 +73,17 @@ tq::capture::CurrentFormat FormatOf(uint32_t fourcc, int width, int height) {
   return format;
 }
 
+// As many copies of the frame as the stream has buffers, taken in turn: a
+// device's buffers are never all in the cache either.
+constexpr size_t kStreamBuffers = 4;
+
 void Bare(benchmark::State& state, uint32_t fourcc, int width, int height) {
-  const std::vector<uint8_t> frame = EncodedFrame(fourcc, width, height);
+  const std::vector<std::vector<uint8_t>> frames(kStreamBuffers, EncodedFrame(fourcc, width, height));
   tq::capture::FramePipeline pipeline;
   pipeline.Configure(FormatOf(fourcc, width, height), 0, 0);
+  size_t next = 0;
   for (auto _ : state) {
+    const std::vector<uint8_t>& frame = frames[next++ % kStreamBuffers];
     TqImageRec* image = pipeline.Convert(frame.data(), frame.size());
     if (!image) state.SkipWithError("frame not converted");
     benchmark::DoNotOptimize(image);
