@@ -93,12 +93,12 @@ void Bare(benchmark::State& state, uint32_t fourcc, int width, int height) {
 
 void Stream(benchmark::State& state, uint32_t fourcc, int width, int height) {
   const std::vector<uint8_t> frame = EncodedFrame(fourcc, width, height);
-  tq::capture::EmulatedDeviceSpec spec;
-  spec.formats = {{fourcc, {{false, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}}, {30}}};
+  tq::capture::EmulatedDeviceSetup setup;
+  setup.formats = {{fourcc, {{false, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}}, {30}}};
   // Each buffer is filled once; later frames cost the device nothing.
   std::set<uint8_t*> filled;
   auto device = std::make_shared<EmulatedVideoDevice>(
-      spec, [&](const tq::capture::FrameRequest&, uint8_t* buffer, size_t capacity) {
+      setup, [&](const tq::capture::FrameRequest&, uint8_t* buffer, size_t capacity) {
         const size_t size = std::min(frame.size(), capacity);
         if (filled.insert(buffer).second) std::memcpy(buffer, frame.data(), size);
         return size;

@@ -55,10 +55,10 @@ struct Frames {
 
 class CameraStreamTest : public CaptureTest {
  protected:
-  TqCamera Open(tq::capture::EmulatedDeviceSpec spec, tq::capture::FrameProducer producer,
+  TqCamera Open(tq::capture::EmulatedDeviceSetup setup, tq::capture::FrameProducer producer,
                 tq::capture::CameraModelTable models = {}) {
     tq::capture::ScopedCameraModels installed(std::move(models));
-    fake = machine.AddCamera("Cam", 0x0C45, 0x6366, "1-1", std::move(spec), std::move(producer));
+    fake = machine.AddCamera("Cam", 0x0C45, 0x6366, "1-1", std::move(setup), std::move(producer));
     EXPECT_EQ(TqCreateDeviceMgr(nullptr, nullptr, &manager), TQ_OK);
     TqCamera camera = nullptr;
     EXPECT_EQ(TqCreateCamera(manager, 0, &camera), TQ_OK);
@@ -96,7 +96,7 @@ double MeanDifference(const cv::Mat& a, const cv::Mat& b) {
 TEST_F(CameraStreamTest, Yuy2FramesArriveBottomUpInBgrOrder) {
   const cv::Mat picture = TestPicture(320, 240, 3);
   const std::vector<uint8_t> yuy2 = ToYuy2(picture, 640);
-  TqCamera camera = Open(SingleFormatSpec(V4L2_PIX_FMT_YUYV, 320, 240), FixedFramesProducer({yuy2}));
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 320, 240), FixedFramesProducer({yuy2}));
   ASSERT_EQ(TqOpenCameraStream(camera, &Frames::OnFrame, &frames), TQ_OK);
   ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 2; }));
   EXPECT_EQ(TqCloseCameraStream(camera), TQ_OK);
@@ -116,7 +116,7 @@ TEST_F(CameraStreamTest, MjpgFramesWithoutHuffmanTablesDecodeAndTruncatedOnesAre
   const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
   const std::vector<uint8_t> next = ToJpeg(second, true);
   // Every second frame is cut short.
-  TqCamera camera = Open(SingleFormatSpec(V4L2_PIX_FMT_MJPEG, 320, 240), FixedFramesProducer({good, cut, next, cut}));
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_MJPEG, 320, 240), FixedFramesProducer({good, cut, next, cut}));
   ASSERT_EQ(TqOpenCameraStream(camera, &Frames::OnFrame, &frames), TQ_OK);
   ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 4; }));
   EXPECT_EQ(TqCloseCameraStream(camera), TQ_OK);
@@ -138,7 +138,7 @@ TEST_F(CameraStreamTest, ShortYuy2FramesAreDroppedAndTheStreamGoesOn) {
   const std::vector<uint8_t> whole = ToYuy2(picture, 128);
   const std::vector<uint8_t> shortFrame(whole.begin(), whole.end() - 1);
   std::atomic<int> made{0};
-  TqCamera camera = Open(SingleFormatSpec(V4L2_PIX_FMT_YUYV, 64, 48),
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48),
                          [&, inner = FixedFramesProducer({shortFrame, whole})](
                              const tq::capture::FrameRequest& request, uint8_t* buffer, size_t capacity) {
                            ++made;
@@ -153,7 +153,7 @@ TEST_F(CameraStreamTest, ShortYuy2FramesAreDroppedAndTheStreamGoesOn) {
 }
 
 TEST_F(CameraStreamTest, StreamStatesAndTheirResults) {
-  TqCamera camera = Open(SingleFormatSpec(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
   Frames* self = &frames;
   // Never streamed: closing is fine, pausing and resuming are not.
   EXPECT_EQ(TqCloseCameraStream(camera), TQ_OK);
@@ -208,7 +208,7 @@ struct SelfStopper {
 };
 
 TEST_F(CameraStreamTest, ACallbackCannotStopItsOwnStream) {
-  TqCamera camera = Open(SingleFormatSpec(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
   SelfStopper stopper;
   ASSERT_EQ(TqOpenCameraStream(camera, &SelfStopper::OnFrame, &stopper), TQ_OK);
   ASSERT_TRUE(tqtest::PumpUntil([&] {
@@ -221,9 +221,9 @@ TEST_F(CameraStreamTest, ACallbackCannotStopItsOwnStream) {
 }
 
 TEST_F(CameraStreamTest, ADeviceThatDeliversNothingDoesNotOpen) {
-  auto spec = SingleFormatSpec(V4L2_PIX_FMT_YUYV, 64, 48);
-  spec.silent = true;
-  TqCamera camera = Open(spec, Yuy2Producer());
+  auto setup = SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48);
+  setup.silent = true;
+  TqCamera camera = Open(setup, Yuy2Producer());
   camera->firstFrameTimeoutMs = 100;
   EXPECT_EQ(TqOpenCameraStream(camera, &Frames::OnFrame, &frames), TQ_E_DEVICE);
   EXPECT_FALSE(fake.device->Streaming());
@@ -239,7 +239,7 @@ TEST_F(CameraStreamTest, FramesAreScaledUpToAnEnlargedSize) {
   model.largestWidth = 2592;
   model.largestHeight = 1944;
   models.models = {model};
-  TqCamera camera = Open(SingleFormatSpec(V4L2_PIX_FMT_YUYV, 1600, 1200, 15), Yuy2Producer(), models);
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 1600, 1200, 15), Yuy2Producer(), models);
   const CameraFormat enlarged{TQ_CAMERA_SUBTYPE_YUY2, 15, 2592, 1944};
   ASSERT_EQ(TqSetCameraFormat(camera, &enlarged), TQ_OK);
   EXPECT_EQ(fake.device->CurrentWidth(), 1600u);
@@ -263,7 +263,7 @@ TEST_F(CameraStreamTest, FramesAreScaledUpToAnEnlargedSize) {
 }
 
 TEST_F(CameraStreamTest, UnplugWhileStreamingEndsTheStreamAndDetachesTheCamera) {
-  TqCamera camera = Open(SingleFormatSpec(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
   ASSERT_EQ(TqOpenCameraStream(camera, &Frames::OnFrame, &frames), TQ_OK);
   ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 2; }));
   machine.Unplug(fake);
