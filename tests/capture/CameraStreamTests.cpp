@@ -2,6 +2,7 @@
 
 #include <linux/videodev2.h>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -122,13 +123,15 @@ TEST_F(CameraStreamTest, MjpgFramesWithoutHuffmanTablesDecodeAndTruncatedOnesAre
   EXPECT_EQ(TqCloseCameraStream(camera), TQ_OK);
 
   std::lock_guard<std::mutex> lock(frames.mutex);
-  // Only whole frames came through, in order: first, second, first, ...
+  // Only whole frames came through, in order: first, second, first, ...,
+  // each as OpenCV decodes the same frame.
+  const cv::Mat decoded[2] = {cv::imdecode(good, cv::IMREAD_COLOR), cv::imdecode(next, cv::IMREAD_COLOR)};
   for (size_t i = 0; i < 4; ++i) {
-    const cv::Mat& expected = i % 2 == 0 ? first : second;
+    const cv::Mat& expected = decoded[i % 2];
     ASSERT_EQ(frames.pictures[i].size(), expected.size());
-    // JPEG loses detail at the pattern's sharp wraps: compare on average; a
-    // picture upside down or with red and blue swapped is far off.
-    EXPECT_LE(MeanDifference(frames.pictures[i], expected), 3.0) << i;
+    EXPECT_LE(MaxDifference(frames.pictures[i], expected), 2.0) << i;
+    // And near the picture that was encoded, not a neighbour's.
+    EXPECT_LE(MeanDifference(frames.pictures[i], i % 2 == 0 ? first : second), 3.0) << i;
   }
   EXPECT_EQ(TqDestroyCamera(camera), TQ_OK);
 }
