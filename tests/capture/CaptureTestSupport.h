@@ -55,6 +55,7 @@ class FakeMachine {
   // A node that is no camera (a UVC metadata node).
   void AddMetadataNode(const std::string& port);
   void Plug(const platform::DeviceInfo& info) { source_->Plug(info); }
+  void Preload(const platform::DeviceInfo& info) { source_->Preload(info); }
   // The device leaves the machine; an emulated camera stops answering.
   void Unplug(const FakeCamera& camera);
   void Unplug(const platform::DeviceInfo& info) { source_->Unplug(info.sysPath); }

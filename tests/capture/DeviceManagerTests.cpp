@@ -82,6 +82,26 @@ TEST_F(DeviceManagerTest, DevicesPresentAreReportedInsideCreateVideoFirst) {
   EXPECT_EQ(TqDestroyDeviceMgr(silent), TQ_OK);
 }
 
+// Without udev's note of its capabilities a node is asked itself; one that
+// cannot be opened is no camera.
+TEST_F(DeviceManagerTest, NodesWithoutCapabilityPropertiesAreAskedThemselves) {
+  platform::DeviceInfo asked = Camera("8-1").info;
+  machine.Unplug(asked);
+  asked.properties.clear();
+  machine.Preload(asked);
+  platform::DeviceInfo unopenable = asked;
+  unopenable.node = "emulated:nothing-here";
+  unopenable.sysPath += "-gone";
+  unopenable.usbPort = "8-2";
+  machine.Preload(unopenable);
+  TqDeviceMgr manager = Create();
+  ASSERT_EQ(recorder.events.size(), 1u);
+  wchar_t path[TQ_DEVICE_TEXT_MAX];
+  ASSERT_EQ(TqGetDeviceCameraSerialNumber(manager, 0, path, nullptr), TQ_OK);
+  EXPECT_NE(std::wstring(path).find(L"port_8-1"), std::wstring::npos);
+  EXPECT_EQ(TqDestroyDeviceMgr(manager), TQ_OK);
+}
+
 TEST_F(DeviceManagerTest, ArrivalsInABurstLeadToOneRescanASecondAfterTheLast) {
   TqDeviceMgr manager = Create();
   ASSERT_TRUE(recorder.events.empty());
