@@ -223,6 +223,35 @@ TEST_F(CameraStreamTest, ACallbackCannotStopItsOwnStream) {
   EXPECT_EQ(TqDestroyCamera(camera), TQ_OK);
 }
 
+// A callback asking for its camera's format while another thread closes or
+// pauses the stream must not wait for that thread (which waits for it).
+struct FormatReader {
+  std::atomic<int> frames{0};
+  std::atomic<int> wrong{0};
+  static void OnFrame(TqCamera camera, TqImage, void* user) {
+    auto* self = static_cast<FormatReader*>(user);
+    CameraFormat format{};
+    if (TqGetCameraFormat(camera, &format) != TQ_OK || format.width != 64) ++self->wrong;
+    const CameraFormat same{TQ_CAMERA_SUBTYPE_YUY2, 30, 64, 48};
+    if (TqSetCameraFormat(camera, &same) != TQ_E_BUSY) ++self->wrong;
+    ++self->frames;
+  }
+};
+
+TEST_F(CameraStreamTest, CallbacksMayAskForTheFormatWhileTheStreamIsPausedOrClosed) {
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
+  FormatReader reader;
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_EQ(TqOpenCameraStream(camera, &FormatReader::OnFrame, &reader), TQ_OK);
+    EXPECT_EQ(TqPauseCameraStream(camera), TQ_OK);
+    EXPECT_EQ(TqResumeCameraStream(camera), TQ_OK);
+    EXPECT_EQ(TqCloseCameraStream(camera), TQ_OK);
+  }
+  EXPECT_GT(reader.frames.load(), 0);
+  EXPECT_EQ(reader.wrong.load(), 0);
+  EXPECT_EQ(TqDestroyCamera(camera), TQ_OK);
+}
+
 TEST_F(CameraStreamTest, ADeviceThatDeliversNothingDoesNotOpen) {
   auto setup = SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48);
   setup.silent = true;
