@@ -37,10 +37,13 @@ std::string Fake(const std::string& folder, const std::string& file) {
 }
 
 // Each family gets a library folder of its own, so that a layout of one
-// never shows in another.
-void LayOut(Family family, Layout layout, std::ostream& ini) {
+// never shows in another, and each layout new folders: the loader takes a
+// path it has loaded before for the library already there, whatever the
+// folder holds now.
+void LayOut(Family family, Layout layout, int generation, std::ostream& ini) {
   const FamilyFiles files = FilesOf(family);
-  const std::string base = tqtest::TestDir() + "/lib/" + files.section + "/";
+  const std::string base =
+      tqtest::TestDir() + "/lib" + std::to_string(generation) + "/" + files.section + "/";
   const std::string folder = base + files.subFolder;
   fs::create_directories(folder);
   if (layout == Layout::kBareVendor) fs::create_symlink(Fake("bare", "libbare.so"), folder + "/" + files.library);
@@ -60,11 +63,11 @@ void LayOutLibraries(std::initializer_list<std::pair<Family, Layout>> layouts) {
   for (Family family : {Family::kSdtapi, Family::kZOvuderi, Family::kTermb, Family::kCh9326, Family::kCrt288x})
     chosen[family] = Layout::kPresent;
   for (const auto& [family, layout] : layouts) chosen[family] = layout;
-  std::error_code ignored;
-  fs::remove_all(tqtest::TestDir() + "/lib", ignored);
+  static int generation = 0;
+  ++generation;
   std::ostringstream ini;
   ini << "[Sdk]\nLogName=Description\nLogPathName=" << LogPath() << "\n";
-  for (const auto& [family, layout] : chosen) LayOut(family, layout, ini);
+  for (const auto& [family, layout] : chosen) LayOut(family, layout, generation, ini);
   const std::string cfg = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tq/Cfg";
   fs::create_directories(cfg);
   std::ofstream(cfg + "/TqBase.ini") << ini.str();

@@ -121,6 +121,11 @@ TqResult TqIdReaderRec::Stop(Loop loop) {
   return TQ_OK;
 }
 
+size_t TqIdReaderRec::Undelivered() {
+  std::lock_guard lock(queueLock_);
+  return delivered_.size();
+}
+
 bool TqIdReaderRec::WaitForStop(int milliseconds) {
   std::unique_lock lock(stopLock_);
   stopSignal_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopRequested_; });

@@ -53,6 +53,8 @@ struct TqIdReaderRec {
   TqResult ReadCard(IdInfoRec** out);
 
   QThread* OwnerThread() const { return target_->OwnerThread(); }
+  // Records read and posted but not yet handed to the callback.
+  size_t Undelivered();
 
  private:
   enum class Loop { kNone, kDetect, kRead };

@@ -14,6 +14,13 @@ namespace {
 constexpr wchar_t kReaderName[] = L"TqIdDevice";
 static_assert(sizeof kReaderName / sizeof(wchar_t) == TQ_IDREADER_NAME_CHARS);
 
+// The owning thread of a handle that may be null (the gate tests the handle
+// first, but its arguments are all worked out before).
+template <typename Handle>
+QThread* Owner(Handle* handle) {
+  return handle ? handle->OwnerThread() : nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -24,7 +31,7 @@ TQAPI TqResult TqCreateIdReaderMgr(DevicePresenceCallback callback, void* user, 
 }
 
 TQAPI TqResult TqDestroyIdReaderMgr(TqIdReaderMgr manager) {
-  if (TqResult r = Gate().Handle(manager).Thread(manager->OwnerThread())) return r;
+  if (TqResult r = Gate().Handle(manager).Thread(Owner(manager))) return r;
   if (TqResult r = manager->Close()) return r;
   delete manager;
   return TQ_OK;
@@ -41,7 +48,7 @@ TQAPI TqResult TqCreateIdReader(TqIdReaderMgr manager, int32_t index, TqIdReader
 }
 
 TQAPI TqResult TqDestroyIdReader(TqIdReader reader) {
-  if (TqResult r = Gate().Handle(reader).Thread(reader->OwnerThread())) return r;
+  if (TqResult r = Gate().Handle(reader).Thread(Owner(reader))) return r;
   if (TqResult r = reader->Close()) return r;
   delete reader;
   return TQ_OK;
@@ -66,24 +73,24 @@ TQAPI TqResult TqGetIdReaderSerialNumber(TqIdReader reader, wchar_t* buffer, int
 }
 
 TQAPI TqResult TqStartDetectIdCard(TqIdReader reader, IdCardDetectCallback callback, void* user) {
-  if (TqResult r = Gate().Handle(reader).In(reinterpret_cast<const void*>(callback)).Thread(reader->OwnerThread()))
+  if (TqResult r = Gate().Handle(reader).In(reinterpret_cast<const void*>(callback)).Thread(Owner(reader)))
     return r;
   return Guarded([&] { return reader->StartDetect(callback, user); });
 }
 
 TQAPI TqResult TqStopDetectIdCard(TqIdReader reader) {
-  if (TqResult r = Gate().Handle(reader).Thread(reader->OwnerThread())) return r;
+  if (TqResult r = Gate().Handle(reader).Thread(Owner(reader))) return r;
   return reader->StopDetect();
 }
 
 TQAPI TqResult TqStartReadIdCard(TqIdReader reader, IdCardReadCallback callback, void* user) {
-  if (TqResult r = Gate().Handle(reader).In(reinterpret_cast<const void*>(callback)).Thread(reader->OwnerThread()))
+  if (TqResult r = Gate().Handle(reader).In(reinterpret_cast<const void*>(callback)).Thread(Owner(reader)))
     return r;
   return Guarded([&] { return reader->StartRead(callback, user); });
 }
 
 TQAPI TqResult TqStopReadIdCard(TqIdReader reader) {
-  if (TqResult r = Gate().Handle(reader).Thread(reader->OwnerThread())) return r;
+  if (TqResult r = Gate().Handle(reader).Thread(Owner(reader))) return r;
   return reader->StopRead();
 }
 

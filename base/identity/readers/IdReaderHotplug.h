@@ -5,6 +5,10 @@
 
 struct TqIdReaderMgrRec;
 
+namespace platform {
+class DeviceMonitor;
+}
+
 namespace tq {
 
 class IdReaderHotplug {
@@ -15,7 +19,7 @@ class IdReaderHotplug {
   ~IdReaderHotplug();
 
  private:
-  TqIdReaderMgrRec* manager_;
+  std::unique_ptr<platform::DeviceMonitor> monitor_;
 };
 
 }  // namespace tq

@@ -14,6 +14,7 @@ namespace tq {
 namespace {
 
 constexpr uint32_t kRescanTimer = 1;
+constexpr uint32_t kCheckRemovedMessage = platform::kUserMessage + 100;
 constexpr int kRescanDelayMs = 1000;
 
 // Guards the managers count of every family and the loading and unloading
@@ -150,12 +151,16 @@ void TqIdReaderMgrRec::DeviceArrived() {
   if (target_) target_->SetTimer(kRescanTimer, kRescanDelayMs);
 }
 
-void TqIdReaderMgrRec::DeviceRemoved() { CheckRemoved(); }
+void TqIdReaderMgrRec::DeviceRemoved() {
+  if (target_) target_->Post(kCheckRemovedMessage);
+}
 
 intptr_t TqIdReaderMgrRec::OnMessage(uint32_t message, uintptr_t wParam) {
   if (message == platform::kTimerMessage && wParam == kRescanTimer) {
     target_->KillTimer(kRescanTimer);
     Rescan();
+  } else if (message == kCheckRemovedMessage) {
+    CheckRemoved();
   }
   return 0;
 }

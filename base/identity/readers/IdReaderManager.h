@@ -47,7 +47,8 @@ struct TqIdReaderMgrRec {
   TqResult CreateReader(int32_t index, TqIdReaderRec** out);
 
   // Hot-plug notices, on the creating thread: an arrival rescans one second
-  // after the last one; a removal checks the held devices at once.
+  // after the last one; a removal checks the held devices as soon as the
+  // event loop runs (never inside the notice).
   void DeviceArrived();
   void DeviceRemoved();
 
