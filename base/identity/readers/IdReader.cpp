@@ -136,7 +136,12 @@ void TqIdReaderRec::Run(Loop loop) {
   bool previous = false;
   int failedReads = 0;
   do {
-    Cycle(loop, previous, failedReads);
+    // A cycle that runs out of memory is lost, not the process.
+    try {
+      Cycle(loop, previous, failedReads);
+    } catch (...) {
+      previous = false;
+    }
   } while (!WaitForStop(kPollMs));
 }
 

@@ -19,7 +19,7 @@ fake::CallLog gLog;
 bool Answers() { return gConnected && gPort != 0; }
 
 void Reply(const std::vector<uint8_t>& block, unsigned int* length, unsigned char* reply) {
-  std::memcpy(reply, block.data(), block.size());
+  fake::CopyOut(reply, block, block.size());
   *length = static_cast<unsigned>(block.size());
 }
 

@@ -4,6 +4,7 @@
 // each fake library has its own copy and its own state.
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -47,6 +48,11 @@ inline std::string Hex(const void* data, size_t size) {
     text += part;
   }
   return text;
+}
+
+// Copies up to `limit` bytes of a block to a vendor buffer.
+inline void CopyOut(void* target, const std::vector<uint8_t>& block, size_t limit) {
+  if (!block.empty()) std::memcpy(target, block.data(), std::min(block.size(), limit));
 }
 
 // A card lying on a reader.

@@ -75,9 +75,9 @@ int SDT_ReadBaseFPMsg(int port, unsigned char* text, unsigned int* textLength, u
   const fake::Card& card = gCards[port];
   std::memcpy(text, card.text, 256);
   *textLength = 256;
-  std::memcpy(photo, card.photo.data(), std::min<size_t>(card.photo.size(), 1024));
+  fake::CopyOut(photo, card.photo, 1024);
   *photoLength = gPhotoLength >= 0 ? static_cast<unsigned>(gPhotoLength) : static_cast<unsigned>(card.photo.size());
-  std::memcpy(fingerprint, card.fingerprints.data(), std::min<size_t>(card.fingerprints.size(), 1024));
+  fake::CopyOut(fingerprint, card.fingerprints, 1024);
   *fingerprintLength = gFingerprintLength >= 0 ? static_cast<unsigned>(gFingerprintLength)
                                                : static_cast<unsigned>(card.fingerprints.size());
   return kSuccess;

@@ -54,8 +54,8 @@ int HD_Read_IDFPInfo(unsigned char* fingerprint, unsigned char* photo, unsigned 
   if (!Answers() || !gCard.present) return -3;
   if (gRefuseFingerprints) return -12;
   std::memcpy(text, gCard.text, 256);
-  std::memcpy(photo, gCard.photo.data(), std::min<size_t>(gCard.photo.size(), 1024));
-  std::memcpy(fingerprint, gCard.fingerprints.data(), std::min<size_t>(gCard.fingerprints.size(), 1024));
+  fake::CopyOut(photo, gCard.photo, 1024);
+  fake::CopyOut(fingerprint, gCard.fingerprints, 1024);
   return 0;
 }
 
@@ -64,7 +64,7 @@ int HD_Read_IDInfo(unsigned char* photo, unsigned char* text) {
   gLog.Add("HD_Read_IDInfo");
   if (!Answers() || !gCard.present) return -3;
   std::memcpy(text, gCard.text, 256);
-  std::memcpy(photo, gCard.photo.data(), std::min<size_t>(gCard.photo.size(), 1024));
+  fake::CopyOut(photo, gCard.photo, 1024);
   return 0;
 }
 
