@@ -69,6 +69,20 @@ enum {
 /* Shared types                                                              */
 /* ------------------------------------------------------------------------ */
 
+/* Windows. A TqWnd is a window of the SDK's toolkit (a QWidget): the
+ * caller's own top-level window (TqCreateTopLevelWindow) or a window handed
+ * out by an export such as TqGetViewerHWND. Windows belong to the thread of
+ * the GUI application object (see TqCreateApplication). */
+typedef struct TqWndRec* TqWnd;
+
+/* A rectangle in pixels; right and bottom are exclusive. */
+typedef struct TqRect {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+} TqRect;
+
 /* Image types. As a load argument, TQ_IMAGE_AUTO keeps the file's own. */
 typedef int32_t TqImageType;
 enum { TQ_IMAGE_AUTO = 0, TQ_IMAGE_COLOR = 1, TQ_IMAGE_GRAY = 2 };
@@ -862,20 +876,8 @@ TQAPI TqResult TqGetCameraProperty(TqCamera camera, CameraProperty property, Cam
 /* Viewer window                                                            */
 /* ------------------------------------------------------------------------ */
 
-/* Windows. A TqWnd is a window of the SDK's toolkit: the caller's own
- * top-level window (TqCreateTopLevelWindow) or a window handed out by an
- * export such as TqGetViewerHWND. Windows belong to the thread of the GUI
- * application object (see TqCreateApplication): exports that create,
- * destroy, move or restyle a window give 6 on any other thread. */
-typedef struct TqWndRec* TqWnd;
-
-/* A rectangle in pixels; right and bottom are exclusive. */
-typedef struct TqRect {
-  int32_t left;
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
-} TqRect;
+/* Windows (TqWnd, see the shared types): exports that create, destroy, move
+ * or restyle a window give 6 on any thread but the GUI application's. */
 
 /* New plain top-level window of width x height pixels with the title (null:
  * none), shown at once, for programs without a toolkit of their own to
@@ -1150,22 +1152,6 @@ TQAPI TqResult TqCreateImageFromShow(TqShow show, TqImage* image);
  * the strip (6 elsewhere); every callback arrives on that thread. A handle
  * that was destroyed counts as null (4). Item indices run 0 .. count - 1 in
  * display order. */
-
-#ifndef TQ_WND_DEFINED
-#define TQ_WND_DEFINED
-/* A window: the address of a QWidget of the caller, passed as a handle. */
-typedef struct TqWndRec* TqWnd;
-#endif
-#ifndef TQ_RECT_DEFINED
-#define TQ_RECT_DEFINED
-/* A rectangle in pixels; right and bottom are exclusive. */
-typedef struct TqRect {
-  int32_t left;
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
-} TqRect;
-#endif
 
 typedef struct TqThumbnailRec* TqThumbnail;
 
