@@ -48,7 +48,10 @@ using namespace tq;
 TqIdReaderMgrRec::TqIdReaderMgrRec(IdReaderFamilyKind kind)
     : shared_(SharedState(kind)), family_(MakeIdReaderFamily(kind, shared_)) {}
 
-TqIdReaderMgrRec::~TqIdReaderMgrRec() = default;
+// Only a manager whose Open did not finish is still open here.
+TqIdReaderMgrRec::~TqIdReaderMgrRec() {
+  if (open_) Shutdown();
+}
 
 TqResult TqIdReaderMgrRec::BindFamily(bool probe) {
   std::lock_guard registry(FamilyRegistryLock());
@@ -101,6 +104,11 @@ TqResult TqIdReaderMgrRec::Close() {
     std::lock_guard manager(lock_);
     if (!readers_.empty()) return TQ_E_CHILDREN_OPEN;
   }
+  Shutdown();
+  return TQ_OK;
+}
+
+void TqIdReaderMgrRec::Shutdown() {
   *alive_ = false;
   hotplug_.reset();
   for (;;) {
@@ -120,7 +128,6 @@ TqResult TqIdReaderMgrRec::Close() {
   target_.reset();
   open_ = false;
   ReleaseFamily();
-  return TQ_OK;
 }
 
 TqResult TqIdReaderMgrRec::GetCount(int32_t* count) {

@@ -71,6 +71,8 @@ struct TqIdReaderMgrRec {
   bool Report(int32_t index, int32_t event);
   TqResult BindFamily(bool probe);
   void ReleaseFamily();
+  // Releases the devices, the backgrounds, the event target and the family.
+  void Shutdown();
 
   tq::IdReaderFamilyShared& shared_;
   std::unique_ptr<tq::IdReaderFamily> family_;
