@@ -1393,7 +1393,10 @@ TQAPI TqResult TqCloneIdInfo(IdInfo info, IdInfo* copy);
  * CRT288x, sdtapi; each family loads its vendor libraries from the folder in
  * key "LibPath" of its section of TqBase.ini (IdReaderMgr for sdtapi, else
  * IdReaderMgr2 .. IdReaderMgr5 with the sub-folder "idreader2" ..
- * "idreader5" appended; default: the SDK's own folder). Devices are numbered
+ * "idreader5" appended; default: the SDK's own folder), as files
+ * lib<Name>.so (libsdtapi.so, libZOvuderi.so, libtermb.so, libCH9326DLL.so,
+ * libCRT288x_Drv.so, and the photo decoder libWltRS.so beside all but
+ * termb). Devices are numbered
  * from 0; a manager follows their arrival and removal and reports both
  * through its DevicePresenceCallback on the thread that created it (also
  * from inside TqCreateIdReaderMgr, for the devices present then). When a
@@ -1415,7 +1418,8 @@ typedef struct TqIdReaderRec* TqIdReader;
 /* A device of a manager came (event TQ_DEVICE_ARRIVED, its new index) or
  * went (TQ_DEVICE_REMOVED, the index it had; the events of the device
  * manager). Runs on the manager's creating thread with no lock held, so
- * it may create and destroy readers. The device families of this SDK (ID
+ * it may create and destroy readers, and destroy the manager once it has no
+ * readers left (no further report follows then). The device families of this SDK (ID
  * readers, fingerprint collectors, sign pads) all report through it; manager
  * is the reporting manager's handle. */
 typedef void (*DevicePresenceCallback)(void* manager, int32_t index, int32_t event, void* user);
