@@ -170,3 +170,31 @@ TEST(ThumbnailPaths, FolderPrefixNeedsASeparator) {
 }
 
 }  // namespace
+
+namespace {
+
+// The caller ends the strip from inside its own event, as a program closing
+// its window on a notification may.
+void DestroyOnEvent(TqThumbnail strip, uint32_t, uint32_t, void* user) {
+  if (*static_cast<TqThumbnail*>(user) != strip) return;
+  EXPECT_EQ(TqDestroyThumbnail(strip), TQ_OK);
+  *static_cast<TqThumbnail*>(user) = nullptr;
+}
+
+TEST_F(ThumbnailFolderWatch, CallbackMayDestroyTheStrip) {
+  ASSERT_EQ(TqDestroyThumbnail(strip_), TQ_OK);
+  strip_ = nullptr;
+  TqThumbnail strip = nullptr;
+  ASSERT_EQ(TqCreateThumbnail(reinterpret_cast<TqWnd>(&parent_), TQ_THUMBNAIL_GRID, DestroyOnEvent, &strip, nullptr,
+                              nullptr, nullptr, nullptr, &strip),
+            TQ_OK);
+  const std::wstring a = Touch(L"a.txt"), b = Touch(L"b.txt");
+  ASSERT_EQ(TqAddThumbnailItem(strip, a.c_str()), TQ_OK);
+  ASSERT_EQ(TqAddThumbnailItem(strip, b.c_str()), TQ_OK);
+  fs::remove(Native(a));
+  fs::remove(Native(b));  // two deletions in one report; the first ends the strip
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return strip == nullptr; }));
+  tqtest::PumpFor(std::chrono::milliseconds(20));
+}
+
+}  // namespace

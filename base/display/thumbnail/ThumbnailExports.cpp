@@ -211,8 +211,8 @@ TQAPI TqResult TqSetThumbnailItemCheck(TqThumbnail thumbnail, int32_t index, int
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = Gate().Arg(ValidIndex(*thumbnail, index)).Thread(thumbnail->owner)) return r;
   thumbnail->items[index]->check = check;
-  Notify(*thumbnail, TQ_THUMBNAIL_EVENT_CHECKS, static_cast<uint32_t>(CountChecked(*thumbnail)));
   RelayoutAndPaint(*thumbnail);
+  Notify(*thumbnail, TQ_THUMBNAIL_EVENT_CHECKS, static_cast<uint32_t>(CountChecked(*thumbnail)));
   return TQ_OK;
 }
 
@@ -220,8 +220,8 @@ TQAPI TqResult TqSetThumbnailAllItemsCheck(TqThumbnail thumbnail, int32_t check)
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = CheckThread(thumbnail)) return r;
   for (const auto& item : thumbnail->items) item->check = check;
-  Notify(*thumbnail, TQ_THUMBNAIL_EVENT_CHECKS, check ? static_cast<uint32_t>(Count(*thumbnail)) : 0);
   RelayoutAndPaint(*thumbnail);
+  Notify(*thumbnail, TQ_THUMBNAIL_EVENT_CHECKS, check ? static_cast<uint32_t>(Count(*thumbnail)) : 0);
   return TQ_OK;
 }
 

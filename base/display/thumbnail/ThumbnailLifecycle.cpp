@@ -95,8 +95,11 @@ void DestroyStrip(Strip* strip) {
     window->hide();
     window->deleteLater();
   }
-  strip->watch.reset();
-  strip->events.reset();
+  // The watch may be reporting to the strip right now (the callback that
+  // ends it ran from its report): it stops now and goes once that returns.
+  strip->watch->Close();
+  strip->watch.release()->deleteLater();
+  strip->events.reset();  // drops the loader's messages still queued
   if (strip->backImage) DeleteImageRecord(strip->backImage);
   delete strip;
 }
