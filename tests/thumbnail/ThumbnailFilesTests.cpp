@@ -100,9 +100,12 @@ class ThumbnailFolderWatch : public StripTest {
 
 TEST_F(ThumbnailFolderWatch, RenamedAndDeletedFilesUpdateTheirTiles) {
   const auto paths = AddFiles(3);
+  // A new file beside the listed ones is not listed by itself.
+  Touch(L"new.txt");
   const std::wstring moved = Folder() + L"/moved.txt";
   fs::rename(Native(paths[0]), Native(moved));
   ASSERT_TRUE(WaitFor([&] { return PathOf(0) == moved; }));
+  EXPECT_EQ(ItemCount(), 3);
   fs::remove(Native(paths[1]));
   ASSERT_TRUE(WaitFor([&] { return ItemCount() == 2; }));
   EXPECT_EQ(PathOf(1), paths[2]);
