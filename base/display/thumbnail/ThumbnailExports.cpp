@@ -1,5 +1,4 @@
 // Thumbnail strip exports: the common checks, then one operation on the strip.
-#include <QMetaObject>
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
@@ -11,8 +10,8 @@
 #include "display/thumbnail/ThumbnailPainter.h"
 #include "display/thumbnail/ThumbnailRename.h"
 #include "display/thumbnail/ThumbnailWindow.h"
+#include "platform/ThreadWake.h"
 #include "platform/Application.h"
-#include "platform/EventTarget.h"
 
 using tq::Gate;
 using tq::Guarded;
@@ -62,14 +61,14 @@ TQAPI TqResult TqDestroyThumbnail(TqThumbnail thumbnail) {
 
 TQAPI TqResult TqSetThumbnailVisible(TqThumbnail thumbnail, int32_t visible) {
   if (TqResult r = CheckStrip(thumbnail)) return r;
-  Strip* strip = thumbnail;
-  auto apply = [strip, visible] {
-    if (strip->window) strip->window->setVisible(visible != 0);
-  };
   // Widgets are touched on their own thread only: from elsewhere the change
-  // is queued there.
-  if (QThread::currentThread() == strip->owner) apply();
-  else QMetaObject::invokeMethod(strip->events.get(), apply, Qt::QueuedConnection);
+  // is handed to it.
+  if (QThread::currentThread() != thumbnail->owner) {
+    thumbnail->visibleRequest.store(visible != 0 ? 1 : 0);
+    thumbnail->visibleWake->Wake();
+  } else if (thumbnail->window) {
+    thumbnail->window->setVisible(visible != 0);
+  }
   return TQ_OK;
 }
 
@@ -96,6 +95,7 @@ TQAPI TqResult TqSetThumbnailBkImage(TqThumbnail thumbnail, TqImage image) {
   return Guarded([&]() -> TqResult {
     if (thumbnail->backImage) tq::DeleteImageRecord(thumbnail->backImage);
     thumbnail->backImage = nullptr;
+    thumbnail->backPicture = QImage();
     TqResult result = TQ_OK;
     if (image) result = tq::CloneImageRoi(*image, &thumbnail->backImage);
     RelayoutAndPaint(*thumbnail);

@@ -10,9 +10,9 @@
 #include "display/thumbnail/ThumbnailPainter.h"
 #include "display/thumbnail/ThumbnailShellChanges.h"
 #include "display/thumbnail/ThumbnailWindow.h"
-#include "platform/EventTarget.h"
 #include "platform/Font.h"
 #include "platform/FolderWatch.h"
+#include "platform/ThreadWake.h"
 
 namespace tq::thumbnail {
 namespace {
@@ -63,9 +63,10 @@ Strip* CreateStrip(QWidget* parent, int32_t mode, const StripCallbacks& callback
   strip->icons = StripIcons::Load();
   strip->nameFont = NameFont();
   Strip* raw = strip.get();
-  strip->events = std::make_unique<platform::EventTarget>([raw](uint32_t message, uintptr_t, intptr_t) -> intptr_t {
-    if (message == kPictureLoadedMessage) RelayoutAndPaint(*raw);
-    return 0;
+  strip->loaded = std::make_unique<platform::ThreadWake>([raw] { RelayoutAndPaint(*raw); });
+  strip->visibleWake = std::make_unique<platform::ThreadWake>([raw] {
+    const int32_t visible = raw->visibleRequest.exchange(-1);
+    if (visible >= 0 && raw->window) raw->window->setVisible(visible != 0);
   });
   strip->watch = std::make_unique<platform::FolderWatch>(
       [raw](const platform::FolderChange& change) { OnFolderChange(*raw, change); });
@@ -99,7 +100,8 @@ void DestroyStrip(Strip* strip) {
   // ends it ran from its report): it stops now and goes once that returns.
   strip->watch->Close();
   strip->watch.release()->deleteLater();
-  strip->events.reset();  // drops the loader's messages still queued
+  strip->loaded.reset();  // the loader has ended: nothing wakes it any more
+  strip->visibleWake.reset();
   if (strip->backImage) DeleteImageRecord(strip->backImage);
   delete strip;
 }

@@ -37,18 +37,16 @@ QString FittingStart(const QFontMetrics& metrics, const QString& text, int width
   return text.left(fits) + tail;
 }
 
-void DrawBackground(const Strip& strip, QPainter& painter, const QRect& client) {
+void DrawBackground(Strip& strip, QPainter& painter, const QRect& client) {
   if (strip.backImage) {
+    // Stretched over the whole window, scroll bars included; scaled once per
+    // window size rather than on every paint.
     const TqImageRec& image = *strip.backImage;
-    const QImage::Format format = image.type == TQ_IMAGE_GRAY ? QImage::Format_Grayscale8 : QImage::Format_BGR888;
-    const QImage rows(image.bits, image.width, image.height, image.widthStep, format);
     const QSize outer = strip.window ? strip.window->size() : client.size();
-    // Rows are stored bottom-up: draw them flipped.
-    painter.save();
-    painter.translate(0, outer.height());
-    painter.scale(1, -1);
-    painter.drawImage(QRect(QPoint(0, 0), outer), rows);
-    painter.restore();
+    if (strip.backPicture.size() != outer)
+      strip.backPicture = ScaleBottomUp(image.bits, image.width, image.height, image.widthStep,
+                                        image.type == TQ_IMAGE_GRAY ? 1 : 3, outer.width(), outer.height());
+    painter.drawImage(0, 0, strip.backPicture);
     painter.fillRect(client, kBackImageTint);
   } else {
     painter.fillRect(client, FromColorRef(strip.backColor));

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPointer>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -26,8 +27,8 @@
 
 class QThread;
 namespace platform {
-class EventTarget;
 class FolderWatch;
+class ThreadWake;
 }  // namespace platform
 
 namespace tq::thumbnail {
@@ -67,6 +68,7 @@ struct LoaderState {
 struct TqThumbnailRec {
   uint32_t backColor = 0xC0AC00;
   TqImageRec* backImage = nullptr;  // owned
+  QImage backPicture;               // backImage scaled to the window, made when painting needs it
   tq::thumbnail::StripIcons icons;
   QFont nameFont;
   std::mutex itemLock;
@@ -96,7 +98,10 @@ struct TqThumbnailRec {
   tq::thumbnail::Rect bandRect;
 
   tq::thumbnail::LoaderState loader;
-  std::unique_ptr<platform::EventTarget> events;  // the loader's messages back to this thread
+  std::unique_ptr<platform::ThreadWake> loaded;  // the loader's word back to this thread: pictures arrived
+  // Visibility asked from another thread (-1: none), applied on this one.
+  std::atomic<int32_t> visibleRequest{-1};
+  std::unique_ptr<platform::ThreadWake> visibleWake;
   std::unique_ptr<platform::FolderWatch> watch;
 
   std::map<uint32_t, std::wstring> menuCommands;
