@@ -43,6 +43,10 @@ struct ThumbnailItem {
   std::wstring id;    // never changes: how the loader finds the tile again
   std::wstring path;  // changes by rename
   QImage bitmap;      // a shared icon or the loader's picture; never null once set
+  // The bitmap scaled to where painting last put it, and the bitmap it came
+  // from; painting only, under itemLock.
+  QImage shown;
+  qint64 shownFrom = 0;
   int32_t state = kNormal;
   int32_t check = 0;
 };
