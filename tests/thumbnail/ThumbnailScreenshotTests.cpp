@@ -50,6 +50,13 @@ std::wstring Photo(const std::wstring& path, int number, int width, int height) 
 using ThumbnailScreenshot = StripTest;
 
 TEST_F(ThumbnailScreenshot, ThirtyPhotosAndDocumentsInEachLayout) {
+#if defined(__SANITIZE_THREAD__)
+  // Qt's style paints the scroll bars with large gradient fills that its
+  // raster engine splits over worker threads of its own; the distribution's
+  // Qt is not instrumented, so ThreadSanitizer cannot see them hand over.
+  // This test is about pictures; the strip's threads are tested elsewhere.
+  GTEST_SKIP() << "widget painting by Qt's worker threads is invisible to ThreadSanitizer";
+#endif
   const char* target = std::getenv("TQ_SCREENSHOT_DIR");
   const std::string folder = target ? std::string(target) : tqtest::TestDir();
   TqCreateDir(Folder().c_str());
