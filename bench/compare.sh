@@ -84,6 +84,21 @@ if [ -x "$BIN/image_ops_bench" ]; then
 else
   echo "image: pixel operations skipped (image_ops_bench missing)"
 fi
+
+# --- capture ------------------------------------------------------------------
+# Frames per second delivered to the callback through the stream path against
+# the bare conversion or decoding of the same frame (ours / bare time per frame).
+if [ -x "$BIN/capture_bench" ]; then
+  "$BIN/capture_bench" --benchmark_format=csv 2>/dev/null | grep '^"BM_' > "$WORK/capture.csv"
+  ms_of_capture() { awk -F, -v name="$1" 'index($1, name "/") { print $3 }' "$WORK/capture.csv"; }
+  for case in Yuy2_1080p Yuy2_8MP Mjpg_1080p Mjpg_8MP; do
+    bare=$(ms_of_capture "BM_Bare$case"); stream=$(ms_of_capture "BM_Stream$case")
+    echo "capture: $case: stream ${stream} ms per frame, bare ${bare} ms, ratio $(ratio "$stream" "$bare") (aim <= 1.2)"
+  done
+else
+  echo "capture: skipped (capture_bench missing)"
+fi
+
 # --- thumbnail strip ----------------------------------------------------------
 # A folder of 200 JPEG photos of 13 MP shown as tiles: until the first tile
 # and until every tile has its picture, against djpeg decoding the same files
