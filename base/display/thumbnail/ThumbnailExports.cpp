@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "core/ExportGate.h"
+#include "display/WindowHandles.h"
 #include "display/thumbnail/ThumbnailInput.h"
 #include "display/thumbnail/ThumbnailLifecycle.h"
 #include "display/thumbnail/ThumbnailPainter.h"
@@ -21,7 +22,7 @@ namespace {
 
 // Initialised, and a handle of a live strip (a destroyed one counts as null).
 TqResult CheckStrip(TqThumbnail strip) {
-  return Gate().Handle(strip && IsLiveStrip(strip) ? strip : nullptr);
+  return Gate().Handle(strip && FindStrip(strip) ? strip : nullptr);
 }
 
 // The thread test of an export whose other checks passed.
@@ -41,8 +42,8 @@ TQAPI TqResult TqCreateThumbnail(TqWnd parent, int32_t mode, ThumbnailNotifyProc
   if (TqResult r = Gate().Out(thumbnail).Arg(mode >= kRow && mode <= kGrid)) return r;
   return Guarded([&]() -> TqResult {
     // Widgets live on the application's thread only.
-    if (platform::HasApplication() && !platform::OnApplicationThread()) return TQ_E_WRONG_THREAD;
-    QWidget* parentWidget = LiveWidget(parent);
+    if (platform::HasApplication() && !tq::display::OnGuiThread()) return TQ_E_WRONG_THREAD;
+    QWidget* parentWidget = tq::display::LiveWidget(parent);
     if (!parentWidget) return TQ_E_BAD_ARGUMENT;
     *thumbnail = CreateStrip(parentWidget, mode,
                              {notifyProc, notifyUser, menuProc, menuUser, commandProc, commandUser});
@@ -60,7 +61,10 @@ TQAPI TqResult TqDestroyThumbnail(TqThumbnail thumbnail) {
 }
 
 TQAPI TqResult TqSetThumbnailVisible(TqThumbnail thumbnail, int32_t visible) {
-  if (TqResult r = CheckStrip(thumbnail)) return r;
+  if (TqResult r = Gate().Handle(thumbnail)) return r;
+  // Any thread: the strip stays alive while this holds it.
+  const std::shared_ptr<Strip> held = FindStrip(thumbnail);
+  if (!held) return TQ_E_NULL_HANDLE;
   // Widgets are touched on their own thread only: from elsewhere the change
   // is handed to it.
   if (QThread::currentThread() != thumbnail->owner) {
