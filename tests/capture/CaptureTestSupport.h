@@ -27,6 +27,8 @@ class ManualClock {
   // Moves time on, firing every timer that falls due on the way.
   void Advance(int64_t ms);
   int64_t Now() const { return now_; }
+  // When the earliest started timer falls due; empty when none is started.
+  std::optional<int64_t> NextDue() const;
 
  private:
   struct Timer {

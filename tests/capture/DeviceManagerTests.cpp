@@ -107,8 +107,9 @@ TEST_F(DeviceManagerTest, ArrivalsInABurstLeadToOneRescanASecondAfterTheLast) {
   ASSERT_TRUE(recorder.events.empty());
   for (const char* port : {"2-1", "2-2", "2-3"}) {
     Camera(port, /*present=*/false);
-    // The arrival reaches the manager through its event loop.
-    tqtest::PumpFor(std::chrono::milliseconds(30));
+    // The arrival reaches the manager through its event loop and (re)starts its timer.
+    const int64_t due = machine.clock.Now() + 1000;
+    ASSERT_TRUE(tqtest::PumpUntil([&] { return machine.clock.NextDue() == due; }));
     if (std::string(port) != "2-3") machine.clock.Advance(400);
   }
   // Arrivals at 0, 400 and 800 ms: nothing until 1800 ms.
@@ -154,7 +155,7 @@ TEST_F(DeviceManagerTest, RemovalIsReportedFirstThenIndicesFall) {
   // Back in: listed at the end; the old handle stays detached.
   recorder.also = nullptr;
   machine.Plug(first.info);
-  tqtest::PumpFor(std::chrono::milliseconds(30));
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return machine.clock.NextDue().has_value(); }));
   machine.clock.Advance(1000);
   ASSERT_EQ(recorder.events.size(), 2u);
   EXPECT_EQ(recorder.events[1].index, 2);
