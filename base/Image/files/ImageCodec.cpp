@@ -225,7 +225,11 @@ int32_t CountImagePages(std::span<const uint8_t> data) {
     case ImageFormat::kTiff: return CountTiffPages(data);
     case ImageFormat::kGif: return CountGifFrames(data);
     case ImageFormat::kNone: return 0;
-    default: return 1;
+    default: {
+      // One page, once its header says the decoder can make it.
+      PictureTarget header = PictureTarget::ForHeader();
+      return DecodeWith(data, 0, header) == kHeaderAccepted ? 1 : 0;
+    }
   }
 }
 

@@ -59,7 +59,8 @@ TqResult DecodeImageStream(TqStreamRec* stream, int32_t type, TqImageRec** out);
 TqResult DecodeAlphaImageStream(TqStreamRec* stream, TqAlphaImageRec** out);
 
 // Pages of multi-page data: TIFF directories, GIF frames (each composed over
-// the frames before it); other formats have one page. 0 when not decodable.
+// the frames before it); other formats have one page once their header is
+// read and accepted (pixels are not looked at). 0 when not decodable.
 int32_t CountImagePages(std::span<const uint8_t> data);
 // 3: index not below the page count; otherwise as DecodeImageMemory.
 TqResult DecodeImagePage(std::span<const uint8_t> data, int32_t index, int32_t type, TqImageRec** out);
