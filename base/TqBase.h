@@ -302,7 +302,9 @@ TQAPI TqResult TqGetAlphaImageROI(TqAlphaImage image, ImageROI* roi);
  * inch are truncated. Saving writes the whole image (the ROI is ignored)
  * with its type and resolution: grey stays 8-bit one channel. Quality
  * 0..100 (0 = 75) matters to JPEG only. A file is replaced only once it was
- * written whole; a failed save leaves the old file as it was.
+ * written whole; a failed save leaves the old file as it was. An existing
+ * file is replaced only when the caller may write it (otherwise 15), and the
+ * new file keeps its permission bits.
  * Null images, streams and paths are arguments (3). Results beyond the
  * common checks: 3 null output, bad type, quality or format, no encoder for
  * the extension; 5 not decodable (also a file that cannot be read or is

@@ -1,14 +1,21 @@
 // Saving image files when the disk says no: a full disk (a file-size limit
-// stands in for it) and an existing file the caller may not write.
+// stands in for it) and an existing file the caller may not write; an
+// existing file keeps its permissions.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "Image/files/ImageCodec.h"
 #include "Image/files/TiffCodec.h"
 #include "base/ImageTestSupport.h"
+#include "TqBase.h"
 #include "base/SdkFixture.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -89,6 +96,76 @@ TEST_F(ImageSave, TiffPagesThatDoNotFitOnTheDiskAreFailures) {
     }
     EXPECT_EQ(finished, TQ_E_IO);
     EXPECT_TRUE(ReadFile(path).empty()) << "no document is put in place";
+  }
+}
+
+// Runs as the unprivileged user "nobody" while it lives (effective ids
+// only, so the test can come back).
+class AsNobody {
+ public:
+  AsNobody() { active_ = setegid(65534) == 0 && seteuid(65534) == 0; }
+  ~AsNobody() {
+    if (seteuid(0) != 0 || setegid(0) != 0) std::abort();
+  }
+  bool Active() const { return active_; }
+
+ private:
+  bool active_ = false;
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Every way of saving a picture into a file: one save per format, and the
+// two multi-page documents.
+TqResult SaveAs(TqImage image, const std::wstring& path) {
+  if (path.ends_with(L".doc.tif") || path.ends_with(L".doc.pdf")) {
+    TqImageWriter writer = nullptr;
+    if (TqResult r = TqCreateImageWriter(path.c_str(), image, 80, &writer)) return r;
+    return TqDestroyImageWriter(writer);
+  }
+  return TqSaveImage(image, path.c_str(), 80);
+}
+
+const char* const kSaveNames[] = {"a.bmp", "a.jpg", "a.png", "a.tif", "a.gif", "a.pdf", "a.doc.tif", "a.doc.pdf"};
+
+TEST_F(ImageSave, AnExistingFileKeepsItsPermissionsAndARefusalToWrite) {
+  // A folder anyone may write in: only the files' own modes decide.
+  const std::string folder = tqtest::TestDir() + "/shared";
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(tqtest::TestDir().c_str(), 0755), 0);
+  Image picture = MakeCoded(40, 30, TQ_IMAGE_COLOR);
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  const bool root = geteuid() == 0;
+  for (const char* name : kSaveNames) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + "/" + name;
+    const std::wstring wide(path.begin(), path.end());
+    // Writable by its owner alone: replaced, and the copy keeps that mode.
+    WriteFile(path, old);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    EXPECT_EQ(SaveAs(picture.get(), wide), TQ_OK);
+    EXPECT_NE(ReadFile(path), old);
+    EXPECT_EQ(ModeOf(path), 0640u);
+    // Read-only to the one saving: refused, the file left as it was.
+    WriteFile(path, old);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    if (root) {
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+      AsNobody nobody;
+      ASSERT_TRUE(nobody.Active());
+      EXPECT_EQ(SaveAs(picture.get(), wide), TQ_E_IO);
+    } else {
+      EXPECT_EQ(SaveAs(picture.get(), wide), TQ_E_IO);
+    }
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(ModeOf(path), 0444u);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    std::filesystem::remove(path);
   }
 }
 
