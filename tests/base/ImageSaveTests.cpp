@@ -169,4 +169,25 @@ TEST_F(ImageSave, AnExistingFileKeepsItsPermissionsAndARefusalToWrite) {
   }
 }
 
+// Saves stream to disk as they encode: the disk filling up part-way is a
+// failure of the save, and the file that was there stays as it was.
+TEST_F(ImageSave, ASaveThatRunsOutOfDiskFailsAndKeepsTheOldFile) {
+  Image picture = Noise(400, 300, 5);
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  for (const char* name : kSaveNames) {
+    const std::string path = NarrowTestPath(name);
+    for (rlim_t limit : {rlim_t{10}, rlim_t{70000}}) {
+      SCOPED_TRACE(std::string(name) + " limited to " + std::to_string(limit));
+      WriteFile(path, old);
+      {
+        const FileSizeLimit full(limit);
+        EXPECT_EQ(SaveAs(picture.get(), std::wstring(path.begin(), path.end())), TQ_E_IO);
+      }
+      EXPECT_EQ(ReadFile(path), old);
+    }
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(tqtest::TestDir()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
 }  // namespace

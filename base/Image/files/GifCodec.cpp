@@ -119,15 +119,13 @@ void BuildPalette(const PixelSource& source, Palette& palette) {
 }
 
 struct EncodeOutput {
-  std::vector<uint8_t>* out;
+  ByteSink* sink;
   bool failed = false;
 };
 
-int WriteToVector(GifFileType* gif, const GifByteType* data, int size) {
+int WriteToSink(GifFileType* gif, const GifByteType* data, int size) {
   auto* output = static_cast<EncodeOutput*>(gif->UserData);
-  try {
-    output->out->insert(output->out->end(), data, data + size);
-  } catch (const std::exception&) {
+  if (size < 0 || !output->sink->Write(data, static_cast<size_t>(size))) {
     output->failed = true;
     return 0;
   }
@@ -158,7 +156,7 @@ TqResult DecodeGif(std::span<const uint8_t> data, int32_t frame, PictureTarget& 
   return composer.Deliver(target, survey.xDpi, survey.yDpi);
 }
 
-TqResult EncodeGif(const PixelSource& source, std::vector<uint8_t>& out) {
+TqResult EncodeGif(const PixelSource& source, ByteSink& out) {
   if (source.width > 65535 || source.height > 65535) return TQ_E_IO;
   Palette palette;
   try {
@@ -166,10 +164,9 @@ TqResult EncodeGif(const PixelSource& source, std::vector<uint8_t>& out) {
   } catch (const std::bad_alloc&) {
     return TQ_E_NO_MEMORY;
   }
-  out.clear();
   EncodeOutput output{&out};
   int error = 0;
-  GifFileType* gif = EGifOpen(&output, WriteToVector, &error);
+  GifFileType* gif = EGifOpen(&output, WriteToSink, &error);
   if (!gif) return TQ_E_IO;
   EGifSetGifVersion(gif, true);
   ColorMapObject* map = GifMakeMapObject(static_cast<int>(palette.colours.size()), palette.colours.data());
@@ -186,7 +183,7 @@ TqResult EncodeGif(const PixelSource& source, std::vector<uint8_t>& out) {
     ok = EGifPutLine(gif, &palette.indices[static_cast<size_t>(y) * source.width], source.width) == GIF_OK;
   GifFreeMapObject(map);
   ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
-  if (output.failed) return TQ_E_NO_MEMORY;
+  if (output.failed) return out.Failure();
   return ok ? TQ_OK : TQ_E_IO;
 }
 
