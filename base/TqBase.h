@@ -198,7 +198,8 @@ TQAPI TqResult TqGetStrLocation(int32_t x, int32_t y, const wchar_t* text, TqFon
  * the ROI change only through their setters. Results beyond the common
  * checks: 3 for a size of 0 or less, a type other than 1 or 2, a stride
  * shorter than a row, a row order other than 1 or 2, or a null source of a
- * clone; 7 when pixel memory cannot be had. */
+ * clone; 7 when pixel memory cannot be had, which includes a size whose
+ * pixels (stride x height) exceed 2 GiB - 1 bytes. */
 
 /* New zero-filled image, 96 x 96 DPI, ROI whole. The stride is the row's
  * bytes rounded up to a multiple of 4. */
