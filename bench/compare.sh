@@ -59,10 +59,11 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] :
 # Runs a command five times; prints "<median ms> <median peak KB>".
 process_figures() {
   local times=() peaks=() run
+  local start
   for run in 1 2 3 4 5; do
+    start=$(now)
     /usr/bin/time -v -o "$WORK/time.txt" "$@" >/dev/null 2>&1
-    times+=("$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0;
-                for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s * 1000 }' "$WORK/time.txt")")
+    times+=("$(awk -v s="$start" -v e="$(now)" 'BEGIN { printf "%.1f", (e - s) * 1000 }')")
     peaks+=("$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$WORK/time.txt")")
   done
   echo "$(printf '%s\n' "${times[@]}" | median) $(printf '%s\n' "${peaks[@]}" | median)"
