@@ -4,8 +4,8 @@
 
 #include "TqBase.h"
 #include "core/ExportGate.h"
+#include "core/sdk/FontRecord.h"
 #include "platform/Application.h"
-#include "platform/Font.h"
 
 extern "C" {
 

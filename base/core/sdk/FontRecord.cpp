@@ -1,8 +1,8 @@
-#include "platform/Font.h"
+#include "core/sdk/FontRecord.h"
 
 #include <cstdlib>
 
-namespace platform {
+namespace tq {
 
 QFont ToQFont(const TqFontInfo& info) {
   QFont font(QString::fromWCharArray(info.faceName));
@@ -15,4 +15,4 @@ QFont ToQFont(const TqFontInfo& info) {
   return font;
 }
 
-}  // namespace platform
+}  // namespace tq
