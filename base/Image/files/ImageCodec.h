@@ -11,7 +11,9 @@
 // pointer, type not 0..2, quality not 0..100, format code not 1..5, no
 // encoder for an extension); 5 data not decodable (also an unreadable file);
 // 7 memory; 15 encoding or writing failed. Files are replaced only once they
-// were written whole: a failed save leaves the old file as it was.
+// were written whole: a failed save leaves the old file as it was. Saves
+// stream into the temporary file as they encode; an existing file the
+// caller may not write is not replaced (15), a replaced one keeps its mode.
 #include <cstdint>
 #include <span>
 #include <string>
