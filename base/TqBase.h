@@ -213,7 +213,8 @@ TQAPI TqResult TqGetStrLocation(int32_t x, int32_t y, const wchar_t* text, TqFon
  * the ROI change only through their setters. Results beyond the common
  * checks: 3 for a size of 0 or less, a type other than 1 or 2, a stride
  * shorter than a row, a row order other than 1 or 2, or a null source of a
- * clone; 7 when pixel memory cannot be had. */
+ * clone; 7 when pixel memory cannot be had, which includes a size whose
+ * pixels (stride x height) exceed 2 GiB - 1 bytes. */
 
 /* New zero-filled image, 96 x 96 DPI, ROI whole. The stride is the row's
  * bytes rounded up to a multiple of 4. */
@@ -317,12 +318,15 @@ TQAPI TqResult TqGetAlphaImageROI(TqAlphaImage image, ImageROI* roi);
  * inch are truncated. Saving writes the whole image (the ROI is ignored)
  * with its type and resolution: grey stays 8-bit one channel. Quality
  * 0..100 (0 = 75) matters to JPEG only. A file is replaced only once it was
- * written whole; a failed save leaves the old file as it was.
+ * written whole; a failed save leaves the old file as it was. An existing
+ * file is replaced only when the caller may write it (otherwise 15), and the
+ * new file keeps its permission bits.
  * Null images, streams and paths are arguments (3). Results beyond the
  * common checks: 3 null output, bad type, quality or format, no encoder for
- * the extension; 5 not decodable (also a file that cannot be read or is
- * not a regular file of at most 2 GiB); 7 no memory; 15 encoding or writing
- * failed. */
+ * the extension (a bad type is reported before the file is read); 5 not
+ * decodable (also a file that cannot be read or is not a regular file of at
+ * most 2 GiB, and a picture of more than 2^28 pixels, refused before its
+ * pixels are taken); 7 no memory; 15 encoding or writing failed. */
 
 /* Stream format codes of the stream encoders. */
 enum { TQ_STREAM_BMP = 1, TQ_STREAM_JPEG = 2, TQ_STREAM_PNG = 3, TQ_STREAM_TIFF = 4, TQ_STREAM_GIF = 5 };
@@ -346,7 +350,9 @@ TQAPI TqResult TqLoadAlphaImageFromResource(const char* module, uint32_t id, con
  * 3: no extension or none of these. */
 TQAPI TqResult TqSaveImage(TqImage image, const wchar_t* path, int32_t quality);
 /* As TqSaveImage; alpha is kept by PNG, TIFF, BMP (32-bit) and GIF (as
- * transparency where alpha < 128), dropped by JPEG. */
+ * transparency where alpha < 128), dropped by JPEG. A PDF page of an alpha
+ * image is stored losslessly (compressed, not JPEG) with the alpha as a soft
+ * mask; the quality is then only range-checked. */
 TQAPI TqResult TqSaveAlphaImage(TqAlphaImage image, const wchar_t* path, int32_t quality);
 /* Empties the stream, then writes the encoded image (format TQ_STREAM_...);
  * the position ends after it. */

@@ -7,10 +7,10 @@
 #include <cwchar>
 
 #include "Image/ops/PixelOps.h"
+#include "core/sdk/FontRecord.h"
 #include "core/sdk/SdkTextPlacement.h"
 #include "display/PictureDrawing.h"
 #include "display/viewer/ViewerWidget.h"
-#include "platform/Font.h"
 
 namespace tq::display {
 namespace {
@@ -122,7 +122,7 @@ void PaintForegroundIcon(TqViewerRec& v, QPainter& painter, const ClientRect& c)
 
 // Text whose box has its top-left corner at (x, y) (unturned fonts).
 void DrawTextAt(QPainter& painter, const TqFontInfo& font, int32_t x, int32_t y, const QString& text) {
-  const QFont qfont = platform::ToQFont(font);
+  const QFont qfont = tq::ToQFont(font);
   painter.setFont(qfont);
   painter.drawText(QPointF(x, y + QFontMetrics(qfont).ascent()), text);
 }
@@ -273,7 +273,7 @@ void DrawViewerZoomBadge(TqViewerRec& v, QPainter& painter, const ClientRect& c)
     painter.setClipPath(rounded);
     painter.fillRect(badge, QColor(0, 0, 0, kBadgeOpacity));
     painter.setPen(ColourOf(0xEBEBEB));
-    painter.setFont(platform::ToQFont(font));
+    painter.setFont(tq::ToQFont(font));
     painter.drawText(badge, Qt::AlignCenter | Qt::TextSingleLine, QString::fromWCharArray(text));
     painter.restore();
   }
