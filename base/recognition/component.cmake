@@ -1,0 +1,44 @@
+# Recognition engines. The engine libraries under engines/ are libraries of
+# their own (loaded by the managers at run time), not part of TqBase.
+get_target_property(TQ_RECOGNITION_SOURCES TqBaseInternal SOURCES)
+list(FILTER TQ_RECOGNITION_SOURCES EXCLUDE REGEX "/recognition/engines/")
+set_target_properties(TqBaseInternal PROPERTIES SOURCES "${TQ_RECOGNITION_SOURCES}")
+
+find_package(ZXing REQUIRED)
+pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
+
+# tq_pack_engine_container(<target> OUTPUT <file> MEMBERS <name> <file> ...):
+# builds a packed engine container from files (targets' files through
+# generator expressions) with the packer tool.
+function(tq_pack_engine_container target)
+  cmake_parse_arguments(P "" "OUTPUT" "MEMBERS;DEPENDS" ${ARGN})
+  set(arguments)
+  set(files)
+  list(LENGTH P_MEMBERS count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 0 ${last} 2)
+    math(EXPR j "${i} + 1")
+    list(GET P_MEMBERS ${i} name)
+    list(GET P_MEMBERS ${j} file)
+    list(APPEND arguments "${name}=${file}")
+    list(APPEND files "${file}")
+  endforeach()
+  get_filename_component(folder ${P_OUTPUT} DIRECTORY)
+  file(MAKE_DIRECTORY ${folder})
+  add_custom_command(OUTPUT ${P_OUTPUT}
+    COMMAND tq_enginepack ${P_OUTPUT} ${arguments}
+    DEPENDS tq_enginepack ${files} ${P_DEPENDS}
+    COMMENT "Packing ${P_OUTPUT}" VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${P_OUTPUT})
+endfunction()
+
+set(TQ_ENGINE_BUILD_DIR ${CMAKE_BINARY_DIR}/engines)
+
+# Barcode engine over ZXing, packed as BarcodeRecognition.tqcdat beside the SDK.
+add_library(tq_barcode_engine MODULE ${CMAKE_CURRENT_LIST_DIR}/engines/barcode/ZxingBarcodeEngine.cpp)
+target_include_directories(tq_barcode_engine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(tq_barcode_engine PRIVATE ZXing::ZXing)
+target_compile_definitions(tq_barcode_engine PRIVATE ZX_USE_UTF8)
+set_target_properties(tq_barcode_engine PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TQ_ENGINE_BUILD_DIR})
+tq_pack_engine_container(tq_barcode_container OUTPUT ${CMAKE_BINARY_DIR}/bin/BarcodeRecognition.tqcdat
+  MEMBERS "{3FDA8F11-7FAA-42DA-AE92-BE6D4DAD5DBA}.tmp" $<TARGET_FILE:tq_barcode_engine>)
