@@ -4,8 +4,8 @@ get_target_property(TQ_RECOGNITION_SOURCES TqBaseInternal SOURCES)
 list(FILTER TQ_RECOGNITION_SOURCES EXCLUDE REGEX "/recognition/engines/")
 set_target_properties(TqBaseInternal PROPERTIES SOURCES "${TQ_RECOGNITION_SOURCES}")
 
-find_package(ZXing REQUIRED)
-pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
+find_package(ZXing REQUIRED GLOBAL)
+pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET GLOBAL tesseract lept)
 
 # tq_pack_engine_container(<target> OUTPUT <file> MEMBERS <name> <file> ...):
 # builds a packed engine container from files (targets' files through
