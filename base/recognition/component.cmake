@@ -42,3 +42,9 @@ target_compile_definitions(tq_barcode_engine PRIVATE ZX_USE_UTF8)
 set_target_properties(tq_barcode_engine PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TQ_ENGINE_BUILD_DIR})
 tq_pack_engine_container(tq_barcode_container OUTPUT ${CMAKE_BINARY_DIR}/bin/BarcodeRecognition.tqcdat
   MEMBERS "{3FDA8F11-7FAA-42DA-AE92-BE6D4DAD5DBA}.tmp" $<TARGET_FILE:tq_barcode_engine>)
+
+# zvFpDll: the feature extractor of the zvCapacitiveAlg matcher, beside the SDK.
+add_library(tq_zvfp_engine SHARED ${CMAKE_CURRENT_LIST_DIR}/engines/fingerprint/ZvFeatureEngine.cpp)
+target_include_directories(tq_zvfp_engine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(tq_zvfp_engine PRIVATE fpalg_api)
+set_target_properties(tq_zvfp_engine PROPERTIES OUTPUT_NAME zvFpDll)
