@@ -48,3 +48,23 @@ add_library(tq_zvfp_engine SHARED ${CMAKE_CURRENT_LIST_DIR}/engines/fingerprint/
 target_include_directories(tq_zvfp_engine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(tq_zvfp_engine PRIVATE fpalg_api)
 set_target_properties(tq_zvfp_engine PROPERTIES OUTPUT_NAME zvFpDll)
+
+# OCR engines over Tesseract: the text engine packed as TextRecognition.tqcdat
+# (with its language configuration), the document engine in ocr2/.
+add_library(tq_ocr_text_engine MODULE ${CMAKE_CURRENT_LIST_DIR}/engines/ocr/TesseractTextEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engines/ocr/TesseractSession.cpp)
+add_library(tq_ocr_document_engine SHARED ${CMAKE_CURRENT_LIST_DIR}/engines/ocr/TesseractDocumentEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engines/ocr/TesseractSession.cpp)
+foreach(engine tq_ocr_text_engine tq_ocr_document_engine)
+  target_include_directories(${engine} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+  target_link_libraries(${engine} PRIVATE PkgConfig::TESSERACT)
+endforeach()
+set_target_properties(tq_ocr_text_engine PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TQ_ENGINE_BUILD_DIR})
+set_target_properties(tq_ocr_document_engine PROPERTIES OUTPUT_NAME hanwangOCRdetect
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/ocr2)
+file(WRITE ${TQ_ENGINE_BUILD_DIR}/ocr-text-data.txt "Tesseract text engine\n")
+file(WRITE ${TQ_ENGINE_BUILD_DIR}/ocr-text-config.txt "languages=eng+chi_sim\n")
+tq_pack_engine_container(tq_ocr_text_container OUTPUT ${CMAKE_BINARY_DIR}/bin/TextRecognition.tqcdat
+  MEMBERS "9E50D.tmp" $<TARGET_FILE:tq_ocr_text_engine>
+          "{D697A0E7-202E-4929-B9DC-1CB1F3A87695}.tmp" ${TQ_ENGINE_BUILD_DIR}/ocr-text-data.txt
+          "E741647641.tmp" ${TQ_ENGINE_BUILD_DIR}/ocr-text-config.txt)
