@@ -37,3 +37,13 @@ CFaceMgrImplBase& FaceManager();
 double MapFaceSimilarity(double score);
 
 }  // namespace tq
+
+namespace tq {
+
+// The two THFace back-ends, which no export hands out: the engines packed in
+// "FaceRecognition.tqcdat" (section FaceMgr) and those in the folder
+// "face3" (section FaceMgr3). They find several faces (up to 64).
+CFaceMgrImplBase& ThFaceManager();
+CFaceMgrImplBase& ThFace3Manager();
+
+}  // namespace tq
