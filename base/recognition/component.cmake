@@ -5,6 +5,7 @@ list(FILTER TQ_RECOGNITION_SOURCES EXCLUDE REGEX "/recognition/engines/")
 set_target_properties(TqBaseInternal PROPERTIES SOURCES "${TQ_RECOGNITION_SOURCES}")
 
 find_package(ZXing REQUIRED GLOBAL)
+find_package(OpenMP REQUIRED)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET GLOBAL tesseract lept)
 
 # tq_pack_engine_container(<target> OUTPUT <file> MEMBERS <name> <file> ...):
@@ -57,7 +58,7 @@ add_library(tq_ocr_document_engine SHARED ${CMAKE_CURRENT_LIST_DIR}/engines/ocr/
   ${CMAKE_CURRENT_LIST_DIR}/engines/ocr/TesseractSession.cpp)
 foreach(engine tq_ocr_text_engine tq_ocr_document_engine)
   target_include_directories(${engine} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
-  target_link_libraries(${engine} PRIVATE PkgConfig::TESSERACT)
+  target_link_libraries(${engine} PRIVATE PkgConfig::TESSERACT OpenMP::OpenMP_CXX)
 endforeach()
 set_target_properties(tq_ocr_text_engine PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${TQ_ENGINE_BUILD_DIR})
 set_target_properties(tq_ocr_document_engine PROPERTIES OUTPUT_NAME hanwangOCRdetect

@@ -1,11 +1,11 @@
 #include "TesseractSession.h"
 
 #include <leptonica/allheaders.h>
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/renderer.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 
@@ -24,6 +24,11 @@ bool MoveFile(const std::string& from, const std::string& to) {
   return in && out;
 }
 
+// Tesseract's parallel sections run on the calling thread's team: one thread
+// per call, so that a busy machine's cores are not spun on by idle workers
+// and several sessions do not multiply threads.
+void OneThreadPerCall() { omp_set_num_threads(1); }
+
 }  // namespace
 
 TesseractSession::TesseractSession() = default;
@@ -34,9 +39,6 @@ TesseractSession::~TesseractSession() {
 
 bool TesseractSession::Start(const std::string& languages) {
   std::lock_guard lock(mutex_);
-  // One thread per engine: its own worker threads would race with the
-  // callers' threads for no gain on single pictures.
-  setenv("OMP_THREAD_LIMIT", "1", 0);
   auto api = std::make_unique<tesseract::TessBaseAPI>();
   if (api->Init(nullptr, languages.c_str()) != 0) return false;
   api_ = std::move(api);
@@ -46,6 +48,7 @@ bool TesseractSession::Start(const std::string& languages) {
 bool TesseractSession::ReadText(const std::string& imagePath, std::string& text) {
   std::lock_guard lock(mutex_);
   if (!api_) return false;
+  OneThreadPerCall();
   Pix* picture = pixRead(imagePath.c_str());
   if (!picture) return false;
   api_->SetImage(picture);
@@ -62,6 +65,7 @@ bool TesseractSession::WriteDocument(const std::string& imagePath, const std::st
                                      const std::string& workFolder) {
   std::lock_guard lock(mutex_);
   if (!api_) return false;
+  OneThreadPerCall();
   // A fresh name in the work folder; the renderer appends its extension.
   std::string base = workFolder + "ocr-XXXXXX";
   const int fd = mkstemp(base.data());
