@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "RecognitionTestSupport.h"
+#include "fuzz/ContainerFuzzEntry.h"
 #include "recognition/common/EngineContainer.h"
 #include "support/TestEnv.h"
 
@@ -171,6 +172,36 @@ TEST_F(ContainerTest, AFolderThatCannotBeWrittenFailsTheUnpack) {
   ASSERT_TRUE(tq::AppendContainerMember(L"lib.tmp", Payload(8), container));
   WriteBytes(container_, container);
   EXPECT_EQ(tq::UnpackEngineContainer(folder_ + "absent/", container_), UnpackStatus::kWriteFailed);
+}
+
+}  // namespace
+
+namespace {
+
+// A short deterministic run of the fuzz entry over cut and mutated
+// containers.
+TEST(ContainerFuzzEntry, CutAndMutatedContainers) {
+  std::vector<uint8_t> container;
+  ASSERT_TRUE(tq::AppendContainerMember(L"a.tmp", Payload(9), container));
+  ASSERT_TRUE(tq::AppendContainerMember(L"b.tmp", Payload(4), container));
+  const std::string text = "{\"Name\":\"张三\",\"Sex\":\"男\"}";
+  container.insert(container.end(), text.begin(), text.end());
+  for (size_t length = 0; length <= container.size(); length += 7)
+    EXPECT_TRUE(recofuzz::ReadEverything(container.data(), length)) << "cut at " << length;
+  uint64_t state = 20261212;
+  auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 33);
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> mutated = container;
+    for (int flips = 1 + static_cast<int>(next() % 4); flips > 0; --flips) {
+      // The header fields (name and size) are where readers go wrong.
+      const size_t where = next() % 2 ? 4 + next() % 12 : (next() % 2 ? 524 + next() % 4 : next() % mutated.size());
+      mutated[where] = static_cast<uint8_t>(next());
+    }
+    EXPECT_TRUE(recofuzz::ReadEverything(mutated.data(), mutated.size())) << "round " << round;
+  }
 }
 
 }  // namespace
