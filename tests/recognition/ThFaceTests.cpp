@@ -148,6 +148,8 @@ TEST_F(ThFaceTest, SettingsSwitchOnTheFaceChecksAndSetTheLiveThreshold) {
     EXPECT_EQ(live, c.live);
     tq::DeleteBufferRecord(feature);
     manager.Uninit();
+    for (TqImage image : images_) TqDestroyImage(image);
+    images_.clear();
     TqDeinitSdk();
   }
 }
