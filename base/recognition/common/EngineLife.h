@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
 
 #include "TqBase.h"
 
@@ -19,29 +20,8 @@ namespace tq {
 class EngineLife {
  public:
   // `load` runs only when the count is 0; the count becomes 1 when it
-  // returns 0 and stays 0 otherwise.
-  template <typename Load>
-  TqResult Acquire(Load&& load) {
-    std::unique_lock lock(mutex_);
-    if (refCount_ > 0) {
-      ++refCount_;
-      return TQ_OK;
-    }
-    const TqResult result = load();
-    if (result == TQ_OK) refCount_ = 1;
-    return result;
-  }
-
-  // `unload` runs when the last reference goes. Always 0.
-  template <typename Unload>
-  TqResult Release(Unload&& unload) {
-    std::unique_lock lock(mutex_);
-    if (refCount_ <= 0) return TQ_OK;
-    if (--refCount_ == 0) unload();
-    return TQ_OK;
-  }
-
-  // Like Acquire, with a step that runs when the engine was already loaded.
+  // returns 0 and stays 0 otherwise. `counted` runs instead when the engine
+  // was already loaded.
   template <typename Load, typename Counted>
   TqResult Acquire(Load&& load, Counted&& counted) {
     std::unique_lock lock(mutex_);
@@ -54,7 +34,13 @@ class EngineLife {
     if (result == TQ_OK) refCount_ = 1;
     return result;
   }
+  template <typename Load>
+  TqResult Acquire(Load&& load) {
+    return Acquire(std::forward<Load>(load), [] {});
+  }
 
+  // `unload` runs when the last reference goes, `counted` on other
+  // releases. Always 0.
   template <typename Unload, typename Counted>
   TqResult Release(Unload&& unload, Counted&& counted) {
     std::unique_lock lock(mutex_);
@@ -64,6 +50,10 @@ class EngineLife {
     else
       counted();
     return TQ_OK;
+  }
+  template <typename Unload>
+  TqResult Release(Unload&& unload) {
+    return Release(std::forward<Unload>(unload), [] {});
   }
 
   int32_t RefCount() const {
