@@ -269,30 +269,43 @@ TEST_F(BarcodeFakeTest, EightThreadsDecodeOneEngineCallAtATime) {
   TqDestroyBarcodeMgr(mgr);
 }
 
-TEST_F(BarcodeFakeTest, TheLastDestroyWaitsForRunningDecodes) {
+TEST_F(BarcodeFakeTest, TheLastDestroyWaitsForRunningDecodesAndIsNotKeptWaiting) {
   TqBarcodeMgr mgr = Create();
   FakeSetText("barcode.results", "2 0 0 1 1 x");
   FakeSetInt("barcode.decode_us", 2000);
+  // Four workers decoding without pause always have a call queued; the
+  // destroy must still get its turn, and no call may run on an unloaded
+  // engine.
   std::atomic<bool> stop{false};
   std::atomic<int> odd{0};
-  std::thread decoder([&] {
-    TqImage image = MakeImage(32, 32, TQ_IMAGE_GRAY);
-    while (!stop) {
-      TqBarcodeInfo info = nullptr;
-      const TqResult result = TqCreateBarcodeInfo(mgr, image, &info);
-      if (result == TQ_OK)
-        TqDestroyBarcodeInfo(info);
-      else if (result != TQ_E_NOT_FOUND)
-        ++odd;
-    }
-    TqDestroyImage(image);
+  std::vector<std::thread> decoders;
+  for (int t = 0; t < 4; ++t) {
+    decoders.emplace_back([&] {
+      TqImage image = MakeImage(32, 32, TQ_IMAGE_GRAY);
+      while (!stop) {
+        TqBarcodeInfo info = nullptr;
+        const TqResult result = TqCreateBarcodeInfo(mgr, image, &info);
+        if (result == TQ_OK)
+          TqDestroyBarcodeInfo(info);
+        else if (result != TQ_E_NOT_FOUND)
+          ++odd;
+      }
+      TqDestroyImage(image);
+    });
+  }
+  ASSERT_TRUE(tqtest::PumpUntil([] { return FakeLogCount("decode") >= 4; }));
+  std::atomic<bool> destroyed{false};
+  std::thread destroyer([&] {
+    EXPECT_EQ(TqDestroyBarcodeMgr(mgr), TQ_OK);
+    destroyed = true;
   });
-  ASSERT_TRUE(tqtest::PumpUntil([] { return FakeLogCount("decode") >= 2; }));
-  EXPECT_EQ(TqDestroyBarcodeMgr(mgr), TQ_OK);
+  EXPECT_TRUE(tqtest::PumpUntil([&] { return destroyed.load(); }, std::chrono::seconds(30)));
   stop = true;
-  decoder.join();
+  destroyer.join();
+  for (auto& decoder : decoders) decoder.join();
   EXPECT_EQ(odd, 0);
   EXPECT_EQ(FakeLogCount("unload"), 1u);
+  EXPECT_EQ(FakeOverlaps(), 0);
 }
 
 TEST_F(BarcodeFakeTest, TwoProcessesLoadAndUnloadAtOnce) {
