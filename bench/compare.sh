@@ -143,3 +143,16 @@ if [ -x "$BIN/thumbnail_bench" ] && command -v djpeg >/dev/null; then
 else
   echo "thumbnail: skipped (thumbnail_bench or djpeg missing)"
 fi
+# --- barcodes -------------------------------------------------------------------
+# A 5-megapixel frame with a QR code and a Code 128: the barcode manager
+# (colour frame to info object) against ZXing called directly on the grey
+# pixels with the same hints.
+if [ -x "$BIN/barcode_bench" ]; then
+  out=$("$BIN/barcode_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null)
+  sdk=$(echo "$out" | awk '$1 ~ /BM_SdkDecode5MP\/1_median/ { print $2 }')
+  direct=$(echo "$out" | awk '$1 ~ /BM_ZxingDirect5MP_median/ { print $2 }')
+  echo "barcode: 5-megapixel colour frame, two codes: ours ${sdk} ms, ZXing direct ${direct} ms," \
+       "ratio $(ratio "$sdk" "$direct") (aim <= 1.1)"
+else
+  echo "barcode: skipped (barcode_bench missing)"
+fi
