@@ -1,6 +1,7 @@
 #include "display/WindowHandles.h"
 
 #include <QApplication>
+#include <QThread>
 
 namespace tq::display {
 
@@ -20,9 +21,3 @@ bool OnGuiThread() {
 
 }  // namespace tq::display
 
-#include "display/WindowMessage.h"
-
-QEvent::Type tq::display::WindowMessage::EventType() {
-  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return type;
-}

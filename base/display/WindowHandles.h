@@ -16,20 +16,4 @@ QWidget* LiveWidget(TqWnd handle);
 // True on the thread of the GUI application object (false without one).
 bool OnGuiThread();
 
-// Runs `work` on the widget's thread: at once when called there, else as a
-// queued call that is dropped if the widget goes first. Never blocks.
-template <typename Work>
-void RunOnWidgetThread(QWidget* widget, Work&& work);
-
 }  // namespace tq::display
-
-#include <QMetaObject>
-#include <QThread>
-
-template <typename Work>
-void tq::display::RunOnWidgetThread(QWidget* widget, Work&& work) {
-  if (widget->thread() == QThread::currentThread())
-    work();
-  else
-    QMetaObject::invokeMethod(widget, std::forward<Work>(work), Qt::QueuedConnection);
-}

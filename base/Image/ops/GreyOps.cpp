@@ -42,28 +42,43 @@ int OtsuThreshold(const int64_t (&histogram)[256]) {
   return threshold;
 }
 
-// Greys of up to kGreyChunk colour pixels, computed into a buffer first so
-// that the row may be written in place. Built for AVX2 too (picked at run
-// time where the processor has it), which turns the stride-3 loops into
-// vector code: a live 8-megapixel frame goes grey several times faster.
+// Greys of a colour row, up to kGreyChunk pixels at a time computed into a
+// buffer first so that the row may be written in place. Built a second time
+// for AVX2, chosen at the first call where the processor has it: the
+// stride-3 loops then become vector code and a live 8-megapixel frame goes
+// grey several times faster. (Chosen by hand, not by an ifunc: a resolver
+// runs before sanitizer runtimes are ready.)
 constexpr int32_t kGreyChunk = 4096;
-#if defined(__GNUC__) && !defined(__clang__)
-#define TQ_GREY_ROW_ATTRIBUTES __attribute__((optimize("O3"), target_clones("avx2", "default")))
-#elif defined(__clang__)
-#define TQ_GREY_ROW_ATTRIBUTES __attribute__((target_clones("avx2", "default")))
-#else
-#define TQ_GREY_ROW_ATTRIBUTES
-#endif
-TQ_GREY_ROW_ATTRIBUTES void GreyColourRow(const uint8_t* from, uint8_t* to, int32_t width) {
-  uint8_t grey[kGreyChunk];
-  for (int32_t start = 0; start < width; start += kGreyChunk) {
-    const int32_t count = std::min(width - start, kGreyChunk);
-    const uint8_t* in = from + 3 * start;
-    uint8_t* out = to + 3 * start;
-    for (int32_t x = 0; x < count; ++x)
-      grey[x] = GreyOf(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
-    for (int32_t x = 0; x < count; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[x];
+#define TQ_GREY_ROW_BODY                                                                       \
+  uint8_t grey[kGreyChunk];                                                                    \
+  for (int32_t start = 0; start < width; start += kGreyChunk) {                                \
+    const int32_t count = std::min(width - start, kGreyChunk);                                 \
+    const uint8_t* in = from + 3 * start;                                                      \
+    uint8_t* out = to + 3 * start;                                                             \
+    for (int32_t x = 0; x < count; ++x) grey[x] = GreyOf(in[3 * x], in[3 * x + 1], in[3 * x + 2]); \
+    for (int32_t x = 0; x < count; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[x]; \
   }
+#if defined(__GNUC__) && !defined(__clang__)
+#define TQ_GREY_ROW_VECTORISE __attribute__((optimize("O3")))
+#else
+#define TQ_GREY_ROW_VECTORISE
+#endif
+
+TQ_GREY_ROW_VECTORISE void GreyColourRowPlain(const uint8_t* from, uint8_t* to, int32_t width) { TQ_GREY_ROW_BODY }
+
+#if defined(__x86_64__)
+TQ_GREY_ROW_VECTORISE __attribute__((target("avx2"))) void GreyColourRowAvx2(const uint8_t* from, uint8_t* to,
+                                                                              int32_t width) {
+  TQ_GREY_ROW_BODY
+}
+#endif
+
+void GreyColourRow(const uint8_t* from, uint8_t* to, int32_t width) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return GreyColourRowAvx2(from, to, width);
+#endif
+  GreyColourRowPlain(from, to, width);
 }
 
 }  // namespace

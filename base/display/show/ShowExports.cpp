@@ -1,11 +1,8 @@
 // Show window exports: the common checks, the live-handle lookup (a
 // destroyed show gives 4), the window-thread rule (6), then the work.
-#include <QCoreApplication>
-
 #include "core/ExportGate.h"
 #include "display/LiveHandles.h"
 #include "display/WindowHandles.h"
-#include "display/WindowMessage.h"
 #include "display/show/ShowRecord.h"
 #include "display/show/ShowWidget.h"
 
@@ -33,7 +30,7 @@ TqResult WithShow(TqShow handle, TqResult checks, ShowThread rule, Work&& work) 
 // fold into it. Caller holds imageLock.
 void PostShowRedraw(TqShowRec& show) {
   if (!show.widget || show.redrawPending.exchange(true)) return;
-  QCoreApplication::postEvent(show.widget, new tq::display::WindowMessage(tq::display::kShowRedraw, 0));
+  show.widget->PostMessage(tq::display::kShowRedraw);
 }
 
 void RenderNow(TqShowRec& show) {
@@ -97,7 +94,7 @@ TQAPI TqResult TqSetShowVisible(TqShow show, int32_t visible) {
   return WithShow(show, Gate().Handle(show), ShowThread::kAny, [&](TqShowRec& s) -> TqResult {
     std::lock_guard lock(s.imageLock);
     if (tq::display::ShowWidget* widget = s.widget)
-      tq::display::RunOnWidgetThread(widget, [widget, visible] { widget->setVisible(visible != 0); });
+      widget->Run([widget, visible] { widget->setVisible(visible != 0); });
     return TQ_OK;
   });
 }

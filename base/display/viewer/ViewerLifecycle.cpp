@@ -95,7 +95,7 @@ void SetViewerVisible(TqViewerRec& viewer, bool visible) {
   std::lock_guard lock(viewer.overlayLock);
   if (!viewer.widget) return;
   ViewerWidget* widget = viewer.widget;
-  RunOnWidgetThread(widget, [widget, visible] { widget->setVisible(visible); });
+  widget->Run([widget, visible] { widget->setVisible(visible); });
 }
 
 void MoveViewer(TqViewerRec& viewer, const TqRect& rect) {

@@ -25,8 +25,8 @@ VisibleSpan VisiblePart(int32_t frameSize, int32_t iL, int32_t iR, int32_t cl, i
 // Repaints the window: rebuild 1 paints the scene again, 0 reuses the scene
 // as last built and only redraws the transient layers.
 void RedrawViewer(TqViewerRec& viewer, bool rebuild);
-void PaintViewerScene(TqViewerRec& viewer, QPainter& painter, const ClientRect& client);
-void DrawViewerZoomBadge(TqViewerRec& viewer, QPainter& painter, const ClientRect& client);
+void PaintViewerScene(TqViewerRec& viewer, QImage& scene, const ClientRect& client);
+void DrawViewerZoomBadge(TqViewerRec& viewer, QImage& picture, const ClientRect& client);
 
 // Corner marks of a detected region: two 20-pixel arms at each corner along
 // its edges; nothing when two neighbouring corners coincide.
