@@ -264,3 +264,37 @@ TEST_F(PipelineTest, FrameBuffersAreReused) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the detection workers look at: turned, with its ROI, but neither
+// processed nor stamped.
+TEST_F(PipelineTest, SnapshotIsTurnedButNotProcessed) {
+  AddMarks();
+  ASSERT_EQ(TqEnableViewerColorTransform(viewer_, TQ_VIEWER_COLOR_GRAY), TQ_OK);
+  ASSERT_EQ(TqSetViewerDirection(viewer_, TQ_VIEWER_DIRECTION_LEFT), TQ_OK);
+  const auto frame = SolidFrame(400, 300, 50, 100, 150);
+  Show(*frame);
+  SetRoi(RoiRatio{0, 0, 5000, 10000});
+  tq::display::ComposedFrame snapshot;
+  {
+    std::lock_guard lock(Record().frameLock);
+    ASSERT_TRUE(tq::display::SnapshotViewerFrame(Record(), &snapshot));
+  }
+  EXPECT_EQ(snapshot.frame->width, 300);
+  EXPECT_EQ(snapshot.frame->height, 400);
+  EXPECT_EQ(snapshot.roiSet, 1);
+  EXPECT_EQ(snapshot.roi.right, 150);
+  EXPECT_EQ(snapshot.roi.bottom, 400);
+  int stamp = 0;  // the time stamp would lie at the top left
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const uint8_t* p = imgtest::Pixel(*snapshot.frame, x, y);
+      stamp += !(p[0] == 50 && p[1] == 100 && p[2] == 150);
+    }
+  EXPECT_EQ(stamp, 0);  // colour kept, nothing stamped
+  const uint8_t* mark = imgtest::Pixel(*snapshot.frame, 299, 399);
+  EXPECT_EQ(std::vector<uint8_t>(mark, mark + 3), (std::vector<uint8_t>{0, 0, 255}));  // image mark, not greyed
+}
+
+}  // namespace
