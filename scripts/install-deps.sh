@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git python3 clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config git python3 clang libclang-rt-14-dev ccache
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6uitools6 qt6-qpa-plugins
   libgl-dev libxkbcommon-dev libqt6opengl6-dev

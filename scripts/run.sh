@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake --preset release >/dev/null
+cmake --preset release -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build --preset release -j "$(nproc)"
 if ! ls /dev/video* >/dev/null 2>&1; then export TQ_VIRTUAL_DEVICES=1; fi
 bin=build/release/bin
