@@ -14,6 +14,13 @@ QWidget* LiveWidget(TqWnd handle) {
   return nullptr;
 }
 
+bool HasGuiApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+TqResult WindowMakingThread() {
+  if (!HasGuiApplication()) return TQ_E_FAILED;
+  return OnGuiThread() ? TQ_OK : TQ_E_WRONG_THREAD;
+}
+
 bool OnGuiThread() {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   return app && app->thread() == QThread::currentThread();

@@ -13,7 +13,13 @@ inline TqWnd HandleOf(QWidget* widget) { return reinterpret_cast<TqWnd>(widget);
 // (never dereferenced then). GUI thread only.
 QWidget* LiveWidget(TqWnd handle);
 
+// True while a GUI application object exists (windows can be made).
+bool HasGuiApplication();
 // True on the thread of the GUI application object (false without one).
 bool OnGuiThread();
+
+// The checks of every export that makes a window, after the common ones:
+// 1 without a GUI application, 6 off its thread.
+TqResult WindowMakingThread();
 
 }  // namespace tq::display

@@ -69,7 +69,7 @@ extern "C" {
 
 TQAPI TqResult TqCreateShow(TqWnd parent, TqShow* show) {
   if (TqResult r = Gate().Out(show)) return r;
-  if (!tq::display::OnGuiThread()) return TQ_E_WRONG_THREAD;
+  if (TqResult r = tq::display::WindowMakingThread()) return r;
   return tq::Guarded([&] { return CreateShow(parent, show); });
 }
 
