@@ -221,3 +221,26 @@ TEST_F(ViewerThreadTest, WorkRunsOnTheWindowThreadWhileTheCallerWaits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A callback may destroy its own viewer: the window goes once its handler
+// has returned.
+TEST_F(ViewerThreadTest, CallbackDestroysItsViewer) {
+  struct Holder {
+    TqViewer viewer = nullptr;
+    int destroyed = 0;
+  } holder;
+  const auto destroy = [](TqViewer viewer, int32_t event, intptr_t, void* user) {
+    auto* h = static_cast<Holder*>(user);
+    if (event == TQ_VIEWER_EVENT_LAYOUT && viewer == h->viewer && TqDestroyViewer(viewer) == TQ_OK) ++h->destroyed;
+  };
+  ASSERT_EQ(TqCreateViewer(window_, destroy, &holder, &holder.viewer), TQ_OK);
+  const TqRect rect{0, 0, 100, 100};
+  ASSERT_EQ(TqSetViewerPosition(holder.viewer, &rect), TQ_OK);  // the resize sends event 1
+  EXPECT_EQ(holder.destroyed, 1);
+  EXPECT_EQ(TqSetViewerPosition(holder.viewer, &rect), TQ_E_NULL_HANDLE);
+  tqtest::PumpFor(std::chrono::milliseconds(5));
+}
+
+}  // namespace
