@@ -90,11 +90,14 @@ void BlitColourImage(const TqImageRec& image, QImage& target, int32_t x, int32_t
   }
 }
 
-void PaintBackground(QImage& target, const QRect& area, const TqImageRec* picture, uint32_t colour) {
-  if (picture)
-    StretchImage(target, QRectF(area), *picture, QRectF(0, 0, picture->width, picture->height), area);
-  else
-    FillRect(target, area, ColourOf(colour).rgb());
+void PaintBackground(QImage& target, const QRect& area, const QRegion& visible, const TqImageRec* picture,
+                     uint32_t colour) {
+  for (const QRect& part : visible.intersected(area)) {
+    if (picture)
+      StretchImage(target, QRectF(area), *picture, QRectF(0, 0, picture->width, picture->height), part);
+    else
+      FillRect(target, part, ColourOf(colour).rgb());
+  }
 }
 
 }  // namespace tq::display

@@ -34,7 +34,9 @@ void StretchImage(QImage& target, const QRectF& targetRect, const TqAlphaImageRe
 // with its top-left corner at (x, y), cut at the picture's edges.
 void BlitColourImage(const TqImageRec& image, QImage& target, int32_t x, int32_t y);
 
-// Window background over the area: the picture stretched, or the colour.
-void PaintBackground(QImage& target, const QRect& area, const TqImageRec* picture, uint32_t colour);
+// Window background: the picture stretched over `area`, or the colour; only
+// the pixels inside `visible` are drawn.
+void PaintBackground(QImage& target, const QRect& area, const QRegion& visible, const TqImageRec* picture,
+                     uint32_t colour);
 
 }  // namespace tq::display

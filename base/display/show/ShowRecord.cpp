@@ -28,7 +28,7 @@ bool FitShowRect(const QRect& area, int32_t w, int32_t h, QRect* fitted) {
 void RenderShow(TqShowRec& show) {
   if (!show.widget || show.backBitmap.isNull()) return;
   const QRect area = show.backBitmap.rect();
-  PaintBackground(show.backBitmap, area, show.backImage.get(), show.backColor);
+  PaintBackground(show.backBitmap, area, area, show.backImage.get(), show.backColor);
   QRect fitted;
   if (show.image && FitShowRect(area, show.image->width, show.image->height, &fitted))
     StretchImage(show.backBitmap, QRectF(fitted), *show.image, QRectF(0, 0, show.image->width, show.image->height),

@@ -49,28 +49,52 @@ QPolygon MappedRegion(const TqViewerRec& v, const TqRegionPos& region) {
 
 QRect ClientArea(const ClientRect& c) { return QRect(c.left, c.top, c.right - c.left, c.bottom - c.top); }
 
-void PaintFrame(TqViewerRec& v, QImage& scene, const ClientRect& c) {
-  TqImageRec& frame = *v.displayFrame;
+// Where the visible part of the frame goes in the client area, and which
+// part of it that is.
+struct FramePart {
+  VisibleSpan h, v;
+  bool Empty() const { return h.sourceLength <= 0 || v.sourceLength <= 0 || h.targetLength <= 0 || v.targetLength <= 0; }
+  QRect Target() const { return Empty() ? QRect() : QRect(h.target, v.target, h.targetLength, v.targetLength); }
+};
+
+FramePart VisibleFramePart(const TqViewerRec& v, const ClientRect& c) {
+  if (!v.viewValid || !v.displayFrame) return {};
   const QRect picture = PictureRect(v.viewRect);
-  const VisibleSpan h = VisiblePart(frame.width, picture.left(), picture.right() + 1, c.left, c.right);
-  const VisibleSpan vert = VisiblePart(frame.height, picture.top(), picture.bottom() + 1, c.top, c.bottom);
-  if (h.sourceLength <= 0 || vert.sourceLength <= 0 || h.targetLength <= 0 || vert.targetLength <= 0) return;
+  return {VisiblePart(v.displayFrame->width, picture.left(), picture.right() + 1, c.left, c.right),
+          VisiblePart(v.displayFrame->height, picture.top(), picture.bottom() + 1, c.top, c.bottom)};
+}
+
+// Draws the visible part of the frame over the pixels that VisibleFramePart
+// names; where it cannot, the background shows there instead.
+void PaintFrame(TqViewerRec& v, QImage& scene, const ClientRect& c) {
+  const FramePart visible = VisibleFramePart(v, c);
+  if (visible.Empty()) return;
+  TqImageRec& frame = *v.displayFrame;
+  const VisibleSpan& h = visible.h;
+  const VisibleSpan& vert = visible.v;
   const ImageROI part{h.source, vert.source, h.source + h.sourceLength, vert.source + vert.sourceLength};
-  if (ApplyImageROI(&part, &frame)) return;
-  if (h.sourceLength == h.targetLength && vert.sourceLength == vert.targetLength) {
-    BlitColourImage(frame, scene, h.target, vert.target);
-  } else {
-    OwnedImage& scratch = v.paintScratch;
-    if (!scratch || scratch->width != h.targetLength || scratch->height != vert.targetLength) {
-      scratch.reset();
-      TqImageRec* made = nullptr;
-      if (CreateImageRecord(h.targetLength, vert.targetLength, TQ_IMAGE_COLOR, kDefaultDpi, kDefaultDpi, &made) ==
-          TQ_OK)
-        scratch.reset(made);
+  bool drawn = false;
+  if (ApplyImageROI(&part, &frame) == TQ_OK) {
+    if (h.sourceLength == h.targetLength && vert.sourceLength == vert.targetLength) {
+      BlitColourImage(frame, scene, h.target, vert.target);
+      drawn = true;
+    } else {
+      OwnedImage& scratch = v.paintScratch;
+      if (!scratch || scratch->width != h.targetLength || scratch->height != vert.targetLength) {
+        scratch.reset();
+        TqImageRec* made = nullptr;
+        if (CreateImageRecord(h.targetLength, vert.targetLength, TQ_IMAGE_COLOR, kDefaultDpi, kDefaultDpi, &made) ==
+            TQ_OK)
+          scratch.reset(made);
+      }
+      if (scratch && ResizeImage(&frame, scratch.get()) == TQ_OK) {
+        BlitColourImage(*scratch, scene, h.target, vert.target);
+        drawn = true;
+      }
     }
-    if (scratch && ResizeImage(&frame, scratch.get()) == TQ_OK) BlitColourImage(*scratch, scene, h.target, vert.target);
+    frame.roi = WholeRoi(frame.width, frame.height);
   }
-  frame.roi = WholeRoi(frame.width, frame.height);
+  if (!drawn) PaintBackground(scene, ClientArea(c), visible.Target(), v.backImage.get(), v.backColor);
 }
 
 void PaintFlash(TqViewerRec& v, QImage& scene, const ClientRect& c) {
@@ -286,7 +310,10 @@ void RedrawViewer(TqViewerRec& v, bool rebuild) {
   const ClientRect client = ViewerClient(v);
   if (rebuild) {
     v.paintBitmap = QImage();  // the scene is painted in place, not into a copy
-    PaintBackground(v.sceneBitmap, ClientArea(client), v.backImage.get(), v.backColor);
+    // The frame hides the background under it: paint only around it.
+    const QRect area = ClientArea(client);
+    const QRect covered = VisibleFramePart(v, client).Target();
+    PaintBackground(v.sceneBitmap, area, QRegion(area) - QRegion(covered), v.backImage.get(), v.backColor);
     PaintViewerScene(v, v.sceneBitmap, client);
   }
   v.paintBitmap = v.sceneBitmap;
