@@ -92,6 +92,12 @@ TQAPI TqResult TqDestroyShow(TqShow show) {
 
 TQAPI TqResult TqSetShowVisible(TqShow show, int32_t visible) {
   return WithShow(show, Gate().Handle(show), ShowThread::kAny, [&](TqShowRec& s) -> TqResult {
+    // On the window thread the window cannot go meanwhile, and showing it
+    // may render it under imageLock: the lock is not held then.
+    if (QThread::currentThread() == s.ownerThread) {
+      if (s.widget) s.widget->setVisible(visible != 0);
+      return TQ_OK;
+    }
     std::lock_guard lock(s.imageLock);
     if (tq::display::ShowWidget* widget = s.widget)
       widget->Run([widget, visible] { widget->setVisible(visible != 0); });
