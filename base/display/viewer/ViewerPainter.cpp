@@ -1,5 +1,7 @@
 #include "display/viewer/ViewerPainter.h"
 
+#include <QFontMetrics>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 #include <algorithm>
