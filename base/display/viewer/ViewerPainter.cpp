@@ -248,6 +248,13 @@ void DrawRegionCorners(QPainter& painter, const QPoint c[4]) {
   for (int i = 0; i < 4; ++i) painter.drawPolyline(QPolygon({arms[i][0], c[i], arms[i][1]}));
 }
 
+std::wstring ZoomBadgeText(const TqViewerRec& v) {
+  const float percent = v.viewRect.Width() * 100 / v.displayFrame->width;
+  wchar_t text[32];
+  std::swprintf(text, 32, L"%d%%", Round(percent));
+  return text;
+}
+
 TqFontInfo ForegroundTextFont() {
   TqFontInfo font{};
   font.height = 36;
@@ -286,12 +293,10 @@ void DrawViewerZoomBadge(TqViewerRec& v, QImage& image, const ClientRect& c) {
   if (!v.viewValid || !v.displayFrame) return;
   if (v.editRectOn) PaintEditRect(v.editRect, image);
   if (v.zoomBadgeOn) {
-    const float percent = v.viewRect.Width() * 100 / v.displayFrame->width;
-    wchar_t text[32];
-    std::swprintf(text, 32, L"%d%%", Round(percent));
+    const std::wstring text = ZoomBadgeText(v);
     const TqFontInfo font = ZoomBadgeFont();
     TextPlacement box;
-    if (LocateText(0, 0, text, font, &box)) return;
+    if (LocateText(0, 0, text.c_str(), font, &box)) return;
     const int32_t bw = box.width + 12, bh = box.height + 6;
     const int32_t x = static_cast<int32_t>(std::floor((c.right - c.left - bw) * 0.5 + 0.5));
     const int32_t y = static_cast<int32_t>(std::floor((c.bottom - c.top - bh) * 0.5 + 0.5));
@@ -303,7 +308,8 @@ void DrawViewerZoomBadge(TqViewerRec& v, QImage& image, const ClientRect& c) {
     painter.fillRect(badge, QColor(0, 0, 0, kBadgeOpacity));
     painter.setPen(ColourOf(0xEBEBEB));
     painter.setFont(platform::ToQFont(font));
-    painter.drawText(badge, Qt::AlignCenter | Qt::TextSingleLine, QString::fromWCharArray(text));
+    painter.drawText(badge, Qt::AlignCenter | Qt::TextSingleLine,
+                     QString::fromWCharArray(text.c_str(), static_cast<qsizetype>(text.size())));
   }
 }
 

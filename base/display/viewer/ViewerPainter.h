@@ -5,6 +5,7 @@
 // badge) over a copy of it in paintBitmap, which the window shows. All on
 // the window thread under overlayLock.
 #include <QPainter>
+#include <string>
 
 #include "display/viewer/ViewerLayout.h"
 
@@ -32,6 +33,10 @@ void DrawViewerZoomBadge(TqViewerRec& viewer, QImage& picture, const ClientRect&
 // its edges; nothing when two neighbouring corners coincide.
 bool RegionArmPoint(QPoint from, QPoint toward, QPoint* arm);
 void DrawRegionCorners(QPainter& painter, const QPoint corners[4]);
+
+// The zoom badge's text: the picture's width in per cent of the frame's
+// ("150%"). Needs a displayed frame.
+std::wstring ZoomBadgeText(const TqViewerRec& viewer);
 
 // Fonts of the window's own texts.
 TqFontInfo ForegroundTextFont();
