@@ -1186,8 +1186,8 @@ typedef struct WatermarkInfo {
  * TqSetViewerPosition; notify (optional) receives the viewer's events with
  * user. The viewer belongs to the calling thread, which must be the GUI
  * thread; the caller destroys it with TqDestroyViewer. 3: null out pointer
- * or parent not a window; 6: not the GUI thread; 1: the window could not be
- * made. */
+ * or parent not a window; 6: not the GUI thread; 1: no GUI application
+ * object, or the window could not be made. */
 TQAPI TqResult TqCreateViewer(TqWnd parent, ViewerNotifyProc notify, void* user, TqViewer* viewer);
 /* Window thread. Stops everything the viewer runs, removes its watermarks
  * and frees it; frames being written on other threads meanwhile are dropped
@@ -1301,8 +1301,8 @@ typedef struct TqShowRec* TqShow;
 /* Creates the show window as a child of parent, 1 x 1 at (-1, -1) until
  * TqSetShowPosition. It belongs to the calling thread, which must be the
  * GUI thread; the caller destroys it with TqDestroyShow. 3: null out pointer
- * or parent not a window; 6: not the GUI thread; 1: the window could not be
- * made. */
+ * or parent not a window; 6: not the GUI thread; 1: no GUI application
+ * object, or the window could not be made. */
 TQAPI TqResult TqCreateShow(TqWnd parent, TqShow* show);
 /* Window thread. Drops the image and destroys the window and the record. */
 TQAPI TqResult TqDestroyShow(TqShow show);
