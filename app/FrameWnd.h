@@ -36,6 +36,7 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   // 4 scene; 0 only closes). True for role 0 or when a camera opened.
   bool OpenCamera(int32_t role);
   Handle OpenedCamera() const { return camera_; }
+  Handle Viewer() const { return viewer_; }
   int32_t CameraCount(int32_t role) const;
 
   // The focus-loss check of the popup under `option` ("image_setting",
