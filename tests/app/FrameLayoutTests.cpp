@@ -8,6 +8,7 @@
 #include "app/FrameLayout.h"
 #include "app/FrameWnd.h"
 #include "app/skin/Skin.h"
+#include "support/TestEnv.h"
 
 namespace scannertest {
 namespace {
@@ -150,6 +151,28 @@ TEST(FrameLayout, PressElsewhereClosesSelectedPopupOptionsButNotTheOnePressed) {
   EXPECT_FALSE(ui.IsSelected("watermark"));
   frame.Pressed(nullptr);
   EXPECT_FALSE(ui.IsSelected("deskew"));
+}
+
+}  // namespace
+}  // namespace scannertest
+
+namespace scannertest {
+namespace {
+
+TEST(FrameLayout, MaximiseAndRestoreButtonsFollowTheWindowState) {
+  RecordingSdk sdk;
+  scanner::FrameWnd frame(sdk);
+  frame.show();
+  scanner::Skin& ui = frame.Ui();
+  ui.Find<QAbstractButton>("maxbtn")->click();
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return frame.isMaximized(); }));
+  EXPECT_FALSE(ui.IsVisible("maxbtn"));
+  EXPECT_TRUE(ui.IsVisible("restorebtn"));
+  ui.Find<QAbstractButton>("restorebtn")->click();
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return !frame.isMaximized(); }));
+  EXPECT_TRUE(ui.IsVisible("maxbtn"));
+  EXPECT_FALSE(ui.IsVisible("restorebtn"));
+  frame.close();
 }
 
 }  // namespace
