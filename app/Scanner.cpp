@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/FrameWnd.h"
+#include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 
 namespace scanner {
@@ -23,6 +24,8 @@ int RunScanner(Sdk& sdk) {
     auto frame = std::make_unique<FrameWnd>(sdk);
     frame->SetOnDestroyed([] { QCoreApplication::exit(0); });
     instance.Listen([window = frame.get()] { window->BringToFront(); });
+    // Asked to end from outside: close as the close button does.
+    QuitSignals quitSignals([window = frame.get()] { window->close(); });
     frame->show();
     QApplication::exec();
     frame.reset();

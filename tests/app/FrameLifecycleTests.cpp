@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
+#include <csignal>
 #include <memory>
 
 #include "AppTestSupport.h"
@@ -101,7 +102,9 @@ TEST(FrameLifecycle, StoredCameraRoleOpensOnlyADeviceOfExactlyThatRole) {
     FrameWnd frame(sdk);
     SCOPED_TRACE(c.storedRole);
     EXPECT_EQ(frame.OpenedCamera() != nullptr, c.openedIndex >= 0);
-    if (c.openedIndex >= 0) EXPECT_EQ(sdk.camerasCreated.back(), c.openedIndex);
+    if (c.openedIndex >= 0) {
+      EXPECT_EQ(sdk.camerasCreated.back(), c.openedIndex);
+    }
     for (const char* option : {"doc_setting", "customer_setting", "scene_setting"})
       EXPECT_EQ(frame.Ui().IsSelected(option), c.selected && std::string(option) == c.selected) << option;
     EXPECT_EQ(frame.Ui().IsVisible("doc_setting_layout"), frame.CameraCount(1) > 0);
@@ -189,6 +192,14 @@ TEST(FrameLifecycle, ProgramStartsTheSdkRunsTheWindowAndStopsTheSdkLast) {
   EXPECT_EQ(sdk.calls[2], "CreateViewer");
   EXPECT_EQ(sdk.calls[sdk.calls.size() - 2], "DestroyAlphaImage");
   EXPECT_EQ(sdk.calls.back(), "DeinitSdk");
+}
+
+TEST(FrameLifecycle, TerminationSignalClosesTheWindowTheOrdinaryWaySavingTheSettings) {
+  RecordingSdk sdk;
+  QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+  EXPECT_EQ(scanner::RunScanner(sdk), 0);
+  EXPECT_EQ(sdk.calls.back(), "DeinitSdk");
+  EXPECT_NE(ReadSettingsFile().find("SavePath="), std::string::npos);
 }
 
 TEST(FrameLifecycle, SdkThatDidNotStartGivesNoWindowAndIsStillStopped) {
