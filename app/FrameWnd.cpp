@@ -212,6 +212,8 @@ void FrameWnd::OnSelectChanged(const QString& name, bool selected) {
   if (camera != kCameraOptions.end()) {
     const int32_t role = selected ? camera->second : 0;
     if (OpenCamera(role)) WriteCameraRole(role);
+  } else if (const auto popup = popups_.find(name); popup != popups_.end()) {
+    ShowPopup(name, selected);
   } else if (name == "select_all") {
     sdk_.SetThumbnailAllItemsCheck(strip_, selected);
   }
@@ -223,6 +225,32 @@ void FrameWnd::Pressed(QWidget* under) {
     QWidget* control = skin_.Find(option);
     if (control && control != under && skin_.IsSelected(option)) skin_.SetSelected(option, false, true);
   }
+}
+
+void FrameWnd::SetPopup(const QString& option, QWidget* popup, const QSize& size) {
+  popups_[option] = {popup, size};
+  if (popup) popup->installEventFilter(this);
+}
+
+void FrameWnd::ShowPopup(const QString& option, bool shown) {
+  QWidget* popup = popups_[option].window;
+  QWidget* control = skin_.Find(option);
+  if (!popup || !control) return;
+  if (!shown) {
+    popup->hide();
+    return;
+  }
+  const QPoint below = control->mapToGlobal(QPoint(0, control->height() + 10));
+  popup->setGeometry(QRect(below, popups_[option].size));
+  popup->show();
+  popup->activateWindow();
+}
+
+bool FrameWnd::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::WindowDeactivate)
+    for (const auto& [option, popup] : popups_)
+      if (popup.window == watched) OnPopupFocusLost(option);
+  return QWidget::eventFilter(watched, event);
 }
 
 void FrameWnd::OnPopupFocusLost(const QString& option) {

@@ -5,6 +5,7 @@
 // order when it is closed (the SDK needs the camera and microphones gone
 // before the device manager, and every object destroyed on this thread), and
 // is the only reader and writer of the settings file.
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -39,8 +40,13 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   Handle Viewer() const { return viewer_; }
   int32_t CameraCount(int32_t role) const;
 
-  // The focus-loss check of the popup under `option` ("image_setting",
-  // "deskew" or "watermark").
+  // A popup that drops down under `option` ("image_setting", "deskew" or
+  // "watermark"): shown at the option's left edge 10 pixels below it with
+  // `size` while the option is selected, hidden when it is deselected. When
+  // the popup loses the focus the option is deselected by the focus-loss
+  // rule. The window does not own the popup.
+  void SetPopup(const QString& option, QWidget* popup, const QSize& size);
+  // The focus-loss check of the popup under `option`.
   void OnPopupFocusLost(const QString& option);
 
   // Called once the window's objects are torn down (the program quits then).
@@ -61,6 +67,7 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void OnCreate();
@@ -68,6 +75,7 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   void OnWindowInit();
   void OnSelectChanged(const QString& name, bool selected);
   void ShowToolGroup(const QString& group, const QString& control);
+  void ShowPopup(const QString& option, bool shown);
   void SetStripColumnShown(bool shown);
   void OpenSaveFolder();
   void WriteSettingsFile();
@@ -81,6 +89,11 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   OptionStore options_;
   ViewSettings view_;
   std::map<QString, std::function<void()>> clicks_;
+  struct Popup {
+    QPointer<QWidget> window;
+    QSize size;
+  };
+  std::map<QString, Popup> popups_;
   std::function<void()> onDestroyed_;
   bool destroyed_ = false;
   int toolbarHeight_ = 70;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 
 #include "RecordingSdk.h"
 #include "app/FrameLayout.h"
@@ -172,6 +173,34 @@ TEST(FrameLayout, MaximiseAndRestoreButtonsFollowTheWindowState) {
   ASSERT_TRUE(tqtest::PumpUntil([&] { return !frame.isMaximized(); }));
   EXPECT_TRUE(ui.IsVisible("maxbtn"));
   EXPECT_FALSE(ui.IsVisible("restorebtn"));
+  frame.close();
+}
+
+}  // namespace
+}  // namespace scannertest
+
+namespace scannertest {
+namespace {
+
+TEST(FrameLayout, PopupDropsUnderItsOptionAndGoesWhenTheOptionIsDeselectedOrLosesTheFocus) {
+  RecordingSdk sdk;
+  scanner::FrameWnd frame(sdk);
+  frame.show();
+  QWidget popup(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+  frame.SetPopup("deskew", &popup, QSize(182, 128));
+  scanner::Skin& ui = frame.Ui();
+  QWidget* option = ui.Find("deskew");
+  ui.SetSelected("deskew", true, true);
+  ASSERT_TRUE(popup.isVisible());
+  EXPECT_EQ(popup.geometry(), QRect(option->mapToGlobal(QPoint(0, option->height() + 10)), QSize(182, 128)));
+  ui.SetSelected("deskew", false, true);
+  EXPECT_FALSE(popup.isVisible());
+  // Focus going elsewhere (the main window is not the active one here).
+  ui.SetSelected("deskew", true, true);
+  QEvent deactivate(QEvent::WindowDeactivate);
+  QApplication::sendEvent(&popup, &deactivate);
+  EXPECT_FALSE(ui.IsSelected("deskew"));
+  EXPECT_FALSE(popup.isVisible());
   frame.close();
 }
 
