@@ -153,6 +153,52 @@ TEST(FrameLifecycle, ManagerToolGroupsShowOnlyForManagersThatExist) {
   }
 }
 
+TEST(FrameLifecycle, ViewerStateTheViewerCannotAnswerForIsWrittenBackAsRead) {
+  WriteSettingsFile("[Direction]\nType=3\n[Custom]\nEnable=1\nLeft=10\nTop=20\nRight=30\nBottom=40\n");
+  {
+    RecordingSdk sdk;
+    sdk.viewer = false;
+    FrameWnd frame(sdk);
+    frame.close();
+  }
+  const std::string text = ReadSettingsFile();
+  EXPECT_NE(text.find("[Direction]\nType=3"), std::string::npos) << text;
+  EXPECT_NE(text.find("Enable=1"), std::string::npos);
+  EXPECT_NE(text.find("Bottom=40"), std::string::npos);
+  // With a viewer, its answers are written: no region now.
+  RecordingSdk sdk;
+  {
+    FrameWnd frame(sdk);
+    EXPECT_EQ(sdk.viewerDirection, 3);
+    sdk.viewerDirection = 5;
+    sdk.roiResult = TQ_E_NOT_READY;
+    frame.close();
+  }
+  const scanner::ViewSettings view = scanner::ReadViewSettings();
+  EXPECT_EQ(view.direction, 5);
+  EXPECT_FALSE(view.customEnable);
+}
+
+TEST(FrameLifecycle, MicrophoneListAndSelectionFollowDeviceIndexes) {
+  RecordingSdk sdk;
+  sdk.audioDevices = 3;
+  FrameWnd frame(sdk);
+  scanner::OptionStore& options = frame.Options();
+  ASSERT_EQ(options.Mikes().size(), 3u);
+  const Handle third = options.Mikes()[2];
+  options.SetMikeIndex(2);
+  frame.DeviceChanged(nullptr, 2, 0, 2);  // a lower device goes
+  EXPECT_EQ(options.Mikes().size(), 2u);
+  EXPECT_EQ(options.Mikes()[1], third);
+  EXPECT_EQ(options.GetMikeIndex(), 1);
+  frame.DeviceChanged(nullptr, 2, 1, 2);  // the selected one goes
+  EXPECT_EQ(options.GetMikeIndex(), -1);
+  frame.DeviceChanged(nullptr, 2, 1, 1);  // a new one is selected
+  EXPECT_EQ(options.GetMikeIndex(), 1);
+  EXPECT_EQ(options.Mikes().size(), 2u);
+  frame.close();
+}
+
 // Notes how many SDK calls were made when "windowinit" arrived.
 class WatchedFrame : public FrameWnd {
  public:
