@@ -35,6 +35,7 @@ struct DeviceInfo {
   std::string sysPath;    // "/sys/devices/..."; identifies the device
   std::string sysName;    // last part of the sys path ("video0", "pcmC1D0c")
   std::string name;       // the device's "name" attribute, else the USB product text
+  int nodeIndex = -1;     // the "index" attribute: which node of one interface (video nodes)
   // Of the USB device the node belongs to; all empty / 0 when it is not on USB.
   uint16_t usbVendorId = 0;
   uint16_t usbProductId = 0;

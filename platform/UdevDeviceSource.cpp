@@ -43,6 +43,7 @@ DeviceInfo Describe(udev_device* device) {
        entry = udev_list_entry_get_next(entry))
     info.properties[Text(udev_list_entry_get_name(entry))] = Text(udev_list_entry_get_value(entry));
   info.name = Text(udev_device_get_sysattr_value(device, "name"));
+  if (const char* index = udev_device_get_sysattr_value(device, "index")) info.nodeIndex = std::atoi(index);
   if (info.name.empty() && info.subsystem == "input") {
     // Event nodes keep their name on the parent input device.
     if (udev_device* parent = udev_device_get_parent_with_subsystem_devtype(device, "input", nullptr))
