@@ -54,12 +54,13 @@ void FrameWnd::OnCreate() {
   fpImage_ = nullptr;
   fpTemplate_ = nullptr;
 
-  sdk_.CreateViewer(this, this, &viewer_);
+  if (const TqResult result = sdk_.CreateViewer(this, this, &viewer_)) qWarning("TqScanner: no viewer (%d)", result);
   options_.SetViewer(viewer_);
   sdk_.ViewerWindow(viewer_);
   sdk_.SetViewerBkColor(viewer_, 0xFAFAFA);
 
-  sdk_.CreateThumbnail(this, 2, this, &strip_);
+  if (const TqResult result = sdk_.CreateThumbnail(this, 2, this, &strip_))
+    qWarning("TqScanner: no thumbnail strip (%d)", result);
   sdk_.SetThumbnailBkColor(strip_, 0xF4F4F4);
   sdk_.SetThumbnailZoomRatio(strip_, 4000);
 
@@ -77,7 +78,8 @@ void FrameWnd::OnCreate() {
 
   // Last: the devices present are reported from inside this call, so the
   // camera groups appear and the stored camera opens now.
-  sdk_.CreateDeviceMgr(this, &deviceMgr_);
+  if (const TqResult result = sdk_.CreateDeviceMgr(this, &deviceMgr_))
+    qWarning("TqScanner: no device manager (%d)", result);
 
   if (mediaMgr_) ShowToolGroup("record_layout", "record");
   if (barcodeMgr_) ShowToolGroup("barcode_layout", "barcode");
@@ -137,7 +139,7 @@ void FrameWnd::WriteSettingsFile() {
   // (no viewer) is written back as it was read.
   int32_t direction = 0;
   if (sdk_.GetViewerDirection(viewer_, &direction) == TQ_OK) view_.direction = direction;
-  RoiRatio ratio;
+  RoiRatio ratio = kWholePicture;
   const TqResult roi = sdk_.GetViewerROIRatio(viewer_, &ratio);
   if (roi == TQ_OK) {
     view_.customEnable = true;

@@ -1,7 +1,13 @@
 // The program's calls forwarded to TqBase. Families of the SDK that are not
-// part of this build yet answer TQ_E_NOT_SUPPORTED and leave their handle
-// null, which the windows treat as an absent device or manager.
+// part of this build yet (recognition managers, microphones and media,
+// identity devices, the viewer's region of interest) answer
+// TQ_E_NOT_SUPPORTED and leave their handle null, which the windows treat as
+// an absent device or manager.
 #include "app/sdk/Sdk.h"
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
 
 namespace scanner {
 namespace {
@@ -17,26 +23,57 @@ class TqBaseSdk final : public Sdk {
     return TqGetSdkCfgInfo(&flags) == TQ_OK && (flags & 1u) != 0;
   }
 
-  TqResult CreateViewer(QWidget*, SdkEvents*, Handle* viewer) override { return Absent(viewer); }
-  TqResult DestroyViewer(Handle viewer) override { return Pending(viewer); }
-  QWidget* ViewerWindow(Handle) override { return nullptr; }
-  TqResult SetViewerBkColor(Handle viewer, uint32_t) override { return Pending(viewer); }
-  TqResult SetViewerPosition(Handle viewer, const QRect&) override { return Pending(viewer); }
-  TqResult SetViewerDirection(Handle viewer, int32_t) override { return Pending(viewer); }
-  TqResult GetViewerDirection(Handle viewer, int32_t*) override { return Pending(viewer); }
+  TqResult CreateViewer(QWidget* parent, SdkEvents* events, Handle* viewer) override {
+    return Created(TqCreateViewer(Window(parent), OnViewerEvent, events, reinterpret_cast<TqViewer*>(viewer)), viewer);
+  }
+  TqResult DestroyViewer(Handle viewer) override { return TqDestroyViewer(AsViewer(viewer)); }
+  QWidget* ViewerWindow(Handle viewer) override {
+    TqWnd window = nullptr;
+    return TqGetViewerHWND(AsViewer(viewer), &window) == TQ_OK ? reinterpret_cast<QWidget*>(window) : nullptr;
+  }
+  TqResult SetViewerBkColor(Handle viewer, uint32_t colour) override {
+    return TqSetViewerBkColor(AsViewer(viewer), colour);
+  }
+  TqResult SetViewerPosition(Handle viewer, const QRect& rect) override {
+    const TqRect place = Edges(rect);
+    return TqSetViewerPosition(AsViewer(viewer), &place);
+  }
+  TqResult SetViewerDirection(Handle viewer, int32_t direction) override {
+    return TqSetViewerDirection(AsViewer(viewer), direction);
+  }
+  TqResult GetViewerDirection(Handle viewer, int32_t* direction) override {
+    return TqGetViewerDirection(AsViewer(viewer), direction);
+  }
   TqResult SetViewerROIRatio(Handle viewer, const RoiRatio*) override { return Pending(viewer); }
   TqResult GetViewerROIRatio(Handle viewer, RoiRatio*) override { return Pending(viewer); }
-  TqResult WriteImageToViewer(Handle viewer, TqImage) override { return Pending(viewer); }
-  TqResult ClearViewerImage(Handle viewer) override { return Pending(viewer); }
-  TqResult UpdateViewerWatermark(Handle viewer, Handle, const WatermarkChange&) override { return Pending(viewer); }
+  TqResult WriteImageToViewer(Handle viewer, TqImage image) override {
+    return TqWriteImageToViewer(AsViewer(viewer), image);
+  }
+  TqResult ClearViewerImage(Handle viewer) override { return TqClearViewerImage(AsViewer(viewer)); }
+  TqResult UpdateViewerWatermark(Handle viewer, Handle watermark, const WatermarkChange& change) override;
 
-  TqResult CreateThumbnail(QWidget*, int32_t, SdkEvents*, Handle* strip) override { return Absent(strip); }
-  TqResult DestroyThumbnail(Handle strip) override { return Pending(strip); }
-  TqResult SetThumbnailBkColor(Handle strip, uint32_t) override { return Pending(strip); }
-  TqResult SetThumbnailZoomRatio(Handle strip, int32_t) override { return Pending(strip); }
-  TqResult SetThumbnailPosition(Handle strip, const QRect&) override { return Pending(strip); }
-  TqResult SetThumbnailVisible(Handle strip, bool) override { return Pending(strip); }
-  TqResult SetThumbnailAllItemsCheck(Handle strip, bool) override { return Pending(strip); }
+  TqResult CreateThumbnail(QWidget* parent, int32_t mode, SdkEvents* events, Handle* strip) override {
+    return Created(TqCreateThumbnail(Window(parent), mode, OnThumbnailEvent, events, nullptr, nullptr, nullptr, nullptr,
+                                     reinterpret_cast<TqThumbnail*>(strip)),
+                   strip);
+  }
+  TqResult DestroyThumbnail(Handle strip) override { return TqDestroyThumbnail(AsStrip(strip)); }
+  TqResult SetThumbnailBkColor(Handle strip, uint32_t colour) override {
+    return TqSetThumbnailBkColor(AsStrip(strip), colour);
+  }
+  TqResult SetThumbnailZoomRatio(Handle strip, int32_t ratio) override {
+    return TqSetThumbnailZoomRatio(AsStrip(strip), ratio);
+  }
+  TqResult SetThumbnailPosition(Handle strip, const QRect& rect) override {
+    const TqRect place = Edges(rect);
+    return TqSetThumbnailPosition(AsStrip(strip), &place);
+  }
+  TqResult SetThumbnailVisible(Handle strip, bool visible) override {
+    return TqSetThumbnailVisible(AsStrip(strip), visible ? 1 : 0);
+  }
+  TqResult SetThumbnailAllItemsCheck(Handle strip, bool checked) override {
+    return TqSetThumbnailAllItemsCheck(AsStrip(strip), checked ? 1 : 0);
+  }
 
   TqResult CreateBarcodeMgr(Handle* manager) override { return Absent(manager); }
   TqResult DestroyBarcodeMgr(Handle manager) override { return Pending(manager); }
@@ -51,16 +88,31 @@ class TqBaseSdk final : public Sdk {
   TqResult CreateFpMgr(Handle* matcher) override { return Absent(matcher); }
   TqResult DestroyFpMgr(Handle matcher) override { return Pending(matcher); }
 
-  TqResult CreateDeviceMgr(SdkEvents*, Handle* manager) override { return Absent(manager); }
-  TqResult DestroyDeviceMgr(Handle manager) override { return Pending(manager); }
-  TqResult GetDeviceCount(Handle manager, int32_t, int32_t*) override { return Pending(manager); }
-  TqResult GetDeviceCameraRole(Handle manager, int32_t, int32_t*) override { return Pending(manager); }
-  TqResult CreateCamera(Handle manager, int32_t, Handle*) override { return Pending(manager); }
-  TqResult DestroyCamera(Handle camera) override { return Pending(camera); }
-  TqResult GetCameraIndex(Handle camera, int32_t*) override { return Pending(camera); }
-  TqResult SetCameraFormat(Handle camera, const CameraFormat&) override { return Pending(camera); }
-  TqResult OpenCameraStream(Handle camera, SdkEvents*) override { return Pending(camera); }
-  TqResult CloseCameraStream(Handle camera) override { return Pending(camera); }
+  TqResult CreateDeviceMgr(SdkEvents* events, Handle* manager) override {
+    return Created(TqCreateDeviceMgr(OnDeviceEvent, events, reinterpret_cast<TqDeviceMgr*>(manager)), manager);
+  }
+  TqResult DestroyDeviceMgr(Handle manager) override { return TqDestroyDeviceMgr(AsDevices(manager)); }
+  TqResult GetDeviceCount(Handle manager, int32_t type, int32_t* count) override {
+    return TqGetDeviceCount(AsDevices(manager), type, count);
+  }
+  TqResult GetDeviceCameraRole(Handle manager, int32_t index, int32_t* role) override {
+    CameraCfgInfo info{};
+    const TqResult result = TqGetDeviceCameraCfgInfo(AsDevices(manager), index, &info);
+    if (result == TQ_OK) *role = static_cast<int32_t>(info.role);
+    return result;
+  }
+  TqResult CreateCamera(Handle manager, int32_t index, Handle* camera) override {
+    return Created(TqCreateCamera(AsDevices(manager), index, reinterpret_cast<TqCamera*>(camera)), camera);
+  }
+  TqResult DestroyCamera(Handle camera) override { return TqDestroyCamera(AsCamera(camera)); }
+  TqResult GetCameraIndex(Handle camera, int32_t* index) override { return TqGetCameraIndex(AsCamera(camera), index); }
+  TqResult SetCameraFormat(Handle camera, const CameraFormat& format) override {
+    return TqSetCameraFormat(AsCamera(camera), &format);
+  }
+  TqResult OpenCameraStream(Handle camera, SdkEvents* events) override {
+    return TqOpenCameraStream(AsCamera(camera), OnCameraFrame, events);
+  }
+  TqResult CloseCameraStream(Handle camera) override { return TqCloseCameraStream(AsCamera(camera)); }
   TqResult CreateMike(Handle manager, int32_t, Handle*) override { return Pending(manager); }
   TqResult DestroyMike(Handle mike) override { return Pending(mike); }
   TqResult GetMikeName(Handle mike, std::wstring*) override { return Pending(mike); }
@@ -70,6 +122,33 @@ class TqBaseSdk final : public Sdk {
   TqResult DestroyBuffer(TqBuffer buffer) override { return TqDestroyBuffer(buffer); }
 
  private:
+  static TqViewer AsViewer(Handle h) { return static_cast<TqViewer>(h); }
+  static TqThumbnail AsStrip(Handle h) { return static_cast<TqThumbnail>(h); }
+  static TqDeviceMgr AsDevices(Handle h) { return static_cast<TqDeviceMgr>(h); }
+  static TqCamera AsCamera(Handle h) { return static_cast<TqCamera>(h); }
+  // A window handle is the QWidget's address.
+  static TqWnd Window(QWidget* widget) { return reinterpret_cast<TqWnd>(widget); }
+  // QRect's right and bottom are inside it; the SDK's are just outside.
+  static TqRect Edges(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+  // A failed create leaves the handle null.
+  static TqResult Created(TqResult result, Handle* out) {
+    if (result != TQ_OK && out) *out = nullptr;
+    return result;
+  }
+
+  static void OnDeviceEvent(TqDeviceMgr manager, int32_t type, int32_t index, int32_t event, void* user) {
+    static_cast<SdkEvents*>(user)->DeviceChanged(manager, type, index, event);
+  }
+  static void OnCameraFrame(TqCamera camera, TqImage image, void* user) {
+    static_cast<SdkEvents*>(user)->CameraFrame(camera, image);
+  }
+  static void OnViewerEvent(TqViewer viewer, int32_t event, intptr_t, void* user) {
+    static_cast<SdkEvents*>(user)->ViewerStatus(viewer, event);
+  }
+  static void OnThumbnailEvent(TqThumbnail strip, uint32_t event, uint32_t param, void* user) {
+    static_cast<SdkEvents*>(user)->ThumbnailEvent(strip, static_cast<int32_t>(event), static_cast<int32_t>(param));
+  }
+
   // A create of a family this build lacks: nothing made.
   static TqResult Absent(Handle* out) {
     if (out) *out = nullptr;
@@ -79,6 +158,37 @@ class TqBaseSdk final : public Sdk {
   // answer them.
   static TqResult Pending(Handle handle) { return handle ? kAbsent : TQ_E_NULL_HANDLE; }
 };
+
+TqResult TqBaseSdk::UpdateViewerWatermark(Handle viewer, Handle watermark, const WatermarkChange& change) {
+  // The record is large (its text array); it is made once per change.
+  auto info = std::make_unique<WatermarkInfo>();
+  *info = WatermarkInfo{};
+  info->type = TQ_WATERMARK_TEXT;
+  info->mask = static_cast<int32_t>(change.mask);
+  // Texts are checked for length before they get here; cut as a last guard.
+  const size_t length = std::min(change.text.size(), std::size(info->text) - 1);
+  std::copy_n(change.text.data(), length, info->text);
+  info->text[length] = L'\0';
+  info->color = change.colour;
+  info->opacity = change.opacity;
+  info->position = change.position;
+  info->x = change.x;
+  info->y = change.y;
+  info->size = change.size;
+  TqFont font = nullptr;
+  if (change.mask & kWatermarkFont) {
+    TqFontInfo fontInfo{};
+    fontInfo.height = 1;
+    fontInfo.escapement = change.fontAngle;
+    const size_t faceLength = std::min(change.fontFace.size(), std::size(fontInfo.faceName) - 1);
+    std::copy_n(change.fontFace.data(), faceLength, fontInfo.faceName);
+    TqCreateFont(&fontInfo, &font);
+    info->font = font;
+  }
+  const TqResult result = TqUpdateViewerWatermark(AsViewer(viewer), static_cast<TqWatermark>(watermark), info.get());
+  if (font) TqDestroyFont(font);
+  return result;
+}
 
 }  // namespace
 

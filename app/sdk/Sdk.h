@@ -16,30 +16,18 @@ namespace scanner {
 
 using Handle = void*;  // any TqBase object handle; null when absent
 
-struct CameraFormat {
-  int32_t subtype = 0;  // 1 YUY2, 2 MJPG
-  int32_t frameRate = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-};
-
-// Region of interest in 1/10000 of the picture.
-struct RoiRatio {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 10000;
-  int32_t bottom = 10000;
-};
-
 // Field mask bits of a watermark change.
 enum WatermarkField : uint32_t {
-  kWatermarkText = 0x02,
-  kWatermarkFont = 0x04,
-  kWatermarkColour = 0x08,
-  kWatermarkOpacity = 0x10,
-  kWatermarkPosition = 0x20,
-  kWatermarkSize = 0x40,
+  kWatermarkText = TQ_WATERMARK_MASK_TEXT,
+  kWatermarkFont = TQ_WATERMARK_MASK_FONT,
+  kWatermarkColour = TQ_WATERMARK_MASK_COLOR,
+  kWatermarkOpacity = TQ_WATERMARK_MASK_OPACITY,
+  kWatermarkPosition = TQ_WATERMARK_MASK_POSITION,
+  kWatermarkSize = TQ_WATERMARK_MASK_SIZE,
 };
+
+// The whole picture as a region of interest.
+inline constexpr RoiRatio kWholePicture = {0, 0, 10000, 10000};
 
 // One change of a text watermark: only the groups named in `mask` count.
 struct WatermarkChange {

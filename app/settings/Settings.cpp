@@ -145,7 +145,7 @@ ViewSettings ReadViewSettings() {
   const int32_t direction = GetConfigInt(L"Direction", L"Type", 0);
   view.direction = direction >= 1 && direction <= 8 ? direction : 0;
   if (GetConfigInt(L"Custom", L"Enable", 0) != 0) {
-    RoiRatio ratio;
+    RoiRatio ratio = kWholePicture;
     ratio.left = GetConfigInt(L"Custom", L"Left", 0);
     ratio.top = GetConfigInt(L"Custom", L"Top", 0);
     ratio.right = GetConfigInt(L"Custom", L"Right", 10000);
@@ -174,7 +174,7 @@ void WriteViewSettings(const ViewSettings& view) {
 }
 
 CameraFormat ReadCameraFormat(int32_t role) {
-  CameraFormat format;
+  CameraFormat format{};
   const wchar_t* section = CameraSection(role);
   if (!section) return format;
   format.subtype = GetConfigInt(section, L"Subtype", 0);

@@ -81,7 +81,7 @@ struct ViewSettings {
   int32_t direction = 0;   // 1..8, 0 the viewer's own default
   int32_t customType = 0;  // read and kept, not used
   bool customEnable = false;
-  RoiRatio custom;
+  RoiRatio custom = kWholePicture;
 };
 ViewSettings ReadViewSettings();
 // Custom's region lines are written only with Enable 1; older ones stay.

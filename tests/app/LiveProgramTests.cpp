@@ -53,6 +53,7 @@ TEST(LiveProgram, VirtualCameraPictureShowsInTheViewer) {
     }
     sawPicture = hadViewer && ViewerShowsAPicture(*frame);
     if (sawPicture || !hadViewer || clock.elapsed() > 15000) {
+      poll.stop();
       SaveScreenshot(*frame, "main_window_live");
       frame->close();
     }

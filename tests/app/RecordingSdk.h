@@ -22,11 +22,11 @@ struct RecordingSdk : scanner::Sdk {
   int32_t audioDevices = 0;
   int32_t viewerDirection = 0;
   TqResult roiResult = TQ_E_NOT_READY;
-  scanner::RoiRatio roi;
+  RoiRatio roi = scanner::kWholePicture;
 
   std::vector<std::string> calls;
   std::vector<scanner::WatermarkChange> watermarkChanges;
-  std::vector<scanner::CameraFormat> formats;
+  std::vector<CameraFormat> formats;
   std::vector<int32_t> camerasCreated;  // device indexes
   // Run at a call by name, once it is recorded.
   std::function<void(const std::string&)> onCall;
@@ -60,12 +60,12 @@ struct RecordingSdk : scanner::Sdk {
     *d = viewerDirection;
     return Use("GetViewerDirection", h);
   }
-  TqResult SetViewerROIRatio(Handle h, const scanner::RoiRatio* r) override {
+  TqResult SetViewerROIRatio(Handle h, const RoiRatio* r) override {
     if (r) roi = *r;
     roiResult = r ? TQ_OK : TQ_E_NOT_READY;
     return Use("SetViewerROIRatio", h);
   }
-  TqResult GetViewerROIRatio(Handle h, scanner::RoiRatio* r) override {
+  TqResult GetViewerROIRatio(Handle h, RoiRatio* r) override {
     const TqResult result = Use("GetViewerROIRatio", h);
     if (result != TQ_OK) return result;
     if (roiResult == TQ_OK) *r = roi;
@@ -133,7 +133,7 @@ struct RecordingSdk : scanner::Sdk {
     *index = cameraIndex;
     return Use("GetCameraIndex", h);
   }
-  TqResult SetCameraFormat(Handle h, const scanner::CameraFormat& format) override {
+  TqResult SetCameraFormat(Handle h, const CameraFormat& format) override {
     formats.push_back(format);
     return Use("SetCameraFormat", h);
   }
