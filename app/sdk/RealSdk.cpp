@@ -1,6 +1,6 @@
 // The program's calls forwarded to TqBase. Families of the SDK that are not
 // part of this build yet (recognition managers, microphones and media,
-// identity devices, the viewer's region of interest) answer
+// fingerprint collectors, the viewer's region of interest) answer
 // TQ_E_NOT_SUPPORTED and leave their handle null, which the windows treat as
 // an absent device or manager.
 #include "app/sdk/Sdk.h"
@@ -77,9 +77,14 @@ class TqBaseSdk final : public Sdk {
 
   TqResult CreateBarcodeMgr(Handle* manager) override { return Absent(manager); }
   TqResult DestroyBarcodeMgr(Handle manager) override { return Pending(manager); }
-  TqResult CreateIdReaderMgr(SdkEvents*, Handle* manager) override { return Absent(manager); }
-  TqResult DestroyIdReaderMgr(Handle manager) override { return Pending(manager); }
-  TqResult DestroyIdReader(Handle reader) override { return Pending(reader); }
+  TqResult CreateIdReaderMgr(SdkEvents* events, Handle* manager) override {
+    return Created(TqCreateIdReaderMgr(OnIdReaderPresence, events, reinterpret_cast<TqIdReaderMgr*>(manager)),
+                   manager);
+  }
+  TqResult DestroyIdReaderMgr(Handle manager) override {
+    return TqDestroyIdReaderMgr(static_cast<TqIdReaderMgr>(manager));
+  }
+  TqResult DestroyIdReader(Handle reader) override { return TqDestroyIdReader(static_cast<TqIdReader>(reader)); }
   TqResult CreateFpCollectorMgr(SdkEvents*, Handle* manager) override { return Absent(manager); }
   TqResult DestroyFpCollectorMgr(Handle manager) override { return Pending(manager); }
   TqResult DestroyFpCollector(Handle collector) override { return Pending(collector); }
@@ -144,6 +149,9 @@ class TqBaseSdk final : public Sdk {
   }
   static void OnViewerEvent(TqViewer viewer, int32_t event, intptr_t, void* user) {
     static_cast<SdkEvents*>(user)->ViewerStatus(viewer, event);
+  }
+  static void OnIdReaderPresence(void* manager, int32_t index, int32_t event, void* user) {
+    static_cast<SdkEvents*>(user)->IdReaderChanged(manager, index, event);
   }
   static void OnThumbnailEvent(TqThumbnail strip, uint32_t event, uint32_t param, void* user) {
     static_cast<SdkEvents*>(user)->ThumbnailEvent(strip, static_cast<int32_t>(event), static_cast<int32_t>(param));
