@@ -1,6 +1,6 @@
 // The program's calls forwarded to TqBase. Families of the SDK that are not
-// part of this build yet (recognition managers, microphones and media,
-// fingerprint collectors, the viewer's region of interest) answer
+// part of this build yet (microphones and media, fingerprint collectors,
+// the viewer's region of interest) answer
 // TQ_E_NOT_SUPPORTED and leave their handle null, which the windows treat as
 // an absent device or manager.
 #include "app/sdk/Sdk.h"
@@ -75,8 +75,10 @@ class TqBaseSdk final : public Sdk {
     return TqSetThumbnailAllItemsCheck(AsStrip(strip), checked ? 1 : 0);
   }
 
-  TqResult CreateBarcodeMgr(Handle* manager) override { return Absent(manager); }
-  TqResult DestroyBarcodeMgr(Handle manager) override { return Pending(manager); }
+  TqResult CreateBarcodeMgr(Handle* manager) override {
+    return Created(TqCreateBarcodeMgr(nullptr, reinterpret_cast<TqBarcodeMgr*>(manager)), manager);
+  }
+  TqResult DestroyBarcodeMgr(Handle manager) override { return TqDestroyBarcodeMgr(static_cast<TqBarcodeMgr>(manager)); }
   TqResult CreateIdReaderMgr(SdkEvents* events, Handle* manager) override {
     return Created(TqCreateIdReaderMgr(OnIdReaderPresence, events, reinterpret_cast<TqIdReaderMgr*>(manager)),
                    manager);
@@ -90,8 +92,10 @@ class TqBaseSdk final : public Sdk {
   TqResult DestroyFpCollector(Handle collector) override { return Pending(collector); }
   TqResult CreateMediaMgr(Handle* manager) override { return Absent(manager); }
   TqResult DestroyMediaMgr(Handle manager) override { return Pending(manager); }
-  TqResult CreateFpMgr(Handle* matcher) override { return Absent(matcher); }
-  TqResult DestroyFpMgr(Handle matcher) override { return Pending(matcher); }
+  TqResult CreateFpMgr(Handle* matcher) override {
+    return Created(TqCreateFpMgr(nullptr, reinterpret_cast<TqFpMgr*>(matcher)), matcher);
+  }
+  TqResult DestroyFpMgr(Handle matcher) override { return TqDestroyFpMgr(static_cast<TqFpMgr>(matcher)); }
 
   TqResult CreateDeviceMgr(SdkEvents* events, Handle* manager) override {
     return Created(TqCreateDeviceMgr(OnDeviceEvent, events, reinterpret_cast<TqDeviceMgr*>(manager)), manager);
