@@ -40,7 +40,10 @@ TEST(FrameLifecycle, BuildsEveryObjectInOrderAndOpensTheStoredCameraInsideDevice
   const Calls expected = {
       "CreateViewer", "GetViewerHWND", "SetViewerBkColor", "CreateThumbnail", "SetThumbnailBkColor",
       "SetThumbnailZoomRatio", "CreateBarcodeMgr", "CreateIdReaderMgr", "CreateFpCollectorMgr", "CreateMediaMgr",
-      "CreateFpMgr", "CreateDeviceMgr",
+      "CreateFpMgr",
+      // the saved viewer state (all off here) applied through the viewer operations
+      "DisableViewerColorTransform", "DisableViewerClearBkgnd", "DisableViewerDenoising", "DisableViewerDetect",
+      "CreateDeviceMgr",
       // reported before CreateDeviceMgr returns: the camera, then two microphones
       "GetDeviceCameraCfgInfo", "GetDeviceCount", "GetDeviceCameraCfgInfo", "CreateCamera", "SetCameraFormat",
       "OpenCameraStream", "CreateMike", "CreateMike"};
