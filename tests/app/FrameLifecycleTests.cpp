@@ -231,8 +231,9 @@ TEST(FrameLifecycle, FirstShowComesAfterEverySetterAndSizesTheWindowForItsWorkAr
 TEST(FrameLifecycle, ProgramStartsTheSdkRunsTheWindowAndStopsTheSdkLast) {
   RecordingSdk sdk;
   QTimer::singleShot(0, [] {
+    // Closing deletes the window's popups, which are top-level too.
     for (QWidget* window : QApplication::topLevelWidgets())
-      if (auto* frame = dynamic_cast<FrameWnd*>(window)) frame->close();
+      if (auto* frame = dynamic_cast<FrameWnd*>(window)) return (void)frame->close();
   });
   EXPECT_EQ(scanner::RunScanner(sdk), 0);
   ASSERT_GE(sdk.calls.size(), 4u);
