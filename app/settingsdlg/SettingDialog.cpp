@@ -208,7 +208,7 @@ void SettingDialog::ShowWatermarkPos(const QString& prefix, int32_t index, int32
 void SettingDialog::ShowWatermarkFont(const QString& prefix, const std::wstring& name, int32_t angle) {
   if (name.empty() || !InRange(angle, 0, 3600)) return;
   if (auto* fonts = Ui().Find<QComboBox>(prefix + "_font_name")) {
-    const int match = fonts->findText(QString::fromStdWString(name), Qt::MatchExactly);
+    const int match = fonts->findText(QString::fromStdWString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
     const QSignalBlocker blocker(fonts);
     if (match >= 0) fonts->setCurrentIndex(match);
   }
