@@ -1,6 +1,6 @@
 // Capture end to end on the real SDK with the virtual document camera: the
 // detected page is saved deskewed, counter names continue after the files
-// present, and a barcode-style name from hostile text stays in the folder.
+// present; the watermarks and turns of the main window reach the viewer.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -43,6 +43,25 @@ TEST(LiveCapture, VirtualCameraPageIsSavedDeskewedUnderTheNextCounterName) {
 
     ASSERT_TRUE(tqtest::PumpUntil([&] { return sdk.GetImageOfViewer(frame.Viewer()) == TQ_OK; },
                                   std::chrono::seconds(20)));
+    // The real viewer takes the watermark records as the main window makes
+    // them, the default (Windows) face included.
+    frame.Options().SetTextWatermarkText(L"仅供办理业务使用");
+    scanner::ViewerOps& ops = frame.Tools()->Ops();
+    ops.EnableTimeWatermark(true);
+    ops.EnableTextWatermark(true);
+    EXPECT_NE(frame.Options().TimeWatermark(), nullptr);
+    EXPECT_NE(frame.Options().TextWatermark(), nullptr);
+    frame.Options().SetTimeWatermarkFont(L"微软雅黑", 300);
+    int32_t direction = 0;
+    sdk.GetViewerDirection(frame.Viewer(), &direction);
+    ops.RotateLeft();
+    int32_t turned = 0;
+    sdk.GetViewerDirection(frame.Viewer(), &turned);
+    EXPECT_NE(turned, direction);
+    ops.RotateRight();
+    ops.EnableTimeWatermark(false);
+    ops.EnableTextWatermark(false);
+
     std::vector<TqImage> probe;
     supported = sdk.CreateImageFromViewerEx(frame.Viewer(), 0, &probe) != TQ_E_NOT_SUPPORTED;
     for (TqImage image : probe) sdk.DestroyImage(image);
