@@ -612,6 +612,34 @@ TQAPI TqResult TqGetVoiceBitsPerSample(TqVoice voice, int32_t* bitsPerSample);
 /* Codecs: Base64, DES and MD5                                              */
 /* ------------------------------------------------------------------------ */
 
+/* Stateless byte codecs on caller memory; any thread. Results beyond the
+ * common checks: 3 as stated for each. */
+
+/* Base64 text (standard alphabet, "=" padding, no line breaks, no
+ * terminator) of `length` bytes: 4 characters per started group of 3. The
+ * text goes into `text` when it is given (it must hold the whole text), its
+ * length into `textLength` when given; call with a null text first to learn
+ * the size. 3: null data, length 0, or a text longer than 4 GiB - 1. */
+TQAPI TqResult TqBase64Encode(const void* data, uint32_t length, char* text, uint32_t* textLength);
+/* Decodes Base64 text into `data` when it is given and writes the byte count
+ * to `dataLength` when given (ask with null data first). Missing padding is
+ * accepted (2 or 3 characters in the last group give 1 or 2 bytes); the
+ * text is not validated: characters outside the alphabet give undefined
+ * bytes, and the count depends only on the "=" in the last group.
+ * 3: null text or length 0. */
+TQAPI TqResult TqBase64Decode(const char* text, uint32_t textLength, void* data, uint32_t* dataLength);
+/* Single DES, ECB, in place, block by block (no padding, no chaining), with
+ * an 8-byte key. Bit 1 of key and data is the least significant bit of the
+ * first byte: the result equals standard DES with the bits of every key,
+ * data and result byte reversed. 3: null buffer or key, length 0 or not a
+ * multiple of 8 (the buffer is left unchanged). */
+TQAPI TqResult TqDesEncrypt(void* buffer, uint32_t length, const void* key);
+/* Reverses TqDesEncrypt with the same key. 3: as for TqDesEncrypt. */
+TQAPI TqResult TqDesDecrypt(void* buffer, uint32_t length, const void* key);
+/* The MD5 digest of the data into 16 bytes. 3: null data or digest,
+ * length 0. */
+TQAPI TqResult TqGenerateMd5(const void* data, uint32_t length, uint8_t* digest);
+
 /* @@SECTION codecs */
 
 /* ------------------------------------------------------------------------ */
