@@ -652,6 +652,78 @@ TQAPI TqResult TqGenerateMd5(const void* data, uint32_t length, uint8_t* digest)
 /* HTTP and FTP transfers; framed TCP client and server                     */
 /* ------------------------------------------------------------------------ */
 
+/* Framed TCP messages over IPv4. On the wire each message is 0x5A 0x5A, the
+ * payload length n as a big-endian 32-bit number, then n bytes; a receiver
+ * accepts 1 <= n <= 4194304 (4 MiB). A length outside that range or a wrong
+ * magic byte ends that connection (logged), never the server or client.
+ *
+ * Threads: status callbacks run on the thread that created the client or
+ * server, which must run a Qt event loop (or TqProcessEvents); check and data
+ * callbacks run on the connection's own receive thread, one message at a
+ * time, and the payload is valid only during them. Callbacks may send on any
+ * connection and close connections. Sends go out whole: messages from
+ * several threads never interleave. */
+typedef struct TqClientRec* TqClient;
+typedef struct TqServerRec* TqServer;
+/* A server's connection. Handles are never reused: one kept after its
+ * connection closed gives 11. */
+typedef struct TqConnectRec* TqConnect;
+
+enum { TQ_NET_CONNECTED = 1, TQ_NET_DISCONNECTED = 2 };
+
+typedef void (*TqClientStatusCallback)(TqClient client, int32_t status, void* user);
+typedef void (*TqServerStatusCallback)(TqServer server, TqConnect connection, int32_t status, void* user);
+/* Check callbacks return 0 to refuse the message: the connection is closed
+ * and the data callback is not called for it. */
+typedef int32_t (*TqClientCheckCallback)(TqClient client, const uint8_t* payload, uint32_t length, void* user);
+typedef void (*TqClientDataCallback)(TqClient client, const uint8_t* payload, uint32_t length, void* user);
+typedef int32_t (*TqServerCheckCallback)(TqServer server, TqConnect connection, const uint8_t* payload,
+                                         uint32_t length, void* user);
+typedef void (*TqServerDataCallback)(TqServer server, TqConnect connection, const uint8_t* payload,
+                                     uint32_t length, void* user);
+
+/* A client that keeps connecting to address:port (dotted IPv4 text, no name
+ * lookup) on its own thread, each attempt waiting at most 1 second, and
+ * after a failed attempt or a lost connection waits reconnectMs before the
+ * next. Reports TQ_NET_CONNECTED and TQ_NET_DISCONNECTED to the status
+ * callback; the status and check callbacks are optional, the data callback
+ * is required. Returns at once. 3: null or not dotted-IPv4 address, port 0,
+ * null data callback. */
+TQAPI TqResult TqCreateClient(const wchar_t* address, uint16_t port, uint32_t reconnectMs,
+                              TqClientStatusCallback status, void* statusUser, TqClientCheckCallback check,
+                              void* checkUser, TqClientDataCallback data, void* dataUser, TqClient* client);
+/* Stops connecting, closes the connection (no status callback) and frees
+ * the client; callbacks still queued are dropped. 6: not the creating
+ * thread (nothing changes). */
+TQAPI TqResult TqDestroyClient(TqClient client);
+/* Sends one message. 3: null data or length 0; 15: not connected, or the
+ * connection failed while sending. */
+TQAPI TqResult TqSendClientData(TqClient client, const void* data, uint32_t length);
+
+/* A server listening on every interface at the port. Each accepted
+ * connection is reported with TQ_NET_CONNECTED and, when it ends by itself
+ * (peer closed, error, broken framing, refusal), TQ_NET_DISCONNECTED, after
+ * which its handle is gone. 3: port 0 or null data callback; 15: the port
+ * cannot be bound or listened on. */
+TQAPI TqResult TqCreateServer(uint16_t port, TqServerStatusCallback status, void* statusUser,
+                              TqServerCheckCallback check, void* checkUser, TqServerDataCallback data,
+                              void* dataUser, TqServer* server);
+/* Stops listening, closes every connection (no status callbacks) and frees
+ * the server. 6: not the creating thread. */
+TQAPI TqResult TqDestroyServer(TqServer server);
+/* Closes the connection; no status callback follows for it. Any thread,
+ * callbacks included. 11: no such connection (already closed). */
+TQAPI TqResult TqDestroyConnect(TqConnect connection);
+/* The peer's dotted IPv4 address, terminated (at most 16 characters: the
+ * buffer must hold 16). 11: no such connection. */
+TQAPI TqResult TqGetConnectIpAddr(TqConnect connection, wchar_t* address);
+/* The peer's port. 11: no such connection. */
+TQAPI TqResult TqGetConnectPort(TqConnect connection, uint16_t* port);
+/* Sends one message on the connection. 11: no such connection (checked
+ * first); 3: null data or length 0; 15: the connection failed while
+ * sending. A peer that stops reading blocks only this call. */
+TQAPI TqResult TqSendConnectData(TqConnect connection, const void* data, uint32_t length);
+
 /* @@SECTION network */
 
 /* ------------------------------------------------------------------------ */
