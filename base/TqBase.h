@@ -652,6 +652,60 @@ TQAPI TqResult TqGenerateMd5(const void* data, uint32_t length, uint8_t* digest)
 /* HTTP and FTP transfers; framed TCP client and server                     */
 /* ------------------------------------------------------------------------ */
 
+/* HTTP and FTP transfers (http, https and ftp only, redirects included).
+ * Every call blocks its thread until the transfer is over; a TqFtp or TqHttp
+ * is used by one thread at a time. 15 for any failure: no connection or
+ * login, an HTTP status of 400 or more, a transfer cut short, a local file
+ * that cannot be read or written. A download reaches its file only whole
+ * (written beside it and renamed into place), so a failed one leaves the
+ * file as it was; a stream is left empty. */
+typedef struct TqFtpRec* TqFtp;
+typedef struct TqHttpRec* TqHttp;
+
+/* Fetches the URL (through the proxy the environment names, if any) into
+ * the file, replacing it. 3: null URL or path. */
+TQAPI TqResult TqDownloadUrlFile(const wchar_t* url, const wchar_t* path);
+/* Empties the stream and fetches the URL into it from position 0; the
+ * position ends after the body. 3: null URL or stream. */
+TQAPI TqResult TqDownloadUrlFileToStream(const wchar_t* url, TqStream stream);
+
+/* Connects and logs in to ftp://[user[:password]@]host[:port][/path]
+ * (anonymous without a user; the path is not used: remote names are
+ * relative to the login folder). Transfers are binary, in active mode.
+ * 3: null URL or not an ftp URL; 15: no connection or login refused. */
+TQAPI TqResult TqCreateFtp(const wchar_t* url, TqFtp* ftp);
+TQAPI TqResult TqDestroyFtp(TqFtp ftp);
+/* Stores the local file as the remote file (replaced when it exists).
+ * 3: a null or empty name, or a remote name with control characters. */
+TQAPI TqResult TqFtpUpload(TqFtp ftp, const wchar_t* localPath, const wchar_t* remoteName);
+/* Stores the whole stream, from its start whatever its position. 3: null
+ * stream or a name as for TqFtpUpload. */
+TQAPI TqResult TqFtpUploadFromStream(TqFtp ftp, TqStream stream, const wchar_t* remoteName);
+/* Fetches the remote file into the local file, replacing it. 3: as for
+ * TqFtpUpload. */
+TQAPI TqResult TqFtpDownload(TqFtp ftp, const wchar_t* remoteName, const wchar_t* localPath);
+/* Empties the stream and fetches the remote file into it from position 0.
+ * 3: as for TqFtpUploadFromStream. */
+TQAPI TqResult TqFtpDownloadToStream(TqFtp ftp, const wchar_t* remoteName, TqStream stream);
+
+/* A target for uploads: every upload posts to this http or https URL, path
+ * and query included. Connects only when posting. 3: null URL, or not an
+ * http or https URL. */
+TQAPI TqResult TqCreateHttp(const wchar_t* url, TqHttp* http);
+TQAPI TqResult TqDestroyHttp(TqHttp http);
+/* Posts the file as multipart/form-data: a part "filedata" with the given
+ * file name (UTF-8; a quote, CR or LF is sent percent-encoded) and the file's
+ * bytes, then a part "submitted" with the text "submit". The boundary is
+ * "---------------------------8f47e588b935c2" unless the file holds that
+ * text, when another is chosen that it does not hold. When reply is not
+ * null it receives the reply body up to its first zero byte as wide text,
+ * allocated with malloc (the caller frees it with free), or null when the
+ * body is empty. 3: null path or name; 15: see above. */
+TQAPI TqResult TqHttpUpload(TqHttp http, const wchar_t* localPath, const wchar_t* name, wchar_t** reply);
+/* Posts the whole stream, from its start, the same way. 3: null stream or
+ * name. */
+TQAPI TqResult TqHttpUploadFromStream(TqHttp http, TqStream stream, const wchar_t* name, wchar_t** reply);
+
 /* Framed TCP messages over IPv4. On the wire each message is 0x5A 0x5A, the
  * payload length n as a big-endian 32-bit number, then n bytes; a receiver
  * accepts 1 <= n <= 4194304 (4 MiB). A length outside that range or a wrong
