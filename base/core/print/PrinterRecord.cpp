@@ -1,0 +1,65 @@
+#include "core/print/PrinterRecord.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPrinterInfo>
+
+#include "core/image/ImageRecord.h"
+#include "core/print/PrintPlacement.h"
+
+namespace tq {
+namespace {
+
+// The ROI as a top-down QImage (a copy: the pixels are stored bottom-up).
+QImage RoiImage(const TqImageRec& image) {
+  const QImage::Format format = image.type == TQ_IMAGE_COLOR ? QImage::Format_BGR888 : QImage::Format_Grayscale8;
+  // Memory order: the first row in memory is the bottom of the picture.
+  const QImage memory(image.bits, image.width, image.height, image.widthStep, format);
+  const ImageROI& roi = image.roi;
+  return memory.copy(roi.left, image.height - roi.bottom, RoiWidth(roi), RoiHeight(roi)).mirrored(false, true);
+}
+
+}  // namespace
+
+bool HaveGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+TqResult StartPrintJob(std::unique_ptr<QPrinter> printer, TqPrinterRec** out) {
+  auto job = std::make_unique<TqPrinterRec>();
+  job->printer = std::move(printer);
+  if (!job->painter.begin(job->printer.get())) return TQ_E_IO;
+  *out = job.release();
+  return TQ_OK;
+}
+
+TqResult PrintImagePage(TqPrinterRec& job, const TqImageRec& image) {
+  QPrinter& printer = *job.printer;
+  if (job.pages > 0 && !printer.newPage()) return TQ_E_IO;
+  ++job.pages;
+  const PrintableArea area{printer.width(), printer.height(), printer.widthMM(), printer.heightMM()};
+  PagePlacement place{};
+  if (!PlaceImage(RoiWidth(image.roi), RoiHeight(image.roi), image.xDpi, image.yDpi, area, &place)) return TQ_E_IO;
+  const QImage picture = RoiImage(image);
+  if (picture.isNull()) return TQ_E_NO_MEMORY;
+  job.painter.save();
+  // Lines dropped or doubled, never blended: what a plain copy does.
+  job.painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  job.painter.drawImage(QRect(place.left, place.top, place.width, place.height), picture);
+  job.painter.restore();
+  return printer.printerState() == QPrinter::Error ? TQ_E_IO : TQ_OK;
+}
+
+TqResult EndPrintJob(TqPrinterRec* job) {
+  if (job->pages == 0) job->printer->abort();
+  const bool ended = job->painter.end();
+  const bool failed = job->pages > 0 && (!ended || job->printer->printerState() == QPrinter::Error);
+  delete job;
+  return failed ? TQ_E_IO : TQ_OK;
+}
+
+TqResult OpenNamedPrinter(const QString& name, TqPrinterRec** out) {
+  const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+  if (info.isNull()) return TQ_E_DEVICE;
+  return StartPrintJob(std::make_unique<QPrinter>(info, QPrinter::HighResolution), out);
+}
+
+}  // namespace tq
