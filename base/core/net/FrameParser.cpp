@@ -7,9 +7,10 @@
 namespace tq {
 namespace {
 
-// A buffer this large is given back after its message, so an idle
-// connection does not keep a 4 MiB payload's memory.
-constexpr size_t kKeptCapacity = 256u << 10;
+// A payload buffer is reused while messages keep needing most of it, so a
+// stream of large messages costs no allocation each; one far larger than
+// the message in hand (and than this floor) is given back.
+constexpr size_t kSmallCapacity = 64u << 10;
 
 }  // namespace
 
@@ -22,10 +23,6 @@ void WriteFrameHeader(uint32_t length, uint8_t header[kFrameHeaderSize]) {
 void FrameParser::EndMessage() {
   complete_ = false;
   collecting_ = false;
-  if (capacity_ > kKeptCapacity) {
-    payload_.reset();
-    capacity_ = 0;
-  }
   length_ = 0;
 }
 
@@ -33,7 +30,8 @@ FrameParser::Result FrameParser::StartPayload() {
   headerCount_ = 0;
   const uint32_t length = uint32_t{header_[2]} << 24 | uint32_t{header_[3]} << 16 | uint32_t{header_[4]} << 8 | header_[5];
   if (length == 0 || length > kMaxFramePayload) return Result::kBadLength;
-  if (length > capacity_) {
+  if (length > capacity_ || (capacity_ > kSmallCapacity && length < capacity_ / 8)) {
+    payload_.reset();
     payload_.reset(new (std::nothrow) uint8_t[length]);
     capacity_ = payload_ ? length : 0;
     if (!payload_) return Result::kNoMemory;
