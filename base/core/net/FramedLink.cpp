@@ -133,7 +133,10 @@ void FramedLink::ReceiveLoop() {
     if (refused) WriteSdkLogLine(L"Description", sink_.refusalText.c_str());
     if (sink_.ended) sink_.ended();
   }
+  // Copied first: the owner may free this link as soon as it hears.
+  const std::function<void()> exited = sink_.exited;
   finished_.store(true, std::memory_order_release);
+  if (exited) exited();
 }
 
 }  // namespace tq

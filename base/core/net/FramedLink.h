@@ -29,6 +29,9 @@ class FramedLink {
     // The loop ended by itself (peer closed, error, broken framing,
     // refusal); not called after Shutdown(). Last thing the thread does.
     std::function<void()> ended;
+    // The very last call of the receive thread, whatever ended it; the
+    // owner may be gone once it returns.
+    std::function<void()> exited;
     // Logged when the framing breaks or the check refuses.
     std::wstring refusalText;
   };

@@ -79,6 +79,12 @@ TqServerRec::~TqServerRec() {
   const std::vector<ConnectionPtr> connections = tq::UnregisterServerConnections(this);
   for (const ConnectionPtr& connection : connections) connection->link.Shutdown();
   for (const ConnectionPtr& connection : connections) CloseConnection(connection);
+  {
+    // Connections another thread took off the registry just now are shut
+    // down by that thread; their receive threads end soon after.
+    std::unique_lock<std::mutex> lock(reapMutex_);
+    receiverExited_.wait(lock, [this] { return receivers_ == 0; });
+  }
   ReapFinished(true);
   tq::Log(L"TqBioService关闭");
   // Every thread that could post to the target has ended.
@@ -124,6 +130,15 @@ void TqServerRec::Accepted(int socket, const sockaddr_in& peer) {
   sink.ended = [this, handle] { target_->Post(tq::kDisconnected, reinterpret_cast<uintptr_t>(handle)); };
   sink.refusalText = tq::FormatWideText(L"命令错误，强制关闭连接, IP=%ls, 端口=%d", connection->address.c_str(),
                                         int{connection->port});
+  sink.exited = [this] {
+    std::lock_guard<std::mutex> lock(reapMutex_);
+    --receivers_;
+    receiverExited_.notify_all();
+  };
+  {
+    std::lock_guard<std::mutex> lock(reapMutex_);
+    ++receivers_;
+  }
   connection->link.StartReceiving(std::move(sink));
   target_->Post(tq::kConnected, reinterpret_cast<uintptr_t>(handle));
 }

@@ -2,6 +2,7 @@
 // The record behind TqServer: a listening socket, its accept thread, and
 // the event target on the creating thread that reports connections. The
 // connections themselves live in the registry (ServerConnection.h).
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,4 +52,8 @@ struct TqServerRec {
   std::thread acceptor_;
   std::mutex reapMutex_;
   std::vector<tq::ConnectionPtr> closing_;  // closed from receive threads, not yet joined
+  // Receive threads still running, including those of connections already
+  // taken off the registry by some other thread; guarded by reapMutex_.
+  int receivers_ = 0;
+  std::condition_variable receiverExited_;
 };
