@@ -20,9 +20,13 @@ const auto kTimerRequestEvent = static_cast<QEvent::Type>(QEvent::registerEventT
 // touches the event: tools that see only our code (ThreadSanitizer with the
 // distribution's Qt) then see the order that the queue guarantees.
 std::atomic<uint64_t> g_handovers{0};
+// Threads posting at the same time meet in Qt's queue under a lock those
+// tools cannot see either; posting under this one shows them that order.
+std::mutex g_posting;
 
 void HandOver(QObject* receiver, QEvent* event) {
   g_handovers.fetch_add(1, std::memory_order_release);
+  std::lock_guard<std::mutex> lock(g_posting);
   QCoreApplication::postEvent(receiver, event);
 }
 

@@ -236,6 +236,11 @@ TEST_F(Printing, AJobWithoutPagesEndsQuietlyAndUnknownPrintersAreRefused) {
 }
 
 TEST_F(Printing, TheDialogIsCentredOnItsOwnerAndCancellingGivesTwenty) {
+#if defined(__SANITIZE_THREAD__)
+  // The dialog's file chooser starts Qt's own file-information thread, whose
+  // hand-overs the distribution's Qt makes where ThreadSanitizer cannot see.
+  GTEST_SKIP() << "Qt's print dialog runs a thread ThreadSanitizer cannot follow";
+#endif
   QWidget owner;
   owner.setGeometry(100, 80, 900, 700);
   owner.show();

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPrinterInfo>
+#include <cstring>
 
 #include "core/image/ImageRecord.h"
 #include "core/print/PrintPlacement.h"
@@ -10,13 +11,27 @@
 namespace tq {
 namespace {
 
-// The ROI as a top-down QImage (a copy: the pixels are stored bottom-up).
+// The ROI as a top-down QImage in a form the paint engines take as it is
+// (32-bit RGB or 8-bit grey), copied row by row here: the pixels are stored
+// bottom-up, and Qt's own flips and conversions hand large images to its
+// thread pool.
 QImage RoiImage(const TqImageRec& image) {
-  const QImage::Format format = image.type == TQ_IMAGE_COLOR ? QImage::Format_BGR888 : QImage::Format_Grayscale8;
-  // Memory order: the first row in memory is the bottom of the picture.
-  const QImage memory(image.bits, image.width, image.height, image.widthStep, format);
   const ImageROI& roi = image.roi;
-  return memory.copy(roi.left, image.height - roi.bottom, RoiWidth(roi), RoiHeight(roi)).mirrored(false, true);
+  const int width = RoiWidth(roi), height = RoiHeight(roi);
+  const bool colour = image.type == TQ_IMAGE_COLOR;
+  QImage picture(width, height, colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
+  if (picture.isNull()) return picture;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* source = PictureRow(image, roi.top + y) + roi.left * BytesPerPixel(image);
+    uchar* target = picture.scanLine(y);
+    if (!colour) {
+      std::memcpy(target, source, static_cast<size_t>(width));
+      continue;
+    }
+    auto* pixels = reinterpret_cast<QRgb*>(target);
+    for (int x = 0; x < width; ++x, source += 3) pixels[x] = qRgb(source[2], source[1], source[0]);
+  }
+  return picture;
 }
 
 }  // namespace
