@@ -7,6 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <future>
 #include <random>
 #include <thread>
@@ -357,6 +360,58 @@ TEST_F(Sockets, BadArgumentsAndATakenPort) {
   EXPECT_EQ(TqSendClientData(client, "x", 1), TQ_E_IO);
   EXPECT_EQ(TqDestroyClient(client), TQ_OK);
   EXPECT_EQ(TqDestroyConnect(nullptr), TQ_E_NULL_HANDLE);
+}
+
+// The log lines of the server and client, read from the SDK's log file.
+class SocketLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string folder = tqtest::TestDir() + "/config/Tq/Cfg";
+    std::filesystem::create_directories(folder);
+    log_ = tqtest::TestDir() + "/net.log";
+    std::ofstream(folder + "/TqBase.ini") << "[Sdk]\nLogName=Description\nLogPathName=" << log_ << "\n";
+    ASSERT_EQ(TqInitSdk(), TQ_OK);
+  }
+  void TearDown() override { TqDeinitSdk(); }
+  std::string Log() const {
+    std::ifstream in(log_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool Logged(const std::string& text) const { return Log().find("[Description] " + text + "\r\n") != std::string::npos; }
+
+  std::string log_;
+};
+
+TEST_F(SocketLog, ConnectionsAndRefusalsAreLoggedWithPeerAndPort) {
+  ServerLog log;
+  uint16_t port = 0;
+  TqServer server = StartServer(log, &port);
+  ASSERT_NE(server, nullptr);
+  EXPECT_TRUE(Logged("TqBioService打开,Port=" + std::to_string(port))) << Log();
+  {
+    RawPeer peer(port);
+    const std::string where = "IP=127.0.0.1, 端口=" + std::to_string(peer.LocalPort());
+    ASSERT_TRUE(tqtest::PumpUntil([&] { return log.Connected() == 1; }));
+    EXPECT_TRUE(Logged("建立连接 " + where)) << Log();
+    peer.Write(Bytes{0x5A, 0x00});
+    ASSERT_TRUE(tqtest::PumpUntil([&] { return log.Disconnected() == 1; }));
+    EXPECT_TRUE(Logged("命令错误，强制关闭连接, " + where)) << Log();
+    EXPECT_TRUE(Logged("断开连接 " + where)) << Log();
+  }
+  auto refuseAll = [](TqClient, const uint8_t*, uint32_t, void*) -> int32_t { return 0; };
+  auto data = [](TqClient, const uint8_t*, uint32_t, void*) {};
+  TqClient client = nullptr;
+  ASSERT_EQ(TqCreateClient(L"127.0.0.1", port, 1000, nullptr, nullptr, refuseAll, nullptr, data, nullptr, &client),
+            TQ_OK);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return log.Connected() == 2; }));
+  EXPECT_TRUE(tqtest::PumpUntil([&] { return Logged("已经连接"); }));
+  ASSERT_EQ(TqSendConnectData(log.LastConnected(), "no", 2), TQ_OK);
+  EXPECT_TRUE(tqtest::PumpUntil([&] { return Logged("命令错误，强制关闭连接") && Logged("已经断开"); })) << Log();
+  EXPECT_EQ(TqDestroyClient(client), TQ_OK);
+  EXPECT_EQ(TqDestroyServer(server), TQ_OK);
+  EXPECT_TRUE(Logged("TqBioService关闭"));
 }
 
 // Payloads that say where they belong: stream id, sequence number, then
