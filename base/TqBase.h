@@ -69,6 +69,20 @@ enum {
 /* Shared types                                                              */
 /* ------------------------------------------------------------------------ */
 
+/* Windows. A TqWnd is a window of the SDK's toolkit (a QWidget): the
+ * caller's own top-level window (TqCreateTopLevelWindow) or a window handed
+ * out by an export such as TqGetViewerHWND. Windows belong to the thread of
+ * the GUI application object (see TqCreateApplication). */
+typedef struct TqWndRec* TqWnd;
+
+/* A rectangle in pixels; right and bottom are exclusive. */
+typedef struct TqRect {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+} TqRect;
+
 /* Image types. As a load argument, TQ_IMAGE_AUTO keeps the file's own. */
 typedef int32_t TqImageType;
 enum { TQ_IMAGE_AUTO = 0, TQ_IMAGE_COLOR = 1, TQ_IMAGE_GRAY = 2 };
@@ -138,6 +152,7 @@ TQAPI TqResult TqProcessEvents(int32_t timeoutMs);
  * characters). Faces that are not installed are substituted when the font is
  * used. 3: null info or font. */
 TQAPI TqResult TqCreateFont(const TqFontInfo* info, TqFont* font);
+/* 3: a font that is not live (destroyed already); it is left alone. */
 TQAPI TqResult TqDestroyFont(TqFont font);
 
 /* @@SECTION platform */
@@ -811,11 +826,218 @@ TQAPI TqResult TqSendConnectData(TqConnect connection, const void* data, uint32_
 /* Device manager                                                           */
 /* ------------------------------------------------------------------------ */
 
+/* The device manager lists the machine's video capture devices (cameras)
+ * and audio capture devices (microphones), follows them as they are plugged
+ * in and pulled out, and makes camera handles on them by index. A manager
+ * belongs to the thread that creates it, which must run an event loop for
+ * hot-plug reports to arrive; its callback always runs on that thread.
+ * Reading the lists and creating cameras may happen on any thread.
+ *
+ * Indices are positions in a list: new devices are appended; a removed
+ * device is reported while it still holds its index, then it leaves the list,
+ * later devices move down by one, and a camera or microphone open on it reads
+ * index -1. The manager never closes an open handle: its creator does.
+ *
+ * With the environment variable TQ_VIRTUAL_DEVICES=1 a virtual document
+ * camera and a virtual microphone are listed after the machine's devices. */
+
+typedef struct TqDeviceMgrRec* TqDeviceMgr;
+typedef struct TqCameraRec* TqCamera;
+
+/* Device types and events of DeviceNotifyProc. */
+enum { TQ_DEVICE_VIDEO = 1, TQ_DEVICE_AUDIO = 2 };
+enum { TQ_DEVICE_ARRIVED = 1, TQ_DEVICE_REMOVED = 2 };
+
+/* Camera roles (a mask). */
+enum { TQ_CAMERA_ROLE_DOCUMENT = 1, TQ_CAMERA_ROLE_CUSTOMER = 2, TQ_CAMERA_ROLE_SCENE = 4 };
+
+/* Device texts (names and device paths) are at most this many characters
+ * including the terminating NUL: a caller's buffer of this size always
+ * holds them. Longer texts from a device are cut to fit. */
+#define TQ_DEVICE_TEXT_MAX 256
+
+/* What the known camera model of a device says about it. */
+typedef struct CameraCfgInfo {
+  uint16_t vendorId;    /* USB vendor id */
+  uint16_t productId;   /* USB product id */
+  uint32_t role;        /* TQ_CAMERA_ROLE_* mask; 0 for an unknown model */
+  uint32_t reserved;    /* never written: the caller's value stays */
+  uint32_t modelOption; /* option of the model, 0 for an unknown one */
+} CameraCfgInfo;
+
+/* Reports an arrival or removal: type TQ_DEVICE_VIDEO or TQ_DEVICE_AUDIO,
+ * the device's index, event TQ_DEVICE_ARRIVED or TQ_DEVICE_REMOVED, and the
+ * user value given to TqCreateDeviceMgr. Runs on the manager's thread with
+ * no lock held: it may read the lists and create cameras, but must not
+ * destroy the manager. */
+typedef void (*DeviceNotifyProc)(TqDeviceMgr manager, int32_t type, int32_t index, int32_t event, void* user);
+
+/* New manager on the calling thread. Every device present is reported
+ * through notify (which may be null) before this returns and before the
+ * handle is written, video devices first: the callback takes the manager from
+ * its first argument. 3: null manager; 13: the calling thread has no event
+ * loop to follow devices on (no application object). */
+TQAPI TqResult TqCreateDeviceMgr(DeviceNotifyProc notify, void* user, TqDeviceMgr* manager);
+/* Frees the manager. 6: not its thread; 10: a camera or microphone made
+ * from it is not destroyed yet (also one whose device has gone); the manager
+ * stays usable in both cases. */
+TQAPI TqResult TqDestroyDeviceMgr(TqDeviceMgr manager);
+/* Number of listed devices of the type. 3: type not 1 or 2, null count. */
+TQAPI TqResult TqGetDeviceCount(TqDeviceMgr manager, int32_t type, int32_t* count);
+/* The device's name, copied into name (room for TQ_DEVICE_TEXT_MAX
+ * characters; always terminated); length (optional) receives the number of
+ * characters plus 1. 3: index not in the list, null buffer; 13: the device
+ * gives no name. */
+TQAPI TqResult TqGetDeviceCameraName(TqDeviceMgr manager, int32_t index, wchar_t* name, int32_t* length);
+/* The device path: the identity of the device, unique per device node and
+ * stable while it stays in its USB port, carrying the USB ids as
+ * "vid_XXXX&pid_YYYY" (hexadecimal). Copied as TqGetDeviceCameraName copies
+ * the name. 3: as there; 13: no path. */
+TQAPI TqResult TqGetDeviceCameraSerialNumber(TqDeviceMgr manager, int32_t index, wchar_t* path, int32_t* length);
+/* The camera model of the device by its USB ids: ids, role and model option
+ * (role and option 0 for an unknown model); the reserved field is left as it
+ * was. 3: index not in the list, null info. */
+TQAPI TqResult TqGetDeviceCameraCfgInfo(TqDeviceMgr manager, int32_t index, CameraCfgInfo* info);
+/* Name and device path of a microphone, as for cameras. */
+TQAPI TqResult TqGetDeviceMikeName(TqDeviceMgr manager, int32_t index, wchar_t* name, int32_t* length);
+TQAPI TqResult TqGetDeviceMikeSerialNumber(TqDeviceMgr manager, int32_t index, wchar_t* path, int32_t* length);
+/* New camera on the video device at index, with the device's current format
+ * (Cameras below). The camera must be destroyed before the manager. 3: index
+ * not in the list, null camera; 13: the device cannot be opened as a video
+ * capture device. */
+TQAPI TqResult TqCreateCamera(TqDeviceMgr manager, int32_t index, TqCamera* camera);
+
 /* @@SECTION devices */
 
 /* ------------------------------------------------------------------------ */
 /* Cameras: stream, frames, stills, formats and properties                  */
 /* ------------------------------------------------------------------------ */
+
+/* A camera streams frames of one video device to the caller's callback, on
+ * a streaming thread of its own, as 24-bit colour images (bottom-up rows,
+ * B, G, R). The image given to a callback lives only until the callback
+ * returns: copy what is kept, never destroy it. The next frame is not
+ * delivered before the callback returns, so a slow callback lowers the rate;
+ * a callback must not close, pause or destroy its own camera. Frames that
+ * arrive damaged or cut short are dropped and the stream goes on.
+ *
+ * Stills: the camera's own button (a snapshot key on the device) makes the
+ * next frame be delivered to the still callback as well.
+ *
+ * None of the camera exports compares the calling thread. */
+
+/* Frame subtypes of CameraFormat. */
+enum { TQ_CAMERA_SUBTYPE_OTHER = 0, TQ_CAMERA_SUBTYPE_YUY2 = 1, TQ_CAMERA_SUBTYPE_MJPG = 2 };
+
+/* A video format: subtype, frames per second (truncated), width and height. */
+typedef struct CameraFormat {
+  int32_t subtype;
+  int32_t frameRate;
+  int32_t width;
+  int32_t height;
+} CameraFormat;
+
+/* Format lists hold at most this many entries. */
+#define TQ_CAMERA_FORMAT_MAX 64
+
+/* Properties, 1 to 17. */
+enum {
+  TQ_CAMERA_BRIGHTNESS = 1,
+  TQ_CAMERA_CONTRAST = 2,
+  TQ_CAMERA_HUE = 3,
+  TQ_CAMERA_SATURATION = 4,
+  TQ_CAMERA_SHARPNESS = 5,
+  TQ_CAMERA_GAMMA = 6,
+  TQ_CAMERA_COLOR_ENABLE = 7,
+  TQ_CAMERA_WHITE_BALANCE = 8,
+  TQ_CAMERA_BACKLIGHT_COMPENSATION = 9,
+  TQ_CAMERA_GAIN = 10,
+  TQ_CAMERA_PAN = 11,
+  TQ_CAMERA_TILT = 12,
+  TQ_CAMERA_ROLL = 13,
+  TQ_CAMERA_ZOOM = 14,
+  TQ_CAMERA_EXPOSURE = 15,
+  TQ_CAMERA_IRIS = 16,
+  TQ_CAMERA_FOCUS = 17
+};
+typedef int32_t CameraProperty;
+
+/* Property flags: automatic, manual (capabilities may have both). */
+enum { TQ_CAMERA_PROPERTY_AUTO = 1, TQ_CAMERA_PROPERTY_MANUAL = 2 };
+
+typedef struct CameraPropertyCap {
+  int32_t minimum;
+  int32_t maximum;
+  int32_t step;
+  int32_t defaultValue;
+  int32_t capsFlags; /* TQ_CAMERA_PROPERTY_AUTO and/or _MANUAL */
+} CameraPropertyCap;
+
+typedef struct CameraPropertyValue {
+  int32_t value;
+  int32_t flags; /* TQ_CAMERA_PROPERTY_AUTO or TQ_CAMERA_PROPERTY_MANUAL */
+} CameraPropertyValue;
+
+/* Frame and still callbacks: the camera handle, the frame, the user value
+ * given to the open call. */
+typedef void (*CameraFrameProc)(TqCamera camera, TqImage image, void* user);
+typedef void (*CameraStillProc)(TqCamera camera, TqImage image, void* user);
+
+/* Stops a stream that is open and frees the camera; always 0 after the
+ * common checks. */
+TQAPI TqResult TqDestroyCamera(TqCamera camera);
+/* The camera's device index in its manager's list; -1 once the device has
+ * gone. 3: null index. */
+TQAPI TqResult TqGetCameraIndex(TqCamera camera, int32_t* index);
+/* Name and device path of the camera's device, as TqGetDeviceCameraName and
+ * TqGetDeviceCameraSerialNumber give them; they still answer after the
+ * device has gone. 3: null buffer; 13: no name or path. */
+TQAPI TqResult TqGetCameraName(TqCamera camera, wchar_t* name, int32_t* length);
+TQAPI TqResult TqGetCameraSerialNumber(TqCamera camera, wchar_t* path, int32_t* length);
+/* The camera's model: ids, role, model option; reserved left as it was.
+ * 3: null info. */
+TQAPI TqResult TqGetCameraCfgInfo(TqCamera camera, CameraCfgInfo* info);
+/* Starts streaming frames to frameProc. Returns once the first frame has
+ * come from the device. 3: null callback; 14: a stream is open; 13: the
+ * device cannot stream its current format or delivers no frame. */
+TQAPI TqResult TqOpenCameraStream(TqCamera camera, CameraFrameProc frameProc, void* user);
+/* The same, with stills from the camera's button going to stillProc as well.
+ * 3: either callback null (nothing is started); otherwise as above. */
+TQAPI TqResult TqOpenCameraStreamEx(TqCamera camera, CameraFrameProc frameProc, void* frameUser,
+                                    CameraStillProc stillProc, void* stillUser);
+/* Stops the stream and waits for a callback in progress. 0 also when no
+ * stream is open; 13: the device refuses to stop (the stream stays). */
+TQAPI TqResult TqCloseCameraStream(TqCamera camera);
+/* Pauses and resumes the stream; no frames arrive while paused. 9: no
+ * stream open; 13: the device refuses. */
+TQAPI TqResult TqPauseCameraStream(TqCamera camera);
+TQAPI TqResult TqResumeCameraStream(TqCamera camera);
+
+/* The formats of the device (at most TQ_CAMERA_FORMAT_MAX; formats has room
+ * for that many), each size at its fastest rate, subtype 0 for formats other
+ * than YUY2 and MJPG. For a camera model whose largest size is above the
+ * device's, one enlarged entry per subtype comes last (YUY2 first): choosing
+ * it sets the device's largest size and scales every frame up on delivery.
+ * 3: null formats or count; 13: the device does not answer. */
+TQAPI TqResult TqGetCameraFormatCaps(TqCamera camera, CameraFormat* formats, int32_t* count);
+/* Sets the format (an enlarged entry as above). A size, subtype or rate
+ * that the device would change is refused. 3: null format, subtype not 1 or
+ * 2, frame rate not above 0; 14: a stream is open; 13: the device refuses
+ * (format and output size stay as they were). */
+TQAPI TqResult TqSetCameraFormat(TqCamera camera, const CameraFormat* format);
+/* The current format, with the chosen output size. 3: null format; 13: the
+ * device does not answer. */
+TQAPI TqResult TqGetCameraFormat(TqCamera camera, CameraFormat* format);
+/* Range of a property. Properties may be read and set while streaming.
+ * 3: property not 1..17, null out; 13: the device has no such control. */
+TQAPI TqResult TqGetCameraPropertyCap(TqCamera camera, CameraProperty property, CameraPropertyCap* cap);
+/* Sets a property: flags TQ_CAMERA_PROPERTY_AUTO switches its automatic
+ * mode on; TQ_CAMERA_PROPERTY_MANUAL switches it off and sets the value.
+ * 3: property not 1..17, null value, flags not 1 or 2; 13: no such control
+ * or the device refuses. */
+TQAPI TqResult TqSetCameraProperty(TqCamera camera, CameraProperty property, const CameraPropertyValue* value);
+/* The current value and mode of a property. 3, 13: as above. */
+TQAPI TqResult TqGetCameraProperty(TqCamera camera, CameraProperty property, CameraPropertyValue* value);
 
 /* @@SECTION camera */
 
@@ -835,6 +1057,215 @@ TQAPI TqResult TqSendConnectData(TqConnect connection, const void* data, uint32_
 /* Viewer window                                                            */
 /* ------------------------------------------------------------------------ */
 
+/* Windows (TqWnd, see the shared types): exports that create, destroy, move
+ * or restyle a window give 6 on any thread but the GUI application's. */
+
+/* New plain top-level window of width x height pixels with the title (null:
+ * none), shown at once, for programs without a toolkit of their own to
+ * parent viewers and show windows to. The caller destroys it with
+ * TqDestroyTopLevelWindow. 3: null out pointer, size below 1; 1: no GUI
+ * application object; 6: not the GUI thread. */
+TQAPI TqResult TqCreateTopLevelWindow(const wchar_t* title, int32_t width, int32_t height, TqWnd* window);
+/* Destroys a window made by TqCreateTopLevelWindow with every window still
+ * inside it. 3: not such a window (or already destroyed); 6: not the GUI
+ * thread. */
+TQAPI TqResult TqDestroyTopLevelWindow(TqWnd window);
+
+/* ------------------------------------------------------------------------ */
+/* The live viewer: a child window that shows the frames written to it,
+ * turned, processed and watermarked, fitted or zoomed, with overlays.
+ * Frame writing, clearing, the processing toggles and the watermark exports
+ * work from any thread (the camera's streaming thread writes frames); the
+ * exports marked "window thread" give 6 on any thread other than the one
+ * that created the viewer, before they change anything. A destroyed viewer
+ * handle gives 4. Colours are 0x00BBGGRR. */
+
+typedef struct TqViewerRec* TqViewer;
+typedef struct TqWatermarkRec* TqWatermark;
+
+/* Events of ViewerNotifyProc. */
+enum {
+  TQ_VIEWER_EVENT_LAYOUT = 1,     /* layout made again; param 0, or the zoom ratio 0..10000 after a zoom */
+  TQ_VIEWER_EVENT_ROI = 2,        /* region of interest set or cleared; param 0 */
+  TQ_VIEWER_EVENT_FULLSCREEN = 3  /* full screen entered or left; param 0 */
+};
+
+/* Called on the viewer's window thread with no viewer lock held. */
+typedef void (*ViewerNotifyProc)(TqViewer viewer, int32_t event, intptr_t param, void* user);
+
+/* Orientation of the displayed frame relative to the written one. */
+typedef int32_t ViewerDirection;
+enum {
+  TQ_VIEWER_DIRECTION_NORMAL = 1,        /* as written */
+  TQ_VIEWER_DIRECTION_MIRROR = 2,        /* left-right mirrored */
+  TQ_VIEWER_DIRECTION_FLIP = 3,          /* upside down */
+  TQ_VIEWER_DIRECTION_LEFT = 4,          /* turned 90 degrees counter-clockwise */
+  TQ_VIEWER_DIRECTION_RIGHT = 5,         /* turned 90 degrees clockwise */
+  TQ_VIEWER_DIRECTION_LEFT_MIRROR = 6,   /* turned left, then mirrored */
+  TQ_VIEWER_DIRECTION_RIGHT_MIRROR = 7,  /* turned right, then mirrored */
+  TQ_VIEWER_DIRECTION_180 = 8            /* turned half round */
+};
+
+/* Colour modes of TqEnableViewerColorTransform. */
+enum { TQ_VIEWER_COLOR_GRAY = 1, TQ_VIEWER_COLOR_BLACK_WHITE = 2 };
+
+/* Region of interest in 1/10000 of the displayed frame's width (left, right)
+ * and height (top, bottom). Valid when 0 <= left < right <= 10000 and
+ * 0 <= top < bottom <= 10000. */
+typedef struct RoiRatio {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+} RoiRatio;
+
+/* Watermark kinds, field mask bits and anchors of WatermarkInfo. */
+enum { TQ_WATERMARK_IMAGE = 1, TQ_WATERMARK_TEXT = 2 };
+enum {
+  TQ_WATERMARK_MASK_IMAGE = 0x01,
+  TQ_WATERMARK_MASK_TEXT = 0x02,
+  TQ_WATERMARK_MASK_FONT = 0x04,
+  TQ_WATERMARK_MASK_COLOR = 0x08,
+  TQ_WATERMARK_MASK_OPACITY = 0x10,
+  TQ_WATERMARK_MASK_POSITION = 0x20, /* position with x and y */
+  TQ_WATERMARK_MASK_SIZE = 0x40
+};
+enum {
+  TQ_WATERMARK_CUSTOM = 0,        /* top-left corner from x and y */
+  TQ_WATERMARK_TOP_LEFT = 1,
+  TQ_WATERMARK_TOP_RIGHT = 2,
+  TQ_WATERMARK_BOTTOM_RIGHT = 3,
+  TQ_WATERMARK_BOTTOM_LEFT = 4,
+  TQ_WATERMARK_LEFT_MIDDLE = 5,
+  TQ_WATERMARK_TOP_CENTRE = 6,
+  TQ_WATERMARK_RIGHT_MIDDLE = 7,
+  TQ_WATERMARK_BOTTOM_CENTRE = 8,
+  TQ_WATERMARK_CENTRE = 9
+};
+
+#define TQ_WATERMARK_TEXT_CHARS 512
+
+/* A watermark as the caller describes it. Only the fields whose mask bit is
+ * set are read (the low 8 bits of mask count). The mark's size is
+ * ((W + H) / 2) x size / 10000 pixels (at least 1) for a W x H displayed
+ * frame: the width of an image mark (its height keeps the picture's aspect),
+ * the font height of a text mark. A custom x of 0 puts the mark just outside
+ * the left edge, 10000 just outside the right edge, 5000 centres it
+ * (likewise y). Image marks are burnt in before the processing (they are
+ * inverted and greyed with the frame), text marks after it (a time stamp
+ * keeps its colour); later marks lie over earlier ones. */
+typedef struct WatermarkInfo {
+  int32_t type;      /* TQ_WATERMARK_IMAGE or TQ_WATERMARK_TEXT */
+  int32_t mask;      /* TQ_WATERMARK_MASK_... bits of the fields given */
+  TqImage image;     /* picture of an image mark; its ROI is copied */
+  wchar_t text[TQ_WATERMARK_TEXT_CHARS]; /* text of a text mark, terminated within the array */
+  TqFont font;       /* font of a text mark; copied, so it may be destroyed afterwards;
+                        its escapement turns the text */
+  uint32_t color;    /* text colour 0x00BBGGRR */
+  int32_t opacity;   /* low byte: 0 invisible .. 255 opaque */
+  int32_t position;  /* TQ_WATERMARK_CUSTOM or an anchor 1..9 */
+  int32_t x;         /* custom place 0..10000 */
+  int32_t y;
+  int32_t size;      /* 0..10000 */
+} WatermarkInfo;
+
+/* Creates a viewer as a child window of parent, 1 x 1 at (-1, -1) until
+ * TqSetViewerPosition; notify (optional) receives the viewer's events with
+ * user. The viewer belongs to the calling thread, which must be the GUI
+ * thread; the caller destroys it with TqDestroyViewer. 3: null out pointer
+ * or parent not a window; 6: not the GUI thread; 1: the window could not be
+ * made. */
+TQAPI TqResult TqCreateViewer(TqWnd parent, ViewerNotifyProc notify, void* user, TqViewer* viewer);
+/* Window thread. Stops everything the viewer runs, removes its watermarks
+ * and frees it; frames being written on other threads meanwhile are dropped
+ * safely. After a 6 nothing has been freed. */
+TQAPI TqResult TqDestroyViewer(TqViewer viewer);
+/* The viewer's window, to parent the caller's own overlay windows to. It
+ * belongs to the viewer. Any thread. */
+TQAPI TqResult TqGetViewerHWND(TqViewer viewer, TqWnd* window);
+/* Shows (non-zero) or hides (0) the window. Any thread (the change is
+ * carried to the window thread); always 0. */
+TQAPI TqResult TqSetViewerVisible(TqViewer viewer, int32_t visible);
+/* Window thread. Moves the window to the rectangle (parent coordinates);
+ * the layout follows the new size. 3: null rectangle, left >= right or
+ * top >= bottom (tested before the thread). */
+TQAPI TqResult TqSetViewerPosition(TqViewer viewer, const TqRect* rect);
+/* Window thread. Colour painted around the picture (default 0xC0AC00). */
+TQAPI TqResult TqSetViewerBkColor(TqViewer viewer, uint32_t color);
+/* Window thread. Background picture stretched over the whole window in
+ * place of the colour: a copy of the image's ROI (null removes it). The old
+ * picture goes first, so on a failed copy (7) there is none. */
+TQAPI TqResult TqSetViewerBkImage(TqViewer viewer, TqImage image);
+/* Window thread. Non-zero: the picture fills the window (aspect not kept);
+ * 0: it is fitted. Drops any zoom and sends event 1. */
+TQAPI TqResult TqSetViewerStretching(TqViewer viewer, int32_t stretch);
+/* Window thread. Foreground picture stretched over the picture with its
+ * alpha, or null to remove it; a copy of the image's ROI. 7 as for the
+ * background picture. */
+TQAPI TqResult TqSetViewerFrImage(TqViewer viewer, TqAlphaImage image);
+/* Window thread. Foreground icon at its own size, centred at the top of the
+ * picture (a recording badge), or null to remove it. */
+TQAPI TqResult TqSetViewerFrIcon(TqViewer viewer, TqAlphaImage icon);
+/* Window thread. Yellow text centred at the top of the picture (null or
+ * empty removes it). */
+TQAPI TqResult TqSetViewerFrText(TqViewer viewer, const wchar_t* text);
+/* Any thread. Copies the image's ROI (grey widened to colour) as the new
+ * frame, composes it with the viewer's orientation, watermarks, processing
+ * and ROI on the calling thread and has the window repaint (repaints asked
+ * while one is pending are folded into it). 3: null image; 3 or 7: the copy
+ * could not be made (the previous frame stays). */
+TQAPI TqResult TqWriteImageToViewer(TqViewer viewer, TqImage image);
+/* Any thread. Drops the frames and overlays; the window shows the
+ * background alone. Settings, watermarks and ROI stay. Always 0. */
+TQAPI TqResult TqClearViewerImage(TqViewer viewer);
+/* Any thread. Width, height and type of the displayed frame into those of
+ * the outputs that are not null. 17: no frame displayed. */
+TQAPI TqResult TqGetImageOfViewer(TqViewer viewer, int32_t* width, int32_t* height, int32_t* type);
+
+/* Orientation. Window thread. Each turn acts on the picture as displayed
+ * now; the ROI turns with the picture, the zoom is kept. */
+TQAPI TqResult TqRotateViewerMirror(TqViewer viewer);
+TQAPI TqResult TqRotateViewerFlip(TqViewer viewer);
+TQAPI TqResult TqRotateViewerLeft(TqViewer viewer);
+TQAPI TqResult TqRotateViewerRight(TqViewer viewer);
+TQAPI TqResult TqRotateViewer180(TqViewer viewer);
+/* Sets the orientation directly (ViewerDirection); the ROI follows. 3:
+ * outside 1..8 (tested before the thread). */
+TQAPI TqResult TqSetViewerDirection(TqViewer viewer, int32_t direction);
+/* 3: null output. */
+TQAPI TqResult TqGetViewerDirection(TqViewer viewer, int32_t* direction);
+
+/* Processing toggles, any thread; each recomposes the last frame at once.
+ * Order of the steps: inversion, denoising, background clearing, colour
+ * mode. */
+TQAPI TqResult TqEnableViewerReverse(TqViewer viewer);
+TQAPI TqResult TqDisableViewerReverse(TqViewer viewer);
+TQAPI TqResult TqEnableViewerDenoising(TqViewer viewer);
+TQAPI TqResult TqDisableViewerDenoising(TqViewer viewer);
+TQAPI TqResult TqEnableViewerClearBkgnd(TqViewer viewer);
+TQAPI TqResult TqDisableViewerClearBkgnd(TqViewer viewer);
+/* mode TQ_VIEWER_COLOR_GRAY or TQ_VIEWER_COLOR_BLACK_WHITE; 3 otherwise. */
+TQAPI TqResult TqEnableViewerColorTransform(TqViewer viewer, int32_t mode);
+TQAPI TqResult TqDisableViewerColorTransform(TqViewer viewer);
+
+/* Watermarks, any thread; each recomposes the last frame at once.
+ * Adds a watermark at the end of the list. An image mark needs mask bit
+ * IMAGE and a non-null image; a text mark needs TEXT, FONT and COLOR, a
+ * non-empty text terminated within the array and a live font; both need
+ * OPACITY, POSITION and SIZE, a position 0..9 (x and y 0..10000 for 0) and a
+ * size up to 10000. The handle belongs to the viewer and lasts until the
+ * watermark is removed or cleared or the viewer destroyed. 3: null out
+ * pointer or record, or a record that fails these tests (nothing added). */
+TQAPI TqResult TqAddViewerWatermark(TqViewer viewer, const WatermarkInfo* info, TqWatermark* watermark);
+/* 3: null watermark; 11: not a watermark of this viewer (also one already
+ * removed). */
+TQAPI TqResult TqRemoveViewerWatermark(TqViewer viewer, TqWatermark watermark);
+TQAPI TqResult TqClearViewerWatermark(TqViewer viewer);
+/* Changes the fields whose mask bits are set; a value that is not valid is
+ * skipped without a result code. 3: null watermark or record, or a type
+ * other than the watermark's; 11: not a watermark of this viewer. */
+TQAPI TqResult TqUpdateViewerWatermark(TqViewer viewer, TqWatermark watermark, const WatermarkInfo* info);
+
 /* @@SECTION viewer */
 
 /* ------------------------------------------------------------------------ */
@@ -847,11 +1278,189 @@ TQAPI TqResult TqSendConnectData(TqConnect connection, const void* data, uint32_
 /* Show window                                                              */
 /* ------------------------------------------------------------------------ */
 
+/* A simple image display: a child window showing one image scaled down
+ * with its aspect kept and centred over a background colour or a stretched
+ * background picture. Images may be written, cleared and read from any
+ * thread; the exports marked "window thread" give 6 on any other thread.
+ * A destroyed show handle gives 4. */
+typedef struct TqShowRec* TqShow;
+
+/* Creates the show window as a child of parent, 1 x 1 at (-1, -1) until
+ * TqSetShowPosition. It belongs to the calling thread, which must be the
+ * GUI thread; the caller destroys it with TqDestroyShow. 3: null out pointer
+ * or parent not a window; 6: not the GUI thread; 1: the window could not be
+ * made. */
+TQAPI TqResult TqCreateShow(TqWnd parent, TqShow* show);
+/* Window thread. Drops the image and destroys the window and the record. */
+TQAPI TqResult TqDestroyShow(TqShow show);
+/* Shows (non-zero) or hides (0) the window. Any thread; always 0. */
+TQAPI TqResult TqSetShowVisible(TqShow show, int32_t visible);
+/* Window thread. 3: null rectangle, left >= right or top >= bottom (tested
+ * before the thread). */
+TQAPI TqResult TqSetShowPosition(TqShow show, const TqRect* rect);
+/* Window thread. Background colour 0x00BBGGRR (default 0xC0AC00). */
+TQAPI TqResult TqSetShowBkColor(TqShow show, uint32_t color);
+/* Window thread. Background picture (a copy of the image's ROI), or null to
+ * remove it. The old picture goes first: on a failed copy (7) there is none. */
+TQAPI TqResult TqSetShowBkImage(TqShow show, TqImage image);
+/* Any thread. Shows a copy of the image's ROI. 3: null image; the copy's
+ * failure (3 or 7) leaves the old image shown. */
+TQAPI TqResult TqWriteImageToShow(TqShow show, TqImage image);
+/* Any thread. Drops the image. */
+TQAPI TqResult TqClearShowImage(TqShow show);
+/* Any thread. Width, height and type of the image into the outputs that
+ * are not null. 17: no image. */
+TQAPI TqResult TqGetImageOfShow(TqShow show, int32_t* width, int32_t* height, int32_t* type);
+/* Any thread. A copy of the image the caller owns (TqDestroyImage).
+ * 3: null out pointer; 17: no image; 7: no memory. */
+TQAPI TqResult TqCreateImageFromShow(TqShow show, TqImage* image);
+
 /* @@SECTION show */
 
 /* ------------------------------------------------------------------------ */
 /* Thumbnail strip                                                          */
 /* ------------------------------------------------------------------------ */
+
+/* The thumbnail strip: a child window listing files as tiles (a picture,
+ * the file name, a check box), laid out in one row, one column or a grid.
+ * Pictures of image files are made on a loader thread of the strip; a new
+ * tile shows its kind's icon until then. The strip follows the folders of
+ * its tiles: files renamed or deleted elsewhere update or remove their
+ * tiles. Files are dragged out as a text/uri-list and dropped files become
+ * tiles at the insertion mark.
+ *
+ * Every export but TqSetThumbnailVisible belongs on the thread that created
+ * the strip (6 elsewhere); every callback arrives on that thread. A handle
+ * that was destroyed counts as null (4). Item indices run 0 .. count - 1 in
+ * display order. */
+
+typedef struct TqThumbnailRec* TqThumbnail;
+
+/* Layouts. */
+enum {
+  TQ_THUMBNAIL_ROW = 1,    /* one row, scrolling horizontally */
+  TQ_THUMBNAIL_COLUMN = 2, /* one column, scrolling vertically */
+  TQ_THUMBNAIL_GRID = 3    /* as many columns as fit, scrolling vertically */
+};
+
+/* What happens to the file of a removed tile. */
+enum {
+  TQ_THUMBNAIL_KEEP_FILE = 0,
+  TQ_THUMBNAIL_DELETE_FILE = 1,
+  TQ_THUMBNAIL_TRASH_FILE = 2 /* moved to the user's Trash */
+};
+
+/* Events of ThumbnailNotifyProc, with their param. */
+enum {
+  TQ_THUMBNAIL_EVENT_ZOOM = 1,         /* tile size changed; zoom ratio 0..10000 */
+  TQ_THUMBNAIL_EVENT_DOUBLE_CLICK = 2, /* double-click on a tile or empty space; 0 */
+  TQ_THUMBNAIL_EVENT_DELETE_KEY = 3,   /* Delete pressed; the strip removes nothing itself; 0 */
+  TQ_THUMBNAIL_EVENT_DROP = 4,         /* a drop was handled, also when it added nothing; 0 */
+  TQ_THUMBNAIL_EVENT_FILES_GONE = 5,   /* tiles removed because their files were deleted; 0 */
+  TQ_THUMBNAIL_EVENT_CHECKS = 6        /* ticked tiles may have changed; their number */
+};
+
+/* Menu item kinds of ThumbnailMenuItem. */
+enum { TQ_THUMBNAIL_MENU_SEPARATOR = 0, TQ_THUMBNAIL_MENU_ITEM = 1, TQ_THUMBNAIL_MENU_GREYED = 2 };
+
+/* Most records a context menu takes. */
+#define TQ_THUMBNAIL_MENU_MAX 64
+
+/* One entry of the context menu, filled by ThumbnailMenuProc. Records of
+ * another kind are skipped. */
+typedef struct ThumbnailMenuItem {
+  wchar_t text[64];    /* shown text, terminated */
+  wchar_t command[16]; /* handed to ThumbnailCommandProc when chosen, terminated */
+  int32_t kind;        /* TQ_THUMBNAIL_MENU_... */
+} ThumbnailMenuItem;
+
+typedef void (*ThumbnailNotifyProc)(TqThumbnail thumbnail, uint32_t event, uint32_t param, void* user);
+/* Fills the first records of `items` (TQ_THUMBNAIL_MENU_MAX of them, zero-
+ * filled) and sets *count (0 on entry); a count above the maximum is cut to
+ * it. Called when the user asks for the menu over a tile or empty space
+ * (the right-button press has selected the tile or cleared the selection). */
+typedef void (*ThumbnailMenuProc)(TqThumbnail thumbnail, ThumbnailMenuItem* items, int32_t* count, void* user);
+/* A menu entry was chosen; `command` is valid during the call. */
+typedef void (*ThumbnailCommandProc)(TqThumbnail thumbnail, const wchar_t* command, void* user);
+
+/* Creates a strip of `mode` as a child of `parent`, at (-1, -1) and 1 x 1
+ * pixel until TqSetThumbnailPosition. The callbacks are optional. The
+ * calling thread must be the application's thread and runs an event loop.
+ * 3: null out pointer, parent not a live window, mode not 1..3; 6: not the
+ * application's thread. */
+TQAPI TqResult TqCreateThumbnail(TqWnd parent, int32_t mode, ThumbnailNotifyProc notifyProc, void* notifyUser,
+                                 ThumbnailMenuProc menuProc, void* menuUser, ThumbnailCommandProc commandProc,
+                                 void* commandUser, TqThumbnail* thumbnail);
+/* Stops the loader (pictures in the making are dropped), removes every tile
+ * (files stay) and frees the strip. */
+TQAPI TqResult TqDestroyThumbnail(TqThumbnail thumbnail);
+/* Shows (visible not 0) or hides the strip. Any thread. */
+TQAPI TqResult TqSetThumbnailVisible(TqThumbnail thumbnail, int32_t visible);
+/* Moves and sizes the strip to `rect` in the parent's client pixels.
+ * 3: null rectangle, or left >= right or top >= bottom. */
+TQAPI TqResult TqSetThumbnailPosition(TqThumbnail thumbnail, const TqRect* rect);
+/* Background colour 0x00BBGGRR (default 0xC0AC00). */
+TQAPI TqResult TqSetThumbnailBkColor(TqThumbnail thumbnail, uint32_t color);
+/* Background picture: a copy of the image's ROI, stretched over the strip
+ * and tinted; null removes it. The codes of TqCloneImageEx when the copy
+ * fails (no picture then). */
+TQAPI TqResult TqSetThumbnailBkImage(TqThumbnail thumbnail, TqImage image);
+/* Tiles grow (up to 236 x 187) or shrink (down to 74 x 91) one step. */
+TQAPI TqResult TqSetThumbnailZoomIn(TqThumbnail thumbnail);
+TQAPI TqResult TqSetThumbnailZoomOut(TqThumbnail thumbnail);
+/* Tile size from a ratio 0..10000 (74 x 91 to 234 x 211). 3: out of range. */
+TQAPI TqResult TqSetThumbnailZoomRatio(TqThumbnail thumbnail, int32_t ratio);
+/* 3: null pointer. */
+TQAPI TqResult TqGetThumbnailItemCount(TqThumbnail thumbnail, int32_t* count);
+/* Appends a tile for the file or folder at `path` (a path already listed
+ * moves to the end) and makes it the only selected tile and the current one.
+ * Paths are compared exactly. 3: null or empty path; 12: the path is not
+ * listed and nothing exists there. */
+TQAPI TqResult TqAddThumbnailItem(TqThumbnail thumbnail, const wchar_t* path);
+/* As TqAddThumbnailItem, at position index (0 .. count). A listed tile moved
+ * from before index lands at index - 1. 3 also: index beyond the count. */
+TQAPI TqResult TqInsertThumbnailItem(TqThumbnail thumbnail, const wchar_t* path, int32_t index);
+/* Removes a tile; removeMode TQ_THUMBNAIL_KEEP_FILE, _DELETE_FILE or
+ * _TRASH_FILE says what becomes of its file. The tile goes even when the
+ * file operation fails, which is not reported. 3: index out of range or bad
+ * mode. */
+TQAPI TqResult TqRemoveThumbnailItem(TqThumbnail thumbnail, int32_t index, int32_t removeMode);
+/* Removes every tile with the same file handling. 3: bad mode. */
+TQAPI TqResult TqRemoveThumbnailAllItems(TqThumbnail thumbnail, int32_t removeMode);
+/* Copies the tile's full path, terminated, into buffer (room for capacity
+ * characters) and, when length is not null, writes the path's length plus 1.
+ * With a null buffer only the length is written: ask it first. Nothing is
+ * ever written past capacity. 3: index out of range; then 6; then 3: null
+ * buffer and null length, or a capacity too small for the path (the length
+ * is still written). */
+TQAPI TqResult TqGetThumbnailItemFileName(TqThumbnail thumbnail, int32_t index, wchar_t* buffer, int32_t capacity,
+                                          int32_t* length);
+/* state 1 selects the tile, 0 unselects it. 3: index out of range, state
+ * not 0 or 1. */
+TQAPI TqResult TqSetThumbnailItemState(TqThumbnail thumbnail, int32_t index, int32_t state);
+TQAPI TqResult TqSetThumbnailAllItemsState(TqThumbnail thumbnail, int32_t state);
+/* 1 when the tile is selected, else 0. 3: index out of range or null. */
+TQAPI TqResult TqGetThumbnailItemState(TqThumbnail thumbnail, int32_t index, int32_t* state);
+/* Stores the check value as given (0 clear, anything else ticked) and
+ * reports TQ_THUMBNAIL_EVENT_CHECKS. 3: index out of range. */
+TQAPI TqResult TqSetThumbnailItemCheck(TqThumbnail thumbnail, int32_t index, int32_t check);
+TQAPI TqResult TqSetThumbnailAllItemsCheck(TqThumbnail thumbnail, int32_t check);
+/* The stored check value. 3: index out of range or null. */
+TQAPI TqResult TqGetThumbnailItemCheck(TqThumbnail thumbnail, int32_t index, int32_t* check);
+/* The current tile (framed in blue). 3: null; 17: there is none. */
+TQAPI TqResult TqGetThumbnailCurrentItem(TqThumbnail thumbnail, int32_t* index);
+/* Opens the rename box over the current tile's name with the name up to its
+ * last '.' selected. The new name applies when the box loses the focus or on
+ * TqDisableThumbnailCurrentItemRename. A name with a '/', "." or "..", or
+ * one that exists already, renames nothing. 17: no current tile. */
+TQAPI TqResult TqEnableThumbnailCurrentItemRename(TqThumbnail thumbnail);
+/* Applies the rename box (if open) and closes it. */
+TQAPI TqResult TqDisableThumbnailCurrentItemRename(TqThumbnail thumbnail);
+/* Makes the tile's picture again, or removes the tile when its file is gone.
+ * 3: index out of range. */
+TQAPI TqResult TqRefreshThumbnailItem(TqThumbnail thumbnail, int32_t index);
+/* Removes every tile whose file is gone and remakes the other pictures. */
+TQAPI TqResult TqRefreshThumbnailAllItems(TqThumbnail thumbnail);
 
 /* @@SECTION thumbnail */
 

@@ -85,6 +85,37 @@ else
   echo "image: pixel operations skipped (image_ops_bench missing)"
 fi
 
+# --- capture ------------------------------------------------------------------
+# Frames per second delivered to the callback through the stream path against
+# the bare conversion or decoding of the same frame (ours / bare time per frame).
+if [ -x "$BIN/capture_bench" ]; then
+  "$BIN/capture_bench" --benchmark_format=csv 2>/dev/null | grep '^"BM_' > "$WORK/capture.csv"
+  ms_of_capture() { awk -F, -v name="$1" 'index($1, name "/") { print $3 }' "$WORK/capture.csv"; }
+  for case in Yuy2_1080p Yuy2_8MP Mjpg_1080p Mjpg_8MP; do
+    bare=$(ms_of_capture "BM_Bare$case"); stream=$(ms_of_capture "BM_Stream$case")
+    echo "capture: $case: stream ${stream} ms per frame, bare ${bare} ms, ratio $(ratio "$stream" "$bare") (aim <= 1.2)"
+  done
+else
+  echo "capture: skipped (capture_bench missing)"
+fi
+
+# --- thumbnail strip ----------------------------------------------------------
+# A folder of 200 JPEG photos of 13 MP shown as tiles: until the first tile
+# and until every tile has its picture, against djpeg decoding the same files
+# at full size one after the other.
+if [ -x "$BIN/thumbnail_bench" ] && command -v djpeg >/dev/null; then
+  "$BIN/thumbnail_bench" --write-folder "$WORK/photos" 200
+  read -r add_ms first_ms all_ms < <("$BIN/thumbnail_bench" --show "$WORK/photos" 2>/dev/null)
+  start=$(now)
+  for f in "$WORK"/photos/*.jpg; do djpeg -outfile /dev/null "$f"; done
+  djpeg_ms=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print (e - s) * 1000 }')
+  echo "thumbnail: 200 photos of 13 MP as tiles: adding ${add_ms} ms, first tile ${first_ms} ms, all ${all_ms} ms;" \
+       "djpeg at full size ${djpeg_ms} ms, ratio $(ratio "$all_ms" "$djpeg_ms") (aim well under 1)"
+  rm -rf "$WORK/photos"
+else
+  echo "thumbnail: skipped (thumbnail_bench or djpeg missing)"
+fi
+
 # --- framed TCP -----------------------------------------------------------------
 # The SDK's client and server against a plain loopback socket pair doing the
 # same framing inside the benchmark: round trips per second and throughput,

@@ -97,6 +97,12 @@ TqResult EncodeJpeg(const TqImageRec& image, int32_t quality, std::vector<uint8_
 // Huffman tables: the standard tables are put in for any that are missing.
 // Same type rule and results as DecodeImageMemory.
 TqResult DecodeJpegFrame(std::span<const uint8_t> data, int32_t type, TqImageRec** out);
+// Decodes a JPEG picture at a reduced size, for showing it small: at the
+// smallest of the scales 1/8, 2/8 .. 8/8 whose picture is still at least
+// minWidth x minHeight (the whole size when none is). Resolution and the
+// type rule as DecodeImageMemory. 3 also for a minimum size of 0 or less.
+TqResult DecodeJpegReduced(std::span<const uint8_t> data, int32_t minWidth, int32_t minHeight, int32_t type,
+                           TqImageRec** out);
 // The same into an existing image of the frame's exact size (1 or 2 as its
 // type), with no allocation of pixel memory: for decoding every frame of a
 // stream into one buffer. 3 when the sizes differ; 5 not decodable.

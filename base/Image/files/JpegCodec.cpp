@@ -155,7 +155,24 @@ struct DecodeJob {
   std::span<const uint8_t> data;
   PictureTarget* target;
   TqResult result;
+  int32_t minWidth = 0;  // when set, the smallest reduced scale that still covers this size
+  int32_t minHeight = 0;
 };
+
+// libjpeg-turbo decodes at n/8 of the size for n = 1..8 for a fraction of
+// the work of a full decode; pick the smallest n whose picture still covers
+// the size asked for.
+void ChooseReducedScale(jpeg_decompress_struct& cinfo, int32_t minWidth, int32_t minHeight) {
+  cinfo.scale_num = 8;
+  cinfo.scale_denom = 8;
+  for (unsigned n = 1; n < 8; ++n) {
+    const uint64_t w = (uint64_t{cinfo.image_width} * n + 7) / 8, h = (uint64_t{cinfo.image_height} * n + 7) / 8;
+    if (w >= static_cast<uint64_t>(minWidth) && h >= static_cast<uint64_t>(minHeight)) {
+      cinfo.scale_num = n;
+      break;
+    }
+  }
+}
 
 bool ReadHeader(jpeg_decompress_struct& cinfo, std::span<const uint8_t> data) {
   jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
@@ -184,7 +201,9 @@ void RunDecode(jpeg_decompress_struct& cinfo, ErrorState& errors, DecodeJob& job
   int32_t xDpi, yDpi;
   DensityToDpi(cinfo, &xDpi, &yDpi);
   PictureTarget& target = *job.target;
-  const auto width = static_cast<int32_t>(cinfo.image_width), height = static_cast<int32_t>(cinfo.image_height);
+  if (job.minWidth > 0 && job.minHeight > 0) ChooseReducedScale(cinfo, job.minWidth, job.minHeight);
+  jpeg_calc_output_dimensions(&cinfo);
+  const auto width = static_cast<int32_t>(cinfo.output_width), height = static_cast<int32_t>(cinfo.output_height);
   if (TqResult r = target.Begin(width, height, layout, autoType, xDpi, yDpi)) {
     job.result = r;
     return;
@@ -219,13 +238,13 @@ void RunDecode(jpeg_decompress_struct& cinfo, ErrorState& errors, DecodeJob& job
   job.result = errors.corrupt ? TQ_E_NOT_DECODABLE : TQ_OK;
 }
 
-TqResult Decode(std::span<const uint8_t> data, PictureTarget& target) {
+TqResult Decode(std::span<const uint8_t> data, PictureTarget& target, int32_t minWidth = 0, int32_t minHeight = 0) {
   if (data.size() < 4 || data.size() > ULONG_MAX) return TQ_E_NOT_DECODABLE;
   jpeg_decompress_struct cinfo;
   ErrorState errors;
   InstallErrors(errors);
   cinfo.err = &errors.manager;
-  DecodeJob job{data, &target, TQ_E_NOT_DECODABLE};
+  DecodeJob job{data, &target, TQ_E_NOT_DECODABLE, minWidth, minHeight};
   jpeg_create_decompress(&cinfo);
   if (setjmp(errors.jump) == 0) RunDecode(cinfo, errors, job);
   else job.result = job.result == TQ_OK ? TQ_E_NOT_DECODABLE : job.result;
@@ -341,6 +360,16 @@ TqResult DecodeJpegFrame(std::span<const uint8_t> data, int32_t type, TqImageRec
 TqResult DecodeJpegFrameInto(std::span<const uint8_t> data, TqImageRec& target) {
   PictureTarget into = PictureTarget::Into(target);
   return Decode(data, into);
+}
+
+TqResult DecodeJpegReduced(std::span<const uint8_t> data, int32_t minWidth, int32_t minHeight, int32_t type,
+                           TqImageRec** out) {
+  if (!out || type < TQ_IMAGE_AUTO || type > TQ_IMAGE_GRAY || minWidth <= 0 || minHeight <= 0)
+    return TQ_E_BAD_ARGUMENT;
+  PictureTarget target = PictureTarget::ForImage(type);
+  if (TqResult r = Decode(data, target, minWidth, minHeight)) return r;
+  *out = target.TakeImage();
+  return TQ_OK;
 }
 
 }  // namespace tq

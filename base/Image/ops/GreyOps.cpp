@@ -42,6 +42,30 @@ int OtsuThreshold(const int64_t (&histogram)[256]) {
   return threshold;
 }
 
+// Greys of up to kGreyChunk colour pixels, computed into a buffer first so
+// that the row may be written in place. Built for AVX2 too (picked at run
+// time where the processor has it), which turns the stride-3 loops into
+// vector code: a live 8-megapixel frame goes grey several times faster.
+constexpr int32_t kGreyChunk = 4096;
+#if defined(__GNUC__) && !defined(__clang__)
+#define TQ_GREY_ROW_ATTRIBUTES __attribute__((optimize("O3"), target_clones("avx2", "default")))
+#elif defined(__clang__)
+#define TQ_GREY_ROW_ATTRIBUTES __attribute__((target_clones("avx2", "default")))
+#else
+#define TQ_GREY_ROW_ATTRIBUTES
+#endif
+TQ_GREY_ROW_ATTRIBUTES void GreyColourRow(const uint8_t* from, uint8_t* to, int32_t width) {
+  uint8_t grey[kGreyChunk];
+  for (int32_t start = 0; start < width; start += kGreyChunk) {
+    const int32_t count = std::min(width - start, kGreyChunk);
+    const uint8_t* in = from + 3 * start;
+    uint8_t* out = to + 3 * start;
+    for (int32_t x = 0; x < count; ++x)
+      grey[x] = GreyOf(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
+    for (int32_t x = 0; x < count; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[x];
+  }
+}
+
 }  // namespace
 
 TqResult ConvertImageToGray(TqImageRec* source, TqImageRec* destination) {
@@ -54,11 +78,7 @@ TqResult ConvertImageToGray(TqImageRec* source, TqImageRec* destination) {
     return TQ_OK;
   }
   TqImageRec* target = inPlace ? source : destination;
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* from = RoiRow(*source, y);
-    uint8_t* to = RoiRow(*target, y);
-    for (int32_t x = 0; x < width; ++x, from += 3, to += 3) to[0] = to[1] = to[2] = GreyOf(from[0], from[1], from[2]);
-  }
+  for (int32_t y = 0; y < height; ++y) GreyColourRow(RoiRow(*source, y), RoiRow(*target, y), width);
   return TQ_OK;
 }
 

@@ -59,12 +59,15 @@ TQAPI TqResult TqCreateFont(const TqFontInfo* info, TqFont* font) {
   if (!record) return TQ_E_NO_MEMORY;
   // The face name is read as a terminated string later on.
   record->info.faceName[sizeof record->info.faceName / sizeof(wchar_t) - 1] = L'\0';
+  platform::RegisterFont(record);
   *font = record;
   return TQ_OK;
 }
 
 TQAPI TqResult TqDestroyFont(TqFont font) {
   if (TqResult r = tq::Gate().Handle(font)) return r;
+  // A font destroyed twice, or never made here, is left alone.
+  if (!platform::UnregisterFont(font)) return TQ_E_BAD_ARGUMENT;
   delete font;
   return TQ_OK;
 }

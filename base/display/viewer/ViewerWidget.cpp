@@ -1,0 +1,121 @@
+#include "display/viewer/ViewerWidget.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTimerEvent>
+
+#include "display/PictureDrawing.h"
+#include "display/WindowHandles.h"
+#include "display/viewer/ViewerLayout.h"
+#include "display/viewer/ViewerMessages.h"
+#include "display/viewer/ViewerPainter.h"
+
+namespace tq::display {
+
+namespace {
+
+// Counts the window's handlers on the stack, so that a callback that
+// destroys the viewer from inside one does not delete the window under it.
+class HandlerScope {
+ public:
+  explicit HandlerScope(int& depth) : depth_(depth) { ++depth_; }
+  ~HandlerScope() { --depth_; }
+
+ private:
+  int& depth_;
+};
+
+}  // namespace
+
+ViewerWidget::ViewerWidget(QWidget* parent, std::weak_ptr<TqViewerRec> record)
+    : QWidget(parent), record_(std::move(record)) {
+  setObjectName(QStringLiteral("ViewerWnd"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::StrongFocus);
+  setAcceptDrops(true);
+}
+
+ViewerWidget::~ViewerWidget() {
+  // Destroyed with its parent before the viewer: the record forgets it.
+  if (auto viewer = Record()) {
+    std::lock_guard lock(viewer->overlayLock);
+    if (viewer->widget == this) viewer->widget = nullptr;
+  }
+}
+
+void ViewerWidget::Dispose() {
+  record_.reset();
+  hide();
+  if (handlerDepth_ > 0)
+    deleteLater();
+  else
+    delete this;
+}
+
+void ViewerWidget::StartTimer(int id, int intervalMs) {
+  RunOnWidgetThread(this, [this, id, intervalMs] { timers_[id].start(intervalMs, this); });
+}
+
+void ViewerWidget::StopTimer(int id) {
+  RunOnWidgetThread(this, [this, id] { timers_.erase(id); });
+}
+
+bool ViewerWidget::event(QEvent* event) {
+  if (event->type() != WindowMessage::EventType()) return QWidget::event(event);
+  HandlerScope scope(handlerDepth_);
+  auto viewer = Record();
+  if (!viewer) return true;
+  const auto* message = static_cast<const WindowMessage*>(event);
+  if (message->message == kViewerRedraw) OnViewerRedrawMessage(*viewer);
+  return true;
+}
+
+void ViewerWidget::paintEvent(QPaintEvent* event) {
+  auto viewer = Record();
+  if (!viewer) return;
+  std::lock_guard lock(viewer->overlayLock);
+  QPainter painter(this);
+  if (viewer->paintBitmap.isNull())
+    painter.fillRect(event->rect(), ColourOf(viewer->backColor));
+  else
+    painter.drawImage(event->rect(), viewer->paintBitmap, event->rect());
+}
+
+void ViewerWidget::resizeEvent(QResizeEvent* event) {
+  HandlerScope scope(handlerDepth_);
+  if (auto viewer = Record()) OnViewerResize(*viewer, event->size().width(), event->size().height());
+}
+
+void ViewerWidget::timerEvent(QTimerEvent* event) {
+  HandlerScope scope(handlerDepth_);
+  for (auto& [id, timer] : timers_) {
+    if (timer.timerId() != event->timerId()) continue;
+    if (auto viewer = Record()) OnTimer(*viewer, id);
+    return;
+  }
+}
+
+void ViewerWidget::OnTimer(TqViewerRec& viewer, int id) {
+  switch (id) {
+    case kTimerZoomBadge: {
+      timers_.erase(id);
+      std::lock_guard lock(viewer.overlayLock);
+      viewer.zoomBadgeOn = 0;
+      RedrawViewer(viewer, false);
+      break;
+    }
+    case kTimerFlash: {
+      timers_.erase(id);
+      std::lock_guard lock(viewer.overlayLock);
+      viewer.flashOn = 0;
+      RedrawViewer(viewer, true);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace tq::display

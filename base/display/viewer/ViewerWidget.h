@@ -1,0 +1,48 @@
+#pragma once
+// The viewer window ("ViewerWnd"): a child widget that shows the record's
+// finished picture and turns window events (size, posted messages, timers)
+// into calls on the record. It holds the record weakly: once the viewer is
+// destroyed, events that are still on their way do nothing.
+#include <QBasicTimer>
+#include <QWidget>
+#include <map>
+#include <memory>
+
+#include "display/viewer/ViewerRecord.h"
+
+namespace tq::display {
+
+class ViewerWidget : public QWidget {
+ public:
+  ViewerWidget(QWidget* parent, std::weak_ptr<TqViewerRec> record);
+  ~ViewerWidget() override;
+
+  // Starts (or restarts) window timer `id`; from another thread the request
+  // is carried to the window thread.
+  void StartTimer(int id, int intervalMs);
+  void StopTimer(int id);
+
+  // Chooses the cursor again for the current geometry (pointer input adds
+  // the rules; until then the arrow stays).
+  void RefreshCursor() {}
+
+  // Lets go of the record and deletes the window, at once or, when called
+  // from inside one of the window's own handlers, once that handler returns.
+  void Dispose();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  std::shared_ptr<TqViewerRec> Record() const { return record_.lock(); }
+  void OnTimer(TqViewerRec& viewer, int id);
+
+  std::weak_ptr<TqViewerRec> record_;
+  std::map<int, QBasicTimer> timers_;
+  int handlerDepth_ = 0;
+};
+
+}  // namespace tq::display

@@ -1,0 +1,124 @@
+#include "platform/Trash.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/KnownFolders.h"
+
+namespace platform {
+namespace {
+
+bool MakeFolder(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Path in the .trashinfo record: absolute, each byte outside the unreserved
+// set of URIs (and '/') percent-encoded.
+std::string EncodeTrashPath(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += kHex[c >> 4];
+      encoded += kHex[c & 15];
+    }
+  }
+  return encoded;
+}
+
+std::string DeletionDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  return text;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::error_code error;
+  return std::filesystem::absolute(path, error).string();
+}
+
+// Claims a name in info/ by creating its record exclusively, so that two
+// removals of files with one name never share an entry; then moves the
+// entry into files/ under that name. `originalPath` is what the record says
+// (relative to the top folder for a top-folder trash).
+bool MoveInto(const std::string& trash, const std::string& path, const std::string& originalPath) {
+  if (!MakeFolder(trash + "/files") || !MakeFolder(trash + "/info")) return false;
+  const std::string base = std::filesystem::path(path).filename().string();
+  const std::string record = "[Trash Info]\nPath=" + EncodeTrashPath(originalPath) +
+                             "\nDeletionDate=" + DeletionDate() + "\n";
+  for (int attempt = 1; attempt < 10000; ++attempt) {
+    const std::string name = attempt == 1 ? base : base + "." + std::to_string(attempt);
+    const std::string info = trash + "/info/" + name + ".trashinfo";
+    const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    const bool written = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
+    ::close(fd);
+    if (written && ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, (trash + "/files/" + name).c_str(),
+                               RENAME_NOREPLACE) == 0)
+      return true;
+    const int error = errno;
+    ::unlink(info.c_str());
+    if (error != EEXIST) return false;  // another entry sits in files/ under this name: try the next
+  }
+  return false;
+}
+
+// The mount point holding `path`: the highest folder on the same device.
+std::string TopFolder(const std::string& path, dev_t device) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  for (;;) {
+    const std::filesystem::path up = folder.parent_path();
+    struct stat info;
+    if (up == folder || ::stat(up.c_str(), &info) != 0 || info.st_dev != device) return folder.string();
+    folder = up;
+  }
+}
+
+}  // namespace
+
+std::string HomeTrashFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::string dataHome = data && data[0] == '/' ? std::string(data) : HomeFolder() + "/.local/share";
+  return dataHome + "/Trash";
+}
+
+bool MoveToTrash(const std::string& given) {
+  const std::string path = AbsolutePath(given);
+  struct stat entry;
+  if (path.empty() || ::lstat(path.c_str(), &entry) != 0) return false;
+  const std::string home = HomeTrashFolder();
+  MakeFolder(home);
+  struct stat homeInfo;
+  if (::stat(home.c_str(), &homeInfo) == 0 && homeInfo.st_dev == entry.st_dev) return MoveInto(home, path, path);
+  // Another file system: its own per-user trash under its top folder.
+  const std::string top = TopFolder(path, entry.st_dev);
+  const std::string trash = (top == "/" ? std::string() : top) + "/.Trash-" + std::to_string(::getuid());
+  if (!MakeFolder(trash)) return false;
+  ::chmod(trash.c_str(), 0700);
+  const std::string relative = path.substr(top == "/" ? 1 : top.size() + 1);
+  return MoveInto(trash, path, relative);
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+// The user's Trash after the freedesktop.org Trash specification: a file or
+// folder is moved into $XDG_DATA_HOME/Trash/files (default
+// ~/.local/share/Trash) with a .trashinfo record of where it came from and
+// when, so that file managers can show and restore it. A file on another
+// file system goes to that file system's own trash ($topdir/.Trash-$uid).
+#include <string>
+
+namespace platform {
+
+// Moves the entry at `path` (never what a link points to) to the Trash.
+// False when nothing is there or no trash on its file system takes it; the
+// entry then stays where it was.
+bool MoveToTrash(const std::string& path);
+
+// The home trash folder (holding files/ and info/).
+std::string HomeTrashFolder();
+
+}  // namespace platform

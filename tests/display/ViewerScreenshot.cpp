@@ -1,0 +1,99 @@
+// Shows a viewer on a real X display (run under Xvfb): a frame of the
+// virtual camera's desk scene, a red time-stamp watermark and grey mode.
+// Saves a screenshot of the window to the path given and checks what it
+// shows: grey picture pixels and the red stamp kept red.
+//   tq_viewer_screenshot <out.png>
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cwchar>
+
+#include "Image/scene/DeskScene.h"
+#include "TqBase.h"
+#include "core/image/ImageRecord.h"
+
+namespace {
+
+void Pump(int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+}
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "viewer screenshot: %s\n", what);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return Fail("usage: tq_viewer_screenshot <out.png>");
+  QApplication app(argc, argv);
+  if (TqInitSdk() != TQ_OK) return Fail("SDK not started");
+  TqWnd window = nullptr;
+  if (TqCreateTopLevelWindow(L"TqBase viewer", 960, 720, &window) != TQ_OK) return Fail("no window");
+  TqViewer viewer = nullptr;
+  if (TqCreateViewer(window, nullptr, nullptr, &viewer) != TQ_OK) return Fail("no viewer");
+  const TqRect whole{0, 0, 960, 720};
+  TqSetViewerPosition(viewer, &whole);
+
+  TqFontInfo fontInfo{};
+  fontInfo.height = -40;
+  fontInfo.weight = 700;
+  std::wcscpy(fontInfo.faceName, L"微软雅黑");
+  TqFont font = nullptr;
+  TqCreateFont(&fontInfo, &font);
+  WatermarkInfo stamp{};
+  stamp.type = TQ_WATERMARK_TEXT;
+  stamp.mask = 0x7f;
+  std::wcscpy(stamp.text, L"2026-12-12 08:30:15 扫描");
+  stamp.font = font;
+  stamp.color = 0x0000FF;  // red
+  stamp.opacity = 255;
+  stamp.position = TQ_WATERMARK_BOTTOM_RIGHT;
+  stamp.size = 400;
+  TqWatermark mark = nullptr;
+  if (TqAddViewerWatermark(viewer, &stamp, &mark) != TQ_OK) return Fail("watermark refused");
+  TqEnableViewerColorTransform(viewer, TQ_VIEWER_COLOR_GRAY);
+  TqSetViewerFrText(viewer, L"实时预览 LIVE");
+
+  tq::scene::SceneParams scene;
+  scene.width = 1600;
+  scene.height = 1200;
+  scene.sheets.push_back({900, 1150, {800, 600, 7}});
+  scene.sheets.push_back({360, 230, {1300, 250, -12}});
+  TqImageRec* frame = nullptr;
+  if (tq::scene::RenderSceneImage(scene, 1, &frame) != TQ_OK) return Fail("no scene");
+  if (TqWriteImageToViewer(viewer, frame) != TQ_OK) return Fail("frame not written");
+  Pump(500);
+
+  auto* top = reinterpret_cast<QWidget*>(window);
+  const QImage shot = top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  if (shot.isNull() || !shot.save(QString::fromLocal8Bit(argv[1]))) return Fail("screenshot not saved");
+
+  int grey = 0, red = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QRgb p = shot.pixel(x, y);
+      if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) > 20) ++grey;
+      if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60) ++red;
+    }
+  std::printf("screenshot %dx%d: %d grey pixels, %d red stamp pixels\n", shot.width(), shot.height(), grey, red);
+
+  TqDestroyViewer(viewer);
+  TqDestroyTopLevelWindow(window);
+  TqDestroyFont(font);
+  tq::DeleteImageRecord(frame);
+  TqDeinitSdk();
+  if (grey < shot.width() * shot.height() / 4) return Fail("the picture is not grey");
+  if (red < 200) return Fail("the time stamp is not red");
+  return 0;
+}
