@@ -663,19 +663,15 @@ TQAPI TqResult TqGenerateMd5(const void* data, uint32_t length, uint8_t* digest)
 
 /* Printing images one per page at their physical size (from the image's
  * resolution), centred on the printable area and shrunk to it, keeping the
- * aspect ratio, when larger. Only the image's ROI is printed. The printer
- * functions belong to the application's thread and need a GUI application
- * object (see TqCreateApplication): 1 without one. */
-#ifndef TQ_WND_DEFINED
-#define TQ_WND_DEFINED
-typedef struct TqWndRec* TqWnd; /* a window: an opaque handle to a QWidget */
-#endif
+ * aspect ratio, when larger. Only the image's ROI is printed. Opening a
+ * printer needs a GUI application object (see TqCreateApplication): 1
+ * without one. */
 typedef struct TqPrinterRec* TqPrinter;
 
 /* Shows the print dialog over owner (may be null; the dialog is centred on
  * it, else on the screen's work area) and starts a job on the chosen printer
- * with the chosen settings. 20: cancelled; 15: the job could not be
- * started. */
+ * with the chosen settings. 3: owner is not a live window; 6: not the GUI
+ * application's thread; 20: cancelled; 15: the job could not be started. */
 TQAPI TqResult TqOpenPrinter(TqWnd owner, TqPrinter* printer);
 /* Starts a job on the named printer without a dialog. 3: null name;
  * 13: no printer of that name; 15: the job could not be started. */

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -232,6 +233,10 @@ TEST_F(Printing, AJobWithoutPagesEndsQuietlyAndUnknownPrintersAreRefused) {
   EXPECT_EQ(TqOpenPrinterWithName(nullptr, &printer), TQ_E_BAD_ARGUMENT);
   EXPECT_EQ(printer, nullptr);
   EXPECT_EQ(TqClosePrinter(nullptr), TQ_E_NULL_HANDLE);
+  // The dialog belongs to the GUI thread and to live owners.
+  EXPECT_EQ(TqOpenPrinter(reinterpret_cast<TqWnd>(uintptr_t{0x1230}), &printer), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(std::async(std::launch::async, [&] { return TqOpenPrinter(nullptr, &printer); }).get(),
+            TQ_E_WRONG_THREAD);
   EXPECT_EQ(TqWriteImageToPrinter(nullptr, nullptr), TQ_E_NULL_HANDLE);
 }
 
