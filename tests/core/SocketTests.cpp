@@ -278,7 +278,9 @@ TEST_F(Sockets, APeerThatStopsReadingStallsNobodyElse) {
     while (r == TQ_OK && ++sent) r = TqSendConnectData(stalledConnection, block.data(), block.size());
     lastSend = r;
   });
-  while (sent < 2) std::this_thread::sleep_for(1ms);
+  // Give it a moment to fill the buffers (blocked or not, the other peer
+  // must be served either way).
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return sent >= 1; }));
   std::this_thread::sleep_for(20ms);
   RawPeer lively(port);
   for (int i = 0; i < 20; ++i) {
