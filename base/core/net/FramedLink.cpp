@@ -94,6 +94,10 @@ void FramedLink::ReceiveLoop() {
   auto buffer = std::make_unique<uint8_t[]>(kReceiveBufferSize);
   std::span<const uint8_t> pending;
   bool refused = false;
+  // After a large message the next header is read on its own, so that the
+  // payload behind it goes straight into its buffer instead of being read
+  // into ours and copied.
+  bool largeMessages = false;
   for (;;) {
     FrameParser::Result result;
     const std::span<uint8_t> room = parser.Room();
@@ -104,7 +108,8 @@ void FramedLink::ReceiveLoop() {
       result = parser.Filled(static_cast<size_t>(got));
     } else {
       if (pending.empty()) {
-        const ssize_t got = recv(socket_, buffer.get(), kReceiveBufferSize, 0);
+        const size_t want = largeMessages && room.empty() ? kFrameHeaderSize : kReceiveBufferSize;
+        const ssize_t got = recv(socket_, buffer.get(), want, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         pending = {buffer.get(), static_cast<size_t>(got)};
@@ -118,6 +123,7 @@ void FramedLink::ReceiveLoop() {
     }
     if (IsShutDown()) break;
     const std::span<const uint8_t> message = parser.Message();
+    largeMessages = message.size() >= kReceiveBufferSize / 2;
     if (sink_.check && sink_.check(message) == 0) {
       refused = true;
       break;
