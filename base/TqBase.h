@@ -738,7 +738,8 @@ TQAPI TqResult TqDestroyHttp(TqHttp http);
  * text, when another is chosen that it does not hold. When reply is not
  * null it receives the reply body up to its first zero byte as wide text,
  * allocated with malloc (the caller frees it with free), or null when the
- * body is empty. 3: null path or name; 15: see above. */
+ * body is empty; a reply body over 64 MiB fails the call. 3: null path or
+ * name; 15: see above. */
 TQAPI TqResult TqHttpUpload(TqHttp http, const wchar_t* localPath, const wchar_t* name, wchar_t** reply);
 /* Posts the whole stream, from its start, the same way. 3: null stream or
  * name. */

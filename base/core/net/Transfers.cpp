@@ -19,6 +19,7 @@ namespace tq {
 namespace {
 
 constexpr size_t kPiece = 1u << 20;
+constexpr size_t kMaxReplyBytes = 64u << 20;
 
 struct FileCloser {
   void operator()(FILE* file) const { fclose(file); }
@@ -203,7 +204,11 @@ TqResult Post(TqHttpRec& http, const std::wstring& name, const std::string& boun
   t.SendFrom(ExactSource(std::move(body), total));
   std::string received;
   t.ReceiveInto([&received, reply](const char* data, size_t size) {
-    if (reply) received.append(data, size);
+    if (!reply) return true;
+    // A reply is a short text; a server that sends without end fails the
+    // upload instead of exhausting memory.
+    if (received.size() + size > kMaxReplyBytes) return false;
+    received.append(data, size);
     return true;
   });
   const TqResult r = t.Perform();
