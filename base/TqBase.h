@@ -1465,6 +1465,196 @@ TQAPI TqResult TqRefreshThumbnailAllItems(TqThumbnail thumbnail);
 /* ID-info record and ID card readers                                       */
 /* ------------------------------------------------------------------------ */
 
+/* An IdInfo is the record of one read identity document: its kind, its
+ * printed text in fixed fields, the face photo, the card's two fingerprint
+ * records and, for resident identity cards, composed pictures of the card's
+ * front and back. The getters hand out pointers and handles inside the
+ * record (never copies), valid until the record is destroyed; they do not
+ * check the record's kind (a field of another kind reads as an empty
+ * string). */
+
+typedef struct IdInfoRec* IdInfo;
+
+/* IdInfoType: the kind of document; 0 until a card was parsed. */
+typedef int32_t IdInfoType;
+enum {
+  TQ_IDI_TYPE_IDCARD = 1,   /* resident identity card */
+  TQ_IDI_TYPE_IDCARD2 = 2,  /* foreigner's permanent residence card */
+  TQ_IDI_TYPE_IDCARD3 = 3   /* Hong Kong, Macao and Taiwan residents' residence permit */
+};
+
+/* IdInfoTextField: the field ids of TqGetIdInfoText. The text of each is at
+ * most the given number of characters (terminator excluded). Dates are
+ * year, month and day in separate fields. Sex is "男" or "女", empty for a
+ * card whose code is neither. */
+typedef int32_t IdInfoTextField;
+enum {
+  /* Resident identity card. */
+  TQ_IDI_NAME = 1,               /* 15 */
+  TQ_IDI_SEX = 2,                /* 1 */
+  TQ_IDI_NATION = 3,             /* 15; the nation's name, empty for an unknown code */
+  TQ_IDI_BIRTH_YEAR = 4,         /* 7 */
+  TQ_IDI_BIRTH_MONTH = 5,        /* 3; without a leading zero ("5", "10") */
+  TQ_IDI_BIRTH_DAY = 6,          /* 3; without a leading zero */
+  TQ_IDI_ADDRESS = 7,            /* 63 */
+  TQ_IDI_ID_NUMBER = 8,          /* 31; citizen identity number */
+  TQ_IDI_AUTHORITY = 9,          /* 15; issuing authority */
+  TQ_IDI_VALID_FROM_YEAR = 10,   /* 7 */
+  TQ_IDI_VALID_FROM_MONTH = 11,  /* 3; validity dates keep their zeros */
+  TQ_IDI_VALID_FROM_DAY = 12,    /* 3 */
+  TQ_IDI_VALID_TO_YEAR = 13,     /* 7; "长期" for a card without end (month and day empty) */
+  TQ_IDI_VALID_TO_MONTH = 14,    /* 3 */
+  TQ_IDI_VALID_TO_DAY = 15,      /* 3 */
+  /* Foreigner's permanent residence card; every date keeps its zeros. */
+  TQ_IDI2_ENGLISH_NAME = 31,     /* 63 */
+  TQ_IDI2_SEX = 32,              /* 1 */
+  TQ_IDI2_CARD_NUMBER = 33,      /* 15 */
+  TQ_IDI2_NATIONALITY = 34,      /* 3; nationality code */
+  TQ_IDI2_CHINESE_NAME = 35,     /* 15 */
+  TQ_IDI2_VALID_FROM_YEAR = 36,  /* 7 */
+  TQ_IDI2_VALID_FROM_MONTH = 37, /* 3 */
+  TQ_IDI2_VALID_FROM_DAY = 38,   /* 3 */
+  TQ_IDI2_VALID_TO_YEAR = 39,    /* 7 */
+  TQ_IDI2_VALID_TO_MONTH = 40,   /* 3 */
+  TQ_IDI2_VALID_TO_DAY = 41,     /* 3 */
+  TQ_IDI2_BIRTH_YEAR = 42,       /* 7 */
+  TQ_IDI2_BIRTH_MONTH = 43,      /* 3 */
+  TQ_IDI2_BIRTH_DAY = 44,        /* 3 */
+  TQ_IDI2_CARD_VERSION = 45,     /* 3 */
+  TQ_IDI2_AUTHORITY_CODE = 46,   /* 7; issuing authority code */
+  /* Hong Kong, Macao and Taiwan residence permit. */
+  TQ_IDI3_NAME = 61,             /* 15 */
+  TQ_IDI3_SEX = 62,              /* 1 */
+  TQ_IDI3_BIRTH_YEAR = 63,       /* 7 */
+  TQ_IDI3_BIRTH_MONTH = 64,      /* 3; without a leading zero */
+  TQ_IDI3_BIRTH_DAY = 65,        /* 3; without a leading zero */
+  TQ_IDI3_ADDRESS = 66,          /* 63 */
+  TQ_IDI3_ID_NUMBER = 67,        /* 31 */
+  TQ_IDI3_AUTHORITY = 68,        /* 15 */
+  TQ_IDI3_VALID_FROM_YEAR = 69,  /* 7 */
+  TQ_IDI3_VALID_FROM_MONTH = 70, /* 3 */
+  TQ_IDI3_VALID_FROM_DAY = 71,   /* 3 */
+  TQ_IDI3_VALID_TO_YEAR = 72,    /* 7 */
+  TQ_IDI3_VALID_TO_MONTH = 73,   /* 3 */
+  TQ_IDI3_VALID_TO_DAY = 74,     /* 3 */
+  TQ_IDI3_PASS_NUMBER = 75,      /* 15 */
+  TQ_IDI3_ISSUE_COUNT = 76       /* 7; kept as the card holds it, spaces included */
+};
+
+/* The kind of document. 3: null output. */
+TQAPI TqResult TqGetIdInfoType(IdInfo info, int32_t* type);
+/* The address of a field's text inside the record (possibly empty). 3: an id
+ * that names no field (0, 16 to 30, 47 to 60, above 76) or a null output. */
+TQAPI TqResult TqGetIdInfoText(IdInfo info, int32_t field, const wchar_t** text);
+/* The face photo from the card (24-bit colour), null when it was not
+ * decoded. 3: null output. */
+TQAPI TqResult TqGetIdInfoFaceImage(IdInfo info, TqImage* image);
+/* The card's two 512-byte fingerprint records, null when the card holds
+ * none. Either output may be null; only those given are written. 3: both
+ * null. */
+TQAPI TqResult TqGetIdInfoFpFeature(IdInfo info, TqBuffer* first, TqBuffer* second);
+/* The composed picture of the card's front (337 x 212, 24-bit colour), null
+ * for documents of kinds 2 and 3. 3: null output. */
+TQAPI TqResult TqGetIdInfoPositiveImage(IdInfo info, TqImage* image);
+/* The composed picture of the card's back, as above. */
+TQAPI TqResult TqGetIdInfoNegativeImage(IdInfo info, TqImage* image);
+/* Frees a record the caller owns (from TqCreateIdInfo or TqCloneIdInfo)
+ * with its pictures and buffers. */
+TQAPI TqResult TqDestroyIdInfo(IdInfo info);
+/* A deep copy that the caller owns and frees with TqDestroyIdInfo. 3: null
+ * record (not 4) or null output; 7: a picture or buffer could not be copied
+ * (nothing is handed out). */
+TQAPI TqResult TqCloneIdInfo(IdInfo info, IdInfo* copy);
+
+/* ID card readers. TqCreateIdReaderMgr opens the first of five reader
+ * families that answers, in the order ZOvuderi, termb, CH9326 bridge,
+ * CRT288x, sdtapi; each family loads its vendor libraries from the folder in
+ * key "LibPath" of its section of TqBase.ini (IdReaderMgr for sdtapi, else
+ * IdReaderMgr2 .. IdReaderMgr5 with the sub-folder "idreader2" ..
+ * "idreader5" appended; default: the SDK's own folder), as files
+ * lib<Name>.so (libsdtapi.so, libZOvuderi.so, libtermb.so, libCH9326DLL.so,
+ * libCRT288x_Drv.so, and the photo decoder libWltRS.so beside all but
+ * termb). Devices are numbered
+ * from 0; a manager follows their arrival and removal and reports both
+ * through its DevicePresenceCallback on the thread that created it (also
+ * from inside TqCreateIdReaderMgr, for the devices present then). When a
+ * device goes, it is reported with the index it had; then readers on it
+ * read -1 as their index and every later device's index drops by one.
+ * Arrivals are reported one second after the last hot-plug notice.
+ *
+ * A reader polls its device every 50 ms on a worker thread, either
+ * detecting cards or reading them (one of the two at a time), and reports a
+ * newly placed card once per placement through its callback on the thread
+ * that created the reader (that thread must run an event loop). Start,
+ * stop and destroy work only on that thread (6). A record handed to
+ * IdCardReadCallback lives only during the call: keep a TqCloneIdInfo copy.
+ * Holders' names and numbers are never written to the log. */
+
+typedef struct TqIdReaderMgrRec* TqIdReaderMgr;
+typedef struct TqIdReaderRec* TqIdReader;
+
+/* A device of a manager came (event TQ_DEVICE_ARRIVED, its new index) or
+ * went (TQ_DEVICE_REMOVED, the index it had; the events of the device
+ * manager). Runs on the manager's creating thread with no lock held, so
+ * it may create and destroy readers, and destroy the manager once it has no
+ * readers left (no further report follows then). The device families of this SDK (ID
+ * readers, fingerprint collectors, sign pads) all report through it; manager
+ * is the reporting manager's handle. */
+typedef void (*DevicePresenceCallback)(void* manager, int32_t index, int32_t event, void* user);
+/* A card was placed on the reader. */
+typedef void (*IdCardDetectCallback)(TqIdReader reader, void* user);
+/* A newly placed card was read; info is freed when the callback returns. */
+typedef void (*IdCardReadCallback)(TqIdReader reader, IdInfo info, void* user);
+
+/* Characters TqGetIdReaderName writes (terminator included). */
+#define TQ_IDREADER_NAME_CHARS 11
+/* Most characters TqGetIdReaderSerialNumber writes (terminator included). */
+#define TQ_IDREADER_SERIAL_CHARS 64
+
+/* Opens the first reader family that has an open manager or whose probe
+ * finds a device, and hands out its manager. callback may be null. 3: null
+ * output; otherwise, when no family opens, the sdtapi family's code: 18 its
+ * library (or the photo decoder) cannot be loaded, 19 no device answers. */
+TQAPI TqResult TqCreateIdReaderMgr(DevicePresenceCallback callback, void* user, TqIdReaderMgr* manager);
+/* Releases the devices and frees the manager. 6: not the creating thread;
+ * 10: readers made from it are still open (the manager keeps working). */
+TQAPI TqResult TqDestroyIdReaderMgr(TqIdReaderMgr manager);
+/* Number of devices held. 3: null output. */
+TQAPI TqResult TqGetIdReaderCount(TqIdReaderMgr manager, int32_t* count);
+/* A reader on device `index`, owned by the calling thread. 3: null output or
+ * an index the manager does not hold. */
+TQAPI TqResult TqCreateIdReader(TqIdReaderMgr manager, int32_t index, TqIdReader* reader);
+/* Stops the reader's loop, frees the cards it has read and not yet
+ * delivered (no callback runs for them) and frees the reader. 6: not the
+ * creating thread. */
+TQAPI TqResult TqDestroyIdReader(TqIdReader reader);
+/* The reader's device index, -1 once its device was removed. 3: null output. */
+TQAPI TqResult TqGetIdReaderIndex(TqIdReader reader, int32_t* index);
+/* Writes "TqIdDevice" with its terminator (the buffer holds
+ * TQ_IDREADER_NAME_CHARS) and, when length is not null, 11. 3: null buffer. */
+TQAPI TqResult TqGetIdReaderName(TqIdReader reader, wchar_t* buffer, int32_t* length);
+/* Writes the reader module's identity with its terminator (at most
+ * TQ_IDREADER_SERIAL_CHARS characters; the buffer holds that many) and, when
+ * length is not null, the characters written with the terminator. 3: null
+ * buffer; 13: the device does not answer. */
+TQAPI TqResult TqGetIdReaderSerialNumber(TqIdReader reader, wchar_t* buffer, int32_t* length);
+/* Starts detecting: callback runs once each time a card is placed. 3: null
+ * callback; 6: not the creating thread; 14: a detect or read loop runs. */
+TQAPI TqResult TqStartDetectIdCard(TqIdReader reader, IdCardDetectCallback callback, void* user);
+/* Stops detecting; no callback runs after it returns. 0 when not detecting.
+ * 6: not the creating thread. */
+TQAPI TqResult TqStopDetectIdCard(TqIdReader reader);
+/* Starts reading: each card placed is read once and handed to callback. A
+ * read that fails is tried again in the next cycles while the card stays (a
+ * few times, then not until it is placed again). 3, 6, 14 as above. */
+TQAPI TqResult TqStartReadIdCard(TqIdReader reader, IdCardReadCallback callback, void* user);
+/* Stops reading, as TqStopDetectIdCard. */
+TQAPI TqResult TqStopReadIdCard(TqIdReader reader);
+/* Reads the card on the reader now (any thread, also while a loop runs) into
+ * a new record the caller owns. 3: null output; 13: no card, or the read
+ * failed. */
+TQAPI TqResult TqCreateIdInfo(TqIdReader reader, IdInfo* info);
+
 /* @@SECTION idcard */
 
 /* ------------------------------------------------------------------------ */

@@ -73,11 +73,17 @@ tq::capture::CurrentFormat FormatOf(uint32_t fourcc, int width, int height) {
   return format;
 }
 
+// As many copies of the frame as the stream has buffers, taken in turn: a
+// device's buffers are never all in the cache either.
+constexpr size_t kStreamBuffers = 4;
+
 void Bare(benchmark::State& state, uint32_t fourcc, int width, int height) {
-  const std::vector<uint8_t> frame = EncodedFrame(fourcc, width, height);
+  const std::vector<std::vector<uint8_t>> frames(kStreamBuffers, EncodedFrame(fourcc, width, height));
   tq::capture::FramePipeline pipeline;
   pipeline.Configure(FormatOf(fourcc, width, height), 0, 0);
+  size_t next = 0;
   for (auto _ : state) {
+    const std::vector<uint8_t>& frame = frames[next++ % kStreamBuffers];
     TqImageRec* image = pipeline.Convert(frame.data(), frame.size());
     if (!image) state.SkipWithError("frame not converted");
     benchmark::DoNotOptimize(image);
@@ -87,12 +93,12 @@ void Bare(benchmark::State& state, uint32_t fourcc, int width, int height) {
 
 void Stream(benchmark::State& state, uint32_t fourcc, int width, int height) {
   const std::vector<uint8_t> frame = EncodedFrame(fourcc, width, height);
-  tq::capture::EmulatedDeviceSpec spec;
-  spec.formats = {{fourcc, {{false, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}}, {30}}};
+  tq::capture::EmulatedDeviceSetup setup;
+  setup.formats = {{fourcc, {{false, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}}, {30}}};
   // Each buffer is filled once; later frames cost the device nothing.
   std::set<uint8_t*> filled;
   auto device = std::make_shared<EmulatedVideoDevice>(
-      spec, [&](const tq::capture::FrameRequest&, uint8_t* buffer, size_t capacity) {
+      setup, [&](const tq::capture::FrameRequest&, uint8_t* buffer, size_t capacity) {
         const size_t size = std::min(frame.size(), capacity);
         if (filled.insert(buffer).second) std::memcpy(buffer, frame.data(), size);
         return size;

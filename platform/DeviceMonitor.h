@@ -16,6 +16,8 @@
 // a QSocketNotifier), in tests a FakeDeviceSource installed with
 // ScopedDeviceSource, so that arrivals and removals can be injected without
 // hardware. A monitor takes the source that is installed when it is made.
+// To list devices once, from any thread and without a watch, ask
+// CurrentDeviceSource()->Enumerate(...).
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -28,9 +28,19 @@ FolderWatch::FolderWatch(Handler handler) : handler_(std::move(handler)) {
   connect(notifier_, &QSocketNotifier::activated, this, [this] { ReadEvents(); });
 }
 
-FolderWatch::~FolderWatch() {
-  delete notifier_;
+FolderWatch::~FolderWatch() { Close(); }
+
+void FolderWatch::Close() {
+  if (notifier_) {
+    // Possibly closed from inside the notifier's own signal.
+    notifier_->setEnabled(false);
+    notifier_->deleteLater();
+  }
+  notifier_ = nullptr;
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  watches_.clear();
+  folderOf_.clear();
 }
 
 void FolderWatch::SetFolders(const std::set<std::string>& folders) {
@@ -106,7 +116,10 @@ void FolderWatch::ReadEvents() {
     }
   }
   // A move whose other half went to a folder nobody watches reads as gone.
-  for (const FolderChange& change : changes) handler_(change);
+  for (const FolderChange& change : changes) {
+    if (fd_ < 0) return;  // closed by the handler
+    handler_(change);
+  }
 }
 
 }  // namespace platform

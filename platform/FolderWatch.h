@@ -39,6 +39,9 @@ class FolderWatch : public QObject {
 
   // Reads and reports what is waiting now (also called by the notifier).
   void ReadEvents();
+  // Stops watching and reporting, also for the rest of a report in
+  // progress: the handler may close the watch and delete it later.
+  void Close();
 
  private:
   Handler handler_;

@@ -14,7 +14,7 @@ PACKAGES=(
   # media, devices, network, misc
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libjsoncpp-dev libcurl4-openssl-dev libasound2-dev libudev-dev libunwind-dev uuid-dev
-  xdg-user-dirs
+  xdg-user-dirs libfontconfig-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth qpdf poppler-utils img2pdf libtiff-tools python3-pyftpdlib fonts-noto-cjk fonts-dejavu-core libfontconfig-dev

@@ -12,13 +12,6 @@ namespace {
 
 bool ValidProperty(CameraProperty property) { return property >= TQ_CAMERA_BRIGHTNESS && property <= TQ_CAMERA_FOCUS; }
 
-void FillCfgInfo(const capture::CameraModelInfo& model, CameraCfgInfo* info) {
-  info->vendorId = model.vendorId;
-  info->productId = model.productId;
-  info->role = model.role;
-  info->modelOption = model.modelOption;
-}
-
 }  // namespace
 
 extern "C" {
@@ -49,7 +42,7 @@ TQAPI TqResult TqGetCameraSerialNumber(TqCamera camera, wchar_t* path, int32_t* 
 
 TQAPI TqResult TqGetCameraCfgInfo(TqCamera camera, CameraCfgInfo* info) {
   if (TqResult r = Gate().Handle(camera).Out(info)) return r;
-  FillCfgInfo(camera->model, info);
+  capture::FillCameraCfgInfo(camera->model, info);
   return TQ_OK;
 }
 

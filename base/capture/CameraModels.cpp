@@ -76,6 +76,13 @@ CameraModelInfo FindCameraModel(const CameraModelTable& table, const std::wstrin
   return model;
 }
 
+void FillCameraCfgInfo(const CameraModelInfo& model, CameraCfgInfo* info) {
+  info->vendorId = model.vendorId;
+  info->productId = model.productId;
+  info->role = model.role;
+  info->modelOption = model.modelOption;
+}
+
 ScopedCameraModels::ScopedCameraModels(CameraModelTable table) {
   std::lock_guard<std::mutex> lock(g_modelsMutex);
   g_installed = std::move(table);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "TqBase.h"
+
 namespace tq::capture {
 
 struct CameraModelInfo {
@@ -33,6 +35,10 @@ CameraModelTable KnownCameraModels();
 // three letters and one separator, any case); otherwise the default model
 // with the ids read from the path (0 when it has none).
 CameraModelInfo FindCameraModel(const CameraModelTable& table, const std::wstring& devicePath);
+
+// Writes the ids, role and option of the model into a caller's record,
+// leaving its reserved field as it was.
+void FillCameraCfgInfo(const CameraModelInfo& model, CameraCfgInfo* info);
 
 // Test seam: managers made while it lives use `table`.
 class ScopedCameraModels {

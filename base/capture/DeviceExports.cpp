@@ -67,11 +67,7 @@ TQAPI TqResult TqGetDeviceCameraCfgInfo(TqDeviceMgr manager, int32_t index, Came
   return Guarded([&]() -> TqResult {
     capture::CaptureDevice device;
     if (!capture::ListedVideoDevice(*manager, static_cast<uint32_t>(index), device)) return TQ_E_BAD_ARGUMENT;
-    const capture::CameraModelInfo model = capture::FindCameraModel(manager->models, device.path);
-    info->vendorId = model.vendorId;
-    info->productId = model.productId;
-    info->role = model.role;
-    info->modelOption = model.modelOption;
+    capture::FillCameraCfgInfo(capture::FindCameraModel(manager->models, device.path), info);
     return TQ_OK;
   });
 }

@@ -65,6 +65,9 @@ int main(void) {
 
   setvbuf(stdout, NULL, _IOLBF, 0);
   Expect("TqInitSdk", TqInitSdk() == TQ_OK);
+  /* Without an event loop to follow devices on, no manager is made. */
+  Expect("no manager without an application",
+         TqCreateDeviceMgr(NULL, NULL, &manager) == TQ_E_DEVICE && manager == NULL);
   Expect("TqCreateApplication", TqCreateApplication() == TQ_OK);
   Expect("TqCreateDeviceMgr", TqCreateDeviceMgr(NULL, NULL, &manager) == TQ_OK);
   Expect("one camera listed", TqGetDeviceCount(manager, TQ_DEVICE_VIDEO, &count) == TQ_OK && count == 1);

@@ -7,7 +7,7 @@
 #include "capture/CaptureTestSupport.h"
 
 using namespace captest;
-using tq::capture::EmulatedDeviceSpec;
+using tq::capture::EmulatedDeviceSetup;
 
 // Formats compare and print by their four fields.
 inline bool operator==(const CameraFormat& a, const CameraFormat& b) {
@@ -31,7 +31,7 @@ std::vector<CameraFormat> Listed(TqCamera camera) {
 
 class CameraFormatTest : public CaptureTest {
  protected:
-  TqCamera Open(EmulatedDeviceSpec spec, uint16_t largestWidth = 0, uint16_t largestHeight = 0) {
+  TqCamera Open(EmulatedDeviceSetup setup, uint16_t largestWidth = 0, uint16_t largestHeight = 0) {
     tq::capture::CameraModelTable models;
     tq::capture::CameraModelInfo model;
     model.vendorId = 0x0C45;
@@ -40,7 +40,7 @@ class CameraFormatTest : public CaptureTest {
     model.largestHeight = largestHeight;
     models.models = {model};
     tq::capture::ScopedCameraModels installed(models);
-    fake = machine.AddCamera("Cam", 0x0C45, 0x6366, "1-1", std::move(spec), Yuy2Producer());
+    fake = machine.AddCamera("Cam", 0x0C45, 0x6366, "1-1", std::move(setup), Yuy2Producer());
     EXPECT_EQ(TqCreateDeviceMgr(nullptr, nullptr, &manager), TQ_OK);
     EXPECT_EQ(TqCreateCamera(manager, 0, &camera), TQ_OK);
     return camera;
@@ -62,7 +62,7 @@ class CameraFormatTest : public CaptureTest {
 };
 
 TEST_F(CameraFormatTest, ListedFormatsEndWithTheEnlargedOnesAndSetGetRoundTrip) {
-  Open(WebcamSpec(), 2592, 1944);
+  Open(WebcamSetup(), 2592, 1944);
   const std::vector<CameraFormat> expected = {
       {1, 30, 640, 480}, {1, 30, 1280, 720}, {2, 30, 1920, 1080}, {1, 30, 2592, 1944}, {2, 30, 2592, 1944}};
   EXPECT_EQ(Listed(camera), expected);
@@ -84,7 +84,7 @@ TEST_F(CameraFormatTest, ListedFormatsEndWithTheEnlargedOnesAndSetGetRoundTrip) 
 }
 
 TEST_F(CameraFormatTest, WithoutALargerModelOnlyTheDevicesSizesAreTakenExactly) {
-  Open(WebcamSpec());
+  Open(WebcamSetup());
   EXPECT_EQ(Listed(camera).size(), 3u);
   const CameraFormat before{1, 30, 640, 480};
   CameraFormat current{};
@@ -108,12 +108,12 @@ TEST_F(CameraFormatTest, WithoutALargerModelOnlyTheDevicesSizesAreTakenExactly) 
 }
 
 TEST_F(CameraFormatTest, SizeRangesDuplicatesAndOtherSubtypes) {
-  EmulatedDeviceSpec spec;
+  EmulatedDeviceSetup setup;
   tq::capture::EmulatedFrameSizes range{true, 160, 120, 640, 480, 160, 120};
-  spec.formats = {{V4L2_PIX_FMT_YUYV, {range}, {30}},
+  setup.formats = {{V4L2_PIX_FMT_YUYV, {range}, {30}},
                   {V4L2_PIX_FMT_RGB24, {{false, 320, 240}}, {15}},
                   {V4L2_PIX_FMT_YUYV, {{false, 160, 120}}, {30}}};  // the same entries again
-  Open(spec);
+  Open(setup);
   const std::vector<CameraFormat> formats = Listed(camera);
   ASSERT_EQ(formats.size(), 17u);
   // Width outer, height inner.
@@ -125,10 +125,10 @@ TEST_F(CameraFormatTest, SizeRangesDuplicatesAndOtherSubtypes) {
 }
 
 TEST_F(CameraFormatTest, EndlessSizeRangesStopAtTheCap) {
-  EmulatedDeviceSpec spec;
-  spec.formats = {{V4L2_PIX_FMT_YUYV, {{true, 2, 2, 8192, 8192, 0, 0}}, {30}},      // step 0
+  EmulatedDeviceSetup setup;
+  setup.formats = {{V4L2_PIX_FMT_YUYV, {{true, 2, 2, 8192, 8192, 0, 0}}, {30}},      // step 0
                   {V4L2_PIX_FMT_MJPEG, {{true, 16, 16, 65535, 65535, 1, 1}}, {30}}};  // a huge range
-  Open(spec, 4000, 3000);
+  Open(setup, 4000, 3000);
   const std::vector<CameraFormat> formats = Listed(camera);
   ASSERT_EQ(formats.size(), static_cast<size_t>(TQ_CAMERA_FORMAT_MAX));
   EXPECT_EQ(formats[0], (CameraFormat{1, 30, 2, 2}));  // the minimum alone
@@ -137,7 +137,7 @@ TEST_F(CameraFormatTest, EndlessSizeRangesStopAtTheCap) {
 }
 
 TEST_F(CameraFormatTest, PropertiesFollowTheDevicesControls) {
-  Open(WebcamSpec());
+  Open(WebcamSetup());
   CameraPropertyCap cap{};
   ASSERT_EQ(TqGetCameraPropertyCap(camera, TQ_CAMERA_WHITE_BALANCE, &cap), TQ_OK);
   EXPECT_EQ(cap.minimum, 2800);

@@ -2,6 +2,7 @@
 
 #include <linux/videodev2.h>
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -55,10 +56,10 @@ struct Frames {
 
 class CameraStreamTest : public CaptureTest {
  protected:
-  TqCamera Open(tq::capture::EmulatedDeviceSpec spec, tq::capture::FrameProducer producer,
+  TqCamera Open(tq::capture::EmulatedDeviceSetup setup, tq::capture::FrameProducer producer,
                 tq::capture::CameraModelTable models = {}) {
     tq::capture::ScopedCameraModels installed(std::move(models));
-    fake = machine.AddCamera("Cam", 0x0C45, 0x6366, "1-1", std::move(spec), std::move(producer));
+    fake = machine.AddCamera("Cam", 0x0C45, 0x6366, "1-1", std::move(setup), std::move(producer));
     EXPECT_EQ(TqCreateDeviceMgr(nullptr, nullptr, &manager), TQ_OK);
     TqCamera camera = nullptr;
     EXPECT_EQ(TqCreateCamera(manager, 0, &camera), TQ_OK);
@@ -96,7 +97,7 @@ double MeanDifference(const cv::Mat& a, const cv::Mat& b) {
 TEST_F(CameraStreamTest, Yuy2FramesArriveBottomUpInBgrOrder) {
   const cv::Mat picture = TestPicture(320, 240, 3);
   const std::vector<uint8_t> yuy2 = ToYuy2(picture, 640);
-  TqCamera camera = Open(SingleFormatSpec(V4L2_PIX_FMT_YUYV, 320, 240), FixedFramesProducer({yuy2}));
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 320, 240), FixedFramesProducer({yuy2}));
   ASSERT_EQ(TqOpenCameraStream(camera, &Frames::OnFrame, &frames), TQ_OK);
   ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 2; }));
   EXPECT_EQ(TqCloseCameraStream(camera), TQ_OK);
@@ -116,19 +117,21 @@ TEST_F(CameraStreamTest, MjpgFramesWithoutHuffmanTablesDecodeAndTruncatedOnesAre
   const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
   const std::vector<uint8_t> next = ToJpeg(second, true);
   // Every second frame is cut short.
-  TqCamera camera = Open(SingleFormatSpec(V4L2_PIX_FMT_MJPEG, 320, 240), FixedFramesProducer({good, cut, next, cut}));
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_MJPEG, 320, 240), FixedFramesProducer({good, cut, next, cut}));
   ASSERT_EQ(TqOpenCameraStream(camera, &Frames::OnFrame, &frames), TQ_OK);
   ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 4; }));
   EXPECT_EQ(TqCloseCameraStream(camera), TQ_OK);
 
   std::lock_guard<std::mutex> lock(frames.mutex);
-  // Only whole frames came through, in order: first, second, first, ...
+  // Only whole frames came through, in order: first, second, first, ...,
+  // each as OpenCV decodes the same frame.
+  const cv::Mat decoded[2] = {cv::imdecode(good, cv::IMREAD_COLOR), cv::imdecode(next, cv::IMREAD_COLOR)};
   for (size_t i = 0; i < 4; ++i) {
-    const cv::Mat& expected = i % 2 == 0 ? first : second;
+    const cv::Mat& expected = decoded[i % 2];
     ASSERT_EQ(frames.pictures[i].size(), expected.size());
-    // JPEG loses detail at the pattern's sharp wraps: compare on average; a
-    // picture upside down or with red and blue swapped is far off.
-    EXPECT_LE(MeanDifference(frames.pictures[i], expected), 3.0) << i;
+    EXPECT_LE(MaxDifference(frames.pictures[i], expected), 2.0) << i;
+    // And near the picture that was encoded, not a neighbour's.
+    EXPECT_LE(MeanDifference(frames.pictures[i], i % 2 == 0 ? first : second), 3.0) << i;
   }
   EXPECT_EQ(TqDestroyCamera(camera), TQ_OK);
 }
@@ -138,7 +141,7 @@ TEST_F(CameraStreamTest, ShortYuy2FramesAreDroppedAndTheStreamGoesOn) {
   const std::vector<uint8_t> whole = ToYuy2(picture, 128);
   const std::vector<uint8_t> shortFrame(whole.begin(), whole.end() - 1);
   std::atomic<int> made{0};
-  TqCamera camera = Open(SingleFormatSpec(V4L2_PIX_FMT_YUYV, 64, 48),
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48),
                          [&, inner = FixedFramesProducer({shortFrame, whole})](
                              const tq::capture::FrameRequest& request, uint8_t* buffer, size_t capacity) {
                            ++made;
@@ -153,7 +156,7 @@ TEST_F(CameraStreamTest, ShortYuy2FramesAreDroppedAndTheStreamGoesOn) {
 }
 
 TEST_F(CameraStreamTest, StreamStatesAndTheirResults) {
-  TqCamera camera = Open(SingleFormatSpec(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
   Frames* self = &frames;
   // Never streamed: closing is fine, pausing and resuming are not.
   EXPECT_EQ(TqCloseCameraStream(camera), TQ_OK);
@@ -194,10 +197,36 @@ TEST_F(CameraStreamTest, StreamStatesAndTheirResults) {
   EXPECT_FALSE(fake.device->Streaming());
 }
 
+// Stopping the stream from its own callback would wait for itself.
+struct SelfStopper {
+  std::mutex mutex;
+  std::vector<TqResult> results;
+  static void OnFrame(TqCamera camera, TqImage, void* user) {
+    auto* self = static_cast<SelfStopper*>(user);
+    const TqResult close = TqCloseCameraStream(camera), pause = TqPauseCameraStream(camera),
+                   destroy = TqDestroyCamera(camera), open = TqOpenCameraStream(camera, &OnFrame, user);
+    std::lock_guard<std::mutex> lock(self->mutex);
+    if (self->results.empty()) self->results = {close, pause, destroy, open};
+  }
+};
+
+TEST_F(CameraStreamTest, ACallbackCannotStopItsOwnStream) {
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
+  SelfStopper stopper;
+  ASSERT_EQ(TqOpenCameraStream(camera, &SelfStopper::OnFrame, &stopper), TQ_OK);
+  ASSERT_TRUE(tqtest::PumpUntil([&] {
+    std::lock_guard<std::mutex> lock(stopper.mutex);
+    return !stopper.results.empty();
+  }));
+  EXPECT_EQ(stopper.results, (std::vector<TqResult>{TQ_E_DEVICE, TQ_E_DEVICE, TQ_E_DEVICE, TQ_E_BUSY}));
+  EXPECT_TRUE(fake.device->Streaming());
+  EXPECT_EQ(TqDestroyCamera(camera), TQ_OK);
+}
+
 TEST_F(CameraStreamTest, ADeviceThatDeliversNothingDoesNotOpen) {
-  auto spec = SingleFormatSpec(V4L2_PIX_FMT_YUYV, 64, 48);
-  spec.silent = true;
-  TqCamera camera = Open(spec, Yuy2Producer());
+  auto setup = SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48);
+  setup.silent = true;
+  TqCamera camera = Open(setup, Yuy2Producer());
   camera->firstFrameTimeoutMs = 100;
   EXPECT_EQ(TqOpenCameraStream(camera, &Frames::OnFrame, &frames), TQ_E_DEVICE);
   EXPECT_FALSE(fake.device->Streaming());
@@ -213,7 +242,7 @@ TEST_F(CameraStreamTest, FramesAreScaledUpToAnEnlargedSize) {
   model.largestWidth = 2592;
   model.largestHeight = 1944;
   models.models = {model};
-  TqCamera camera = Open(SingleFormatSpec(V4L2_PIX_FMT_YUYV, 1600, 1200, 15), Yuy2Producer(), models);
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 1600, 1200, 15), Yuy2Producer(), models);
   const CameraFormat enlarged{TQ_CAMERA_SUBTYPE_YUY2, 15, 2592, 1944};
   ASSERT_EQ(TqSetCameraFormat(camera, &enlarged), TQ_OK);
   EXPECT_EQ(fake.device->CurrentWidth(), 1600u);
@@ -237,7 +266,7 @@ TEST_F(CameraStreamTest, FramesAreScaledUpToAnEnlargedSize) {
 }
 
 TEST_F(CameraStreamTest, UnplugWhileStreamingEndsTheStreamAndDetachesTheCamera) {
-  TqCamera camera = Open(SingleFormatSpec(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
   ASSERT_EQ(TqOpenCameraStream(camera, &Frames::OnFrame, &frames), TQ_OK);
   ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 2; }));
   machine.Unplug(fake);

@@ -51,10 +51,10 @@ void ManualClock::Advance(int64_t ms) {
 FakeMachine::FakeMachine() : timers_(clock.Factory()) {}
 
 FakeCamera FakeMachine::AddCamera(const std::string& name, uint16_t vendor, uint16_t product,
-                                  const std::string& port, tq::capture::EmulatedDeviceSpec spec,
+                                  const std::string& port, tq::capture::EmulatedDeviceSetup setup,
                                   tq::capture::FrameProducer producer, bool present) {
   FakeCamera camera;
-  camera.device = std::make_shared<tq::capture::EmulatedVideoDevice>(std::move(spec), std::move(producer));
+  camera.device = std::make_shared<tq::capture::EmulatedVideoDevice>(std::move(setup), std::move(producer));
   const std::string sysName = "video" + std::to_string(nodes_++);
   camera.info.subsystem = "video4linux";
   camera.info.node = "emulated:" + sysName;
@@ -110,24 +110,24 @@ void FakeMachine::Unplug(const FakeCamera& camera) {
   source_->Unplug(camera.info.sysPath);
 }
 
-tq::capture::EmulatedDeviceSpec SingleFormatSpec(uint32_t fourcc, uint32_t width, uint32_t height, uint32_t rate) {
-  tq::capture::EmulatedDeviceSpec spec;
-  spec.formats = {{fourcc, {{false, width, height}}, {rate}}};
-  return spec;
+tq::capture::EmulatedDeviceSetup SingleFormatSetup(uint32_t fourcc, uint32_t width, uint32_t height, uint32_t rate) {
+  tq::capture::EmulatedDeviceSetup setup;
+  setup.formats = {{fourcc, {{false, width, height}}, {rate}}};
+  return setup;
 }
 
-tq::capture::EmulatedDeviceSpec WebcamSpec() {
-  tq::capture::EmulatedDeviceSpec spec;
-  spec.card = "Webcam";
-  spec.formats = {{V4L2_PIX_FMT_YUYV, {{false, 640, 480}, {false, 1280, 720}}, {30, 15}},
+tq::capture::EmulatedDeviceSetup WebcamSetup() {
+  tq::capture::EmulatedDeviceSetup setup;
+  setup.card = "Webcam";
+  setup.formats = {{V4L2_PIX_FMT_YUYV, {{false, 640, 480}, {false, 1280, 720}}, {30, 15}},
                   {V4L2_PIX_FMT_MJPEG, {{false, 1920, 1080}}, {30, 15}}};
-  spec.controls = {{V4L2_CID_BRIGHTNESS, -64, 64, 1, 0, 0},
+  setup.controls = {{V4L2_CID_BRIGHTNESS, -64, 64, 1, 0, 0},
                    {V4L2_CID_WHITE_BALANCE_TEMPERATURE, 2800, 6500, 10, 4600, 4600},
                    {V4L2_CID_AUTO_WHITE_BALANCE, 0, 1, 1, 1, 1},
                    {V4L2_CID_EXPOSURE_ABSOLUTE, 3, 2047, 1, 250, 250},
                    {V4L2_CID_EXPOSURE_AUTO, 0, 3, 1, V4L2_EXPOSURE_APERTURE_PRIORITY,
                     V4L2_EXPOSURE_APERTURE_PRIORITY}};
-  return spec;
+  return setup;
 }
 
 cv::Mat TestPicture(int width, int height, uint64_t seed) {

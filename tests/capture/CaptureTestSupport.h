@@ -49,7 +49,7 @@ class FakeMachine {
   // A camera on USB port `port`; listed from the start when `present`,
   // otherwise plugged in (its arrival reported).
   FakeCamera AddCamera(const std::string& name, uint16_t vendor, uint16_t product, const std::string& port,
-                       tq::capture::EmulatedDeviceSpec spec, tq::capture::FrameProducer producer,
+                       tq::capture::EmulatedDeviceSetup setup, tq::capture::FrameProducer producer,
                        bool present = true);
   platform::DeviceInfo AddMicrophone(const std::string& name, const std::string& port, bool present = true);
   // A node that is no camera (a UVC metadata node).
@@ -71,9 +71,9 @@ class FakeMachine {
 
 // Formats and controls of a typical webcam: YUY2 640x480 and 1280x720 at 30
 // frames/s, MJPG 1920x1080 at 30 frames/s.
-tq::capture::EmulatedDeviceSpec WebcamSpec();
-// A spec with one format of one size.
-tq::capture::EmulatedDeviceSpec SingleFormatSpec(uint32_t fourcc, uint32_t width, uint32_t height,
+tq::capture::EmulatedDeviceSetup WebcamSetup();
+// A device with one format of one size.
+tq::capture::EmulatedDeviceSetup SingleFormatSetup(uint32_t fourcc, uint32_t width, uint32_t height,
                                                  uint32_t rate = 30);
 
 // A colourful picture (top row first, B, G, R) that changes with `seed`.

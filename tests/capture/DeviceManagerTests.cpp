@@ -36,7 +36,7 @@ struct Recorder {
 class DeviceManagerTest : public CaptureTest {
  protected:
   FakeCamera Camera(const std::string& port, bool present = true, uint16_t product = 0x0001) {
-    return machine.AddCamera("Cam " + port, 0x1234, product, port, SingleFormatSpec(V4L2_PIX_FMT_YUYV, 64, 48),
+    return machine.AddCamera("Cam " + port, 0x1234, product, port, SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48),
                              Yuy2Producer(), present);
   }
   TqDeviceMgr Create() {
@@ -210,7 +210,7 @@ TEST_F(DeviceManagerTest, ArgumentsAndGettersFollowTheLists) {
 
 TEST_F(DeviceManagerTest, LongDeviceNamesAreCutToTheDocumentedLength) {
   const std::string longName(400, 'n');
-  machine.AddCamera(longName, 1, 2, "6-1", SingleFormatSpec(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
+  machine.AddCamera(longName, 1, 2, "6-1", SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
   TqDeviceMgr manager = Create();
   std::vector<wchar_t> buffer(TQ_DEVICE_TEXT_MAX + 16, L'#');
   int32_t length = 0;

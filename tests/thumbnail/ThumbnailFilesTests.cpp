@@ -100,9 +100,12 @@ class ThumbnailFolderWatch : public StripTest {
 
 TEST_F(ThumbnailFolderWatch, RenamedAndDeletedFilesUpdateTheirTiles) {
   const auto paths = AddFiles(3);
+  // A new file beside the listed ones is not listed by itself.
+  Touch(L"new.txt");
   const std::wstring moved = Folder() + L"/moved.txt";
   fs::rename(Native(paths[0]), Native(moved));
   ASSERT_TRUE(WaitFor([&] { return PathOf(0) == moved; }));
+  EXPECT_EQ(ItemCount(), 3);
   fs::remove(Native(paths[1]));
   ASSERT_TRUE(WaitFor([&] { return ItemCount() == 2; }));
   EXPECT_EQ(PathOf(1), paths[2]);
@@ -167,6 +170,34 @@ TEST(ThumbnailPaths, FolderPrefixNeedsASeparator) {
   for (const Case& c : cases)
     EXPECT_EQ(PathInFolder(c.path, c.folder), c.inside) << platform::WideToUtf8(c.path) << " in "
                                                         << platform::WideToUtf8(c.folder);
+}
+
+}  // namespace
+
+namespace {
+
+// The caller ends the strip from inside its own event, as a program closing
+// its window on a notification may.
+void DestroyOnEvent(TqThumbnail strip, uint32_t, uint32_t, void* user) {
+  if (*static_cast<TqThumbnail*>(user) != strip) return;
+  EXPECT_EQ(TqDestroyThumbnail(strip), TQ_OK);
+  *static_cast<TqThumbnail*>(user) = nullptr;
+}
+
+TEST_F(ThumbnailFolderWatch, CallbackMayDestroyTheStrip) {
+  ASSERT_EQ(TqDestroyThumbnail(strip_), TQ_OK);
+  strip_ = nullptr;
+  TqThumbnail strip = nullptr;
+  ASSERT_EQ(TqCreateThumbnail(reinterpret_cast<TqWnd>(&parent_), TQ_THUMBNAIL_GRID, DestroyOnEvent, &strip, nullptr,
+                              nullptr, nullptr, nullptr, &strip),
+            TQ_OK);
+  const std::wstring a = Touch(L"a.txt"), b = Touch(L"b.txt");
+  ASSERT_EQ(TqAddThumbnailItem(strip, a.c_str()), TQ_OK);
+  ASSERT_EQ(TqAddThumbnailItem(strip, b.c_str()), TQ_OK);
+  fs::remove(Native(a));
+  fs::remove(Native(b));  // two deletions in one report; the first ends the strip
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return strip == nullptr; }));
+  tqtest::PumpFor(std::chrono::milliseconds(20));
 }
 
 }  // namespace

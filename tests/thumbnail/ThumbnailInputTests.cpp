@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -187,6 +188,21 @@ TEST_F(ThumbnailInput, ShiftKeysExtendAndOtherKeysDoTheirOneThing) {
   Key(Qt::Key_F2);
   EXPECT_EQ(events_, (std::vector<std::pair<uint32_t, uint32_t>>{{3, 0}}));
   EXPECT_EQ(ItemCount(), 10);
+}
+
+TEST_F(ThumbnailInput, CopyAndCutPutTheSelectedFilesOnTheClipboard) {
+  const auto paths = AddFiles(3);
+  Click(TileCentre(0));
+  Click(TileCentre(1), Qt::ShiftModifier);
+  Key(Qt::Key_C, Qt::ControlModifier);
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(FilesOfMimeData(*data), (std::vector<std::wstring>{paths[0], paths[1]}));
+  EXPECT_TRUE(data->data(QStringLiteral("x-special/gnome-copied-files")).startsWith("copy\nfile://"));
+  Key(Qt::Key_X, Qt::ControlModifier);
+  data = QApplication::clipboard()->mimeData();
+  EXPECT_TRUE(data->data(QStringLiteral("x-special/gnome-copied-files")).startsWith("cut\nfile://"));
+  EXPECT_EQ(ItemCount(), 3);  // the program that pastes moves them
 }
 
 TEST_F(ThumbnailInput, WheelScrollsOrZooms) {

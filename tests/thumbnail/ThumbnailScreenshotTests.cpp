@@ -3,9 +3,9 @@
 // QT_QPA_PLATFORM=xcb to see the real window), else into the test's folder.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
-#include <QLinearGradient>
-#include <QPainter>
+#include <set>
 #include <cstdlib>
 
 #include "display/thumbnail/ThumbnailStrip.h"
@@ -16,26 +16,31 @@
 
 namespace {
 
-// A photo-like picture: a sky gradient, a hill and its number.
+// A photo-like picture: a sky gradient with a round hill, in colours that
+// differ by number. Made pixel by pixel (a big translucent QPainter fill
+// would run on Qt's own worker threads).
 std::wstring Photo(const std::wstring& path, int number, int width, int height) {
-  QImage picture(width, height, QImage::Format_BGR888);
-  QPainter painter(&picture);
-  QLinearGradient sky(0, 0, 0, height);
-  sky.setColorAt(0, QColor::fromHsv((number * 37) % 360, 120, 250));
-  sky.setColorAt(1, QColor::fromHsv((number * 37 + 60) % 360, 200, 120));
-  painter.fillRect(picture.rect(), sky);
-  painter.setBrush(QColor::fromHsv((number * 53) % 360, 180, 160));
-  painter.setPen(Qt::NoPen);
-  painter.drawEllipse(QPointF(width * 0.7, height * 1.1), width * 0.6, height * 0.6);
-  painter.setPen(Qt::white);
-  QFont font;
-  font.setPixelSize(height / 3);
-  painter.setFont(font);
-  painter.drawText(picture.rect(), Qt::AlignCenter, QString::number(number));
-  painter.end();
+  const QColor top = QColor::fromHsv((number * 37) % 360, 120, 250);
+  const QColor bottom = QColor::fromHsv((number * 37 + 60) % 360, 200, 120);
+  const QColor hill = QColor::fromHsv((number * 53) % 360, 180, 160);
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    const double t = double(y) / height;
+    const QColor sky = QColor::fromRgbF(top.redF() + (bottom.redF() - top.redF()) * t,
+                                        top.greenF() + (bottom.greenF() - top.greenF()) * t,
+                                        top.blueF() + (bottom.blueF() - top.blueF()) * t);
+    const double dy = (y - height * 1.1) / (height * 0.6);
+    for (int x = 0; x < width; ++x) {
+      const double dx = (x - width * 0.7) / (width * 0.6);
+      const QColor& c = dx * dx + dy * dy < 1 ? hill : sky;
+      uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
+      p[0] = static_cast<uint8_t>(c.blue());
+      p[1] = static_cast<uint8_t>(c.green());
+      p[2] = static_cast<uint8_t>(c.red());
+    }
+  }
   TqImage image = nullptr;
-  EXPECT_EQ(TqCreateImageFromRawData(picture.constBits(), width, height, static_cast<int32_t>(picture.bytesPerLine()),
-                                     TQ_IMAGE_COLOR, TQ_ROWS_TOP_DOWN, &image),
+  EXPECT_EQ(TqCreateImageFromRawData(pixels.data(), width, height, width * 3, TQ_IMAGE_COLOR, TQ_ROWS_TOP_DOWN, &image),
             TQ_OK);
   EXPECT_EQ(TqSaveImage(image, path.c_str(), 85), TQ_OK);
   TqDestroyImage(image);
@@ -45,6 +50,13 @@ std::wstring Photo(const std::wstring& path, int number, int width, int height) 
 using ThumbnailScreenshot = StripTest;
 
 TEST_F(ThumbnailScreenshot, ThirtyPhotosAndDocumentsInEachLayout) {
+#if defined(__SANITIZE_THREAD__)
+  // Qt's style paints the scroll bars with large gradient fills that its
+  // raster engine splits over worker threads of its own; the distribution's
+  // Qt is not instrumented, so ThreadSanitizer cannot see them hand over.
+  // This test is about pictures; the strip's threads are tested elsewhere.
+  GTEST_SKIP() << "widget painting by Qt's worker threads is invisible to ThreadSanitizer";
+#endif
   const char* target = std::getenv("TQ_SCREENSHOT_DIR");
   const std::string folder = target ? std::string(target) : tqtest::TestDir();
   TqCreateDir(Folder().c_str());

@@ -91,6 +91,11 @@ TEST_F(ThumbnailExports, OtherThreadsAreRefusedAndChangeNothing) {
                TqRefreshThumbnailAllItems(strip_),
                TqDestroyThumbnail(strip_)};
     EXPECT_EQ(TqSetThumbnailVisible(strip_, 1), TQ_OK);
+    // Windows are made on the application's thread only.
+    TqThumbnail made = nullptr;
+    results.push_back(TqCreateThumbnail(reinterpret_cast<TqWnd>(&parent_), 1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, &made));
+    EXPECT_EQ(made, nullptr);
   }).join();
   for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], TQ_E_WRONG_THREAD) << "call " << i;
   EXPECT_EQ(ItemCount(), 1);

@@ -47,7 +47,11 @@ int OtsuThreshold(const int64_t (&histogram)[256]) {
 // time where the processor has it), which turns the stride-3 loops into
 // vector code: a live 8-megapixel frame goes grey several times faster.
 constexpr int32_t kGreyChunk = 4096;
-#if defined(__GNUC__) && !defined(__clang__)
+// Not under ThreadSanitizer: the clone's resolver runs while the library is
+// being loaded, before the sanitizer's runtime is ready, and crashes there.
+#if defined(__SANITIZE_THREAD__)
+#define TQ_GREY_ROW_ATTRIBUTES
+#elif defined(__GNUC__) && !defined(__clang__)
 #define TQ_GREY_ROW_ATTRIBUTES __attribute__((optimize("O3"), target_clones("avx2", "default")))
 #elif defined(__clang__)
 #define TQ_GREY_ROW_ATTRIBUTES __attribute__((target_clones("avx2", "default")))

@@ -46,8 +46,8 @@ class EvdevStillButton : public StillButton {
 
 std::unique_ptr<StillButton> OpenUsbStillButton(const std::string& usbPort) {
   if (usbPort.empty()) return nullptr;
-  platform::DeviceMonitor inputs({"input"}, nullptr);
-  for (const platform::DeviceInfo& device : inputs.Enumerate()) {
+  // Listed without a watch: this runs on whatever thread opens the stream.
+  for (const platform::DeviceInfo& device : platform::CurrentDeviceSource()->Enumerate({"input"})) {
     if (device.usbPort != usbPort || device.node.empty() || device.sysName.rfind("event", 0) != 0) continue;
     const int fd = ::open(device.node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;

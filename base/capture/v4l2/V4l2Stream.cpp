@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <utility>
@@ -15,6 +16,8 @@ namespace {
 // Enough for the thread to hand one buffer to the sink while the device
 // fills the others.
 constexpr uint32_t kBufferCount = 4;
+// Drivers may hand out more than asked for; more than this is not believed.
+constexpr uint32_t kMaxBufferCount = 32;
 
 v4l2_buffer MmapBuffer(uint32_t index = 0) {
   v4l2_buffer buffer{};
@@ -74,7 +77,7 @@ TqResult V4l2Stream::MapBuffers() {
   request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   request.memory = V4L2_MEMORY_MMAP;
   if (port_.Ioctl(VIDIOC_REQBUFS, &request) != 0 || request.count == 0) return TQ_E_DEVICE;
-  for (uint32_t index = 0; index < request.count; ++index) {
+  for (uint32_t index = 0; index < std::min(request.count, kMaxBufferCount); ++index) {
     v4l2_buffer buffer = MmapBuffer(index);
     if (port_.Ioctl(VIDIOC_QUERYBUF, &buffer) != 0 || buffer.length == 0) return TQ_E_DEVICE;
     void* address = port_.Map(buffer.length, buffer.m.offset);

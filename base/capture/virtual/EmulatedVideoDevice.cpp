@@ -55,11 +55,11 @@ class EmulatedVideoPort : public VideoPort {
   std::shared_ptr<EmulatedVideoDevice> device_;
 };
 
-EmulatedVideoDevice::EmulatedVideoDevice(EmulatedDeviceSpec spec, FrameProducer producer)
-    : spec_(std::move(spec)), producer_(std::move(producer)),
-      timerFd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)), controls_(spec_.controls) {
-  if (!spec_.formats.empty()) {
-    const EmulatedFormat& first = spec_.formats.front();
+EmulatedVideoDevice::EmulatedVideoDevice(EmulatedDeviceSetup setup, FrameProducer producer)
+    : setup_(std::move(setup)), producer_(std::move(producer)),
+      timerFd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)), controls_(setup_.controls) {
+  if (!setup_.formats.empty()) {
+    const EmulatedFormat& first = setup_.formats.front();
     fourcc_ = first.fourcc;
     if (!first.sizes.empty()) width_ = first.sizes.front().width, height_ = first.sizes.front().height;
     rate_ = first.rates.empty() ? 30 : first.rates.front();
@@ -87,8 +87,8 @@ void EmulatedVideoDevice::Unplug() {
 
 void EmulatedVideoDevice::ArmTimer(bool on) {
   itimerspec timing{};
-  if (on && !spec_.silent) {
-    const long interval = spec_.paced && rate_ > 0 ? 1000000000L / rate_ : 1000L;
+  if (on && !setup_.silent) {
+    const long interval = setup_.paced && rate_ > 0 ? 1000000000L / rate_ : 1000L;
     timing.it_interval.tv_sec = interval / 1000000000L;
     timing.it_interval.tv_nsec = interval % 1000000000L;
     timing.it_value = timing.it_interval;
@@ -124,7 +124,7 @@ int32_t EmulatedVideoDevice::ControlValue(uint32_t id) const {
 }
 
 const EmulatedFormat* EmulatedVideoDevice::FindFormat(uint32_t fourcc) const {
-  for (const EmulatedFormat& format : spec_.formats)
+  for (const EmulatedFormat& format : setup_.formats)
     if (format.fourcc == fourcc) return &format;
   return nullptr;
 }
@@ -184,8 +184,8 @@ int EmulatedVideoDevice::Dequeue(void* argument) {
   if (gone_) return -ENODEV;
   if (!streaming_) return -EINVAL;
   const auto queued = std::find_if(buffers_.begin(), buffers_.end(), [](const Buffer& b) { return b.queued; });
-  if (queued == buffers_.end() || spec_.silent) return -EAGAIN;
-  if (spec_.paced) {
+  if (queued == buffers_.end() || setup_.silent) return -EAGAIN;
+  if (setup_.paced) {
     uint64_t expirations = 0;
     if (::read(timerFd_, &expirations, sizeof expirations) != sizeof expirations) return -EAGAIN;
   }
@@ -215,16 +215,16 @@ int EmulatedVideoDevice::Ioctl(unsigned long request, void* argument) {
       auto* caps = static_cast<v4l2_capability*>(argument);
       *caps = {};
       CopyText(caps->driver, sizeof caps->driver, "tq-emulated");
-      CopyText(caps->card, sizeof caps->card, spec_.card);
+      CopyText(caps->card, sizeof caps->card, setup_.card);
       caps->device_caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
       caps->capabilities = caps->device_caps | V4L2_CAP_DEVICE_CAPS;
       return 0;
     }
     case VIDIOC_ENUM_FMT: {
       auto* description = static_cast<v4l2_fmtdesc*>(argument);
-      if (description->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || description->index >= spec_.formats.size())
+      if (description->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || description->index >= setup_.formats.size())
         return -EINVAL;
-      description->pixelformat = spec_.formats[description->index].fourcc;
+      description->pixelformat = setup_.formats[description->index].fourcc;
       description->flags = description->pixelformat == V4L2_PIX_FMT_MJPEG ? V4L2_FMT_FLAG_COMPRESSED : 0;
       return 0;
     }
@@ -260,8 +260,8 @@ int EmulatedVideoDevice::Ioctl(unsigned long request, void* argument) {
       v4l2_pix_format& pix = format->fmt.pix;
       if (request != VIDIOC_G_FMT) {
         const EmulatedFormat* wanted = FindFormat(pix.pixelformat);
-        if (!wanted && spec_.formats.empty()) return -EINVAL;
-        if (!wanted) wanted = &spec_.formats.front();
+        if (!wanted && setup_.formats.empty()) return -EINVAL;
+        if (!wanted) wanted = &setup_.formats.front();
         uint32_t width = pix.width, height = pix.height;
         Nearest(*wanted, width, height);
         if (request == VIDIOC_S_FMT) {

@@ -54,7 +54,7 @@ struct FrameRequest {
 // bytes used; more than `capacity` counts as `capacity`.
 using FrameProducer = std::function<size_t(const FrameRequest& request, uint8_t* buffer, size_t capacity)>;
 
-struct EmulatedDeviceSpec {
+struct EmulatedDeviceSetup {
   std::string card = "Emulated camera";
   std::vector<EmulatedFormat> formats;
   std::vector<EmulatedControl> controls;
@@ -66,7 +66,7 @@ struct EmulatedDeviceSpec {
 
 class EmulatedVideoDevice : public std::enable_shared_from_this<EmulatedVideoDevice> {
  public:
-  EmulatedVideoDevice(EmulatedDeviceSpec spec, FrameProducer producer);
+  EmulatedVideoDevice(EmulatedDeviceSetup setup, FrameProducer producer);
   ~EmulatedVideoDevice();
 
   // A new port on the device; null once it has been unplugged.
@@ -104,7 +104,7 @@ class EmulatedVideoDevice : public std::enable_shared_from_this<EmulatedVideoDev
   EmulatedControl* FindControl(uint32_t id);
   int Dequeue(void* argument);
 
-  const EmulatedDeviceSpec spec_;
+  const EmulatedDeviceSetup setup_;
   const FrameProducer producer_;
   EventStillButton button_;
   const int timerFd_;

@@ -24,10 +24,10 @@ namespace {
 constexpr int kDrawWidth = 1632;
 constexpr int kJpegQuality = 80;
 
-EmulatedDeviceSpec VirtualSpec() {
-  EmulatedDeviceSpec spec;
-  spec.card = "Virtual Document Camera";
-  spec.paced = true;
+EmulatedDeviceSetup VirtualSetup() {
+  EmulatedDeviceSetup setup;
+  setup.card = "Virtual Document Camera";
+  setup.paced = true;
   const uint32_t sizes[][2] = {{640, 480}, {1280, 960}, {1600, 1200}, {1920, 1080},
                                {2048, 1536}, {2592, 1944}, {3264, 2448}};
   for (uint32_t fourcc : {V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_YUYV}) {
@@ -35,9 +35,9 @@ EmulatedDeviceSpec VirtualSpec() {
     format.fourcc = fourcc;
     for (const auto& size : sizes) format.sizes.push_back({false, size[0], size[1]});
     format.rates = {30, 15, 10, 5};
-    spec.formats.push_back(format);
+    setup.formats.push_back(format);
   }
-  spec.controls = {{V4L2_CID_BRIGHTNESS, -64, 64, 1, 0, 0},
+  setup.controls = {{V4L2_CID_BRIGHTNESS, -64, 64, 1, 0, 0},
                    {V4L2_CID_CONTRAST, 0, 100, 1, 50, 50},
                    {V4L2_CID_SATURATION, 0, 100, 1, 60, 60},
                    {V4L2_CID_SHARPNESS, 0, 7, 1, 3, 3},
@@ -49,7 +49,7 @@ EmulatedDeviceSpec VirtualSpec() {
                     V4L2_EXPOSURE_APERTURE_PRIORITY},
                    {V4L2_CID_FOCUS_ABSOLUTE, 0, 1023, 1, 0, 0},
                    {V4L2_CID_FOCUS_AUTO, 0, 1, 1, 1, 1}};
-  return spec;
+  return setup;
 }
 
 // Draws the frames: the scene at the page's pose of the moment, encoded
@@ -152,7 +152,7 @@ std::shared_ptr<EmulatedVideoDevice> TheVirtualCamera() {
       if (auto camera = weak->lock()) camera->PressButton();
     });
     device = std::make_shared<EmulatedVideoDevice>(
-        VirtualSpec(), [producer](const FrameRequest& request, uint8_t* buffer, size_t capacity) {
+        VirtualSetup(), [producer](const FrameRequest& request, uint8_t* buffer, size_t capacity) {
           return producer->Produce(request, buffer, capacity);
         });
     *weak = device;

@@ -1,18 +1,18 @@
 // Thumbnail strip exports: the common checks, then one operation on the strip.
-#include <QMetaObject>
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
 #include <cwchar>
 
 #include "core/ExportGate.h"
+#include "display/WindowHandles.h"
 #include "display/thumbnail/ThumbnailInput.h"
 #include "display/thumbnail/ThumbnailLifecycle.h"
 #include "display/thumbnail/ThumbnailPainter.h"
 #include "display/thumbnail/ThumbnailRename.h"
 #include "display/thumbnail/ThumbnailWindow.h"
+#include "platform/ThreadWake.h"
 #include "platform/Application.h"
-#include "platform/EventTarget.h"
 
 using tq::Gate;
 using tq::Guarded;
@@ -22,7 +22,7 @@ namespace {
 
 // Initialised, and a handle of a live strip (a destroyed one counts as null).
 TqResult CheckStrip(TqThumbnail strip) {
-  return Gate().Handle(strip && IsLiveStrip(strip) ? strip : nullptr);
+  return Gate().Handle(strip && FindStrip(strip) ? strip : nullptr);
 }
 
 // The thread test of an export whose other checks passed.
@@ -42,8 +42,8 @@ TQAPI TqResult TqCreateThumbnail(TqWnd parent, int32_t mode, ThumbnailNotifyProc
   if (TqResult r = Gate().Out(thumbnail).Arg(mode >= kRow && mode <= kGrid)) return r;
   return Guarded([&]() -> TqResult {
     // Widgets live on the application's thread only.
-    if (platform::HasApplication() && !platform::OnApplicationThread()) return TQ_E_WRONG_THREAD;
-    QWidget* parentWidget = LiveWidget(parent);
+    if (platform::HasApplication() && !tq::display::OnGuiThread()) return TQ_E_WRONG_THREAD;
+    QWidget* parentWidget = tq::display::LiveWidget(parent);
     if (!parentWidget) return TQ_E_BAD_ARGUMENT;
     *thumbnail = CreateStrip(parentWidget, mode,
                              {notifyProc, notifyUser, menuProc, menuUser, commandProc, commandUser});
@@ -61,15 +61,18 @@ TQAPI TqResult TqDestroyThumbnail(TqThumbnail thumbnail) {
 }
 
 TQAPI TqResult TqSetThumbnailVisible(TqThumbnail thumbnail, int32_t visible) {
-  if (TqResult r = CheckStrip(thumbnail)) return r;
-  Strip* strip = thumbnail;
-  auto apply = [strip, visible] {
-    if (strip->window) strip->window->setVisible(visible != 0);
-  };
+  if (TqResult r = Gate().Handle(thumbnail)) return r;
+  // Any thread: the strip stays alive while this holds it.
+  const std::shared_ptr<Strip> held = FindStrip(thumbnail);
+  if (!held) return TQ_E_NULL_HANDLE;
   // Widgets are touched on their own thread only: from elsewhere the change
-  // is queued there.
-  if (QThread::currentThread() == strip->owner) apply();
-  else QMetaObject::invokeMethod(strip->events.get(), apply, Qt::QueuedConnection);
+  // is handed to it.
+  if (QThread::currentThread() != thumbnail->owner) {
+    thumbnail->visibleRequest.store(visible != 0 ? 1 : 0);
+    thumbnail->visibleWake->Wake();
+  } else if (thumbnail->window) {
+    thumbnail->window->setVisible(visible != 0);
+  }
   return TQ_OK;
 }
 
@@ -96,6 +99,7 @@ TQAPI TqResult TqSetThumbnailBkImage(TqThumbnail thumbnail, TqImage image) {
   return Guarded([&]() -> TqResult {
     if (thumbnail->backImage) tq::DeleteImageRecord(thumbnail->backImage);
     thumbnail->backImage = nullptr;
+    thumbnail->backPicture = QImage();
     TqResult result = TQ_OK;
     if (image) result = tq::CloneImageRoi(*image, &thumbnail->backImage);
     RelayoutAndPaint(*thumbnail);
@@ -211,8 +215,8 @@ TQAPI TqResult TqSetThumbnailItemCheck(TqThumbnail thumbnail, int32_t index, int
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = Gate().Arg(ValidIndex(*thumbnail, index)).Thread(thumbnail->owner)) return r;
   thumbnail->items[index]->check = check;
-  Notify(*thumbnail, TQ_THUMBNAIL_EVENT_CHECKS, static_cast<uint32_t>(CountChecked(*thumbnail)));
   RelayoutAndPaint(*thumbnail);
+  Notify(*thumbnail, TQ_THUMBNAIL_EVENT_CHECKS, static_cast<uint32_t>(CountChecked(*thumbnail)));
   return TQ_OK;
 }
 
@@ -220,8 +224,8 @@ TQAPI TqResult TqSetThumbnailAllItemsCheck(TqThumbnail thumbnail, int32_t check)
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = CheckThread(thumbnail)) return r;
   for (const auto& item : thumbnail->items) item->check = check;
-  Notify(*thumbnail, TQ_THUMBNAIL_EVENT_CHECKS, check ? static_cast<uint32_t>(Count(*thumbnail)) : 0);
   RelayoutAndPaint(*thumbnail);
+  Notify(*thumbnail, TQ_THUMBNAIL_EVENT_CHECKS, check ? static_cast<uint32_t>(Count(*thumbnail)) : 0);
   return TQ_OK;
 }
 

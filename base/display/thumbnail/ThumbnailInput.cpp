@@ -20,9 +20,12 @@ constexpr int32_t kPageStep = 90;
 constexpr int32_t kWheelStep = 90;
 constexpr int32_t kDragDistance = 5;
 
+// Toggles a check box and reports the new count. The report comes last:
+// the caller's callback may destroy the strip.
 void ToggleCheck(Strip& strip, int32_t index) {
   ThumbnailItem& item = *strip.items[index];
   item.check = item.check == 0 ? 1 : 0;
+  RelayoutAndPaint(strip);
   Notify(strip, TQ_THUMBNAIL_EVENT_CHECKS, static_cast<uint32_t>(CountChecked(strip)));
 }
 
@@ -74,6 +77,7 @@ void OnLeftPress(Strip& strip, int32_t x, int32_t y, Qt::KeyboardModifiers modif
     strip.pressY = y;
   } else if (hit.checkBox) {
     ToggleCheck(strip, hit.tile);
+    return;
   } else {
     const bool shift = modifiers & Qt::ShiftModifier, ctrl = modifiers & Qt::ControlModifier;
     strip.current = hit.tile;
@@ -129,7 +133,6 @@ void OnDoubleClick(Strip& strip, int32_t x, int32_t y) {
   const Hit hit = HitTest(strip, x, y);
   if (hit.tile >= 0 && hit.checkBox) {
     ToggleCheck(strip, hit.tile);
-    RelayoutAndPaint(strip);
   } else {
     Notify(strip, TQ_THUMBNAIL_EVENT_DOUBLE_CLICK, 0);
   }

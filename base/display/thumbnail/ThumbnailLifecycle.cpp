@@ -4,27 +4,22 @@
 #include <QFontMetrics>
 #include <QThread>
 #include <QWidget>
-#include <set>
 
+#include "display/LiveHandles.h"
 #include "display/thumbnail/ThumbnailLoader.h"
 #include "display/thumbnail/ThumbnailPainter.h"
 #include "display/thumbnail/ThumbnailShellChanges.h"
 #include "display/thumbnail/ThumbnailWindow.h"
-#include "platform/EventTarget.h"
 #include "platform/Font.h"
 #include "platform/FolderWatch.h"
+#include "platform/ThreadWake.h"
 
 namespace tq::thumbnail {
 namespace {
 
-struct Registry {
-  std::mutex mutex;
-  std::set<const void*> strips;
-};
-
-Registry& Strips() {
-  static Registry registry;
-  return registry;
+display::LiveHandles<Strip>& Strips() {
+  static display::LiveHandles<Strip> strips;
+  return strips;
 }
 
 QFont NameFont() {
@@ -43,15 +38,8 @@ QFont NameFont() {
 
 }  // namespace
 
-QWidget* LiveWidget(const void* candidate) {
-  if (!candidate || !qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;
-  for (QWidget* widget : QApplication::allWidgets())
-    if (widget == candidate) return widget;
-  return nullptr;
-}
-
 Strip* CreateStrip(QWidget* parent, int32_t mode, const StripCallbacks& callbacks) {
-  auto strip = std::make_unique<Strip>();
+  auto strip = std::make_shared<Strip>();
   strip->mode = mode;
   strip->notifyProc = callbacks.notifyProc;
   strip->notifyUser = callbacks.notifyUser;
@@ -63,9 +51,10 @@ Strip* CreateStrip(QWidget* parent, int32_t mode, const StripCallbacks& callback
   strip->icons = StripIcons::Load();
   strip->nameFont = NameFont();
   Strip* raw = strip.get();
-  strip->events = std::make_unique<platform::EventTarget>([raw](uint32_t message, uintptr_t, intptr_t) -> intptr_t {
-    if (message == kPictureLoadedMessage) RelayoutAndPaint(*raw);
-    return 0;
+  strip->loaded = std::make_unique<platform::ThreadWake>([raw] { RelayoutAndPaint(*raw); });
+  strip->visibleWake = std::make_unique<platform::ThreadWake>([raw] {
+    const int32_t visible = raw->visibleRequest.exchange(-1);
+    if (visible >= 0 && raw->window) raw->window->setVisible(visible != 0);
   });
   strip->watch = std::make_unique<platform::FolderWatch>(
       [raw](const platform::FolderChange& change) { OnFolderChange(*raw, change); });
@@ -73,18 +62,15 @@ Strip* CreateStrip(QWidget* parent, int32_t mode, const StripCallbacks& callback
   strip->window->show();
   StartLoader(*strip);
   PaintThumbnail(*strip);
-  {
-    std::lock_guard<std::mutex> lock(Strips().mutex);
-    Strips().strips.insert(raw);
-  }
-  return strip.release();
+  Strips().Add(strip);
+  return raw;
 }
 
-void DestroyStrip(Strip* strip) {
-  {
-    std::lock_guard<std::mutex> lock(Strips().mutex);
-    Strips().strips.erase(strip);
-  }
+void DestroyStrip(Strip* handle) {
+  // Freed when this and any export still holding it return.
+  const std::shared_ptr<Strip> held = Strips().Remove(handle);
+  if (!held) return;
+  Strip* strip = held.get();
   strip->menuCommands.clear();
   RemoveAllItems(*strip, kKeepFile);
   StopLoader(*strip);
@@ -95,15 +81,16 @@ void DestroyStrip(Strip* strip) {
     window->hide();
     window->deleteLater();
   }
-  strip->watch.reset();
-  strip->events.reset();
+  // The watch may be reporting to the strip right now (the callback that
+  // ends it ran from its report): it stops now and goes once that returns.
+  strip->watch->Close();
+  strip->watch.release()->deleteLater();
+  strip->loaded.reset();  // the loader has ended: nothing wakes it any more
+  strip->visibleWake.reset();
   if (strip->backImage) DeleteImageRecord(strip->backImage);
-  delete strip;
+  strip->backImage = nullptr;
 }
 
-bool IsLiveStrip(const void* handle) {
-  std::lock_guard<std::mutex> lock(Strips().mutex);
-  return Strips().strips.count(handle) != 0;
-}
+std::shared_ptr<Strip> FindStrip(const Strip* handle) { return Strips().Find(handle); }
 
 }  // namespace tq::thumbnail

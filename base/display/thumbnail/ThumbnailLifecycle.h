@@ -1,6 +1,8 @@
 #pragma once
 // Making and ending strips, and the registry of live strip handles: a handle
 // that was destroyed is refused like a null one instead of being used.
+#include <memory>
+
 #include "display/thumbnail/ThumbnailStrip.h"
 
 class QWidget;
@@ -16,13 +18,12 @@ struct StripCallbacks {
   void* commandUser = nullptr;
 };
 
-// A widget of this process that is alive now (`candidate` is never
-// dereferenced unless it is).
-QWidget* LiveWidget(const void* candidate);
-
-// On the application's thread, with a live parent and a valid mode.
+// On the application's thread, with a live parent and a valid mode. The
+// handle is the record's address.
 Strip* CreateStrip(QWidget* parent, int32_t mode, const StripCallbacks& callbacks);
 void DestroyStrip(Strip* strip);
-bool IsLiveStrip(const void* handle);
+// The strip behind a handle, kept alive while it is held; null for a handle
+// that was destroyed or never made (never dereferenced then).
+std::shared_ptr<Strip> FindStrip(const Strip* handle);
 
 }  // namespace tq::thumbnail

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/EventTarget.h"
+#include "platform/ThreadWake.h"
 
 namespace tq::thumbnail {
 namespace {
@@ -41,7 +41,7 @@ void RunLoader(Strip* strip) {
     }
     // Decoding happens outside every lock.
     QImage picture = MakePicture(strip->icons, request.path);
-    if (DeliverPicture(*strip, request.id, std::move(picture))) strip->events->Post(kPictureLoadedMessage);
+    if (DeliverPicture(*strip, request.id, std::move(picture))) strip->loaded->Wake();
     std::lock_guard<std::mutex> lock(loader.queueLock);
     loader.working = false;
   }

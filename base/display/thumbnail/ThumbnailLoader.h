@@ -1,16 +1,13 @@
 #pragma once
 // The strip's loader thread: makes tile pictures off the window thread, one
-// queued request at a time, and tells the window thread by a posted message
-// when a tile got its picture. A request whose tile was removed meanwhile
-// finds nothing and its picture is dropped.
+// queued request at a time, and wakes the window thread when a tile got its
+// picture. A request whose tile was removed meanwhile finds nothing and its
+// picture is dropped.
 #include <string>
 
 #include "display/thumbnail/ThumbnailStrip.h"
 
 namespace tq::thumbnail {
-
-// The message the loader posts to the strip's event target.
-constexpr uint32_t kPictureLoadedMessage = 0x0400 + 101;
 
 // Makes a tile's final picture. Replaceable by tests that need to hold the
 // loader inside a decode.

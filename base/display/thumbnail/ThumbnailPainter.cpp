@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <opencv2/core.hpp>
 
 #include "display/thumbnail/ThumbnailWindow.h"
 
@@ -17,6 +18,44 @@ const QColor kBandFill(0, 0, 0xFF, 0x40);
 QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
 QColor FromColorRef(uint32_t color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+
+// The translucent layers (tile shades, the background tint, the rubber
+// band) are blended here over the buffer's own pixels rather than through
+// QPainter, whose large translucent fills hand work to threads of its own.
+// `buffer` is RGB32 or premultiplied ARGB32: B, G, R, A bytes.
+cv::Mat PixelsOf(QImage& buffer, const QRect& area) {
+  const QRect inside = area.intersected(buffer.rect());
+  if (inside.isEmpty()) return {};
+  cv::Mat whole(buffer.height(), buffer.width(), CV_8UC4, buffer.bits(), static_cast<size_t>(buffer.bytesPerLine()));
+  return whole(cv::Rect(inside.x(), inside.y(), inside.width(), inside.height()));
+}
+
+// dst + (colour - dst) x alpha / 255 on B, G and R; alpha bytes stay.
+void Blend(QImage& buffer, const QRect& area, const QColor& colour, int alpha) {
+  cv::Mat pixels = PixelsOf(buffer, area);
+  if (pixels.empty()) return;
+  const double keep = (255.0 - alpha) / 255.0, add = alpha / 255.0;
+  const cv::Scalar scale(keep, keep, keep, 1.0);
+  const cv::Scalar offset(colour.blue() * add, colour.green() * add, colour.red() * add, 0.0);
+  cv::multiply(pixels, scale, pixels);
+  cv::add(pixels, offset, pixels);
+}
+
+// The tile's picture at the fitted size, scaled once per bitmap and size.
+const QImage& ShownPicture(ThumbnailItem& item, QSize size) {
+  if (item.shownFrom != item.bitmap.cacheKey() || item.shown.size() != size) {
+    QImage source = item.bitmap;
+    const int channels = source.hasAlphaChannel() ? 4 : 3;
+    if (channels == 4) source = source.convertToFormat(QImage::Format_ARGB32);  // straight alpha for scaling
+    else source = source.convertToFormat(QImage::Format_BGR888);
+    // Scaled as bottom-up rows of a flipped view: the picture comes out upright.
+    source.mirror(false, true);
+    item.shown = ScaleBottomUp(source.constBits(), source.width(), source.height(),
+                               static_cast<int32_t>(source.bytesPerLine()), channels, size.width(), size.height());
+    item.shownFrom = item.bitmap.cacheKey();
+  }
+  return item.shown;
+}
 
 void DrawLine(QPainter& painter, const QRect& area, const QString& text) {
   painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, text);
@@ -37,30 +76,30 @@ QString FittingStart(const QFontMetrics& metrics, const QString& text, int width
   return text.left(fits) + tail;
 }
 
-void DrawBackground(const Strip& strip, QPainter& painter, const QRect& client) {
+void DrawBackground(Strip& strip, QPainter& painter, const QRect& client) {
   if (strip.backImage) {
+    // Stretched over the whole window, scroll bars included; scaled once per
+    // window size rather than on every paint.
     const TqImageRec& image = *strip.backImage;
-    const QImage::Format format = image.type == TQ_IMAGE_GRAY ? QImage::Format_Grayscale8 : QImage::Format_BGR888;
-    const QImage rows(image.bits, image.width, image.height, image.widthStep, format);
     const QSize outer = strip.window ? strip.window->size() : client.size();
-    // Rows are stored bottom-up: draw them flipped.
-    painter.save();
-    painter.translate(0, outer.height());
-    painter.scale(1, -1);
-    painter.drawImage(QRect(QPoint(0, 0), outer), rows);
-    painter.restore();
-    painter.fillRect(client, kBackImageTint);
+    if (strip.backPicture.size() != outer) {
+      strip.backPicture = ScaleBottomUp(image.bits, image.width, image.height, image.widthStep,
+                                        image.type == TQ_IMAGE_GRAY ? 1 : 3, outer.width(), outer.height());
+      Blend(strip.backPicture, strip.backPicture.rect(), kBackImageTint, kBackImageTint.alpha());
+    }
+    painter.drawImage(0, 0, strip.backPicture);
   } else {
     painter.fillRect(client, FromColorRef(strip.backColor));
   }
 }
 
-void DrawTile(const Strip& strip, QPainter& painter, const ThumbnailItem& item, const Rect& tile, bool current) {
+void DrawTile(Strip& strip, QPainter& painter, ThumbnailItem& item, const Rect& tile, bool current) {
   if (item.state == kHot || item.state == kSelected)
-    painter.fillRect(ToQRect(tile), QColor(0, 0, 0, item.state == kHot ? kHotShade : kSelectedShade));
+    Blend(strip.backBuffer, ToQRect(tile), Qt::black, item.state == kHot ? kHotShade : kSelectedShade);
   if (!item.bitmap.isNull()) {
     const Rect picture = FitRect(item.bitmap.width(), item.bitmap.height(), PictureBox(tile));
-    painter.drawImage(ToQRect(picture), item.bitmap);
+    if (picture.Width() > 0 && picture.Height() > 0)
+      painter.drawImage(picture.left, picture.top, ShownPicture(item, QSize(picture.Width(), picture.Height())));
   }
   painter.setFont(strip.nameFont);
   painter.setPen(Qt::black);
@@ -74,21 +113,21 @@ void DrawTile(const Strip& strip, QPainter& painter, const ThumbnailItem& item, 
   if (!box.isNull()) painter.drawImage(tile.right - box.width() - 1, tile.top + 1, box);
 }
 
-void DrawMarks(const Strip& strip, QPainter& painter, const Layout& layout) {
+void DrawMarks(Strip& strip, QPainter& painter, const Layout& layout) {
   if (strip.dropIndex != -1) {
+    // A white bar 2 pixels wide along the slot's leading edge.
     const Rect slot = layout.TileRect(strip.dropIndex);
-    painter.setPen(QPen(Qt::white, 2));
     if (layout.mode == kColumn)
-      painter.drawLine(slot.left - 2, slot.top, slot.right, slot.top);
+      painter.fillRect(QRect(slot.left - 2, slot.top - 1, slot.right - slot.left + 2, 2), Qt::white);
     else
-      painter.drawLine(slot.left, slot.top - 2, slot.left, slot.bottom);
+      painter.fillRect(QRect(slot.left - 1, slot.top - 2, 2, slot.bottom - slot.top + 2), Qt::white);
   }
   if (strip.bandShown) {
     const QRect band = ToQRect(strip.bandRect);
-    painter.fillRect(band, kBandFill);
+    Blend(strip.backBuffer, band, kBandFill, kBandFill.alpha());
     painter.setPen(QPen(QColor(0, 0, 0xFF), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(band).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.drawRect(band.adjusted(0, 0, -1, -1));
   }
 }
 
@@ -150,7 +189,6 @@ void PaintThumbnail(Strip& strip) {
       if (tile.Intersects(clip)) DrawTile(strip, painter, *strip.items[i], tile, i == strip.current);
     }
   }
-  painter.setRenderHint(QPainter::Antialiasing);
   DrawMarks(strip, painter, layout);
   painter.end();
   strip.window->Present();

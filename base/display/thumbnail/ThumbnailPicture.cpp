@@ -1,6 +1,8 @@
 #include "display/thumbnail/ThumbnailPicture.h"
 
 #include <QByteArray>
+#include <algorithm>
+#include <opencv2/imgproc.hpp>
 #include <mutex>
 #include <vector>
 
@@ -34,25 +36,14 @@ QImage LoadIcon(uint32_t id) {
                                  : image.convertToFormat(QImage::Format_RGB32);
 }
 
-// A view of a decoded image's rows. The rows are stored bottom-up, so the
-// view shows the picture upside down; the caller flips its small result.
-QImage UpsideDownView(const TqImageRec& image) {
-  const QImage::Format format = image.type == TQ_IMAGE_GRAY ? QImage::Format_Grayscale8 : QImage::Format_BGR888;
-  return QImage(image.bits, image.width, image.height, image.widthStep, format);
-}
-
-QImage UpsideDownView(const TqAlphaImageRec& image) {
-  return QImage(image.bits, image.width, image.height, image.widthStep, QImage::Format_ARGB32);
-}
+int32_t Channels(const TqImageRec& image) { return image.type == TQ_IMAGE_GRAY ? 1 : 3; }
+int32_t Channels(const TqAlphaImageRec&) { return 4; }
 
 template <typename Record>
 QImage Thumbnail(const Record& image) {
   const Rect fitted = FitRect(image.width, image.height, {5, 5, 5 + kPictureBoxWidth, 5 + kPictureBoxHeight});
-  const int width = std::max(1, fitted.Width()), height = std::max(1, fitted.Height());
-  QImage scaled = UpsideDownView(image).scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  scaled.mirror(false, true);
-  if (scaled.hasAlphaChannel()) return scaled.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  return scaled.convertToFormat(QImage::Format_RGB32);
+  return ScaleBottomUp(image.bits, image.width, image.height, image.widthStep, Channels(image),
+                       std::max(1, fitted.Width()), std::max(1, fitted.Height()));
 }
 
 }  // namespace
@@ -86,6 +77,35 @@ QImage MakeImageThumbnail(const std::wstring& path) {
     if (DecodeAlphaImageMemory(data, &image) != TQ_OK) return {};
     picture = Thumbnail(*image);
     DeleteImageRecord(image);
+  }
+  return picture;
+}
+
+QImage ScaleBottomUp(const uint8_t* bits, int32_t width, int32_t height, int32_t stride, int32_t channels,
+                     int32_t toWidth, int32_t toHeight) {
+  const cv::Mat source(height, width, CV_8UC(channels), const_cast<uint8_t*>(bits), static_cast<size_t>(stride));
+  cv::Mat scaled;
+  const bool shrinking = toWidth <= width && toHeight <= height;
+  cv::resize(source, scaled, cv::Size(toWidth, toHeight), 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+  cv::flip(scaled, scaled, 0);
+  QImage picture(toWidth, toHeight, channels == 4 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  if (picture.isNull()) return {};
+  cv::Mat target(toHeight, toWidth, CV_8UC4, picture.bits(), static_cast<size_t>(picture.bytesPerLine()));
+  if (channels == 1) {
+    cv::cvtColor(scaled, target, cv::COLOR_GRAY2BGRA);
+  } else if (channels == 3) {
+    cv::cvtColor(scaled, target, cv::COLOR_BGR2BGRA);
+  } else {
+    // Premultiplied, so that painting blends by the picture's own alpha.
+    for (int32_t y = 0; y < toHeight; ++y) {
+      const uint8_t* from = scaled.ptr<uint8_t>(y);
+      uint8_t* to = target.ptr<uint8_t>(y);
+      for (int32_t x = 0; x < 4 * toWidth; x += 4) {
+        const unsigned alpha = from[x + 3];
+        for (int c = 0; c < 3; ++c) to[x + c] = static_cast<uint8_t>(from[x + c] * alpha / 255);
+        to[x + 3] = static_cast<uint8_t>(alpha);
+      }
+    }
   }
   return picture;
 }

@@ -34,4 +34,11 @@ QImage MakeTilePicture(const StripIcons& icons, const std::wstring& path);
 // enlarged), premultiplied where it has alpha; null when it does not decode.
 QImage MakeImageThumbnail(const std::wstring& path);
 
+// Pixels stored bottom-up (as images keep them), 1, 3 (B, G, R) or 4
+// (B, G, R, straight A) bytes each, scaled to width x height into a top-down
+// picture: RGB32, or premultiplied ARGB32 for 4 channels. Scaling averages
+// the pixels each target pixel covers.
+QImage ScaleBottomUp(const uint8_t* bits, int32_t width, int32_t height, int32_t stride, int32_t channels,
+                     int32_t toWidth, int32_t toHeight);
+
 }  // namespace tq::thumbnail

@@ -39,8 +39,9 @@ void RemoveGone(Strip& strip, const std::wstring& path, bool folder) {
     if (!folder) break;
   }
   if (!removed) return;
+  UpdateWatchedFolders(strip);
   RelayoutAndPaint(strip);
-  Notify(strip, TQ_THUMBNAIL_EVENT_FILES_GONE, 0);
+  Notify(strip, TQ_THUMBNAIL_EVENT_FILES_GONE, 0);  // last: the callback may destroy the strip
 }
 
 void Update(Strip& strip, const std::wstring& path) {
@@ -66,6 +67,7 @@ void OnFolderChange(Strip& strip, const platform::FolderChange& change) {
       if (change.folder) RenameFolder(strip, path, to);
       else RenameFile(strip, path, to);
       if (replaced >= 0 && replaced < Count(strip)) QueueLoadOnce(strip, *strip.items[replaced]);
+      UpdateWatchedFolders(strip);
       break;
     }
     case platform::FolderChange::kDeleted:
@@ -73,9 +75,8 @@ void OnFolderChange(Strip& strip, const platform::FolderChange& change) {
       break;
     case platform::FolderChange::kUpdated:
       Update(strip, path);
-      return;
+      break;
   }
-  UpdateWatchedFolders(strip);
 }
 
 }  // namespace tq::thumbnail

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPointer>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -26,8 +27,8 @@
 
 class QThread;
 namespace platform {
-class EventTarget;
 class FolderWatch;
+class ThreadWake;
 }  // namespace platform
 
 namespace tq::thumbnail {
@@ -42,6 +43,10 @@ struct ThumbnailItem {
   std::wstring id;    // never changes: how the loader finds the tile again
   std::wstring path;  // changes by rename
   QImage bitmap;      // a shared icon or the loader's picture; never null once set
+  // The bitmap scaled to where painting last put it, and the bitmap it came
+  // from; painting only, under itemLock.
+  QImage shown;
+  qint64 shownFrom = 0;
   int32_t state = kNormal;
   int32_t check = 0;
 };
@@ -67,6 +72,7 @@ struct LoaderState {
 struct TqThumbnailRec {
   uint32_t backColor = 0xC0AC00;
   TqImageRec* backImage = nullptr;  // owned
+  QImage backPicture;               // backImage scaled to the window, made when painting needs it
   tq::thumbnail::StripIcons icons;
   QFont nameFont;
   std::mutex itemLock;
@@ -96,7 +102,10 @@ struct TqThumbnailRec {
   tq::thumbnail::Rect bandRect;
 
   tq::thumbnail::LoaderState loader;
-  std::unique_ptr<platform::EventTarget> events;  // the loader's messages back to this thread
+  std::unique_ptr<platform::ThreadWake> loaded;  // the loader's word back to this thread: pictures arrived
+  // Visibility asked from another thread (-1: none), applied on this one.
+  std::atomic<int32_t> visibleRequest{-1};
+  std::unique_ptr<platform::ThreadWake> visibleWake;
   std::unique_ptr<platform::FolderWatch> watch;
 
   std::map<uint32_t, std::wstring> menuCommands;

@@ -1,0 +1,21 @@
+#pragma once
+// The face the card text is drawn in, and what stands in for it where it is
+// not installed.
+
+namespace tq {
+
+// The card's own face name.
+inline constexpr const wchar_t* kCardFontFace = L"微软雅黑";
+
+// Where the card's face is missing, lets text in it be drawn with the face
+// fontconfig finds best for simplified Chinese, so digits and Latin letters
+// come from the same CJK face as the rest (not from a wide Latin default).
+// Once per process; call on a thread with the GUI application.
+void PrepareCardFont();
+
+// The character height (the em, in pixels) that gives the card's face a
+// cell (ascent plus descent) of `cellHeight` pixels, as the card layout is
+// measured in cell heights.
+int CardCharacterHeight(int cellHeight);
+
+}  // namespace tq
