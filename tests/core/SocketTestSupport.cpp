@@ -130,6 +130,11 @@ TqConnect ServerLog::LastConnected() {
   return connected.empty() ? nullptr : connected.back();
 }
 
+bool ServerLog::WasDisconnected(TqConnect connection) {
+  std::lock_guard<std::mutex> lock(mutex);
+  return std::find(disconnected.begin(), disconnected.end(), connection) != disconnected.end();
+}
+
 std::vector<Bytes> ServerLog::MessagesOf(TqConnect connection) {
   std::lock_guard<std::mutex> lock(mutex);
   std::vector<Bytes> found;

@@ -54,6 +54,7 @@ struct ServerLog {
   size_t Connected();
   size_t Disconnected();
   std::vector<Bytes> MessagesOf(TqConnect connection);
+  bool WasDisconnected(TqConnect connection);
   TqConnect LastConnected();
 };
 

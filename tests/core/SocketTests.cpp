@@ -90,11 +90,10 @@ TEST_F(Sockets, ServerReassemblesFramesFromRealReadsAndDropsOnlyBrokenConnection
     ASSERT_TRUE(peer.Connected()) << c.name;
     ASSERT_TRUE(tqtest::PumpUntil([&] { return log.LastConnected() != nullptr; })) << c.name;
     const TqConnect connection = log.LastConnected();
-    const size_t before = log.Disconnected();
     c.slowly ? peer.WriteSlowly(c.stream) : peer.Write(c.stream);
     if (c.dropped) {
       EXPECT_TRUE(peer.WaitClosed()) << c.name;
-      EXPECT_TRUE(tqtest::PumpUntil([&] { return log.Disconnected() == before + 1; })) << c.name;
+      EXPECT_TRUE(tqtest::PumpUntil([&] { return log.WasDisconnected(connection); })) << c.name;
       uint16_t gone = 0;
       EXPECT_EQ(TqGetConnectPort(connection, &gone), TQ_E_NO_SUCH_ITEM) << c.name;
     } else {
