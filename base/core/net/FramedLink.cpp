@@ -30,6 +30,7 @@ FramedLink::FramedLink(int socket) : socket_(socket) {}
 
 FramedLink::~FramedLink() {
   Shutdown();
+  std::lock_guard<std::mutex> lock(receiverMutex_);
   if (receiver_.joinable()) {
     // Owners keep a reference until they have joined; should the last one
     // still go on the receive thread itself, that thread is at its end.
@@ -45,6 +46,7 @@ bool FramedLink::OnReceiveThread() { return t_receiveThread; }
 
 void FramedLink::StartReceiving(Sink sink) {
   sink_ = std::move(sink);
+  std::lock_guard<std::mutex> lock(receiverMutex_);
   receiver_ = std::thread([this] { ReceiveLoop(); });
 }
 
@@ -85,6 +87,7 @@ void FramedLink::Shutdown() {
 }
 
 void FramedLink::Join() {
+  std::lock_guard<std::mutex> lock(receiverMutex_);
   if (receiver_.joinable() && receiver_.get_id() != std::this_thread::get_id()) receiver_.join();
 }
 

@@ -68,6 +68,9 @@ class FramedLink {
   std::mutex sendMutex_;
   std::atomic<bool> shutDown_{false};
   std::atomic<bool> finished_{false};
+  // Guards receiver_: the thread may end, and its owner join it, while the
+  // starting thread is still storing it. Never taken by the thread itself.
+  std::mutex receiverMutex_;
   std::thread receiver_;
 };
 
