@@ -633,17 +633,195 @@ TQAPI TqResult TqGetVoiceBitsPerSample(TqVoice voice, int32_t* bitsPerSample);
 /* Codecs: Base64, DES and MD5                                              */
 /* ------------------------------------------------------------------------ */
 
+/* Stateless byte codecs on caller memory; any thread. Results beyond the
+ * common checks: 3 as stated for each. */
+
+/* Base64 text (standard alphabet, "=" padding, no line breaks, no
+ * terminator) of `length` bytes: 4 characters per started group of 3. The
+ * text goes into `text` when it is given (it must hold the whole text), its
+ * length into `textLength` when given; call with a null text first to learn
+ * the size. 3: null data, length 0, or a text longer than 4 GiB - 1. */
+TQAPI TqResult TqBase64Encode(const void* data, uint32_t length, char* text, uint32_t* textLength);
+/* Decodes Base64 text into `data` when it is given and writes the byte count
+ * to `dataLength` when given (ask with null data first). Missing padding is
+ * accepted (2 or 3 characters in the last group give 1 or 2 bytes); the
+ * text is not validated: characters outside the alphabet give undefined
+ * bytes, and the count depends only on the "=" in the last group.
+ * 3: null text or length 0. */
+TQAPI TqResult TqBase64Decode(const char* text, uint32_t textLength, void* data, uint32_t* dataLength);
+/* Single DES, ECB, in place, block by block (no padding, no chaining), with
+ * an 8-byte key. Bit 1 of key and data is the least significant bit of the
+ * first byte: the result equals standard DES with the bits of every key,
+ * data and result byte reversed. 3: null buffer or key, length 0 or not a
+ * multiple of 8 (the buffer is left unchanged). */
+TQAPI TqResult TqDesEncrypt(void* buffer, uint32_t length, const void* key);
+/* Reverses TqDesEncrypt with the same key. 3: as for TqDesEncrypt. */
+TQAPI TqResult TqDesDecrypt(void* buffer, uint32_t length, const void* key);
+/* The MD5 digest of the data into 16 bytes. 3: null data or digest,
+ * length 0. */
+TQAPI TqResult TqGenerateMd5(const void* data, uint32_t length, uint8_t* digest);
+
 /* @@SECTION codecs */
 
 /* ------------------------------------------------------------------------ */
 /* Printer                                                                  */
 /* ------------------------------------------------------------------------ */
 
+/* Printing images one per page at their physical size (from the image's
+ * resolution), centred on the printable area and shrunk to it, keeping the
+ * aspect ratio, when larger. Only the image's ROI is printed. Opening a
+ * printer needs a GUI application object (see TqCreateApplication): 1
+ * without one. */
+typedef struct TqPrinterRec* TqPrinter;
+
+/* Shows the print dialog over owner (may be null; the dialog is centred on
+ * it, else on the screen's work area) and starts a job on the chosen printer
+ * with the chosen settings. 3: owner is not a live window; 6: not the GUI
+ * application's thread; 20: cancelled; 15: the job could not be started. */
+TQAPI TqResult TqOpenPrinter(TqWnd owner, TqPrinter* printer);
+/* Starts a job on the named printer without a dialog. 3: null name;
+ * 13: no printer of that name; 15: the job could not be started. */
+TQAPI TqResult TqOpenPrinterWithName(const wchar_t* name, TqPrinter* printer);
+/* Adds a page with the image's ROI. 3: null image; 15: the page could not
+ * be started or drawn (the job stays open for further pages). */
+TQAPI TqResult TqWriteImageToPrinter(TqPrinter printer, TqImage image);
+/* Ends the job and frees the printer, also when it fails. A job without
+ * pages is cancelled (nothing is printed). 15: the job could not be
+ * finished (its last page may be lost). */
+TQAPI TqResult TqClosePrinter(TqPrinter printer);
+
 /* @@SECTION printer */
 
 /* ------------------------------------------------------------------------ */
 /* HTTP and FTP transfers; framed TCP client and server                     */
 /* ------------------------------------------------------------------------ */
+
+/* HTTP and FTP transfers (http, https and ftp only, redirects included).
+ * Every call blocks its thread until the transfer is over; a TqFtp or TqHttp
+ * is used by one thread at a time. 15 for any failure: no connection or
+ * login, an HTTP status of 400 or more, a transfer cut short, a local file
+ * that cannot be read or written. A download reaches its file only whole
+ * (written beside it and renamed into place), so a failed one leaves the
+ * file as it was; a stream is left empty. */
+typedef struct TqFtpRec* TqFtp;
+typedef struct TqHttpRec* TqHttp;
+
+/* Fetches the URL (through the proxy the environment names, if any) into
+ * the file, replacing it. 3: null URL or path. */
+TQAPI TqResult TqDownloadUrlFile(const wchar_t* url, const wchar_t* path);
+/* Empties the stream and fetches the URL into it from position 0; the
+ * position ends after the body. 3: null URL or stream. */
+TQAPI TqResult TqDownloadUrlFileToStream(const wchar_t* url, TqStream stream);
+
+/* Connects and logs in to ftp://[user[:password]@]host[:port][/path]
+ * (anonymous without a user; the path is not used: remote names are
+ * relative to the login folder). Transfers are binary, in active mode.
+ * 3: null URL or not an ftp URL; 15: no connection or login refused. */
+TQAPI TqResult TqCreateFtp(const wchar_t* url, TqFtp* ftp);
+TQAPI TqResult TqDestroyFtp(TqFtp ftp);
+/* Stores the local file as the remote file (replaced when it exists).
+ * 3: a null or empty name, or a remote name with control characters. */
+TQAPI TqResult TqFtpUpload(TqFtp ftp, const wchar_t* localPath, const wchar_t* remoteName);
+/* Stores the whole stream, from its start whatever its position. 3: null
+ * stream or a name as for TqFtpUpload. */
+TQAPI TqResult TqFtpUploadFromStream(TqFtp ftp, TqStream stream, const wchar_t* remoteName);
+/* Fetches the remote file into the local file, replacing it. 3: as for
+ * TqFtpUpload. */
+TQAPI TqResult TqFtpDownload(TqFtp ftp, const wchar_t* remoteName, const wchar_t* localPath);
+/* Empties the stream and fetches the remote file into it from position 0.
+ * 3: as for TqFtpUploadFromStream. */
+TQAPI TqResult TqFtpDownloadToStream(TqFtp ftp, const wchar_t* remoteName, TqStream stream);
+
+/* A target for uploads: every upload posts to this http or https URL, path
+ * and query included. Connects only when posting. 3: null URL, or not an
+ * http or https URL. */
+TQAPI TqResult TqCreateHttp(const wchar_t* url, TqHttp* http);
+TQAPI TqResult TqDestroyHttp(TqHttp http);
+/* Posts the file as multipart/form-data: a part "filedata" with the given
+ * file name (UTF-8; a quote, CR or LF is sent percent-encoded) and the file's
+ * bytes, then a part "submitted" with the text "submit". The boundary is
+ * "---------------------------8f47e588b935c2" unless the file holds that
+ * text, when another is chosen that it does not hold. When reply is not
+ * null it receives the reply body up to its first zero byte as wide text,
+ * allocated with malloc (the caller frees it with free), or null when the
+ * body is empty; a reply body over 64 MiB fails the call. 3: null path or
+ * name; 15: see above. */
+TQAPI TqResult TqHttpUpload(TqHttp http, const wchar_t* localPath, const wchar_t* name, wchar_t** reply);
+/* Posts the whole stream, from its start, the same way. 3: null stream or
+ * name. */
+TQAPI TqResult TqHttpUploadFromStream(TqHttp http, TqStream stream, const wchar_t* name, wchar_t** reply);
+
+/* Framed TCP messages over IPv4. On the wire each message is 0x5A 0x5A, the
+ * payload length n as a big-endian 32-bit number, then n bytes; a receiver
+ * accepts 1 <= n <= 4194304 (4 MiB). A length outside that range or a wrong
+ * magic byte ends that connection (logged), never the server or client.
+ *
+ * Threads: status callbacks run on the thread that created the client or
+ * server, which must run a Qt event loop (or TqProcessEvents); check and data
+ * callbacks run on the connection's own receive thread, one message at a
+ * time, and the payload is valid only during them. Callbacks may send on any
+ * connection and close connections. Sends go out whole: messages from
+ * several threads never interleave. */
+typedef struct TqClientRec* TqClient;
+typedef struct TqServerRec* TqServer;
+/* A server's connection. Handles are never reused: one kept after its
+ * connection closed gives 11. */
+typedef struct TqConnectRec* TqConnect;
+
+enum { TQ_NET_CONNECTED = 1, TQ_NET_DISCONNECTED = 2 };
+
+typedef void (*TqClientStatusCallback)(TqClient client, int32_t status, void* user);
+typedef void (*TqServerStatusCallback)(TqServer server, TqConnect connection, int32_t status, void* user);
+/* Check callbacks return 0 to refuse the message: the connection is closed
+ * and the data callback is not called for it. */
+typedef int32_t (*TqClientCheckCallback)(TqClient client, const uint8_t* payload, uint32_t length, void* user);
+typedef void (*TqClientDataCallback)(TqClient client, const uint8_t* payload, uint32_t length, void* user);
+typedef int32_t (*TqServerCheckCallback)(TqServer server, TqConnect connection, const uint8_t* payload,
+                                         uint32_t length, void* user);
+typedef void (*TqServerDataCallback)(TqServer server, TqConnect connection, const uint8_t* payload,
+                                     uint32_t length, void* user);
+
+/* A client that keeps connecting to address:port (dotted IPv4 text, no name
+ * lookup) on its own thread, each attempt waiting at most 1 second, and
+ * after a failed attempt or a lost connection waits reconnectMs before the
+ * next. Reports TQ_NET_CONNECTED and TQ_NET_DISCONNECTED to the status
+ * callback; the status and check callbacks are optional, the data callback
+ * is required. Returns at once. 3: null or not dotted-IPv4 address, port 0,
+ * null data callback. */
+TQAPI TqResult TqCreateClient(const wchar_t* address, uint16_t port, uint32_t reconnectMs,
+                              TqClientStatusCallback status, void* statusUser, TqClientCheckCallback check,
+                              void* checkUser, TqClientDataCallback data, void* dataUser, TqClient* client);
+/* Stops connecting, closes the connection (no status callback) and frees
+ * the client; callbacks still queued are dropped. 6: not the creating
+ * thread (nothing changes). */
+TQAPI TqResult TqDestroyClient(TqClient client);
+/* Sends one message. 3: null data or length 0; 15: not connected, or the
+ * connection failed while sending. */
+TQAPI TqResult TqSendClientData(TqClient client, const void* data, uint32_t length);
+
+/* A server listening on every interface at the port. Each accepted
+ * connection is reported with TQ_NET_CONNECTED and, when it ends by itself
+ * (peer closed, error, broken framing, refusal), TQ_NET_DISCONNECTED, after
+ * which its handle is gone. 3: port 0 or null data callback; 15: the port
+ * cannot be bound or listened on. */
+TQAPI TqResult TqCreateServer(uint16_t port, TqServerStatusCallback status, void* statusUser,
+                              TqServerCheckCallback check, void* checkUser, TqServerDataCallback data,
+                              void* dataUser, TqServer* server);
+/* Stops listening, closes every connection (no status callbacks) and frees
+ * the server. 6: not the creating thread. */
+TQAPI TqResult TqDestroyServer(TqServer server);
+/* Closes the connection; no status callback follows for it. Any thread,
+ * callbacks included. 11: no such connection (already closed). */
+TQAPI TqResult TqDestroyConnect(TqConnect connection);
+/* The peer's dotted IPv4 address, terminated (at most 16 characters: the
+ * buffer must hold 16). 11: no such connection. */
+TQAPI TqResult TqGetConnectIpAddr(TqConnect connection, wchar_t* address);
+/* The peer's port. 11: no such connection. */
+TQAPI TqResult TqGetConnectPort(TqConnect connection, uint16_t* port);
+/* Sends one message on the connection. 11: no such connection (checked
+ * first); 3: null data or length 0; 15: the connection failed while
+ * sending. A peer that stops reading blocks only this call. */
+TQAPI TqResult TqSendConnectData(TqConnect connection, const void* data, uint32_t length);
 
 /* @@SECTION network */
 
