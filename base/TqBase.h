@@ -924,6 +924,31 @@ TQAPI TqResult TqOpenMikeStream(TqMike mike, MikeVoiceProc voiceProc, void* user
  * is not open; 13: called from the microphone's own callback. */
 TQAPI TqResult TqCloseMikeStream(TqMike mike);
 
+/* Speaker: plays PCM sound through the system's default sound output. A
+ * voice's bytes are copied into a ring of 64 blocks of 1024 bytes and played
+ * as the speaker's format (the voice's own shape is not compared); sound
+ * plays in whole blocks, in order, starting as soon as the first block is
+ * full. A write that finds the ring full waits for the device to take a
+ * block. One thread at a time may use a speaker; none of the exports
+ * compares the calling thread. */
+
+typedef struct TqSpeakerRec* TqSpeaker;
+
+/* New speaker for rate Hz, 1 or 2 channels, 8 or 16 bits. 3: null out,
+ * rate not above 0, channels or bits another value, or a format the device
+ * refuses; 13: no sound output can be opened. */
+TQAPI TqResult TqCreateSpeaker(int32_t sampleRate, int32_t channels, int32_t bitsPerSample, TqSpeaker* speaker);
+/* Stops playback and frees the speaker; always 0 after the common checks. */
+TQAPI TqResult TqDestroySpeaker(TqSpeaker speaker);
+/* Queues the voice's bytes; a block that is not full yet waits for the next
+ * write. 3: null voice; 13: the device has failed or has taken nothing for
+ * 3 seconds (the bytes not yet copied are dropped). */
+TQAPI TqResult TqWriteVoiceToSpeaker(TqSpeaker speaker, TqVoice voice);
+/* Stops playback at once and drops everything queued, also the block being
+ * filled; the next write starts a new ring. Always 0 after the common
+ * checks. */
+TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
+
 /* Media manager and recorder. The media manager is the process's one
  * loader of FFmpeg (Debian's FFmpeg 5.1 libraries, loaded at run time from
  * the folder set by the key "LibPath" of section "MediaMgr" in TqBase.ini,

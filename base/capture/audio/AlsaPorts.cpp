@@ -65,7 +65,7 @@ class AlsaPlaybackPort final : public AudioPlaybackPort {
   explicit AlsaPlaybackPort(PcmFormat format) : format_(format) {}
   AlsaPcm& pcm() { return pcm_; }
 
-  bool Play(const uint8_t* data, uint32_t bytes, int timeoutMs) override {
+  bool Play(const uint8_t* data, uint32_t bytes, int timeoutMs, const std::atomic<bool>& cancel) override {
     const uint32_t frameBytes = BytesPerFrame(format_);
     if (frameBytes == 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -81,9 +81,9 @@ class AlsaPlaybackPort final : public AudioPlaybackPort {
       // the block is written again.
       if (written < 0 && written != -EAGAIN && !pcm_.Recover(static_cast<int>(written))) return false;
       const auto now = std::chrono::steady_clock::now();
-      if (now >= deadline) return false;
+      if (now >= deadline || cancel) return false;
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-      snd_pcm_wait(pcm_.get(), static_cast<int>(std::min<int64_t>(wait, 100)));
+      snd_pcm_wait(pcm_.get(), static_cast<int>(std::min<int64_t>(wait, 20)));
     }
     return true;
   }
@@ -119,14 +119,14 @@ std::unique_ptr<AudioCapturePort> OpenAlsaCapture(const std::string& name, const
   return std::make_unique<AlsaCapturePort>(name, configText);
 }
 
-std::unique_ptr<AudioPlaybackPort> OpenAlsaPlayback(const std::string& name, const PcmFormat& format,
-                                                    const std::string& configText) {
-  auto port = std::make_unique<AlsaPlaybackPort>(format);
+TqResult OpenAlsaPlayback(const std::string& name, const PcmFormat& format, const std::string& configText,
+                          std::unique_ptr<AudioPlaybackPort>& port) {
+  auto alsa = std::make_unique<AlsaPlaybackPort>(format);
+  if (!alsa->pcm().Open(name, SND_PCM_STREAM_PLAYBACK, configText)) return TQ_E_DEVICE;
   const uint32_t period = 1024 / std::max<uint32_t>(BytesPerFrame(format), 1);
-  if (!port->pcm().Open(name, SND_PCM_STREAM_PLAYBACK, configText) ||
-      !port->pcm().Configure(format, period, kPlaybackPeriods))
-    return nullptr;
-  return port;
+  if (!alsa->pcm().Configure(format, period, kPlaybackPeriods)) return TQ_E_BAD_ARGUMENT;
+  port = std::move(alsa);
+  return TQ_OK;
 }
 
 }  // namespace tq::capture

@@ -2,10 +2,12 @@
 // The seams between the microphone and speaker and the sound system: a
 // capture port that reads PCM from one device and a playback port that plays
 // it. The system's ports are ALSA PCMs; tests replace them.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "TqBase.h"
 #include "capture/audio/PcmFormat.h"
 
 namespace platform {
@@ -30,13 +32,14 @@ class AudioCapturePort {
   virtual void Stop() = 0;
 };
 
-// Plays whole blocks in the order given. Play blocks until the block has
-// been handed to the device, at most `timeoutMs`; false when the device has
-// failed or did not take it in time. Drop discards what is still queued.
+// Plays blocks in the order given, from one thread at a time. Play blocks
+// until the block has been handed to the device: false when the device has
+// failed, did not take it within `timeoutMs`, or `cancel` was set meanwhile.
+// Drop discards what the device still holds.
 class AudioPlaybackPort {
  public:
   virtual ~AudioPlaybackPort() = default;
-  virtual bool Play(const uint8_t* data, uint32_t bytes, int timeoutMs) = 0;
+  virtual bool Play(const uint8_t* data, uint32_t bytes, int timeoutMs, const std::atomic<bool>& cancel) = 0;
   virtual void Drop() = 0;
 };
 
@@ -45,10 +48,11 @@ class AudioPlaybackPort {
 std::unique_ptr<AudioCapturePort> OpenCapturePort(const platform::DeviceInfo& device);
 
 // ALSA PCMs by name. `configText`, when not empty, is an ALSA configuration
-// that defines `name` in place of the system's configuration. Null when the
-// PCM cannot be opened (for playback also when it refuses `format`).
+// that defines `name` in place of the system's configuration. The capture
+// PCM is opened when capture starts. Playback: 13 the PCM does not open;
+// 3 it refuses the format.
 std::unique_ptr<AudioCapturePort> OpenAlsaCapture(const std::string& name, const std::string& configText = {});
-std::unique_ptr<AudioPlaybackPort> OpenAlsaPlayback(const std::string& name, const PcmFormat& format,
-                                                    const std::string& configText = {});
+TqResult OpenAlsaPlayback(const std::string& name, const PcmFormat& format, const std::string& configText,
+                          std::unique_ptr<AudioPlaybackPort>& port);
 
 }  // namespace tq::capture
