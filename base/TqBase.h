@@ -1017,6 +1017,17 @@ TQAPI TqResult TqWriteVoiceToRecorder(TqRecorder recorder, TqVoice voice);
  * a file that was there before stays as it was). */
 TQAPI TqResult TqDestroyRecorder(TqRecorder recorder);
 
+/* Fill light of the camera models that carry one, switched through the
+ * camera chip vendor's library (libSonixCamera.so in the SDK's folder),
+ * loaded for each call. Switches are serialised between all threads and
+ * processes of the user. Any thread; no stream needs to be open. Results
+ * beyond the common checks: 18 the library or one of its entry points is
+ * missing (looked for before the model is tested); 1 the camera is not a
+ * fill-light model, or its chip does not initialise; 13 a chip register
+ * cannot be read (nothing is written). */
+TQAPI TqResult TqOpenCameraFillLight(TqCamera camera);
+TQAPI TqResult TqCloseCameraFillLight(TqCamera camera);
+
 /* @@SECTION media */
 
 /* ------------------------------------------------------------------------ */
