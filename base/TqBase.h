@@ -1028,6 +1028,24 @@ TQAPI TqResult TqDestroyRecorder(TqRecorder recorder);
 TQAPI TqResult TqOpenCameraFillLight(TqCamera camera);
 TQAPI TqResult TqCloseCameraFillLight(TqCamera camera);
 
+/* Camera dialogs: modal dialogs of the SDK, run on the calling thread,
+ * which must be the GUI thread of the application object, in simplified
+ * Chinese (locales zh_CN, zh_SG), traditional Chinese (zh_TW, zh_HK, zh_MO)
+ * or English. A camera destroyed while its dialog is open (for instance from
+ * a device-removal callback) is left alone from then on; the dialog still
+ * closes normally. Results beyond the common checks: 1 there is no
+ * application object to show the dialog with; 6 not the GUI thread. What the
+ * user chose is read from the camera afterwards (0 after OK and Cancel). */
+
+/* The stream-format dialog: colour space (YUY2 or MJPG) and output size of
+ * the camera's stream, set on Apply or OK (a camera that refuses, for
+ * instance while streaming, keeps its format). owner may be null. */
+TQAPI TqResult TqShowCameraPinDlg(TqCamera camera, TqWnd owner);
+/* The property dialog: video proc-amp and camera-control properties,
+ * written as the user moves a slider or ticks a box; Apply keeps the values
+ * as the point that Cancel returns to (at first the values at opening). */
+TQAPI TqResult TqShowCameraFilterDlg(TqCamera camera, TqWnd owner);
+
 /* @@SECTION media */
 
 /* ------------------------------------------------------------------------ */
