@@ -55,9 +55,13 @@ PinDialog::PinDialog(CameraControls& camera, DlgLanguage language, QWidget* owne
   auto* compressionForm = new QFormLayout(compression);
   compressionForm->addRow(Text(t.iFrameInterval), Inert(new QSpinBox));
   compressionForm->addRow(Text(t.pFrameInterval), Inert(new QSpinBox));
-  auto* quality = new QHBoxLayout;
-  quality->addWidget(Inert(new QLineEdit));
-  quality->addWidget(Inert(new QSlider(Qt::Horizontal)));
+  // A row of two controls: in a widget of its own, so that the label's
+  // mnemonic has a buddy.
+  auto* quality = new QWidget;
+  auto* qualityLayout = new QHBoxLayout(quality);
+  qualityLayout->setContentsMargins(0, 0, 0, 0);
+  qualityLayout->addWidget(Inert(new QLineEdit));
+  qualityLayout->addWidget(Inert(new QSlider(Qt::Horizontal)));
   compressionForm->addRow(Text(t.quality), quality);
 
   auto* pageLayout = new QHBoxLayout(page);
