@@ -58,6 +58,8 @@ AVCodecContext* OpenVideoEncoder(const FfmpegApi& api, const AVOutputFormat& con
   if (c->codec_id == AV_CODEC_ID_MPEG2VIDEO) c->max_b_frames = 2;
   if (c->codec_id == AV_CODEC_ID_MPEG1VIDEO) c->mb_decision = 2;
   if (container.flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  // As many encoding threads as the encoder finds useful on this machine.
+  c->thread_count = 0;
   // A rate the codec's standard lacks (MPEG-1 has no 10 or 15 fps) is
   // still encoded when asked to relax: the stamps carry the timing.
   if (relaxed) c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
