@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "MediaTestSupport.h"
 #include "capture/recorder/MediaManager.h"
@@ -169,6 +170,31 @@ TEST_F(RecorderTest, ContainersHoldBothStreamsForTheRecordedTime) {
   }
   // Nothing but the finished files remains in the folder.
   EXPECT_EQ(FolderEntries(folder).size(), 6u);
+}
+
+TEST_F(RecorderTest, ImagesAndSoundFromTwoThreadsAtOnce) {
+  TqRecorder recorder = Create("threads.mkv", &kVideo, &kAudio);
+  ASSERT_NE(recorder, nullptr);
+  std::thread images([&] {
+    for (int i = 0; i < 20; ++i) {
+      now = static_cast<uint64_t>(i) * 100 * kMs;
+      TqImage image = mediatest::GradientImage(64, 48, i);
+      EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_OK);
+      TqDestroyImage(image);
+    }
+  });
+  std::thread sound([&] {
+    for (int i = 0; i < 20; ++i) {
+      TqVoice voice = mediatest::CountingVoice(4410, 2, static_cast<int16_t>(i));
+      EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK);
+      TqDestroyVoice(voice);
+    }
+  });
+  images.join();
+  sound.join();
+  EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+  EXPECT_EQ(mediatest::ProbeStreamKinds(Path("threads.mkv")), (std::vector<std::string>{"video", "audio"}));
+  EXPECT_NEAR(mediatest::ProbeDuration(Path("threads.mkv")), 2.0, 0.3);
 }
 
 TEST_F(RecorderTest, OddFrameSizesRecord) {

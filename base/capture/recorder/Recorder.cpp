@@ -164,19 +164,21 @@ bool SendAndWrite(TqRecorderRec& r, RecorderStream& s, const AVFrame* frame, boo
     if (api.avcodec_receive_packet(s.encoder, s.packet) < 0) break;
     api.av_packet_rescale_ts(s.packet, s.encoder->time_base, s.stream->time_base);
     s.packet->stream_index = s.stream->index;
-    int result;
+    // The muxer's buffer reaches the disk in its own time: a refused write
+    // shows in the I/O context as well.
+    auto write = [&] {
+      return api.av_interleaved_write_frame(r.context, s.packet) >= 0 && !(r.context->pb && r.context->pb->error < 0);
+    };
+    bool ok;
     if (lock) {
       std::lock_guard<std::mutex> guard(r.muxLock);
-      result = api.av_interleaved_write_frame(r.context, s.packet);
+      ok = write();
     } else {
-      result = api.av_interleaved_write_frame(r.context, s.packet);
+      ok = write();
     }
     api.av_packet_unref(s.packet);
-    if (result < 0) written = false;
+    if (!ok) written = false;
   }
-  // The muxer's buffer reaches the disk in its own time: a refused write
-  // shows in the I/O context.
-  if (r.context->pb && r.context->pb->error < 0) written = false;
   if (!written) r.writeFailed = true;
   return written;
 }

@@ -10,6 +10,7 @@
 // Video and sound may be written from two threads at once (one each): each
 // touches only its own stream, and the muxer is entered under `muxLock`.
 // Close runs when every writer has stopped.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -53,7 +54,7 @@ struct TqRecorderRec {
   int32_t audioFrameSamples = 0;  // the encoder's frame, in sample frames
   std::vector<uint8_t> carry;     // sound short of one encoder frame
   int32_t carryCount = 0;
-  bool writeFailed = false;  // a packet could not be written (sticky)
+  std::atomic<bool> writeFailed{false};  // a packet could not be written (sticky; both writers set it)
   std::string path;          // where the file goes
   std::string workingPath;   // where it is written until it closes
 };
