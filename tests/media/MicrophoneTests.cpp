@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MediaTestSupport.h"
+#include "capture/CaptureTestSupport.h"
 #include "capture/audio/Microphone.h"
 #include "core/objects/BufferRecord.h"
 #include "support/TestEnv.h"
@@ -221,6 +222,25 @@ TEST_F(MicrophoneTest, VirtualMicrophoneOfADeviceManagerDeliversAQuietTone) {
     EXPECT_GT(peak, 100);
     EXPECT_LT(peak, 3000);
   }
+  EXPECT_EQ(TqDestroyMike(mike), TQ_OK);
+  EXPECT_EQ(TqDestroyDeviceMgr(manager), TQ_OK);
+}
+
+TEST_F(MicrophoneTest, AnUnpluggedMicrophoneReadsIndexMinusOneAndStillDestroys) {
+  captest::FakeMachine machine;
+  machine.AddMicrophone("First", "2-1");
+  const platform::DeviceInfo second = machine.AddMicrophone("Second", "2-2");
+  TqDeviceMgr manager = nullptr;
+  ASSERT_EQ(TqCreateDeviceMgr(nullptr, nullptr, &manager), TQ_OK);
+  TqMike mike = nullptr;
+  ASSERT_EQ(TqCreateMike(manager, 1, &mike), TQ_OK);
+  int32_t index = -2;
+  wchar_t name[TQ_DEVICE_TEXT_MAX];
+  EXPECT_EQ(TqGetMikeName(mike, name, nullptr), TQ_OK);
+  EXPECT_EQ(std::wstring(name), L"Second");
+  machine.Unplug(second);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return TqGetMikeIndex(mike, &index) == TQ_OK && index == -1; }));
+  EXPECT_EQ(TqGetMikeName(mike, name, nullptr), TQ_OK);  // still answers
   EXPECT_EQ(TqDestroyMike(mike), TQ_OK);
   EXPECT_EQ(TqDestroyDeviceMgr(manager), TQ_OK);
 }
