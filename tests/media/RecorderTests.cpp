@@ -207,6 +207,7 @@ TEST_F(RecorderTest, OddFrameSizesRecord) {
     Record(recorder, odd, kAudio, 1);
     EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
     EXPECT_EQ(mediatest::ProbeStreamKinds(Path(name)), (std::vector<std::string>{"video", "audio"}));
+    EXPECT_EQ(mediatest::ProbeVideoSize(Path(name)), "62 x 46");
   }
 }
 

@@ -1,5 +1,7 @@
 #include "capture/recorder/MediaManager.h"
 
+#include <dlfcn.h>
+
 #include "core/sdk/SdkState.h"
 #include "platform/ProfileFile.h"
 #include "platform/Text.h"
@@ -73,10 +75,14 @@ TqResult LoadMediaManager(TqMediaMgrRec& manager) {
   }
   const std::string prefix = LibraryPrefix();
   for (size_t i = 0; i < kFfmpegLibraryFiles.size(); ++i) {
-    if (!manager.libraries[i].Open(prefix + kFfmpegLibraryFiles[i])) {
+    const std::string path = prefix + kFfmpegLibraryFiles[i];
+    if (!manager.libraries[i].Open(path)) {
       FreeAll(manager);
       return TQ_E_NO_LIBRARY;
     }
+    // FFmpeg's codec libraries set up state when loaded that unloading
+    // never frees: once loaded they stay mapped, and a later load finds them.
+    dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD | RTLD_NODELETE);
   }
   ResolveAll(manager);
   if (!manager.api.Complete()) {

@@ -75,11 +75,17 @@ bool AddVideoStream(TqRecorderRec& r, const RecorderVideoParams& params) {
   const AVCodec* encoder = api.avcodec_find_encoder(container.video_codec);
   if (!encoder) return false;
   RecorderStream& s = r.video;
-  s.encoder = OpenVideoEncoder(api, container, encoder, params, params.width, params.height, false);
-  // Most encoders want even sizes for 4:2:0 pictures: the last column or
-  // row of an odd size is left out rather than losing the picture.
-  if (!s.encoder && params.width > 1 && params.height > 1)
-    s.encoder = OpenVideoEncoder(api, container, encoder, params, params.width & ~1, params.height & ~1, true);
+  // Pictures with half-size chroma need even sizes: the last column or row
+  // of an odd size is left out rather than losing the picture.
+  int32_t width = params.width, height = params.height;
+  const AVPixelFormat pixels = EncoderPixelFormat(encoder);
+  if (pixels == AV_PIX_FMT_YUV420P || pixels == AV_PIX_FMT_YUVJ420P || pixels == AV_PIX_FMT_NV12) {
+    width &= ~1;
+    height &= ~1;
+  }
+  if (width <= 0 || height <= 0) return false;
+  s.encoder = OpenVideoEncoder(api, container, encoder, params, width, height, false);
+  if (!s.encoder) s.encoder = OpenVideoEncoder(api, container, encoder, params, width, height, true);
   if (!s.encoder) return false;
   s.frame = api.av_frame_alloc();
   s.packet = api.av_packet_alloc();
