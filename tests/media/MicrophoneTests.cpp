@@ -54,8 +54,9 @@ struct Received {
 
   static void Proc(TqMike mike, TqVoice voice, void* user) {
     auto* self = static_cast<Received*>(user);
-    if (self->closeInside) self->closeFromCallback = TqCloseMikeStream(mike);
+    const TqResult closed = self->closeInside ? TqCloseMikeStream(mike) : -1;
     std::lock_guard<std::mutex> guard(self->lock);
+    if (self->closeInside) self->closeFromCallback = closed;
     ++self->voices;
     if (!voice) {
       ++self->nullVoices;
@@ -64,6 +65,11 @@ struct Received {
       self->bytes.insert(self->bytes.end(), voice->samples, voice->samples + tq::VoiceByteSize(*voice));
     }
     self->changed.notify_all();
+  }
+
+  size_t Size() {
+    std::lock_guard<std::mutex> guard(lock);
+    return bytes.size();
   }
 
   bool WaitForBytes(size_t count) {
@@ -155,8 +161,11 @@ TEST_F(MicrophoneTest, CaptureLifeCycle) {
   // for itself.
   received.closeInside = true;
   ASSERT_EQ(TqOpenMikeStream(mike, &Received::Proc, &received), TQ_OK);
-  ASSERT_TRUE(received.WaitForBytes(received.bytes.size() + 1600));
-  EXPECT_EQ(received.closeFromCallback, TQ_E_DEVICE);
+  ASSERT_TRUE(received.WaitForBytes(received.Size() + 1600));
+  {
+    std::lock_guard<std::mutex> guard(received.lock);
+    EXPECT_EQ(received.closeFromCallback, TQ_E_DEVICE);
+  }
   EXPECT_EQ(TqDestroyMike(mike), TQ_OK);
 }
 
