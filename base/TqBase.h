@@ -1051,6 +1051,188 @@ TQAPI TqResult TqGetCameraProperty(TqCamera camera, CameraProperty property, Cam
 /* Microphone, speaker, media manager and recorder; fill light and camera dialogs */
 /* ------------------------------------------------------------------------ */
 
+/* Microphones. A microphone captures one audio device of a device manager's
+ * audio list in 16- or 8-bit PCM and hands every 50 ms of sound to the
+ * caller's callback on a capture thread of its own. None of the exports
+ * compares the calling thread. */
+
+typedef struct TqMikeRec* TqMike;
+
+/* One PCM format: pcmFlag 1 (PCM), rate in Hz, 1 or 2 channels, 8 or 16
+ * bits per sample of one channel. */
+typedef struct MikeFormat {
+  int32_t pcmFlag;
+  int32_t sampleRate;
+  int32_t channels;
+  int32_t bitsPerSample;
+} MikeFormat;
+
+/* Format lists hold at most this many entries. */
+#define TQ_MIKE_FORMAT_MAX 64
+
+/* Receives one period of sound: the microphone, a voice wrapping the
+ * samples (never null; it lives only until the callback returns: copy what
+ * is kept, never destroy it), and the user value given to TqOpenMikeStream.
+ * Runs on the capture thread; it must not close or destroy its own
+ * microphone. */
+typedef void (*MikeVoiceProc)(TqMike mike, TqVoice voice, void* user);
+
+/* New microphone on the audio device at index, in 44100 Hz stereo 16-bit
+ * when the device takes it, else its first listed format. It must be
+ * destroyed before the manager. 3: index not in the list, null mike; 13: the
+ * device cannot be opened for capture. */
+TQAPI TqResult TqCreateMike(TqDeviceMgr manager, int32_t index, TqMike* mike);
+/* Stops capture and frees the microphone; always 0 after the common checks,
+ * also after its device has gone. 13: called from its own callback. */
+TQAPI TqResult TqDestroyMike(TqMike mike);
+/* The device index in the manager's audio list; -1 once the device has
+ * gone. 3: null index. */
+TQAPI TqResult TqGetMikeIndex(TqMike mike, int32_t* index);
+/* Name and device path of the microphone's device, copied as
+ * TqGetDeviceMikeName copies them (room for TQ_DEVICE_TEXT_MAX characters).
+ * 3: null buffer; 13: no name or path. */
+TQAPI TqResult TqGetMikeName(TqMike mike, wchar_t* name, int32_t* length);
+TQAPI TqResult TqGetMikeSerialNumber(TqMike mike, wchar_t* path, int32_t* length);
+/* The formats the device captures, out of 8000 to 48000 Hz, 1 or 2
+ * channels, 8 or 16 bits, ordered by rate, then channels, then bits
+ * (formats has room for TQ_MIKE_FORMAT_MAX). count may be null. 3: null
+ * formats. */
+TQAPI TqResult TqGetMikeFormatCaps(TqMike mike, MikeFormat* formats, int32_t* count);
+/* Chooses the format the next capture uses. 3: null format, pcmFlag not 1,
+ * rate not above 0, channels not 1 or 2, bits not 8 or 16; 14: capture is
+ * open; 13: the device does not take the format. */
+TQAPI TqResult TqSetMikeFormat(TqMike mike, const MikeFormat* format);
+/* The chosen format. 3: null format. */
+TQAPI TqResult TqGetMikeFormat(TqMike mike, MikeFormat* format);
+/* Starts capture to voiceProc. 3: null callback; 14: capture is open (or
+ * called from the callback); 13: the device does not start. */
+TQAPI TqResult TqOpenMikeStream(TqMike mike, MikeVoiceProc voiceProc, void* user);
+/* Stops capture and waits for a callback in progress. 0 also when capture
+ * is not open; 13: called from the microphone's own callback. */
+TQAPI TqResult TqCloseMikeStream(TqMike mike);
+
+/* Speaker: plays PCM sound through the system's default sound output. A
+ * voice's bytes are copied into a ring of 64 blocks of 1024 bytes and played
+ * as the speaker's format (the voice's own shape is not compared); sound
+ * plays in whole blocks, in order, starting as soon as the first block is
+ * full. A write that finds the ring full waits for the device to take a
+ * block. One thread at a time may use a speaker; none of the exports
+ * compares the calling thread. */
+
+typedef struct TqSpeakerRec* TqSpeaker;
+
+/* New speaker for rate Hz, 1 or 2 channels, 8 or 16 bits. 3: null out,
+ * rate not above 0, channels or bits another value, or a format the device
+ * refuses; 13: no sound output can be opened. */
+TQAPI TqResult TqCreateSpeaker(int32_t sampleRate, int32_t channels, int32_t bitsPerSample, TqSpeaker* speaker);
+/* Stops playback and frees the speaker; always 0 after the common checks. */
+TQAPI TqResult TqDestroySpeaker(TqSpeaker speaker);
+/* Queues the voice's bytes; a block that is not full yet waits for the next
+ * write. 3: null voice; 13: the device has failed or has taken nothing for
+ * 3 seconds (the bytes not yet copied are dropped). */
+TQAPI TqResult TqWriteVoiceToSpeaker(TqSpeaker speaker, TqVoice voice);
+/* Stops playback at once and drops everything queued, also the block being
+ * filled; the next write starts a new ring. Always 0 after the common
+ * checks. */
+TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
+
+/* Media manager and recorder. The media manager is the process's one
+ * loader of FFmpeg (Debian's FFmpeg 5.1 libraries, loaded at run time from
+ * the folder set by the key "LibPath" of section "MediaMgr" in TqBase.ini,
+ * else by the system's library search). A recorder writes one video file:
+ * 24-bit colour frames and 16-bit PCM sound, encoded with the default video
+ * and audio codecs of the container that the file name's extension selects
+ * (a name FFmpeg does not know is written as an MPEG program stream).
+ *
+ * Frames are stamped by a monotonic clock from the first accepted frame:
+ * a frame that would not advance the stamp (elapsed seconds x frame rate,
+ * rounded) is dropped with 1. Sound is stamped by its samples. The file is
+ * written under a temporary name beside the given one and gets its name
+ * when the recorder is destroyed; a recording that fails leaves no file and
+ * never touches a file that was there before.
+ *
+ * Images and sound may be written from two threads at once (one writing
+ * images, one sound); TqDestroyRecorder must come after both have stopped.
+ * None of the exports compares the calling thread. */
+
+typedef struct TqMediaMgrRec* TqMediaMgr;
+typedef struct TqRecorderRec* TqRecorder;
+
+typedef struct RecorderVideoParams {
+  int32_t bitRate;   /* bits per second, taken as unsigned */
+  int32_t frameRate; /* frames per second, above 0; the stamps count in 1 / frameRate */
+  int32_t width;     /* every frame's region of interest is exactly this size */
+  int32_t height;
+  int32_t imageType; /* 1 (24-bit colour); anything else: no video stream */
+} RecorderVideoParams;
+
+typedef struct RecorderAudioParams {
+  int32_t bitRate;       /* bits per second, taken as unsigned */
+  int32_t sampleRate;    /* Hz; sound must come at this rate */
+  int32_t channels;      /* 1 or 2; anything else: no audio stream */
+  int32_t bitsPerSample; /* 16; anything else: no audio stream */
+} RecorderAudioParams;
+
+/* Hands out the media manager, loading FFmpeg at the first call. Each
+ * successful call must be matched by one TqDestroyMediaMgr. 3: null out,
+ * flags not 0; 18: a library or one of its entry points is missing. */
+TQAPI TqResult TqCreateMediaMgr(int32_t flags, TqMediaMgr* manager);
+/* Gives back one TqCreateMediaMgr; the last frees FFmpeg once no recorder
+ * remains open (each open recorder keeps it loaded). Always 0. */
+TQAPI TqResult TqDestroyMediaMgr(TqMediaMgr manager);
+/* New recorder writing `path`; video or audio may be null (not both). The
+ * handle is written only on 0, and the caller destroys it. 3: null path or
+ * out, no container for the name, or neither stream could be set up (bad
+ * parameters, or no encoder takes them); 15: the file cannot be created in
+ * its folder or its header cannot be written (no file remains); 18: the
+ * manager's libraries are not loaded. */
+TQAPI TqResult TqCreateRecorder(TqMediaMgr manager, const wchar_t* path, const RecorderVideoParams* video,
+                                const RecorderAudioParams* audio, TqRecorder* recorder);
+/* Encodes one frame: the image's region of interest, which must have the
+ * configured size. 1: no video stream, or the frame comes too early (it is
+ * dropped; nothing changes); 3: null image, not 24-bit colour, region of
+ * another size (nothing changes); 15: the file could not be written (a full
+ * disk). */
+TQAPI TqResult TqWriteImageToRecorder(TqRecorder recorder, TqImage image);
+/* Encodes sound; samples short of one encoder frame wait for the next
+ * voice (those still waiting at the end are dropped). 1: no audio stream;
+ * 3: null voice, not 16 bits, another channel count than the recorder's;
+ * 15: the file could not be written. */
+TQAPI TqResult TqWriteVoiceToRecorder(TqRecorder recorder, TqVoice voice);
+/* Finishes the file, gives it its name and frees the recorder (also on
+ * failure). 15: the file could not be finished or named (it is removed, and
+ * a file that was there before stays as it was). */
+TQAPI TqResult TqDestroyRecorder(TqRecorder recorder);
+
+/* Fill light of the camera models that carry one, switched through the
+ * camera chip vendor's library (libSonixCamera.so in the SDK's folder),
+ * loaded for each call. Switches are serialised between all threads and
+ * processes of the user. Any thread; no stream needs to be open. Results
+ * beyond the common checks: 18 the library or one of its entry points is
+ * missing (looked for before the model is tested); 1 the camera is not a
+ * fill-light model, or its chip does not initialise; 13 a chip register
+ * cannot be read (nothing is written). */
+TQAPI TqResult TqOpenCameraFillLight(TqCamera camera);
+TQAPI TqResult TqCloseCameraFillLight(TqCamera camera);
+
+/* Camera dialogs: modal dialogs of the SDK, run on the calling thread,
+ * which must be the GUI thread of the application object, in simplified
+ * Chinese (locales zh_CN, zh_SG), traditional Chinese (zh_TW, zh_HK, zh_MO)
+ * or English. A camera destroyed while its dialog is open (for instance from
+ * a device-removal callback) is left alone from then on; the dialog still
+ * closes normally. Results beyond the common checks: 1 there is no
+ * application object to show the dialog with; 6 not the GUI thread. What the
+ * user chose is read from the camera afterwards (0 after OK and Cancel). */
+
+/* The stream-format dialog: colour space (YUY2 or MJPG) and output size of
+ * the camera's stream, set on Apply or OK (a camera that refuses, for
+ * instance while streaming, keeps its format). owner may be null. */
+TQAPI TqResult TqShowCameraPinDlg(TqCamera camera, TqWnd owner);
+/* The property dialog: video proc-amp and camera-control properties,
+ * written as the user moves a slider or ticks a box; Apply keeps the values
+ * as the point that Cancel returns to (at first the values at opening). */
+TQAPI TqResult TqShowCameraFilterDlg(TqCamera camera, TqWnd owner);
+
 /* @@SECTION media */
 
 /* ------------------------------------------------------------------------ */
