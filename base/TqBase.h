@@ -1677,6 +1677,64 @@ TQAPI TqResult TqCreateIdInfo(TqIdReader reader, IdInfo* info);
 /* Certificate reader and certificate records                               */
 /* ------------------------------------------------------------------------ */
 
+/* Certificate reader: a desk device for passports, travel permits and
+ * identity cards driven through three libraries loaded at run time from
+ * the folder in "LibPath" of section "CertReco" of TqBase.ini (default: the
+ * SDK's own folder) followed by "certReco/": libSPHCam_Com.so (the camera,
+ * which photographs the page under ultraviolet, infrared and white light),
+ * libtermb.so (the chip reader) and libIDCardOCR.so (the OCR engine). At
+ * most one device is open per process. Each TqCertRecoReadInfo starts a
+ * capture, reported on the opening thread (which must run an event loop) by
+ * event TQ_CERTRECO_FIRST_PICTURE, then TQ_CERTRECO_RESULT with the record,
+ * then TQ_CERTRECO_DONE once the picture files are deleted. */
+
+typedef struct TqCertRecoDeviceRec* TqCertRecoDevice;
+typedef struct CertRecoInfoRec* CertRecoInfo;
+
+enum {
+  TQ_CERTRECO_FIRST_PICTURE = 1, /* the first picture of a capture arrived */
+  TQ_CERTRECO_DONE = 2,          /* the capture is finished, its files deleted */
+  TQ_CERTRECO_RESULT = 3         /* the record of the capture */
+};
+
+/* Document types of a record besides the OCR engine's own codes. */
+enum { TQ_CERTRECO_ID_CARD = 7, TQ_CERTRECO_PASSPORT = 8 };
+
+/* An event of the device. info is set for TQ_CERTRECO_RESULT only and is
+ * destroyed when the callback returns: keep a TqCloneCertRecoInfo copy. */
+typedef void (*CertRecoCallback)(TqCertRecoDevice device, int32_t event, CertRecoInfo info, void* user);
+
+/* Opens the device for the calling thread. 3: null callback or output;
+ * 14: a device is already open; 18: a library cannot be loaded; 1: no
+ * camera 1BCF:0B15, or it cannot be opened or started. A failed open leaves
+ * nothing loaded. */
+TQAPI TqResult TqOpenCertRecoDevice(CertRecoCallback callback, void* user, TqCertRecoDevice* device);
+/* Stops the camera, delivers the events already queued (records are freed
+ * after their callback), unloads the libraries and frees the device. 6: not
+ * the opening thread. */
+TQAPI TqResult TqCloseCertRecoDevice(TqCertRecoDevice device);
+/* Starts a capture; its result arrives as events. 1: the camera refused. */
+TQAPI TqResult TqCertRecoReadInfo(TqCertRecoDevice device);
+
+/* The record's document type (0: nothing recognised). 3: null output. */
+TQAPI TqResult TqGetCertRecoInfoType(CertRecoInfo info, int32_t* type);
+/* The number of (tag, value) fields. 3: null output. */
+TQAPI TqResult TqGetCertRecoInfoFieldCount(CertRecoInfo info, int32_t* count);
+/* The tag / value of field index, valid while the record lives. 3: null
+ * output or index not below the count. */
+TQAPI TqResult TqGetCertRecoInfoFieldTag(CertRecoInfo info, int32_t index, const wchar_t** tag);
+TQAPI TqResult TqGetCertRecoInfoFieldValue(CertRecoInfo info, int32_t index, const wchar_t** value);
+/* The portrait and the ultraviolet, infrared and white-light pictures
+ * (each may be null), owned by the record. 3: null output. */
+TQAPI TqResult TqGetCertRecoInfoPhoto(CertRecoInfo info, TqImage* image);
+TQAPI TqResult TqGetCertRecoInfoUltRaysImage(CertRecoInfo info, TqImage* image);
+TQAPI TqResult TqGetCertRecoInfoInfRaysImage(CertRecoInfo info, TqImage* image);
+TQAPI TqResult TqGetCertRecoInfoWhiteLightImage(CertRecoInfo info, TqImage* image);
+/* A deep copy the caller owns. 3: null output; 7: no memory. */
+TQAPI TqResult TqCloneCertRecoInfo(CertRecoInfo info, CertRecoInfo* copy);
+/* Frees the record with its pictures. */
+TQAPI TqResult TqDestroyCertRecoInfo(CertRecoInfo info);
+
 /* @@SECTION certreader */
 
 /* ------------------------------------------------------------------------ */
