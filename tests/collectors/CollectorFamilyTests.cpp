@@ -153,7 +153,7 @@ TEST_F(ZkfpLoopTest, CompareWithoutAMatcherUsesTheDatabaseScore) {
 }
 
 TEST_F(ZkfpLoopTest, TheReadersTemplateIsBoundedAndTheShapeMustBeKnown) {
-  const std::vector<uint8_t> tmpl(2048, 7);
+  const std::vector<uint8_t> tmpl(4096, 7);  // enough for every length below
   struct Case {
     unsigned length;
     size_t expected;

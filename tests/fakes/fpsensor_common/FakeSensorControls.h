@@ -20,7 +20,8 @@ extern "C" {
 void FakeZv_Version(const char* text);
 // The image shape libzkfp reports; a parameter query fails when its value is 0.
 void FakeZkfpReader_Shape(int width, int height);
-// The template libzkfp hands back with each finger, and its reported length.
+// The template libzkfp hands back with each finger (length bytes are read,
+// at most 4096), and the length it reports.
 void FakeZkfpReader_Template(const unsigned char* bytes, unsigned length);
 // The score ZKFPM_DBMatch gives.
 void FakeZkfpReader_Score(int score);
