@@ -658,6 +658,9 @@ TQAPI TqResult TqGetVoiceBitsPerSample(TqVoice voice, int32_t* bitsPerSample);
  * hot-plug reports to arrive; its callback always runs on that thread.
  * Reading the lists and creating cameras may happen on any thread.
  *
+ * Arrivals are reported one second after the last of a burst of them (a
+ * camera brings several device nodes); removals at once.
+ *
  * Indices are positions in a list: new devices are appended; a removed
  * device is reported while it still holds its index, then it leaves the list,
  * later devices move down by one, and a camera or microphone open on it reads

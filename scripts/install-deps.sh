@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git python3 clang libclang-rt-14-dev ccache
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6uitools6 qt6-qpa-plugins
-  libgl-dev libxkbcommon-dev libqt6opengl6-dev
+  libgl-dev libxkbcommon-dev libqt6opengl6-dev libqt6svg6
   # imaging and codecs
   libopencv-dev libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev libtiff-dev libgif-dev zlib1g-dev
   # media, devices, network, misc
