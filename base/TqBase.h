@@ -2040,11 +2040,170 @@ TQAPI TqResult TqCreateIdInfo(TqIdReader reader, IdInfo* info);
 /* Certificate reader and certificate records                               */
 /* ------------------------------------------------------------------------ */
 
+/* Certificate reader: a desk device for passports, travel permits and
+ * identity cards driven through three libraries loaded at run time from
+ * the folder in "LibPath" of section "CertReco" of TqBase.ini (default: the
+ * SDK's own folder) followed by "certReco/": libSPHCam_Com.so (the camera,
+ * which photographs the page under ultraviolet, infrared and white light),
+ * libtermb.so (the chip reader) and libIDCardOCR.so (the OCR engine). At
+ * most one device is open per process. Each TqCertRecoReadInfo starts a
+ * capture, reported on the opening thread (which must run an event loop) by
+ * event TQ_CERTRECO_FIRST_PICTURE, then TQ_CERTRECO_RESULT with the record,
+ * then TQ_CERTRECO_DONE once the picture files are deleted. */
+
+typedef struct TqCertRecoDeviceRec* TqCertRecoDevice;
+typedef struct CertRecoInfoRec* CertRecoInfo;
+
+enum {
+  TQ_CERTRECO_FIRST_PICTURE = 1, /* the first picture of a capture arrived */
+  TQ_CERTRECO_DONE = 2,          /* the capture is finished, its files deleted */
+  TQ_CERTRECO_RESULT = 3         /* the record of the capture */
+};
+
+/* Document types of a record besides the OCR engine's own codes. */
+enum { TQ_CERTRECO_ID_CARD = 7, TQ_CERTRECO_PASSPORT = 8 };
+
+/* An event of the device. info is set for TQ_CERTRECO_RESULT only and is
+ * destroyed when the callback returns: keep a TqCloneCertRecoInfo copy. */
+typedef void (*CertRecoCallback)(TqCertRecoDevice device, int32_t event, CertRecoInfo info, void* user);
+
+/* Opens the device for the calling thread. 3: null callback or output;
+ * 14: a device is already open; 18: a library cannot be loaded; 1: no
+ * camera 1BCF:0B15, or it cannot be opened or started. A failed open leaves
+ * nothing loaded. */
+TQAPI TqResult TqOpenCertRecoDevice(CertRecoCallback callback, void* user, TqCertRecoDevice* device);
+/* Stops the camera, delivers the events already queued (records are freed
+ * after their callback), unloads the libraries and frees the device. 6: not
+ * the opening thread. */
+TQAPI TqResult TqCloseCertRecoDevice(TqCertRecoDevice device);
+/* Starts a capture; its result arrives as events. 1: the camera refused. */
+TQAPI TqResult TqCertRecoReadInfo(TqCertRecoDevice device);
+
+/* The record's document type (0: nothing recognised). 3: null output. */
+TQAPI TqResult TqGetCertRecoInfoType(CertRecoInfo info, int32_t* type);
+/* The number of (tag, value) fields. 3: null output. */
+TQAPI TqResult TqGetCertRecoInfoFieldCount(CertRecoInfo info, int32_t* count);
+/* The tag / value of field index, valid while the record lives. 3: null
+ * output or index not below the count. */
+TQAPI TqResult TqGetCertRecoInfoFieldTag(CertRecoInfo info, int32_t index, const wchar_t** tag);
+TQAPI TqResult TqGetCertRecoInfoFieldValue(CertRecoInfo info, int32_t index, const wchar_t** value);
+/* The portrait and the ultraviolet, infrared and white-light pictures
+ * (each may be null), owned by the record. 3: null output. */
+TQAPI TqResult TqGetCertRecoInfoPhoto(CertRecoInfo info, TqImage* image);
+TQAPI TqResult TqGetCertRecoInfoUltRaysImage(CertRecoInfo info, TqImage* image);
+TQAPI TqResult TqGetCertRecoInfoInfRaysImage(CertRecoInfo info, TqImage* image);
+TQAPI TqResult TqGetCertRecoInfoWhiteLightImage(CertRecoInfo info, TqImage* image);
+/* A deep copy the caller owns. 3: null output; 7: no memory. */
+TQAPI TqResult TqCloneCertRecoInfo(CertRecoInfo info, CertRecoInfo* copy);
+/* Frees the record with its pictures. */
+TQAPI TqResult TqDestroyCertRecoInfo(CertRecoInfo info);
+
 /* @@SECTION certreader */
 
 /* ------------------------------------------------------------------------ */
 /* Fingerprint collectors                                                   */
 /* ------------------------------------------------------------------------ */
+
+/* Fingerprint collectors: USB fingerprint sensors of four vendor families,
+ * each driven through its vendor's library loaded at run time from the
+ * folder in "LibPath" of its TqBase.ini section ("FpCollectorMgr" for
+ * zvCapacitiveDriver, "FpCollectorMgr2" ID_FprCap, "FpCollectorMgr3"
+ * ZAZAPIt, "FpCollectorMgr4" libzkfp; default: the SDK's own folder), as
+ * files lib<Name>.so. A manager serves one sensor, always at index 0, and
+ * reports its arrival (one second after the last hot-plug notice) and its
+ * removal through DevicePresenceCallback on the creating thread. A
+ * collector runs one detection loop at a time on a worker thread and
+ * reports each cycle's result on the creating thread (which must run an
+ * event loop); the next report is made only after the callback of the
+ * previous one returned. Images and buffers handed to a callback are freed
+ * when it returns: keep TqCloneImage / TqCloneBuffer copies. */
+
+typedef struct TqFpCollectorMgrRec* TqFpCollectorMgr;
+typedef struct TqFpCollectorRec* TqFpCollector;
+
+/* Class ids of the families. */
+#define TQ_CLSID_FP_COLLECTOR_ZKFP L"{84773D6D-5774-4832-80CD-9338E5EEBF7D}"
+#define TQ_CLSID_FP_COLLECTOR_ID_FPRCAP L"{2CE1F236-B195-4993-8AEF-AC338B5B8BCC}"
+#define TQ_CLSID_FP_COLLECTOR_ZV L"{97B442B8-DC92-4B7C-89D9-49D6763DF33B}"
+#define TQ_CLSID_FP_COLLECTOR_ZAZ L"{270961EA-7440-48BC-85CB-47DBC4A137B4}"
+
+/* Detection states of a report. */
+enum {
+  TQ_FP_NO_FINGER = 1,    /* the sensor is empty (or the capture failed) */
+  TQ_FP_SAME_FINGER = 2,  /* the finger reported already still lies there */
+  TQ_FP_NEW_FINGER = 3    /* a new finger: the report carries its image and results */
+};
+
+/* Characters TqGetFpCollectorName writes (terminator included). */
+#define TQ_FPCOLLECTOR_NAME_CHARS 11
+/* Most characters TqGetFpCollectorSerialNumber writes (terminator included). */
+#define TQ_FPCOLLECTOR_SERIAL_CHARS 100
+
+/* Template and feature loops: image and buffer are null unless state is
+ * TQ_FP_NEW_FINGER (buffer also null when no feature could be made). */
+typedef void (*FpCollectorBufferCallback)(TqFpCollector collector, int32_t state, TqImage image, TqBuffer buffer,
+                                          void* user);
+/* Compare loop: matchA/matchB 1 when the finger matches stored feature A/B. */
+typedef void (*FpCollectorCompareCallback)(TqFpCollector collector, int32_t state, TqImage image, int32_t matchA,
+                                           int32_t matchB, void* user);
+/* Similarity loop: similarities with stored features A and B in 0..1. */
+typedef void (*FpCollectorSimilarityCallback)(TqFpCollector collector, int32_t state, TqImage image,
+                                              double similarityA, double similarityB, void* user);
+
+/* Opens the family of classId (null: the first of libzkfp, ID_FprCap,
+ * zvCapacitiveDriver, ZAZAPIt whose sensor answers) and hands out its
+ * manager; a sensor present is reported from inside the call. callback may
+ * be null. 3: null output or unknown class id; 18: the library cannot be
+ * loaded; 19: no sensor answers (probing, or libzkfp's start-up failed);
+ * 1: libzkfp has no reader or database. Probing returns the ZAZAPIt code. */
+TQAPI TqResult TqCreateFpCollectorMgr(const wchar_t* classId, DevicePresenceCallback callback, void* user,
+                                      TqFpCollectorMgr* manager);
+/* Frees the manager. 6: not the creating thread; 10: collectors made from
+ * it are still open (the manager keeps working). */
+TQAPI TqResult TqDestroyFpCollectorMgr(TqFpCollectorMgr manager);
+/* 1 while the sensor is present, else 0. 3: null output. */
+TQAPI TqResult TqGetFpCollectorCount(TqFpCollectorMgr manager, int32_t* count);
+/* A collector on the sensor, owned by the calling thread. 3: null output,
+ * index other than 0 or no sensor present. */
+TQAPI TqResult TqCreateFpCollector(TqFpCollectorMgr manager, int32_t index, TqFpCollector* collector);
+/* Stops the loop, frees the reports still queued (no callback runs for
+ * them) and frees the collector. 6: not the creating thread. */
+TQAPI TqResult TqDestroyFpCollector(TqFpCollector collector);
+/* 0, or -1 once the sensor was removed. 3: null output. */
+TQAPI TqResult TqGetFpCollectorIndex(TqFpCollector collector, int32_t* index);
+/* Writes "TqFpDevice" with its terminator (TQ_FPCOLLECTOR_NAME_CHARS) and,
+ * when length is not null, 11. 3: null buffer. */
+TQAPI TqResult TqGetFpCollectorName(TqFpCollector collector, wchar_t* buffer, int32_t* length);
+/* Writes the sensor's serial text with its terminator (at most
+ * TQ_FPCOLLECTOR_SERIAL_CHARS characters; "00000000" for all but the
+ * zvCapacitiveDriver family) and, when length is not null, its characters
+ * with the terminator. 3: null buffer; 13: the sensor does not answer. */
+TQAPI TqResult TqGetFpCollectorSerialNumber(TqFpCollector collector, wchar_t* buffer, int32_t* length);
+/* Captures once into a new 8-bit grey image the caller owns (any thread,
+ * also while a loop runs). 3: null output; 13: no finger imaged. */
+TQAPI TqResult TqCreateImageFromFpCollector(TqFpCollector collector, TqImage* image);
+/* Starts the template loop: each new finger's feature from matcher's
+ * DetectFp (with a quality). 3: null callback or matcher (libzkfp: a null
+ * matcher uses the reader's own template); 6: not the creating thread;
+ * 14: a loop of any kind runs. */
+TQAPI TqResult TqEnableFpCollectorGetFpTemplateDetect(TqFpCollector collector, TqFpMgr matcher,
+                                                      FpCollectorBufferCallback callback, void* user);
+/* Starts the feature loop; as above. */
+TQAPI TqResult TqEnableFpCollectorGetFpFeatureDetect(TqFpCollector collector, TqFpMgr matcher,
+                                                     FpCollectorBufferCallback callback, void* user);
+/* Starts the compare loop: each new finger against the stored features A
+ * and B (copied; either may be null) at threshold. 3 as above, both
+ * features null, or threshold outside [0, 1]; 6; 14. */
+TQAPI TqResult TqEnableFpCollectorCompareFpDetect(TqFpCollector collector, TqFpMgr matcher, TqBuffer featureA,
+                                                  TqBuffer featureB, double threshold,
+                                                  FpCollectorCompareCallback callback, void* user);
+/* Starts the similarity loop: as the compare loop without a threshold. */
+TQAPI TqResult TqEnableFpCollectorGetFpSimilarityDetect(TqFpCollector collector, TqFpMgr matcher,
+                                                        TqBuffer featureA, TqBuffer featureB,
+                                                        FpCollectorSimilarityCallback callback, void* user);
+/* Stops the running loop (0 also when none runs); no callback runs after it
+ * returns. 6: not the creating thread. */
+TQAPI TqResult TqDisableFpCollectorDetect(TqFpCollector collector);
 
 /* @@SECTION fpcollector */
 
