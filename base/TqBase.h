@@ -1495,6 +1495,40 @@ TQAPI TqResult TqCreateIdInfo(TqIdReader reader, IdInfo* info);
 /* Sign pad, peripheral and sign screen                                     */
 /* ------------------------------------------------------------------------ */
 
+/* Peripheral manager: an advertisement display on USB (HID, vendor and
+ * product ids 0x206D/0x0003 or 0x0471/0x0017, 1025-byte reports). Each
+ * request is one JSON message; the calling thread waits up to 3 s for the
+ * display's answer to that request (requests of one manager take turns).
+ * Every function answers 3, not 4, for a null manager. Message ids are kept
+ * per user in <config>/Tq/Cfg/TqGlobal.ini, section "Protocal", key
+ * "HIDCmdId". */
+
+typedef struct TqPeripheralMgrRec* TqPeripheralMgr;
+
+/* Most characters TqPeripheralGetDeviceSN writes (terminator included); a
+ * longer serial number is cut. */
+#define TQ_PERIPHERAL_SERIAL_CHARS 64
+
+/* Opens the first display found. 3: null output; 1: no display (nothing is
+ * handed out). */
+TQAPI TqResult TqCreatePeripheralMgr(TqPeripheralMgr* manager);
+/* Closes the display and frees the manager. 3: null manager. */
+TQAPI TqResult TqDestroyPeripheralMgr(TqPeripheralMgr manager);
+/* Asks the display for its serial number and writes it with its terminator
+ * (the buffer holds TQ_PERIPHERAL_SERIAL_CHARS) and, when length is not
+ * null, the characters written with the terminator. 3: null manager or
+ * buffer; 1: not sent, no answer in time (buffer untouched), or the display
+ * reported a failure (the serial number of its answer is still written). */
+TQAPI TqResult TqPeripheralGetDeviceSN(TqPeripheralMgr manager, wchar_t* buffer, int32_t* length);
+/* Hands the display `count` pictures (each stream holds one encoded picture
+ * file, read whole; a null stream sends an empty picture) to show in turn
+ * every `interval` (the display's unit). The streams stay the caller's.
+ * 3: null manager or pictures, or count 0; 1 as above. */
+TQAPI TqResult TqPeripheralUpdateAdverts(TqPeripheralMgr manager, TqStream* pictures, uint32_t count,
+                                         uint32_t interval);
+/* Tells the display to stop what it shows. 3: null manager; 1 as above. */
+TQAPI TqResult TqPeripheralCancel(TqPeripheralMgr manager);
+
 /* @@SECTION signpad */
 
 #ifdef __cplusplus
