@@ -1529,6 +1529,71 @@ TQAPI TqResult TqPeripheralUpdateAdverts(TqPeripheralMgr manager, TqStream* pict
 /* Tells the display to stop what it shows. 3: null manager; 1 as above. */
 TQAPI TqResult TqPeripheralCancel(TqPeripheralMgr manager);
 
+/* Sign screen: drives the sign-screen program, an outside program of the
+ * same user that shows pages on which a person signs, gives a score, reads
+ * a PDF or HTML document or sees advertisement pictures. The program takes
+ * commands at the local endpoint "TqSignScreenMainFrame" (a socket in the
+ * user's runtime folder, see the program's own documentation for the wire
+ * form) and sends its events back to the manager's own endpoint; processes
+ * of other users are refused on both sides. Events arrive on the thread
+ * that created the manager, which must run an event loop; a command called
+ * on that thread takes the program's events while it waits, so callbacks
+ * may run inside the command. Paths are sent as UTF-8 JSON strings.
+ * Results of the commands beyond the common checks: 9 the manager has no
+ * endpoint of its own; 1 the program is not running, belongs to another
+ * user, or did not answer within 10 s. */
+
+typedef struct TqSignScreenMgrRec* TqSignScreenMgr;
+
+/* Page events: 1 "update", 2 "close", 3 "timeout". */
+typedef void (*SignScreenPageCallback)(TqSignScreenMgr manager, int32_t pageId, int32_t event, void* user);
+/* Signing events: 0 a stroke point was drawn, 1 signing restarted, 2
+ * confirmed, 3 cancelled, 4 "signenter", 5 "signleave", 6 "signembed".
+ * image is the manager's signature (opaque white, drawn in black; null while
+ * there is none), valid during the call; copy it with
+ * TqSignScreenCreateSignImage. */
+typedef void (*SignScreenSignCallback)(TqSignScreenMgr manager, int32_t pageId, int32_t event, TqAlphaImage image,
+                                       void* user);
+/* Evaluation events: 0 a score was given, 1 the evaluation was confirmed. */
+typedef void (*SignScreenEvalCallback)(TqSignScreenMgr manager, int32_t pageId, int32_t event, int32_t score,
+                                       void* user);
+
+/* New manager owned by the calling thread; any callback may be null. A
+ * callback may destroy the manager (no callback follows then). 3: null
+ * output. */
+TQAPI TqResult TqCreateSignScreenMgr(SignScreenPageCallback pageCallback, void* pageUser,
+                                     SignScreenSignCallback signCallback, void* signUser,
+                                     SignScreenEvalCallback evalCallback, void* evalUser, TqSignScreenMgr* manager);
+/* Frees the manager and its signature (nothing is sent to the program).
+ * 6: not the creating thread (the manager stays usable). */
+TQAPI TqResult TqDestroySignScreenMgr(TqSignScreenMgr manager);
+/* A copy of the signature drawn so far, which the caller owns. 3: null
+ * output or no signature (none drawn yet, or its page was closed or
+ * updated). */
+TQAPI TqResult TqSignScreenCreateSignImage(TqSignScreenMgr manager, TqAlphaImage* image);
+/* Page commands: the program opens a page and answers with its id, written
+ * to pageId (when not null; 0 when the command was not delivered). 0 for a
+ * page id other than 0, else 1. timeout and penWidth are passed on in the
+ * program's units. A null path is sent as an empty one. */
+TQAPI TqResult TqSignScreenShowSignPage(TqSignScreenMgr manager, uint32_t timeout, int32_t* pageId);
+TQAPI TqResult TqSignScreenShowEvalPage(TqSignScreenMgr manager, uint32_t timeout, int32_t* pageId);
+TQAPI TqResult TqSignScreenShowPdfPage(TqSignScreenMgr manager, const wchar_t* path, uint32_t timeout,
+                                       int32_t* pageId);
+TQAPI TqResult TqSignScreenShowHtmlPage(TqSignScreenMgr manager, const wchar_t* path, uint32_t timeout,
+                                        int32_t* pageId);
+TQAPI TqResult TqSignScreenShowPdfSignPage(TqSignScreenMgr manager, const wchar_t* path, uint32_t penWidth,
+                                           uint32_t timeout, int32_t* pageId);
+/* As above; signedPath names where the program stores the signed document. */
+TQAPI TqResult TqSignScreenShowPdfWWSignPage(TqSignScreenMgr manager, const wchar_t* path, const wchar_t* signedPath,
+                                             uint32_t penWidth, uint32_t timeout, int32_t* pageId);
+/* Has the program show the pictures at `paths` (count entries; null only
+ * when count is 0; a null entry is sent empty) in turn every `interval`.
+ * 3: null paths with a count. */
+TQAPI TqResult TqSignScreenUpdateAdverts(TqSignScreenMgr manager, const wchar_t** paths, uint32_t count,
+                                         uint32_t interval);
+/* Tells the program to close what it shows. */
+TQAPI TqResult TqSignScreenCancel(TqSignScreenMgr manager);
+
 /* @@SECTION signpad */
 
 #ifdef __cplusplus
