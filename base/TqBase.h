@@ -1495,6 +1495,60 @@ TQAPI TqResult TqCreateIdInfo(TqIdReader reader, IdInfo* info);
 /* Sign pad, peripheral and sign screen                                     */
 /* ------------------------------------------------------------------------ */
 
+/* Sign pads: a USB signature tablet with a pen, driven through its vendor's
+ * library mcu_Sign (the file libmcu_Sign.so in the folder of key "LibPath"
+ * of section SignPadMgr of TqBase.ini; default: the SDK's own folder). A
+ * manager follows the pad's arrival and removal (at most one pad, index 0)
+ * like the ID reader managers, through DevicePresenceCallback. A pad handle
+ * turns the pen's samples into a signature image 1280 pixels wide (24-bit,
+ * black strokes on white, the pen 1 to 10 pixels wide with the pressure) and
+ * reports every stroke and the pad's clear, confirm and cancel on the
+ * thread that created the handle (which must run an event loop). One
+ * signing runs at a time in the whole process. */
+
+typedef struct TqSignPadMgrRec* TqSignPadMgr;
+typedef struct TqSignPadRec* TqSignPad;
+
+/* Signing events: 0 a stroke segment was drawn, 1 cleared, 2 confirmed (the
+ * image holds the signature), 3 cancelled; 2 and 3 end the signing, before
+ * the callback runs (so it may start a new one). image is a copy of the
+ * whole signature at that moment (white after 1 and 3; null for a pad whose
+ * rectangle gives no image), freed when the callback returns: keep a
+ * TqCloneImage copy. */
+typedef void (*SignPadCallback)(TqSignPad pad, int32_t event, TqImage image, void* user);
+
+/* Loads the library (for the first manager) and reports a pad present now
+ * from inside the call. callback may be null. 3: null output; 18: the
+ * library cannot be loaded. */
+TQAPI TqResult TqCreateSignPadMgr(DevicePresenceCallback callback, void* user, TqSignPadMgr* manager);
+/* 6: not the creating thread; 10: pads made from it are still open. */
+TQAPI TqResult TqDestroySignPadMgr(TqSignPadMgr manager);
+/* 1 while the pad is connected, else 0. 3: null output. */
+TQAPI TqResult TqGetSignPadCount(TqSignPadMgr manager, int32_t* count);
+/* A pad handle owned by the calling thread. 3: null output, no pad
+ * connected, or an index other than 0. */
+TQAPI TqResult TqCreateSignPad(TqSignPadMgr manager, int32_t index, TqSignPad* pad);
+/* Cancels a signing of this pad (the callback gets event 3 first), drops
+ * the reports not yet delivered and frees the handle. 6: not the creating
+ * thread. */
+TQAPI TqResult TqDestroySignPad(TqSignPad pad);
+/* 0, or -1 once the pad was removed. 3: null output. */
+TQAPI TqResult TqGetSignPadIndex(TqSignPad pad, int32_t* index);
+/* 2: pads report no name; nothing is written. */
+TQAPI TqResult TqGetSignPadName(TqSignPad pad, wchar_t* buffer, int32_t* length);
+/* 2: pads report no serial number; nothing is written. */
+TQAPI TqResult TqGetSignPadSerialNumber(TqSignPad pad, wchar_t* buffer, int32_t* length);
+/* Starts signing: the pad is told to start and callback gets the events.
+ * An earlier confirmed signature stays on the image until a clear or
+ * cancel. 3: null callback; 6: not the creating thread; 14: a signing runs
+ * in the process (this pad's included); 13: the pad refused. */
+TQAPI TqResult TqStartSignPad(TqSignPad pad, SignPadCallback callback, void* user);
+/* As if the pad's key was pressed: event 1 clear, 2 confirm, 3 cancel; the
+ * pad is told so and the callback runs before this returns. 3: another
+ * event; 6: not the creating thread; 9: no signing on this pad; 13: the pad
+ * refused (nothing else happens). */
+TQAPI TqResult TqTriggerSignPadEvent(TqSignPad pad, int32_t event);
+
 /* Peripheral manager: an advertisement display on USB (HID, vendor and
  * product ids 0x206D/0x0003 or 0x0471/0x0017, 1025-byte reports). Each
  * request is one JSON message; the calling thread waits up to 3 s for the
