@@ -160,13 +160,17 @@ CopyDataEndpoint::~CopyDataEndpoint() {
 }
 
 void CopyDataEndpoint::TakePending() {
-  if (fd_ < 0) return;
-  for (;;) {
-    const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (connection < 0) return;
-    TakeOne(connection);
-    close(connection);
+  while (TakeNext()) {
   }
+}
+
+bool CopyDataEndpoint::TakeNext() {
+  if (fd_ < 0) return false;
+  const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (connection < 0) return false;
+  TakeOne(connection);
+  close(connection);
+  return true;
 }
 
 void CopyDataEndpoint::TakeOne(int connection) {
@@ -210,11 +214,14 @@ std::optional<int64_t> SendCopyData(std::string_view name, const CopyDataBlock& 
       const int n = poll(fds, 2, RemainingMs(deadline));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
-      if (fds[1].revents & POLLIN) whileWaiting->TakePending();
+      // The answer first: what the taker sent after answering belongs after
+      // the command, as it would for a window whose send has returned.
       if (fds[0].revents) {
         if (ReadAll(fd, &answer, sizeof answer, deadline)) result = answer;
         break;
       }
+      // One block at a time, so that the answer is looked for in between.
+      if (fds[1].revents & POLLIN) whileWaiting->TakeNext();
     }
   }
   close(fd);

@@ -50,6 +50,8 @@ class CopyDataEndpoint : public QObject {
   // Takes every block already waiting, on the owner thread (for a sender
   // that waits on that thread and must not stall those who send to it).
   void TakePending();
+  // Takes the next waiting block, if any; false when none was waiting.
+  bool TakeNext();
   // When set, the event loop calls `dispatcher` instead of TakePending when
   // blocks wait; it must call TakePending. An owner whose handler may end
   // the owner uses it to keep the endpoint alive until TakePending returns.

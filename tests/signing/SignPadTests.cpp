@@ -60,7 +60,7 @@ struct Signing {
 // Whether picture pixel (x, y) of a 24-bit image, or the one above it, holds
 // ink (a thin line on whole coordinates covers both rows partly).
 bool Inked(TqImage image, int x, int y) {
-  return std::min(tq::PictureRow(*image, y)[x * 3], tq::PictureRow(*image, y - 1)[x * 3]) < 200;
+  return std::min(tq::PictureRow(*image, y)[x * 3], tq::PictureRow(*image, std::max(y - 1, 0))[x * 3]) < 200;
 }
 int InkedPixels(TqImage image) {
   int count = 0;
