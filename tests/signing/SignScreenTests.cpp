@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "TqBase.h"
 #include "identity/signscreen/SignScreenManager.h"
 #include "platform/CopyData.h"
+#include "platform/KnownFolders.h"
 #include "support/TestEnv.h"
 #include "tests/base/SdkFixture.h"
 #include "tests/signing/SignScreenProgram.h"
@@ -49,9 +52,24 @@ std::string Stroke(int first, double x, double y, int pressure = 512) {
          "\"}";
 }
 
+// One log per test, as a run of the whole program shares the test folder.
+std::string LogPath() {
+  return tqtest::TestDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+}
+
+size_t CountLines(const std::string& text) {
+  std::ifstream log(LogPath());
+  size_t count = 0;
+  for (std::string line; std::getline(log, line);) count += line.find(text) != std::string::npos;
+  return count;
+}
+
 class SignScreenTest : public SdkTest {
  protected:
   void SetUp() override {
+    const std::string folder = platform::ConfigFolder() + "/Tq/Cfg";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/TqBase.ini") << "[Sdk]\nLogName=Description\nLogPathName=" << LogPath() << "\n";
     SdkTest::SetUp();
     ASSERT_EQ(TqCreateSignScreenMgr(OnPage, &seen, OnSign, &seen, OnEval, &seen, &seen.manager), TQ_OK);
   }
@@ -143,6 +161,16 @@ TEST_F(SignScreenTest, EventsReachTheCallbacksAlsoWhileACommandWaits) {
   EXPECT_EQ(width, 200);
   EXPECT_EQ(height, 100);
   TqDestroyAlphaImage(image);
+
+  // Every event is logged on receipt; those the table names get their own
+  // line, the unknown and malformed ones nothing more.
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return CountLines("recv WM_COPYDATA") == 10; }));
+  EXPECT_EQ(CountLines("] show, pageid=7"), 1u);
+  EXPECT_EQ(CountLines("] signelement, pageid=7"), 2u);
+  EXPECT_EQ(CountLines("] ocx_signok, pageid=7"), 1u);
+  EXPECT_EQ(CountLines("] timeout, pageid=7"), 1u);
+  EXPECT_EQ(CountLines("nonsense"), 0u);
+  EXPECT_EQ(CountLines("] signok,"), 0u);
 }
 
 TEST_F(SignScreenTest, CloseAndUpdateFreeTheSignature) {
