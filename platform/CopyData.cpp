@@ -152,10 +152,13 @@ CopyDataEndpoint::CopyDataEndpoint(std::string name, Handler handler)
   });
 }
 
-CopyDataEndpoint::~CopyDataEndpoint() {
+CopyDataEndpoint::~CopyDataEndpoint() { Close(); }
+
+void CopyDataEndpoint::Close() {
   if (fd_ < 0) return;
-  delete notifier_;
+  notifier_->setEnabled(false);
   close(fd_);
+  fd_ = -1;
   unlink(path_.c_str());
 }
 

@@ -44,6 +44,9 @@ class CopyDataEndpoint : public QObject {
   ~CopyDataEndpoint() override;
 
   bool Ok() const { return fd_ >= 0; }
+  // Stops taking blocks at once: the endpoint is removed and its handler is
+  // never called again (also not for blocks already waiting).
+  void Close();
   const std::string& Name() const { return name_; }
   int Fd() const { return fd_; }
 

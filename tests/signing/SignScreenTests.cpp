@@ -199,13 +199,17 @@ TEST_F(SignScreenTest, ACallbackMayDestroyTheManagerDuringACommand) {
 }
 
 TEST_F(SignScreenTest, ACallbackMayDestroyTheManagerOutsideCommands) {
-  SignScreenProgram program({"answer cancel 1", "after cancel " + Stroke(1, 10, 10)});
+  // The program goes on sending after the manager is gone.
+  SignScreenProgram program({"answer cancel 1", "after cancel " + Stroke(1, 10, 10),
+                             "after cancel {\"func\":\"signok\",\"page_id\":\"7\"}",
+                             "after cancel {\"func\":\"close\",\"page_id\":\"7\"}"});
   ASSERT_TRUE(program.Running());
   seen.destroyInCallback = true;
   EXPECT_EQ(TqSignScreenCancel(seen.manager), TQ_OK);
   ASSERT_TRUE(WaitForEvents(1));
   EXPECT_EQ(seen.manager, nullptr);
-  tqtest::PumpFor(std::chrono::milliseconds(50));
+  tqtest::PumpFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(seen.events, std::vector<std::string>{"sign 7 0 image"});
 }
 
 TEST_F(SignScreenTest, PeersOfAnotherUserAreRefused) {

@@ -16,10 +16,12 @@ void Log(const wchar_t* format, const char* func, int32_t pageId) {
   TqWriteSdkMsg(L"Description", format, func, static_cast<unsigned>(pageId));
 }
 
-// The endpoint goes through the owner's event loop, so that it outlives a
-// socket notice that is being delivered when its manager is freed.
+// The endpoint stops at once and is freed from the owner's event loop, so
+// that it outlives a socket notice being delivered when its manager is freed.
 void ReleaseEndpoint(platform::CopyDataEndpoint* endpoint) {
-  if (endpoint) endpoint->deleteLater();
+  if (!endpoint) return;
+  endpoint->Close();
+  QMetaObject::invokeMethod(endpoint, [endpoint] { delete endpoint; }, Qt::QueuedConnection);
 }
 
 std::string EndpointName() {
