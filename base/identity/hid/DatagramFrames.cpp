@@ -44,7 +44,7 @@ HidReport BuildFragmentReport(uint16_t messageId, std::span<const uint8_t> datag
   const auto offset32 = static_cast<uint32_t>(offset);
   Put16(&report[9], static_cast<uint16_t>(offset32 >> 16));
   Put16(&report[11], static_cast<uint16_t>(offset32));
-  std::memcpy(&report[13], datagram.data() + offset, chunk);
+  if (chunk > 0) std::memcpy(&report[13], datagram.data() + offset, chunk);
   Put16(&report[7], ComputeDatagramCrc(&report[1], chunk + kFragmentHeaderBytes));
   return report;
 }
