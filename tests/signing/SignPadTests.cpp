@@ -31,6 +31,17 @@ void WriteIni(const std::string& libPath) {
   std::ofstream(folder + "/TqBase.ini") << "[SignPadMgr]\nLibPath=" << libPath << "\n";
 }
 
+// Loads the fake for the whole run before any test starts: a library mapped
+// later where another was unloaded looks to ThreadSanitizer like that one's
+// memory touched by new threads.
+class KeepFakeLoaded : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    dlopen(platform::LibraryFileName(FakeFolder() + "mcu_Sign.dll").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  }
+};
+::testing::Environment* const kKeepFakeLoaded = ::testing::AddGlobalTestEnvironment(new KeepFakeLoaded);
+
 struct Report {
   int32_t event;
   TqImage image;  // a clone, or null
@@ -75,7 +86,7 @@ class SignPadTest : public ::testing::Test {
     WriteIni(FakeFolder());
     ASSERT_EQ(TqInitSdk(), TQ_OK);
     // Kept loaded by the test too, so its state outlives the managers.
-    fake_ = dlopen(platform::LibraryFileName(FakeFolder() + "mcu_Sign.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    fake_ = dlopen(platform::LibraryFileName(FakeFolder() + "mcu_Sign.dll").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(fake_, nullptr) << dlerror();
     Control<FakeSignPad_ResetFn>("FakeSignPad_Reset")();
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Runs the stand-in sign-screen program with a script for one test and
 // reads back the commands it received.
-#include <QProcess>
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@ class SignScreenProgram {
   std::vector<std::string> Commands() const;
 
  private:
-  QProcess process_;
+  // Started with fork and exec: a launcher that shares the address space
+  // with the child on the way (as Qt's does) confuses ThreadSanitizer.
+  pid_t pid_ = -1;
   std::string logPath_;
   bool running_ = false;
 };

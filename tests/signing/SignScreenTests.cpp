@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -225,14 +226,14 @@ TEST_F(SignScreenTest, PeersOfAnotherUserAreRefused) {
   // An event from such a sender is not taken either.
   const std::string endpoint = "TqSignScreenMgr-" + std::to_string(getpid()) + "-";
   std::optional<int64_t> answer;
-  bool done = false;
+  std::atomic<bool> done{false};
   std::thread sender([&] {
     for (int n = 1; n < 64 && !answer; ++n)
       answer = platform::SendCopyData(endpoint + std::to_string(n), {0, {}, "{\"func\":\"signok\"}"}, nullptr,
                                       std::chrono::seconds(2));
     done = true;
   });
-  tqtest::PumpUntil([&] { return done; });
+  tqtest::PumpUntil([&] { return done.load(); });
   sender.join();
   EXPECT_FALSE(answer);
   EXPECT_TRUE(seen.events.empty());

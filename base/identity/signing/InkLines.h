@@ -14,8 +14,10 @@ struct InkLine {
   double width;  // pen width in pixels
 };
 
-// `bitCount` is 24 (B, G, R) or 32 (B, G, R, A; alpha stays as the
-// background's where the ink is opaque).
+// `bitCount` is 24 (B, G, R) or 32 (B, G, R, A with straight alpha: ink
+// over an opaque background leaves it opaque). Pixel (x, y) is covered by
+// what lies around its centre (x + 0.5, y + 0.5); parts outside the picture
+// are cut off.
 void DrawInkLines(uint8_t* bits, int32_t width, int32_t height, int32_t stride, int32_t bitCount,
                   std::span<const InkLine> lines);
 

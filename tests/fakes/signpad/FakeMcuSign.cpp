@@ -32,7 +32,8 @@ struct Pad {
   std::thread thread;
   bool stop = false;
 
-  Pad() : thread([this] { Run(); }) {}
+  // Started once every member above is set.
+  Pad() { thread = std::thread([this] { Run(); }); }
   ~Pad() {
     {
       std::lock_guard lock(mutex);
