@@ -213,7 +213,8 @@ TQAPI TqResult TqGetStrLocation(int32_t x, int32_t y, const wchar_t* text, TqFon
  * the ROI change only through their setters. Results beyond the common
  * checks: 3 for a size of 0 or less, a type other than 1 or 2, a stride
  * shorter than a row, a row order other than 1 or 2, or a null source of a
- * clone; 7 when pixel memory cannot be had. */
+ * clone; 7 when pixel memory cannot be had, which includes a size whose
+ * pixels (stride x height) exceed 2 GiB - 1 bytes. */
 
 /* New zero-filled image, 96 x 96 DPI, ROI whole. The stride is the row's
  * bytes rounded up to a multiple of 4. */
@@ -317,12 +318,15 @@ TQAPI TqResult TqGetAlphaImageROI(TqAlphaImage image, ImageROI* roi);
  * inch are truncated. Saving writes the whole image (the ROI is ignored)
  * with its type and resolution: grey stays 8-bit one channel. Quality
  * 0..100 (0 = 75) matters to JPEG only. A file is replaced only once it was
- * written whole; a failed save leaves the old file as it was.
+ * written whole; a failed save leaves the old file as it was. An existing
+ * file is replaced only when the caller may write it (otherwise 15), and the
+ * new file keeps its permission bits.
  * Null images, streams and paths are arguments (3). Results beyond the
  * common checks: 3 null output, bad type, quality or format, no encoder for
- * the extension; 5 not decodable (also a file that cannot be read or is
- * not a regular file of at most 2 GiB); 7 no memory; 15 encoding or writing
- * failed. */
+ * the extension (a bad type is reported before the file is read); 5 not
+ * decodable (also a file that cannot be read or is not a regular file of at
+ * most 2 GiB, and a picture of more than 2^28 pixels, refused before its
+ * pixels are taken); 7 no memory; 15 encoding or writing failed. */
 
 /* Stream format codes of the stream encoders. */
 enum { TQ_STREAM_BMP = 1, TQ_STREAM_JPEG = 2, TQ_STREAM_PNG = 3, TQ_STREAM_TIFF = 4, TQ_STREAM_GIF = 5 };
@@ -346,7 +350,9 @@ TQAPI TqResult TqLoadAlphaImageFromResource(const char* module, uint32_t id, con
  * 3: no extension or none of these. */
 TQAPI TqResult TqSaveImage(TqImage image, const wchar_t* path, int32_t quality);
 /* As TqSaveImage; alpha is kept by PNG, TIFF, BMP (32-bit) and GIF (as
- * transparency where alpha < 128), dropped by JPEG. */
+ * transparency where alpha < 128), dropped by JPEG. A PDF page of an alpha
+ * image is stored losslessly (compressed, not JPEG) with the alpha as a soft
+ * mask; the quality is then only range-checked. */
 TQAPI TqResult TqSaveAlphaImage(TqAlphaImage image, const wchar_t* path, int32_t quality);
 /* Empties the stream, then writes the encoded image (format TQ_STREAM_...);
  * the position ends after it. */
@@ -652,6 +658,9 @@ TQAPI TqResult TqGetVoiceBitsPerSample(TqVoice voice, int32_t* bitsPerSample);
  * hot-plug reports to arrive; its callback always runs on that thread.
  * Reading the lists and creating cameras may happen on any thread.
  *
+ * Arrivals are reported one second after the last of a burst of them (a
+ * camera brings several device nodes); removals at once.
+ *
  * Indices are positions in a list: new devices are appended; a removed
  * device is reported while it still holds its index, then it leaves the list,
  * later devices move down by one, and a camera or microphone open on it reads
@@ -870,6 +879,194 @@ TQAPI TqResult TqGetCameraProperty(TqCamera camera, CameraProperty property, Cam
 /* Recognition engines: managers, barcode, certificates, OCR, face, fingerprint matchers */
 /* ------------------------------------------------------------------------ */
 
+/* Process-wide managers of the recognition engines. Each family's create
+ * function hands out its one manager and counts a reference; the first
+ * reference loads the engine, the matching destroy calls release them and
+ * the last one unloads it. A manager handle belongs to its family: a handle
+ * of another family (or any other pointer) given to an export gives 3, a
+ * null one 4. Engines live in the folder named by "LibPath" of the family's
+ * section of TqBase.ini (default: the SDK's own folder); packed engines
+ * (".tqcdat") are unpacked into a private folder of the user while loaded.
+ * Results beyond the common checks of every create: 3 for a null out
+ * pointer or an unknown class id; 18 when the engine's library, container
+ * or data file is missing; 19 when the engine refused to start. Calls made
+ * after the last destroy find no engine: 16 unless stated otherwise. */
+
+typedef struct TqBarcodeMgrRec* TqBarcodeMgr;
+typedef struct TqBarcodeInfoRec* TqBarcodeInfo;
+typedef struct TqRecognitionMgrRec* TqRecognitionMgr;
+typedef struct TqRecognitionInfoRec* TqRecognitionInfo;
+typedef struct TqOcrMgrRec* TqOcrMgr;
+typedef struct TqOcrInfoRec* TqOcrInfo;
+typedef struct TqFaceMgrRec* TqFaceMgr;
+typedef struct TqFpMgrRec* TqFpMgr;
+
+/* Class ids, compared exactly (case included). */
+#define TQ_CLSID_BARCODE_MGR L"{BA47ECCC-2800-44AC-A074-2CB5EB0CD038}"
+#define TQ_CLSID_OCR_MGR_DOCUMENT L"{C471E172-0DB4-44DC-852A-80CBDDB6F8EF}" /* documents to files */
+#define TQ_CLSID_OCR_MGR_TEXT L"{74FC10E9-3CFD-4FF0-882E-BD189F6222FF}"     /* text of an image */
+#define TQ_CLSID_FACE_MGR L"{5A1E8EF9-1792-4129-A0B7-6C0A21A769E2}"
+#define TQ_CLSID_FP_MGR_ID_FPR L"{8C31111C-6849-45E4-87F7-647E350734E2}"
+#define TQ_CLSID_FP_MGR_ZKFP L"{C19B738B-7775-4C8A-9515-951E43070BC6}"
+#define TQ_CLSID_FP_MGR_OWN L"{07EE3F48-4EA2-46C6-878D-E4B9D266AF80}" /* the zvCapacitiveAlg matcher */
+
+/* Barcode types. */
+enum {
+  TQ_BARCODE_UNKNOWN = 0,
+  TQ_BARCODE_CODE39 = 39,
+  TQ_BARCODE_CODE128 = 128,
+  TQ_BARCODE_CODE93 = 93,
+  TQ_BARCODE_CODABAR = 38,
+  TQ_BARCODE_EAN13 = 13,
+  TQ_BARCODE_EAN8 = 8,
+  TQ_BARCODE_UPCA = 12,
+  TQ_BARCODE_ITF = 25, /* 2 of 5 */
+  TQ_BARCODE_PDF417 = 57,
+  TQ_BARCODE_QRCODE = 64
+};
+
+/* Barcodes. classId null or TQ_CLSID_BARCODE_MGR. */
+TQAPI TqResult TqCreateBarcodeMgr(const wchar_t* classId, TqBarcodeMgr* mgr);
+/* Releases one reference; the last one unloads the engine. 0. */
+TQAPI TqResult TqDestroyBarcodeMgr(TqBarcodeMgr mgr);
+/* Decodes every barcode (up to 64) in the image's ROI into a new info,
+ * which the caller frees with TqDestroyBarcodeInfo. 3: null image or out;
+ * 16: no barcode (nothing written); 3 or 7: the work image could not be
+ * made. */
+TQAPI TqResult TqCreateBarcodeInfo(TqBarcodeMgr mgr, TqImage image, TqBarcodeInfo* info);
+TQAPI TqResult TqDestroyBarcodeInfo(TqBarcodeInfo info);
+TQAPI TqResult TqGetBarcodeCount(TqBarcodeInfo info, int32_t* count);
+/* Type (TQ_BARCODE_...), text and corners of barcode `index`, in the
+ * engine's order. Texts and corners belong to the info and live as long as
+ * it does. Corners run clockwise from the top-left one, in pixels of the
+ * ROI (origin at its top-left corner). 3: index not below the count, or a
+ * null out. */
+TQAPI TqResult TqGetBarcodeType(TqBarcodeInfo info, uint32_t index, int32_t* type);
+TQAPI TqResult TqGetBarcodeText(TqBarcodeInfo info, uint32_t index, const wchar_t** text);
+TQAPI TqResult TqGetBarcodeRegionPos(TqBarcodeInfo info, uint32_t index, const TqRegionPos** region);
+
+/* Certificate kinds. */
+enum {
+  TQ_RECOGNITION_IDCARD = 1,
+  TQ_RECOGNITION_DRIVER_LICENSE = 2,
+  TQ_RECOGNITION_VEHICLE_LICENSE = 3,
+  TQ_RECOGNITION_BUSINESS_LICENSE = 4
+};
+
+/* Certificate recognition of one kind (TQ_RECOGNITION_...). 3: flags not 0
+ * or another type. */
+TQAPI TqResult TqCreateRecognitionMgr(int32_t type, int32_t flags, TqRecognitionMgr* mgr);
+TQAPI TqResult TqDestroyRecognitionMgr(TqRecognitionMgr mgr);
+/* Recognises the whole image into a new info of labelled fields (labels in
+ * Chinese, values as the engine read them), freed by the caller with
+ * TqDestroyRecognitionInfo. 3: null image or out; 15: the image could not
+ * be handed over; 16: the engine failed or recognised no known field. */
+TQAPI TqResult TqCreateRecognitionInfo(TqRecognitionMgr mgr, TqImage image, TqRecognitionInfo* info);
+TQAPI TqResult TqDestroyRecognitionInfo(TqRecognitionInfo info);
+TQAPI TqResult TqGetRecognitionCount(TqRecognitionInfo info, int32_t* count);
+/* Label and value of field `index`; they belong to the info. 3: index not
+ * below the count, or a null out. */
+TQAPI TqResult TqGetRecognitionTag(TqRecognitionInfo info, uint32_t index, const wchar_t** tag);
+TQAPI TqResult TqGetRecognitionText(TqRecognitionInfo info, uint32_t index, const wchar_t** text);
+
+/* Document formats of TqOcrToFile. */
+enum {
+  TQ_OCR_FORMAT_TEXT = 1,     /* plain UTF-8 text */
+  TQ_OCR_FORMAT_HOCR = 2,     /* hOCR (XHTML with the words' boxes) */
+  TQ_OCR_FORMAT_PDF = 3,      /* PDF: the picture with a searchable text layer */
+  TQ_OCR_FORMAT_PDF_TEXT = 4  /* PDF: the text layer alone */
+};
+
+/* OCR. classId TQ_CLSID_OCR_MGR_TEXT (text of an image, TqCreateOcrInfo) or
+ * TQ_CLSID_OCR_MGR_DOCUMENT (documents, TqOcrToFile); null tries the
+ * document engine first and, when it cannot be loaded, the text engine,
+ * returning the text engine's result. Each engine reports 2 for the other's
+ * function. */
+TQAPI TqResult TqCreateOcrMgr(const wchar_t* classId, TqOcrMgr* mgr);
+TQAPI TqResult TqDestroyOcrMgr(TqOcrMgr mgr);
+/* Reads the whole image's text into a new info, freed with
+ * TqDestroyOcrInfo. 3: null image or out; 15: the image could not be handed
+ * over; 16: the engine failed or read no text. */
+TQAPI TqResult TqCreateOcrInfo(TqOcrMgr mgr, TqImage image, TqOcrInfo* info);
+TQAPI TqResult TqDestroyOcrInfo(TqOcrInfo info);
+/* The whole text (belongs to the info). 3: null out. */
+TQAPI TqResult TqGetOcrPlainText(TqOcrInfo info, const wchar_t** text);
+/* Always 1: the text is one piece. */
+TQAPI TqResult TqGetOcrCount(TqOcrInfo info, int32_t* count);
+/* Index 0 gives the whole text; 3 for any other index or a null out. */
+TQAPI TqResult TqGetOcrText(TqOcrInfo info, uint32_t index, const wchar_t** text);
+/* 2: the text has no region. */
+TQAPI TqResult TqGetOcrRegionPos(TqOcrInfo info, uint32_t index, const TqRegionPos** region);
+/* Recognises the whole image into a document file at `path` (replaced) in
+ * the format TQ_OCR_FORMAT_.... 1: the engine failed (or is not loaded);
+ * 3: null image or path, or another format; 15: the image could not be
+ * handed over. */
+TQAPI TqResult TqOcrToFile(TqOcrMgr mgr, TqImage image, const wchar_t* path, int32_t format);
+
+/* A face box: left, top, right, bottom (the engine's box enlarged by a
+ * quarter of its size on every side and cut to the ROI, in pixels of the
+ * ROI), then three further engine values. */
+typedef struct FaceBox {
+  int32_t values[7];
+} FaceBox;
+/* A face record: the seven values of FaceBox, eight further engine values,
+ * -1, -1, one more engine value and 0. */
+typedef struct FaceRecord {
+  int32_t values[19];
+} FaceRecord;
+
+/* Live flag values. */
+enum { TQ_FACE_LIVE_NOT_JUDGED = 0, TQ_FACE_NOT_LIVE = 1, TQ_FACE_LIVE = 2 };
+
+/* Faces. classId null or TQ_CLSID_FACE_MGR. */
+TQAPI TqResult TqCreateFaceMgr(const wchar_t* classId, TqFaceMgr* mgr);
+TQAPI TqResult TqDestroyFaceMgr(TqFaceMgr mgr);
+/* Finds the one face in the image's ROI (16 when there is none or more
+ * than one; nothing is written then). Every output is optional: the box;
+ * a feature buffer for TqGetFaceFeatureSimilarity (the caller frees it with
+ * TqDestroyBuffer; null when the engine made none); the live flag, judged
+ * with the second image (same ROI size, or null to judge the first alone).
+ * 3: null image; 3 or 7: a work image could not be made. */
+TQAPI TqResult TqDetectFace(TqFaceMgr mgr, TqImage image, TqImage image2, FaceBox* box, TqBuffer* feature,
+                            int32_t* live);
+/* As TqDetectFace with full records: found1 and found2 are set to 1 only
+ * together with their record; record 2 and feature 2 come from the second
+ * image, which is used only when live is asked for. */
+TQAPI TqResult TqDetectFaceEx(TqFaceMgr mgr, TqImage image, TqImage image2, FaceRecord* record1, int32_t* found1,
+                              FaceRecord* record2, int32_t* found2, TqBuffer* feature1, TqBuffer* feature2,
+                              int32_t* live);
+/* Several faces: 1 always (the engine finds one face at a time). */
+TQAPI TqResult TqDetectMultiFace(TqFaceMgr mgr, TqImage image, TqImage image2, FaceBox* boxes, TqBuffer* features,
+                                 int32_t* live, int32_t* count);
+TQAPI TqResult TqDetectMultiFaceEx(TqFaceMgr mgr, TqImage image, TqImage image2, FaceRecord* records1,
+                                   FaceRecord* records2, TqBuffer* features1, TqBuffer* features2, int32_t* count,
+                                   int32_t* live);
+/* Similarity in [0, 1] of two features made by this manager. 3: a null
+ * argument, or a buffer shorter than the engine's feature; 13: the engine
+ * failed; 18: the engine has no comparison. */
+TQAPI TqResult TqGetFaceFeatureSimilarity(TqFaceMgr mgr, TqBuffer feature1, TqBuffer feature2, double* similarity);
+
+/* Fingerprint matchers. classId TQ_CLSID_FP_MGR_...; null tries ID_Fpr,
+ * then zkfp, then the zvCapacitiveAlg matcher and returns the last result
+ * when none loads. Features work only with the matcher that made them. */
+TQAPI TqResult TqCreateFpMgr(const wchar_t* classId, TqFpMgr* mgr);
+TQAPI TqResult TqDestroyFpMgr(TqFpMgr mgr);
+/* Feature of a finger image (the ROI, scaled to the engine's size; the
+ * zkfp matcher reads the whole image). quality and feature are optional; the
+ * feature buffer belongs to the caller (TqDestroyBuffer) and is null when
+ * no feature could be made. 3: null image; 1 (zkfp only): extraction
+ * failed. */
+TQAPI TqResult TqDetectFp(TqFpMgr mgr, TqImage image, int32_t* quality, TqBuffer* feature);
+/* *match = 1 when the features come from one finger at the threshold
+ * (0 lax .. 1 strict), else 0. 3: a null argument, threshold outside
+ * [0, 1] or a feature of the wrong size; 16 (ID_Fpr) or 1 (zkfp): the
+ * engine failed. */
+TQAPI TqResult TqCompareFpFeature(TqFpMgr mgr, TqBuffer feature1, TqBuffer feature2, double threshold,
+                                  int32_t* match);
+/* Similarity in [0, 1]; the zvCapacitiveAlg matcher decides without a score
+ * and always gives 0. Results as TqCompareFpFeature. */
+TQAPI TqResult TqGetFpFeatureSimilarity(TqFpMgr mgr, TqBuffer feature1, TqBuffer feature2, double* similarity);
+
 /* @@SECTION recognition */
 
 /* ------------------------------------------------------------------------ */
@@ -992,8 +1189,8 @@ typedef struct WatermarkInfo {
  * TqSetViewerPosition; notify (optional) receives the viewer's events with
  * user. The viewer belongs to the calling thread, which must be the GUI
  * thread; the caller destroys it with TqDestroyViewer. 3: null out pointer
- * or parent not a window; 6: not the GUI thread; 1: the window could not be
- * made. */
+ * or parent not a window; 6: not the GUI thread; 1: no GUI application
+ * object, or the window could not be made. */
 TQAPI TqResult TqCreateViewer(TqWnd parent, ViewerNotifyProc notify, void* user, TqViewer* viewer);
 /* Window thread. Stops everything the viewer runs, removes its watermarks
  * and frees it; frames being written on other threads meanwhile are dropped
@@ -1107,8 +1304,8 @@ typedef struct TqShowRec* TqShow;
 /* Creates the show window as a child of parent, 1 x 1 at (-1, -1) until
  * TqSetShowPosition. It belongs to the calling thread, which must be the
  * GUI thread; the caller destroys it with TqDestroyShow. 3: null out pointer
- * or parent not a window; 6: not the GUI thread; 1: the window could not be
- * made. */
+ * or parent not a window; 6: not the GUI thread; 1: no GUI application
+ * object, or the window could not be made. */
 TQAPI TqResult TqCreateShow(TqWnd parent, TqShow* show);
 /* Window thread. Drops the image and destroys the window and the record. */
 TQAPI TqResult TqDestroyShow(TqShow show);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmarks beside reference tools doing the same work on the same
-# files and prints the ratios (ours / reference; below 1 is faster).
+# files and prints the ratios (ours / reference; below 1 is faster). Where a
+# reference is a whole process that reads and writes files, ours is one too.
 # Usage: bench/compare.sh [build folder]   (default: build/release)
 set -euo pipefail
 BUILD=${1:-build/release}
@@ -48,34 +49,44 @@ else
   echo "document: skipped (document_bench, djpeg, cjpeg or img2pdf missing)"
 fi
 # --- image codecs and pixel operations ---------------------------------------
-# JPEG of a 13-megapixel camera frame at quality 75: our encoder (image in
-# memory to JPEG bytes) against cjpeg (PPM file to JPEG), our decoder (JPEG
-# bytes to a new image, and into an existing frame buffer as the camera path
-# does) against djpeg (JPEG file to PPM). Best of five for the tools.
-if [ -x "$BIN/image_codec_bench" ] && command -v djpeg >/dev/null && command -v cjpeg >/dev/null; then
+# JPEG of a 13-megapixel camera frame at quality 75. The same work as whole
+# processes: tq_convert (file to file through the public API) against djpeg
+# writing a BMP and cjpeg reading one, each run five times, medians of the
+# wall time and of the peak resident memory (/usr/bin/time -v). Then our
+# in-process figures from image_codec_bench, for what they are: an image in
+# memory to JPEG bytes and back, no files and no process start.
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+# Runs a command five times; prints "<median ms> <median peak KB>".
+process_figures() {
+  local times=() peaks=() run
+  local start
+  for run in 1 2 3 4 5; do
+    start=$(now)
+    /usr/bin/time -v -o "$WORK/time.txt" "$@" >/dev/null 2>&1
+    times+=("$(awk -v s="$start" -v e="$(now)" 'BEGIN { printf "%.1f", (e - s) * 1000 }')")
+    peaks+=("$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$WORK/time.txt")")
+  done
+  echo "$(printf '%s\n' "${times[@]}" | median) $(printf '%s\n' "${peaks[@]}" | median)"
+}
+if [ -x "$BIN/image_codec_bench" ] && [ -x "$BIN/tq_convert" ] && [ -x /usr/bin/time ] \
+   && command -v djpeg >/dev/null && command -v cjpeg >/dev/null; then
   "$BIN/image_codec_bench" --write-samples "$WORK"
-  best_of_five() {
-    local best=1e9 start took
-    for _ in 1 2 3 4 5; do
-      start=$(now)
-      "$@" >/dev/null
-      took=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print (e - s) * 1000 }')
-      best=$(awk -v a="$took" -v b="$best" 'BEGIN { print (a < b ? a : b) }')
-    done
-    echo "$best"
-  }
-  cjpeg_ms=$(best_of_five cjpeg -quality 75 -outfile /dev/null "$WORK/frame.ppm")
-  djpeg_ms=$(best_of_five djpeg -outfile /dev/null "$WORK/frame.jpg")
+  read -r ours_dec_ms ours_dec_kb < <(process_figures "$BIN/tq_convert" "$WORK/frame.jpg" "$WORK/ours.bmp")
+  read -r djpeg_ms djpeg_kb < <(process_figures djpeg -bmp -outfile "$WORK/ref.bmp" "$WORK/frame.jpg")
+  read -r ours_enc_ms ours_enc_kb < <(process_figures "$BIN/tq_convert" "$WORK/frame.bmp" "$WORK/ours.jpg" 75)
+  read -r cjpeg_ms cjpeg_kb < <(process_figures cjpeg -quality 75 -outfile "$WORK/ref.jpg" "$WORK/frame.bmp")
+  echo "image: 13 MP JPEG to BMP file to file: ours ${ours_dec_ms} ms, djpeg ${djpeg_ms} ms," \
+       "ratio $(ratio "$ours_dec_ms" "$djpeg_ms") (aim <= 1.2)"
+  echo "image: 13 MP JPEG to BMP peak memory: ours ${ours_dec_kb} KB, djpeg ${djpeg_kb} KB," \
+       "ratio $(ratio "$ours_dec_kb" "$djpeg_kb") (aim <= 1.5)"
+  echo "image: 13 MP BMP to JPEG file to file: ours ${ours_enc_ms} ms, cjpeg ${cjpeg_ms} ms," \
+       "ratio $(ratio "$ours_enc_ms" "$cjpeg_ms"); peak memory ours ${ours_enc_kb} KB, cjpeg ${cjpeg_kb} KB"
   "$BIN/image_codec_bench" --benchmark_format=csv 2>/dev/null | grep '^"BM_' > "$WORK/codec.csv"
   ms_of() { awk -F, -v name="$1" 'index($1, name) { print $3 }' "$WORK/codec.csv"; }
-  encode_ms=$(ms_of BM_JpegEncode13MP); decode_ms=$(ms_of BM_JpegDecode13MP); into_ms=$(ms_of BM_JpegDecodeInto13MP)
-  echo "image: JPEG encode 13 MP: ours ${encode_ms} ms, cjpeg ${cjpeg_ms} ms, ratio $(ratio "$encode_ms" "$cjpeg_ms") (aim <= 1.2)"
-  echo "image: JPEG decode 13 MP to a new image: ours ${decode_ms} ms, djpeg ${djpeg_ms} ms," \
-       "ratio $(ratio "$decode_ms" "$djpeg_ms") (aim <= 1.2)"
-  echo "image: JPEG decode 13 MP into a frame buffer: ours ${into_ms} ms, djpeg ${djpeg_ms} ms," \
-       "ratio $(ratio "$into_ms" "$djpeg_ms") (aim <= 1.2)"
+  echo "image: in process, no files: JPEG encode 13 MP $(ms_of BM_JpegEncode13MP) ms," \
+       "decode to a new image $(ms_of BM_JpegDecode13MP) ms, into a frame buffer $(ms_of BM_JpegDecodeInto13MP) ms"
 else
-  echo "image: codecs skipped (image_codec_bench, djpeg or cjpeg missing)"
+  echo "image: codecs skipped (image_codec_bench, tq_convert, /usr/bin/time, djpeg or cjpeg missing)"
 fi
 if [ -x "$BIN/image_ops_bench" ]; then
   "$BIN/image_ops_bench" --benchmark_format=csv 2>/dev/null | grep '^"BM_' \
@@ -83,6 +94,23 @@ if [ -x "$BIN/image_ops_bench" ]; then
                  sub(/^BM_/, "", name); printf "image: %-22s %.2f ms per megapixel\n", name, $3 / $NF }'
 else
   echo "image: pixel operations skipped (image_ops_bench missing)"
+fi
+# --- fingerprints: 1:N search ---------------------------------------------------
+# A probe that matches nothing, so every pass runs, over 100,000 templates: on
+# the calling thread alone and on every core, and the exhaustive loop of full
+# 1:1 decisions it stands in for (per template, on one thread).
+if [ -x "$BIN/fpalg_match_bench" ]; then
+  "$BIN/fpalg_match_bench" --benchmark_filter='BM_Search/n:100000/genuine:0|BM_ExhaustiveDecisions' \
+    --benchmark_format=csv 2>/dev/null | grep '^"BM_' > "$WORK/search.csv"
+  search_ms() { awk -F, -v name="$1" 'index($1, name) { print $3 }' "$WORK/search.csv"; }
+  one=$(search_ms "threads:1/"); all=$(search_ms "threads:0/")
+  exhaustive_us=$(awk -F, '/BM_ExhaustiveDecisions/ { print $3 * 1000 / 10000 }' "$WORK/search.csv")
+  echo "fpalg: 1:N search of 100,000 templates, no match: one thread ${one} ms, $(nproc) cores ${all} ms (aim < 150 ms on 8)"
+  echo "fpalg: per template: one thread $(awk -v t="$one" 'BEGIN { printf "%.2f", t * 1000 / 100000 }') us," \
+       "exhaustive 1:1 ${exhaustive_us} us, ratio search / exhaustive $(ratio "$(awk -v t="$one" 'BEGIN { print t * 1000 / 100000 }')" "$exhaustive_us")" \
+       "(on every core $(ratio "$(awk -v t="$all" 'BEGIN { print t * 1000 / 100000 }')" "$exhaustive_us"))"
+else
+  echo "fpalg: search skipped (fpalg_match_bench missing)"
 fi
 
 # --- capture ------------------------------------------------------------------
@@ -114,4 +142,17 @@ if [ -x "$BIN/thumbnail_bench" ] && command -v djpeg >/dev/null; then
   rm -rf "$WORK/photos"
 else
   echo "thumbnail: skipped (thumbnail_bench or djpeg missing)"
+fi
+# --- barcodes -------------------------------------------------------------------
+# A 5-megapixel frame with a QR code and a Code 128: the barcode manager
+# (colour frame to info object) against ZXing called directly on the grey
+# pixels with the same hints.
+if [ -x "$BIN/barcode_bench" ]; then
+  out=$("$BIN/barcode_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null)
+  sdk=$(echo "$out" | awk '$1 ~ /BM_SdkDecode5MP\/1_median/ { print $2 }')
+  direct=$(echo "$out" | awk '$1 ~ /BM_ZxingDirect5MP_median/ { print $2 }')
+  echo "barcode: 5-megapixel colour frame, two codes: ours ${sdk} ms, ZXing direct ${direct} ms," \
+       "ratio $(ratio "$sdk" "$direct") (aim <= 1.1)"
+else
+  echo "barcode: skipped (barcode_bench missing)"
 fi

@@ -1,5 +1,6 @@
 // zvCapacitiveAlg matching: 1:1 decisions through the Base64 export (the way
-// the SDK calls it) and 1:N search time per template.
+// the SDK calls it), 1:N search time per template on one thread and on every
+// core, and the exhaustive 1:1 loop the search stands in for.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Api.h"
+#include "Decision.h"
 #include "Record.h"
 #include "Search.h"
 #include "SyntheticPrints.h"
@@ -83,29 +85,49 @@ const Database& DatabaseOf(int n) {
   return db;
 }
 
+// threads: 1 the calling thread alone, 0 every core.
 void BM_Search(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const bool stranger = state.range(1) == 0;
+  const zv::SearchThreads threads{static_cast<int>(state.range(2))};
   const Database& db = DatabaseOf(n);
   const auto& probe = stranger ? db.strangerProbe : db.lastProbe;
   int result = 0;
   for (auto _ : state) {
-    result = zv::SearchUsers(db.templates.data(), n, probe.data(), 3, 55, zv::kCandidateListSize, 15, 28);
+    result = zv::SearchUsers(db.templates.data(), n, probe.data(), 3, 55, zv::kCandidateListSize, 15, 28, threads);
     benchmark::DoNotOptimize(result);
   }
   state.counters["time_per_template"] = benchmark::Counter(
       static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["result"] = result;
-  // What the search holds besides the caller's templates: lists, probe cache
-  // and the visiting order.
+  // What the search holds besides the caller's templates: lists, probe cache,
+  // the visiting order and the pre-scores worked out ahead.
   state.counters["search_bytes"] =
-      static_cast<double>(3 * zv::kCandidateListSize * sizeof(int) + sizeof(zv::ProbeCache) + n * sizeof(int));
+      static_cast<double>(3 * zv::kCandidateListSize * sizeof(int) + sizeof(zv::ProbeCache) + 2 * n * sizeof(int));
   state.counters["template_bytes"] = static_cast<double>(db.templates.size());
 }
 BENCHMARK(BM_Search)
-    ->ArgsProduct({{10000, 100000}, {0, 1}})
-    ->ArgNames({"n", "genuine"})
+    ->ArgsProduct({{10000, 100000}, {0, 1}, {1, 0}})
+    ->ArgNames({"n", "genuine", "threads"})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// What the search saves: a full 1:1 decision against every template, on one
+// thread, with the probe that matches nothing.
+void BM_ExhaustiveDecisions(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const Database& db = DatabaseOf(n);
+  int matches = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < n; ++k)
+      matches += zv::DecideMatch(db.templates.data() + static_cast<size_t>(k) * 256, db.strangerProbe.data(), 3, 55,
+                                 15, 28);
+  }
+  benchmark::DoNotOptimize(matches);
+  state.counters["time_per_template"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ExhaustiveDecisions)->Arg(10000)->ArgName("n")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

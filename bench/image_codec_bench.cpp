@@ -1,7 +1,7 @@
 // JPEG encoding and decoding of a 13-megapixel camera frame, as the SDK does
 // it (from and into images in memory). `--write-samples DIR` writes the same
-// frame as DIR/frame.ppm and its JPEG as DIR/frame.jpg, for bench/compare.sh
-// to run cjpeg and djpeg on.
+// frame as DIR/frame.ppm and DIR/frame.bmp and its JPEG as DIR/frame.jpg, for
+// bench/compare.sh to run cjpeg, djpeg and tq_convert on.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -76,11 +76,15 @@ bool WriteSamples(const std::string& folder) {
     std::fwrite(rgb.data(), 1, rgb.size(), ppm);
   }
   std::fclose(ppm);
-  const std::vector<uint8_t>& jpeg = FrameJpeg();
-  FILE* out = std::fopen((folder + "/frame.jpg").c_str(), "wb");
-  if (!out) return false;
-  const bool ok = std::fwrite(jpeg.data(), 1, jpeg.size(), out) == jpeg.size();
-  return std::fclose(out) == 0 && ok;
+  const auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    FILE* out = std::fopen((folder + "/" + name).c_str(), "wb");
+    if (!out) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && ok;
+  };
+  std::vector<uint8_t> bmp;
+  return write("frame.jpg", FrameJpeg()) && tq::EncodeImageMemory(frame, tq::ImageFormat::kBmp, 0, bmp) == TQ_OK &&
+         write("frame.bmp", bmp);
 }
 
 }  // namespace

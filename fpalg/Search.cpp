@@ -1,6 +1,8 @@
 #include "Search.h"
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -9,6 +11,7 @@
 #include "Numeric.h"
 #include "PairGeometry.h"
 #include "Record.h"
+#include "WorkerGroup.h"
 
 namespace zv {
 namespace {
@@ -142,6 +145,12 @@ std::unique_ptr<T[]> TryAllocate(size_t n) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[n]);
 }
 
+int ThreadsFor(int n, const SearchThreads& threads) {
+  if (threads.count > 0) return threads.count;
+  if (n < kParallelSearchMinimum) return 1;
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 }  // namespace
 
 // Once per search, before the first pairing: the detailed scorer only knows
@@ -245,15 +254,18 @@ int SearchClass(const uint8_t* record) {
 }
 
 int SearchUsers(const uint8_t* templates, int n, const uint8_t* probe, int level, int directionTolerance,
-                int listSize, int stopScore, int minutiaLimit) {
+                int listSize, int stopScore, int minutiaLimit, SearchThreads threads) {
   if (n < 0) return kSearchNoMemory;
   const int size = std::clamp(listSize, 1, kMaxCandidateListSize);
+  const int threadCount = std::min(ThreadsFor(n, threads), std::max(n, 1));
+  const int firstBlock = threadCount * std::max(threads.blockPerThread, 1);
   auto scores = TryAllocate<int>(static_cast<size_t>(size));
   auto indices = TryAllocate<int>(static_cast<size_t>(size));
   auto saved = TryAllocate<int>(static_cast<size_t>(size));
   auto cache = std::unique_ptr<ProbeCache>(new (std::nothrow) ProbeCache);
   auto order = TryAllocate<int>(static_cast<size_t>(n));
-  if (!scores || !indices || !saved || !cache || !order) return kSearchNoMemory;
+  auto ahead = TryAllocate<int>(static_cast<size_t>(std::max(n, 1)));
+  if (!scores || !indices || !saved || !cache || !order || !ahead) return kSearchNoMemory;
 
   uint8_t probeRecord[kTzRecordSize];
   std::copy(probe, probe + kTzRecordSize, probeRecord);
@@ -272,17 +284,39 @@ int SearchUsers(const uint8_t* templates, int n, const uint8_t* probe, int level
     }
   }
 
+  std::unique_ptr<WorkerGroup> workers;
+  if (threadCount > 1) {
+    try {
+      workers = std::make_unique<WorkerGroup>(threadCount);
+    } catch (const std::bad_alloc&) {
+      return kSearchNoMemory;
+    }
+  }
+
   // A pre-scoring pass over the templates in visiting order decides at once
   // where the pre-score is high and lists the best; a deciding pass then
-  // tries the listed ones, best first.
+  // tries the listed ones, best first. Pre-scores are worked out ahead (in
+  // parallel) with the probe cache as it stands; only a decision changes the
+  // cache, and then the rest of the block is scored again.
   const auto preScoringPass = [&](auto preScore) {
-    for (int k = 0; k < n; ++k) {
-      const int index = order[k];
-      const int score = preScore(templateAt(index));
-      if (score > kDecideAbove && decide(index)) return index;
-      if (score > 0) list.insert(score, index);
-    }
-    return kSearchNoMatch;
+    int found = kSearchNoMatch;
+    WalkScoredAhead(
+        workers.get(), n, firstBlock, ahead.get(), [&](int k) { return preScore(templateAt(order[k])); },
+        [&](int k, int score) {
+          const int index = order[k];
+          bool cacheChanged = false;
+          if (score > kDecideAbove) {
+            const bool trimmed = cache->relationsTrimmed;
+            if (decide(index)) {
+              found = index;
+              return WalkStep::kStop;
+            }
+            cacheChanged = cache->relationsTrimmed != trimmed;
+          }
+          if (score > 0) list.insert(score, index);
+          return cacheChanged ? WalkStep::kRescore : WalkStep::kGoOn;
+        });
+    return found;
   };
   const auto decidingPass = [&] {
     for (int k = 0; k < size; ++k) {

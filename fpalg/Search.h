@@ -100,10 +100,21 @@ bool DecideUserMatch(ProbeCache& cache, const uint8_t* templateData, int level, 
 // Pattern class (0..4) of a record as the search buckets it.
 int SearchClass(const uint8_t* record);
 
+// How a search spreads its pre-scores over threads. The result never depends
+// on it: pre-scores are worked out ahead in blocks, in parallel, and then
+// taken in visiting order by the calling thread, which alone decides; when a
+// decision changes the probe cache (the trim), the rest of the block is
+// scored again. Blocks double in length along the walk.
+constexpr int kParallelSearchMinimum = 512;
+struct SearchThreads {
+  int count = 0;            // 0: every core; the calling thread alone below kParallelSearchMinimum
+  int blockPerThread = 64;  // templates per thread in the first block scored ahead
+};
+
 // Templates: n x 256 bytes back to back; probe: 256 bytes of which the first
 // 128 are read. Returns the 0-based index of the accepted template, or one of
 // the kSearch codes above.
 int SearchUsers(const uint8_t* templates, int n, const uint8_t* probe, int level, int directionTolerance,
-                int listSize, int stopScore, int minutiaLimit);
+                int listSize, int stopScore, int minutiaLimit, SearchThreads threads = {});
 
 }  // namespace zv

@@ -13,15 +13,35 @@ AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {}
 
 AtomicFile::~AtomicFile() { Discard(); }
 
+namespace {
+
+// The permission bits the new file gets: those of the file it replaces, or
+// the usual ones for a new document. False when the caller may not write
+// the existing file: the rename would replace it all the same.
+bool ModeForReplacement(const std::string& target, mode_t& mode) {
+  struct stat existing {};
+  if (stat(target.c_str(), &existing) == 0) {
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    mode = existing.st_mode & 07777;
+    return true;
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  mode = 0666 & ~mask;
+  return true;
+}
+
+}  // namespace
+
 bool AtomicFile::Open() {
   if (file_) return true;
+  mode_t mode = 0;
+  if (!ModeForReplacement(target_, mode)) return false;
   std::string pattern = target_ + ".tmpXXXXXX";
   const int fd = mkstemp(pattern.data());
   if (fd < 0) return false;
-  // mkstemp creates 0600; a saved document gets the usual permissions.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  // mkstemp creates 0600.
+  fchmod(fd, mode);
   file_ = fdopen(fd, "wb");
   if (!file_) {
     close(fd);

@@ -3,6 +3,8 @@
 // data goes to a temporary file in the same folder (created exclusively),
 // which is renamed over the target only once everything was written and
 // flushed. Dropping the writer without Commit() removes the temporary file.
+// An existing target is replaced only when the caller may write it, and its
+// permission bits carry over to the new file.
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -17,7 +19,7 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // False when the temporary file could not be created (folder missing,
-  // no permission).
+  // no permission) or the existing target may not be written.
   bool Open();
   // The temporary file, for libraries that write through a FILE*.
   FILE* Stream() { return file_; }

@@ -1,5 +1,7 @@
 #include "platform/EventTarget.h"
 
+#include "platform/EventHandOver.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QThread>
@@ -14,19 +16,6 @@ namespace {
 
 const auto kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const auto kTimerRequestEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-// Qt's queue hands events between threads under its own locks. Each hand-over
-// is also published through this counter, which the receiver reads before it
-// touches the event: tools that see only our code (ThreadSanitizer with the
-// distribution's Qt) then see the order that the queue guarantees.
-std::atomic<uint64_t> g_handovers{0};
-
-void HandOver(QObject* receiver, QEvent* event) {
-  g_handovers.fetch_add(1, std::memory_order_release);
-  QCoreApplication::postEvent(receiver, event);
-}
-
-void TakeHandOver() { (void)g_handovers.load(std::memory_order_acquire); }
 
 // A sender on another thread waits here for the owner to answer.
 struct PendingSend {
@@ -89,20 +78,20 @@ intptr_t EventTarget::Deliver(uint32_t message, uintptr_t wParam, intptr_t lPara
 }
 
 void EventTarget::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  HandOver(this, new MessageEvent(message, wParam, lParam));
+  HandOverEvent(this, new MessageEvent(message, wParam, lParam));
 }
 
 intptr_t EventTarget::Send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   if (OnOwnerThread()) return Deliver(message, wParam, lParam);
   PendingSend pending;
-  HandOver(this, new MessageEvent(message, wParam, lParam, &pending));
+  HandOverEvent(this, new MessageEvent(message, wParam, lParam, &pending));
   std::unique_lock<std::mutex> lock(pending.mutex);
   pending.answered.wait(lock, [&] { return pending.done; });
   return pending.result;
 }
 
 bool EventTarget::event(QEvent* event) {
-  TakeHandOver();
+  TakeEventHandOver();
   if (event->type() == kTimerRequestEvent) {
     const auto* request = static_cast<TimerRequestEvent*>(event);
     if (request->start)
@@ -141,14 +130,14 @@ void EventTarget::SetTimer(uint32_t id, int intervalMs) {
   if (OnOwnerThread())
     StartTimerHere(id, intervalMs);
   else
-    HandOver(this, new TimerRequestEvent(id, intervalMs, true));
+    HandOverEvent(this, new TimerRequestEvent(id, intervalMs, true));
 }
 
 void EventTarget::KillTimer(uint32_t id) {
   if (OnOwnerThread())
     KillTimerHere(id);
   else
-    HandOver(this, new TimerRequestEvent(id, 0, false));
+    HandOverEvent(this, new TimerRequestEvent(id, 0, false));
 }
 
 }  // namespace platform

@@ -110,7 +110,7 @@ TqResult OpenCameraStream(TqCameraRec& camera, CameraFrameProc frameProc, void* 
   camera.stillUser = stillUser;
   CurrentFormat native;
   if (ReadDeviceFormat(*camera.port, native) != TQ_OK) return TQ_E_DEVICE;
-  if (TqResult r = camera.pipeline.Configure(native, camera.outputWidth, camera.outputHeight)) return r;
+  if (TqResult r = camera.pipeline.Configure(native, camera.outputWidth.load(), camera.outputHeight.load())) return r;
   std::unique_ptr<StillButton> button;
   if (stillProc) {
     button = camera.port->CompanionButton();
@@ -154,9 +154,8 @@ TqResult ReadCameraFormat(TqCameraRec& camera, CameraFormat& format) {
 
 TqResult GetCameraFormat(TqCameraRec& camera, CameraFormat& format) {
   if (TqResult r = ReadCameraFormat(camera, format)) return r;
-  std::lock_guard<std::mutex> lock(camera.streamLock);
-  if (camera.outputWidth != 0) format.width = camera.outputWidth;
-  if (camera.outputHeight != 0) format.height = camera.outputHeight;
+  if (const int32_t width = camera.outputWidth.load()) format.width = width;
+  if (const int32_t height = camera.outputHeight.load()) format.height = height;
   return TQ_OK;
 }
 
@@ -164,6 +163,7 @@ TqResult SetCameraFormat(TqCameraRec& camera, const CameraFormat& request) {
   if (request.subtype != TQ_CAMERA_SUBTYPE_YUY2 && request.subtype != TQ_CAMERA_SUBTYPE_MJPG) return TQ_E_BAD_ARGUMENT;
   // A rate of 0 (a settings file can hold one) has no frame time.
   if (request.frameRate <= 0) return TQ_E_BAD_ARGUMENT;
+  if (InOwnCallback(camera)) return TQ_E_BUSY;  // its stream is open
   std::lock_guard<std::mutex> lock(camera.streamLock);
   if (camera.stream) return TQ_E_BUSY;
   CameraFormat device = request;

@@ -5,8 +5,9 @@
 //
 // The stream fields change only in the exports that open, close and destroy
 // the stream, under `streamLock`; callbacks run on the streaming thread
-// without it. Formats are set only while no stream is open. Property calls
+// without it, and nothing a callback may call waits for it. Formats are set only while no stream is open. Property calls
 // go straight to the port from any thread.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,8 +31,10 @@ struct TqCameraRec {
   std::unique_ptr<tq::capture::VideoPort> port;
 
   int32_t firstFrameTimeoutMs = 4000;  // how long an opening stream waits for a frame
-  int32_t outputWidth = 0;  // 0: frames keep the device's size
-  int32_t outputHeight = 0;
+  // 0: frames keep the device's size. Written while no stream runs; read
+  // without the stream lock, so that a frame callback may ask for the format.
+  std::atomic<int32_t> outputWidth{0};
+  std::atomic<int32_t> outputHeight{0};
 
   std::mutex streamLock;
   std::unique_ptr<tq::capture::V4l2Stream> stream;  // non-null exactly while a stream is open

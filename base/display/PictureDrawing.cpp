@@ -1,40 +1,82 @@
 #include "display/PictureDrawing.h"
 
 #include <algorithm>
-
-#include "platform/Bitmap.h"
+#include <cmath>
 
 namespace tq::display {
 namespace {
 
-template <typename Image>
-void DrawBottomUp(QPainter& painter, const QRectF& target, const Image& image, int32_t bitCount,
-                  const QRectF& source, bool smooth) {
-  if (target.isEmpty() || source.isEmpty()) return;
-  // The view's row 0 is the picture's bottom row: draw the mirrored source
-  // part through a transform that flips the target back.
-  const QImage view = platform::PaintView(image.bits, image.width, image.height, image.widthStep, bitCount);
-  const QRectF flipped(source.left(), image.height - source.bottom(), source.width(), source.height());
-  painter.save();
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-  painter.translate(0, target.top() + target.bottom());
-  painter.scale(1, -1);
-  painter.drawImage(target, view, flipped);
-  painter.restore();
+inline uint32_t Opaque(uint8_t r, uint8_t g, uint8_t b) {
+  return 0xff000000u | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+}
+
+inline uint8_t Mix(uint32_t under, uint32_t over, uint32_t alpha) {
+  return static_cast<uint8_t>((over * alpha + under * (255 - alpha) + 127) / 255);
+}
+
+// Runs pixel(targetPixel, sourceX, sourceY) for every target pixel of the
+// stretched rectangle inside the clip, with the nearest source pixel.
+template <typename Pixel>
+void ForEachStretched(QImage& target, const QRectF& to, const QRectF& from, const QRect& clip, int sourceWidth,
+                      int sourceHeight, Pixel pixel) {
+  if (to.width() <= 0 || to.height() <= 0 || from.width() <= 0 || from.height() <= 0) return;
+  const QRect area = clip.intersected(target.rect())
+                         .intersected(QRect(QPoint(static_cast<int>(std::floor(to.left())),
+                                                   static_cast<int>(std::floor(to.top()))),
+                                            QPoint(static_cast<int>(std::ceil(to.right())) - 1,
+                                                   static_cast<int>(std::ceil(to.bottom())) - 1)));
+  if (area.isEmpty()) return;
+  const double scaleX = from.width() / to.width(), scaleY = from.height() / to.height();
+  std::vector<int> columns(static_cast<size_t>(area.width()));
+  for (int x = area.left(); x <= area.right(); ++x)
+    columns[x - area.left()] =
+        std::clamp(static_cast<int>(std::floor(from.left() + (x + 0.5 - to.left()) * scaleX)), 0, sourceWidth - 1);
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const int sy =
+        std::clamp(static_cast<int>(std::floor(from.top() + (y + 0.5 - to.top()) * scaleY)), 0, sourceHeight - 1);
+    auto* row = reinterpret_cast<uint32_t*>(target.scanLine(y));
+    for (int x = area.left(); x <= area.right(); ++x) pixel(row[x], columns[x - area.left()], sy);
+  }
 }
 
 }  // namespace
 
 QColor ColourOf(uint32_t c, int alpha) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff, alpha); }
 
-void DrawImagePart(QPainter& painter, const QRectF& target, const TqImageRec& image, const QRectF& source,
-                   bool smooth) {
-  DrawBottomUp(painter, target, image, BitCountOfType(image.type), source, smooth);
+void FillRect(QImage& target, const QRect& rect, QRgb colour) {
+  const QRect area = rect.intersected(target.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    std::fill_n(reinterpret_cast<uint32_t*>(target.scanLine(y)) + area.left(), area.width(), colour | 0xff000000u);
 }
 
-void DrawImagePart(QPainter& painter, const QRectF& target, const TqAlphaImageRec& image, const QRectF& source,
-                   bool smooth) {
-  DrawBottomUp(painter, target, image, 32, source, smooth);
+void DarkenRegion(QImage& target, const QRegion& region, int opacity) {
+  const uint32_t keep = static_cast<uint32_t>(255 - std::clamp(opacity, 0, 255));
+  const auto dark = [keep](uint32_t c) { return (c * keep + 127) / 255; };
+  for (const QRect& rect : region.intersected(target.rect())) {
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+      auto* p = reinterpret_cast<uint32_t*>(target.scanLine(y)) + rect.left();
+      for (int x = 0; x < rect.width(); ++x, ++p)
+        *p = 0xff000000u | (dark((*p >> 16) & 0xff) << 16) | (dark((*p >> 8) & 0xff) << 8) | dark(*p & 0xff);
+    }
+  }
+}
+
+void StretchImage(QImage& target, const QRectF& to, const TqImageRec& image, const QRectF& from, const QRect& clip) {
+  const bool grey = image.type == TQ_IMAGE_GRAY;
+  ForEachStretched(target, to, from, clip, image.width, image.height, [&](uint32_t& out, int sx, int sy) {
+    const uint8_t* p = PictureRow(image, sy) + sx * (grey ? 1 : 3);
+    out = grey ? Opaque(p[0], p[0], p[0]) : Opaque(p[2], p[1], p[0]);
+  });
+}
+
+void StretchImage(QImage& target, const QRectF& to, const TqAlphaImageRec& image, const QRectF& from,
+                  const QRect& clip) {
+  ForEachStretched(target, to, from, clip, image.width, image.height, [&](uint32_t& out, int sx, int sy) {
+    const uint8_t* p = PictureRow(image, sy) + sx * 4;
+    const uint32_t alpha = p[3];
+    if (alpha == 0) return;
+    out = Opaque(Mix((out >> 16) & 0xff, p[2], alpha), Mix((out >> 8) & 0xff, p[1], alpha), Mix(out & 0xff, p[0], alpha));
+  });
 }
 
 void BlitColourImage(const TqImageRec& image, QImage& target, int32_t x, int32_t y) {
@@ -44,16 +86,18 @@ void BlitColourImage(const TqImageRec& image, QImage& target, int32_t x, int32_t
   for (int32_t ty = y0; ty < y1; ++ty) {
     const uint8_t* from = PictureRow(image, image.roi.top + ty - y) + (image.roi.left + x0 - x) * 3;
     auto* to = reinterpret_cast<uint32_t*>(target.scanLine(ty)) + x0;
-    for (int32_t tx = x0; tx < x1; ++tx, from += 3)
-      *to++ = 0xff000000u | (uint32_t{from[2]} << 16) | (uint32_t{from[1]} << 8) | from[0];
+    for (int32_t tx = x0; tx < x1; ++tx, from += 3) *to++ = Opaque(from[2], from[1], from[0]);
   }
 }
 
-void PaintBackground(QPainter& painter, const QRect& area, const TqImageRec* picture, uint32_t colour) {
-  if (picture)
-    DrawImagePart(painter, QRectF(area), *picture, QRectF(0, 0, picture->width, picture->height));
-  else
-    painter.fillRect(area, ColourOf(colour));
+void PaintBackground(QImage& target, const QRect& area, const QRegion& visible, const TqImageRec* picture,
+                     uint32_t colour) {
+  for (const QRect& part : visible.intersected(area)) {
+    if (picture)
+      StretchImage(target, QRectF(area), *picture, QRectF(0, 0, picture->width, picture->height), part);
+    else
+      FillRect(target, part, ColourOf(colour).rgb());
+  }
 }
 
 }  // namespace tq::display

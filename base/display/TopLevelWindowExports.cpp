@@ -1,6 +1,5 @@
 // A plain top-level window for callers without a toolkit of their own, so
 // that they have something to parent viewers and show windows to.
-#include <QCoreApplication>
 #include <QWidget>
 #include <mutex>
 #include <string>
@@ -23,8 +22,7 @@ extern "C" {
 
 TQAPI TqResult TqCreateTopLevelWindow(const wchar_t* title, int32_t width, int32_t height, TqWnd* window) {
   if (TqResult r = tq::Gate().Out(window).Arg(width > 0 && height > 0)) return r;
-  if (!QCoreApplication::instance()) return TQ_E_FAILED;
-  if (!tq::display::OnGuiThread()) return TQ_E_WRONG_THREAD;
+  if (TqResult r = tq::display::WindowMakingThread()) return r;
   return tq::Guarded([&] {
     auto* widget = new QWidget;
     if (title) widget->setWindowTitle(QString::fromWCharArray(title));

@@ -1,6 +1,7 @@
 #include "display/WindowHandles.h"
 
 #include <QApplication>
+#include <QThread>
 
 namespace tq::display {
 
@@ -13,6 +14,13 @@ QWidget* LiveWidget(TqWnd handle) {
   return nullptr;
 }
 
+bool HasGuiApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+TqResult WindowMakingThread() {
+  if (!HasGuiApplication()) return TQ_E_FAILED;
+  return OnGuiThread() ? TQ_OK : TQ_E_WRONG_THREAD;
+}
+
 bool OnGuiThread() {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   return app && app->thread() == QThread::currentThread();
@@ -20,9 +28,3 @@ bool OnGuiThread() {
 
 }  // namespace tq::display
 
-#include "display/WindowMessage.h"
-
-QEvent::Type tq::display::WindowMessage::EventType() {
-  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-  return type;
-}

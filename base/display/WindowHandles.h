@@ -13,23 +13,13 @@ inline TqWnd HandleOf(QWidget* widget) { return reinterpret_cast<TqWnd>(widget);
 // (never dereferenced then). GUI thread only.
 QWidget* LiveWidget(TqWnd handle);
 
+// True while a GUI application object exists (windows can be made).
+bool HasGuiApplication();
 // True on the thread of the GUI application object (false without one).
 bool OnGuiThread();
 
-// Runs `work` on the widget's thread: at once when called there, else as a
-// queued call that is dropped if the widget goes first. Never blocks.
-template <typename Work>
-void RunOnWidgetThread(QWidget* widget, Work&& work);
+// The checks of every export that makes a window, after the common ones:
+// 1 without a GUI application, 6 off its thread.
+TqResult WindowMakingThread();
 
 }  // namespace tq::display
-
-#include <QMetaObject>
-#include <QThread>
-
-template <typename Work>
-void tq::display::RunOnWidgetThread(QWidget* widget, Work&& work) {
-  if (widget->thread() == QThread::currentThread())
-    work();
-  else
-    QMetaObject::invokeMethod(widget, std::forward<Work>(work), Qt::QueuedConnection);
-}

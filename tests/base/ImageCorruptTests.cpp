@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "Image/document/ImageDocument.h"
 #include "Image/files/ImageCodec.h"
 #include "TqBase.h"
 #include "base/ImageTestSupport.h"
@@ -67,6 +68,7 @@ struct Damage {
   const char* what;
   tq::ImageFormat format;
   std::function<void(std::vector<uint8_t>&)> apply;
+  bool inHeader = true;  // the page reader refuses it at open
 };
 
 void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
@@ -90,7 +92,8 @@ TEST_F(CorruptImages, DamagedHeadersAreNotDecodable) {
       {"jpeg zero height", tq::ImageFormat::kJpeg,
        [](auto& b) { b[Find(b, {0xff, 0xc0}) + 5] = 0, b[Find(b, {0xff, 0xc0}) + 6] = 0; }},
       {"png IHDR checksum", tq::ImageFormat::kPng, [](auto& b) { b[16] ^= 0x40; }},
-      {"png data checksum", tq::ImageFormat::kPng, [](auto& b) { b[Find(b, {'I', 'D', 'A', 'T'}) + 6] ^= 1; }},
+      {"png data checksum", tq::ImageFormat::kPng, [](auto& b) { b[Find(b, {'I', 'D', 'A', 'T'}) + 6] ^= 1; },
+       false},
       {"tiff directory beyond the end", tq::ImageFormat::kTiff, [](auto& b) { Put32(b, 4, 0x7ffffff0); }},
       {"tiff byte order", tq::ImageFormat::kTiff, [](auto& b) { b[0] = 'M', b[1] = 'M'; }},
       {"gif frame of no width", tq::ImageFormat::kGif,
@@ -102,12 +105,24 @@ TEST_F(CorruptImages, DamagedHeadersAreNotDecodable) {
     ASSERT_EQ(tq::EncodeImageMemory(*picture, damage.format, 90, bytes), TQ_OK);
     damage.apply(bytes);
     EXPECT_EQ(Decode(bytes), TQ_E_NOT_DECODABLE) << damage.what;
+    TqImageReaderRec* reader = nullptr;
+    const TqResult opened = tq::OpenImageReaderBytes(bytes, &reader);
+    if (damage.inHeader) {
+      EXPECT_EQ(opened, TQ_E_NOT_DECODABLE) << damage.what << ": the reader opens it";
+    } else if (opened == TQ_OK) {
+      TqImageRec* page = nullptr;
+      EXPECT_EQ(tq::LoadImageReaderPage(*reader, 0, TQ_IMAGE_AUTO, &page), TQ_E_NOT_DECODABLE) << damage.what;
+    }
+    delete reader;
   }
   for (const std::vector<uint8_t>& stub :
        {std::vector<uint8_t>{'B', 'M'}, std::vector<uint8_t>{0xff, 0xd8, 0xff}, std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a'},
         std::vector<uint8_t>{'I', 'I', 42, 0}, std::vector<uint8_t>{0x89, 'P', 'N', 'G', 13, 10, 26, 10},
-        std::vector<uint8_t>{}, std::vector<uint8_t>{'%', 'P', 'D', 'F'}})
+        std::vector<uint8_t>{}, std::vector<uint8_t>{'%', 'P', 'D', 'F'}}) {
     EXPECT_EQ(Decode(stub), TQ_E_NOT_DECODABLE) << stub.size();
+    TqImageReaderRec* reader = nullptr;
+    EXPECT_EQ(tq::OpenImageReaderBytes(stub, &reader), TQ_E_NOT_DECODABLE) << stub.size();
+  }
 }
 
 // A small deterministic generator, so every run mutates the same way.

@@ -57,16 +57,22 @@ TEST_F(ImageObject, BadShapesAreRefusedAndTheHandleUntouched) {
   struct Case {
     int32_t width, height, type;
   };
-  for (Case c : {Case{0, 3, 1}, {3, 0, 1}, {-1, 3, 1}, {3, -5, 2}, {3, 3, 3}, {3, 3, 0}, {100000, 100000, 1},
-                 {INT32_MAX, 2, 2}}) {
+  for (Case c : {Case{0, 3, 1}, {3, 0, 1}, {-1, 3, 1}, {3, -5, 2}, {3, 3, 3}, {3, 3, 0}}) {
     TqImage image = reinterpret_cast<TqImage>(0x1);
     EXPECT_EQ(TqCreateImage(c.width, c.height, c.type, &image), TQ_E_BAD_ARGUMENT) << c.width << "x" << c.height;
+    EXPECT_EQ(image, reinterpret_cast<TqImage>(0x1));
+  }
+  // Legal sizes whose pixels lie beyond 32-bit byte offsets: memory that
+  // cannot be had, not a bad argument.
+  for (Case c : {Case{100000, 100000, 1}, {INT32_MAX, 2, 2}, {30000, 30000, 1}}) {
+    TqImage image = reinterpret_cast<TqImage>(0x1);
+    EXPECT_EQ(TqCreateImage(c.width, c.height, c.type, &image), TQ_E_NO_MEMORY) << c.width << "x" << c.height;
     EXPECT_EQ(image, reinterpret_cast<TqImage>(0x1));
   }
   EXPECT_EQ(TqCreateImage(4, 4, 1, nullptr), TQ_E_BAD_ARGUMENT);
   TqAlphaImage alpha = nullptr;
   EXPECT_EQ(TqCreateAlphaImage(0, 4, &alpha), TQ_E_BAD_ARGUMENT);
-  EXPECT_EQ(TqCreateAlphaImage(INT32_MAX / 2, 4, &alpha), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqCreateAlphaImage(INT32_MAX / 2, 4, &alpha), TQ_E_NO_MEMORY);
   EXPECT_EQ(alpha, nullptr);
 }
 
@@ -140,7 +146,9 @@ TEST_F(ImageObject, WrappedPixelsAreSharedAndHaveNoSection) {
   EXPECT_EQ(TqCreateImageWithRawData(memory.data(), 5, 3, 5, 2, &image), TQ_OK);
   TqDestroyImage(image);
   EXPECT_EQ(TqCreateImageWithRawData(memory.data(), 5, 3, 15, 4, &image), TQ_E_BAD_ARGUMENT);
-  EXPECT_EQ(TqCreateImageWithRawData(memory.data(), 1 << 20, 1 << 12, 3 << 20, 1, &image), TQ_E_BAD_ARGUMENT);
+  // A legal shape beyond 32-bit offsets: not a bad argument, an image that
+  // cannot be had.
+  EXPECT_EQ(TqCreateImageWithRawData(memory.data(), 1 << 20, 1 << 12, 3 << 20, 1, &image), TQ_E_NO_MEMORY);
   TqAlphaImage alpha = nullptr;
   EXPECT_EQ(TqCreateAlphaImageWithRawData(memory.data(), 5, 2, 19, &alpha), TQ_E_BAD_ARGUMENT);
   ASSERT_EQ(TqCreateAlphaImageWithRawData(memory.data(), 5, 2, 20, &alpha), TQ_OK);

@@ -177,6 +177,25 @@ TEST_F(ImageOps, GreyScaleKeepsTheTypeAndWorksInPlace) {
   EXPECT_EQ(TqGrayScaleImage(original.get(), grey.get()), TQ_E_BAD_ARGUMENT);
 }
 
+// Rows long enough for the vector loops and their chunking (4096 pixels),
+// with an odd tail, in place and into another image.
+TEST_F(ImageOps, GreyScaleOfWideRowsMatchesTheFormula) {
+  Image source = MakeImage(4096 + 37, 3, TQ_IMAGE_COLOR);
+  FillPattern(*source, 11);
+  const std::vector<uint8_t> before = Pixels(*source);
+  Image target = MakeImage(4096 + 37, 3, TQ_IMAGE_COLOR);
+  ASSERT_EQ(TqGrayScaleImage(source.get(), target.get()), TQ_OK);
+  EXPECT_EQ(Pixels(*source), before);
+  ASSERT_EQ(TqGrayScaleImage(source.get(), nullptr), TQ_OK);
+  EXPECT_EQ(Pixels(*source), Pixels(*target));
+  const std::vector<uint8_t> after = Pixels(*target);
+  for (size_t i = 0; i < before.size(); i += 3) {
+    const uint8_t g = tq::GreyOf(before[i], before[i + 1], before[i + 2]);
+    ASSERT_TRUE(after[i] == g && after[i + 1] == g && after[i + 2] == g) << i / 3;
+    if (i > 300) i += 3 * 97;  // a sample of the rest
+  }
+}
+
 TEST_F(ImageOps, InversionBlendResizeAndAlphaKeyFollowTheirFormulas) {
   Image coded = MakeCoded(12, 8, TQ_IMAGE_GRAY);
   const ImageROI roi{2, 1, 9, 6};

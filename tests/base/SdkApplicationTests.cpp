@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "SdkFixture.h"
-#include "platform/Font.h"
+#include "core/sdk/FontRecord.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ TEST_F(SdkApplicationTest, FontsCopyTheDescriptionWithATerminatedFaceName) {
   EXPECT_EQ(font->info.height, -30);
   EXPECT_EQ(font->info.escapement, 450);
   EXPECT_EQ(std::wstring(font->info.faceName), std::wstring(31, L'F'));
-  EXPECT_EQ(platform::ToQFont(font->info).pixelSize(), 30);
+  EXPECT_EQ(tq::ToQFont(font->info).pixelSize(), 30);
   EXPECT_EQ(TqDestroyFont(font), TQ_OK);
 
   EXPECT_EQ(TqCreateFont(nullptr, &font), TQ_E_BAD_ARGUMENT);

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <regex>
+#include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -212,6 +214,33 @@ TEST_F(SdkLogTest, TwoProcessesLoggingAtOnceNeverTearALine) {
   }
   EXPECT_EQ(next[0], 300);
   EXPECT_EQ(next[1], 300);
+}
+
+// Waits up to `seconds` for the child; kills it when it is still running.
+bool ExitsWithin(pid_t child, int seconds, int& status) {
+  for (int waited = 0; waited < seconds * 100; ++waited) {
+    if (waitpid(child, &status, WNOHANG) == child) return true;
+    usleep(10000);
+  }
+  kill(child, SIGKILL);
+  WaitChild(child);
+  return false;
+}
+
+TEST_F(SdkLogTest, ALogPathThatIsNoRegularFileIsSkipped) {
+  const std::string fifo = tqtest::TestDir() + "/log.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = tqtest::TestDir() + "/log.folder";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  for (const std::string& path : {fifo, folder, std::string("/dev/null")}) {
+    WriteSdkIni("[Sdk]\nLogName=Stress\nLogPathName=" + path + "\n");
+    // A child, so that a start-up that blocks cannot hang the tests.
+    const pid_t child = StartSdkChild({"log", "3", "A"});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_TRUE(ExitsWithin(child, 30, status)) << path << ": start-up blocked";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << path << ": " << status;
+  }
 }
 
 TEST(SdkChannelsTest, SplitKeepsTokensAsWrittenAndDropsEmptyOnes) {

@@ -3,8 +3,8 @@
 #include <QFontMetrics>
 
 #include "SdkFixture.h"
+#include "core/sdk/FontRecord.h"
 #include "core/sdk/SdkTextPlacement.h"
-#include "platform/Font.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ class SdkStrLocationTest : public SdkTest {
   // The unturned box: the text's advance corrected by the first character's
   // bearings, and the font's height.
   static std::pair<int, int> Extent(TqFont font, const QString& text) {
-    const QFontMetrics metrics(platform::ToQFont(font->info));
+    const QFontMetrics metrics(tq::ToQFont(font->info));
     return {metrics.horizontalAdvance(text) + metrics.leftBearing(text[0]) - metrics.rightBearing(text[0]),
             metrics.height()};
   }

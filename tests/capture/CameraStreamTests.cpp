@@ -18,6 +18,10 @@ using namespace captest;
 
 namespace {
 
+// Frames come at once; the time-outs only bound a failing test, also on a
+// loaded machine under a sanitizer.
+constexpr std::chrono::seconds kPatience(30);
+
 // What the callbacks saw; filled on the streaming thread.
 struct Frames {
   std::mutex mutex;
@@ -99,7 +103,7 @@ TEST_F(CameraStreamTest, Yuy2FramesArriveBottomUpInBgrOrder) {
   const std::vector<uint8_t> yuy2 = ToYuy2(picture, 640);
   TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 320, 240), FixedFramesProducer({yuy2}));
   ASSERT_EQ(TqOpenCameraStream(camera, &Frames::OnFrame, &frames), TQ_OK);
-  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 2; }));
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 2; }, kPatience));
   EXPECT_EQ(TqCloseCameraStream(camera), TQ_OK);
 
   cv::Mat expected;
@@ -119,7 +123,7 @@ TEST_F(CameraStreamTest, MjpgFramesWithoutHuffmanTablesDecodeAndTruncatedOnesAre
   // Every second frame is cut short.
   TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_MJPEG, 320, 240), FixedFramesProducer({good, cut, next, cut}));
   ASSERT_EQ(TqOpenCameraStream(camera, &Frames::OnFrame, &frames), TQ_OK);
-  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 4; }));
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 4; }, kPatience));
   EXPECT_EQ(TqCloseCameraStream(camera), TQ_OK);
 
   std::lock_guard<std::mutex> lock(frames.mutex);
@@ -148,7 +152,7 @@ TEST_F(CameraStreamTest, ShortYuy2FramesAreDroppedAndTheStreamGoesOn) {
                            return inner(request, buffer, capacity);
                          });
   ASSERT_EQ(TqOpenCameraStream(camera, &Frames::OnFrame, &frames), TQ_OK);
-  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 3; }));
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 3; }, kPatience));
   EXPECT_EQ(TqCloseCameraStream(camera), TQ_OK);
   EXPECT_GE(made.load(), 5);  // the short ones were made but never delivered
   EXPECT_LE(frames.Count() * 2, static_cast<size_t>(made.load()) + 1);
@@ -177,11 +181,11 @@ TEST_F(CameraStreamTest, StreamStatesAndTheirResults) {
   tqtest::PumpFor(std::chrono::milliseconds(30));
   EXPECT_EQ(frames.Count(), whilePaused);
   EXPECT_EQ(TqResumeCameraStream(camera), TQ_OK);
-  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() > whilePaused + 2; }));
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() > whilePaused + 2; }, kPatience));
 
   // The button makes the next frame a still, for the still callback.
   fake.device->PressButton();
-  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Stills() == 1; }));
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Stills() == 1; }, kPatience));
   {
     std::lock_guard<std::mutex> lock(frames.mutex);
     EXPECT_EQ(frames.stillCamera, camera);
@@ -217,9 +221,38 @@ TEST_F(CameraStreamTest, ACallbackCannotStopItsOwnStream) {
   ASSERT_TRUE(tqtest::PumpUntil([&] {
     std::lock_guard<std::mutex> lock(stopper.mutex);
     return !stopper.results.empty();
-  }));
+  }, kPatience));
   EXPECT_EQ(stopper.results, (std::vector<TqResult>{TQ_E_DEVICE, TQ_E_DEVICE, TQ_E_DEVICE, TQ_E_BUSY}));
   EXPECT_TRUE(fake.device->Streaming());
+  EXPECT_EQ(TqDestroyCamera(camera), TQ_OK);
+}
+
+// A callback asking for its camera's format while another thread closes or
+// pauses the stream must not wait for that thread (which waits for it).
+struct FormatReader {
+  std::atomic<int> frames{0};
+  std::atomic<int> wrong{0};
+  static void OnFrame(TqCamera camera, TqImage, void* user) {
+    auto* self = static_cast<FormatReader*>(user);
+    CameraFormat format{};
+    if (TqGetCameraFormat(camera, &format) != TQ_OK || format.width != 64) ++self->wrong;
+    const CameraFormat same{TQ_CAMERA_SUBTYPE_YUY2, 30, 64, 48};
+    if (TqSetCameraFormat(camera, &same) != TQ_E_BUSY) ++self->wrong;
+    ++self->frames;
+  }
+};
+
+TEST_F(CameraStreamTest, CallbacksMayAskForTheFormatWhileTheStreamIsPausedOrClosed) {
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
+  FormatReader reader;
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_EQ(TqOpenCameraStream(camera, &FormatReader::OnFrame, &reader), TQ_OK);
+    EXPECT_EQ(TqPauseCameraStream(camera), TQ_OK);
+    EXPECT_EQ(TqResumeCameraStream(camera), TQ_OK);
+    EXPECT_EQ(TqCloseCameraStream(camera), TQ_OK);
+  }
+  EXPECT_GT(reader.frames.load(), 0);
+  EXPECT_EQ(reader.wrong.load(), 0);
   EXPECT_EQ(TqDestroyCamera(camera), TQ_OK);
 }
 
@@ -242,12 +275,14 @@ TEST_F(CameraStreamTest, FramesAreScaledUpToAnEnlargedSize) {
   model.largestWidth = 2592;
   model.largestHeight = 1944;
   models.models = {model};
-  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 1600, 1200, 15), Yuy2Producer(), models);
+  // Grey frames: only their size matters here, and they cost nothing to make.
+  const std::vector<uint8_t> grey(1600 * 1200 * 2, 0x80);
+  TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 1600, 1200, 15), FixedFramesProducer({grey}), models);
   const CameraFormat enlarged{TQ_CAMERA_SUBTYPE_YUY2, 15, 2592, 1944};
   ASSERT_EQ(TqSetCameraFormat(camera, &enlarged), TQ_OK);
   EXPECT_EQ(fake.device->CurrentWidth(), 1600u);
   ASSERT_EQ(TqOpenCameraStream(camera, &Frames::OnFrame, &frames), TQ_OK);
-  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 2; }));
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 2; }, kPatience));
   EXPECT_EQ(TqCloseCameraStream(camera), TQ_OK);
   {
     std::lock_guard<std::mutex> lock(frames.mutex);
@@ -259,7 +294,7 @@ TEST_F(CameraStreamTest, FramesAreScaledUpToAnEnlargedSize) {
   const CameraFormat native{TQ_CAMERA_SUBTYPE_YUY2, 15, 1600, 1200};
   ASSERT_EQ(TqSetCameraFormat(camera, &native), TQ_OK);
   ASSERT_EQ(TqOpenCameraStream(camera, &Frames::OnFrame, &frames), TQ_OK);
-  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 1; }));
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 1; }, kPatience));
   EXPECT_EQ(TqCloseCameraStream(camera), TQ_OK);
   EXPECT_EQ(frames.pictures[0].size(), cv::Size(1600, 1200));
   EXPECT_EQ(TqDestroyCamera(camera), TQ_OK);
@@ -268,13 +303,13 @@ TEST_F(CameraStreamTest, FramesAreScaledUpToAnEnlargedSize) {
 TEST_F(CameraStreamTest, UnplugWhileStreamingEndsTheStreamAndDetachesTheCamera) {
   TqCamera camera = Open(SingleFormatSetup(V4L2_PIX_FMT_YUYV, 64, 48), Yuy2Producer());
   ASSERT_EQ(TqOpenCameraStream(camera, &Frames::OnFrame, &frames), TQ_OK);
-  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 2; }));
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return frames.Count() >= 2; }, kPatience));
   machine.Unplug(fake);
   ASSERT_TRUE(tqtest::PumpUntil([&] {
     int32_t index = 0;
     TqGetCameraIndex(camera, &index);
     return index == -1 && camera->stream->Ended();
-  }));
+  }, kPatience));
   const size_t afterEnd = frames.Count();
   tqtest::PumpFor(std::chrono::milliseconds(30));
   EXPECT_EQ(frames.Count(), afterEnd);

@@ -48,6 +48,13 @@ void ManualClock::Advance(int64_t ms) {
   now_ = end;
 }
 
+std::optional<int64_t> ManualClock::NextDue() const {
+  std::optional<int64_t> next;
+  for (const auto& timer : timers_)
+    if (timer->due && (!next || *timer->due < *next)) next = timer->due;
+  return next;
+}
+
 FakeMachine::FakeMachine() : timers_(clock.Factory()) {}
 
 FakeCamera FakeMachine::AddCamera(const std::string& name, uint16_t vendor, uint16_t product,

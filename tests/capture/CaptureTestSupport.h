@@ -27,6 +27,8 @@ class ManualClock {
   // Moves time on, firing every timer that falls due on the way.
   void Advance(int64_t ms);
   int64_t Now() const { return now_; }
+  // When the earliest started timer falls due; empty when none is started.
+  std::optional<int64_t> NextDue() const;
 
  private:
   struct Timer {
@@ -55,6 +57,7 @@ class FakeMachine {
   // A node that is no camera (a UVC metadata node).
   void AddMetadataNode(const std::string& port);
   void Plug(const platform::DeviceInfo& info) { source_->Plug(info); }
+  void Preload(const platform::DeviceInfo& info) { source_->Preload(info); }
   // The device leaves the machine; an emulated camera stops answering.
   void Unplug(const FakeCamera& camera);
   void Unplug(const platform::DeviceInfo& info) { source_->Unplug(info.sysPath); }

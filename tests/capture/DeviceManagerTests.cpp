@@ -82,13 +82,34 @@ TEST_F(DeviceManagerTest, DevicesPresentAreReportedInsideCreateVideoFirst) {
   EXPECT_EQ(TqDestroyDeviceMgr(silent), TQ_OK);
 }
 
+// Without udev's note of its capabilities a node is asked itself; one that
+// cannot be opened is no camera.
+TEST_F(DeviceManagerTest, NodesWithoutCapabilityPropertiesAreAskedThemselves) {
+  platform::DeviceInfo asked = Camera("8-1").info;
+  machine.Unplug(asked);
+  asked.properties.clear();
+  machine.Preload(asked);
+  platform::DeviceInfo unopenable = asked;
+  unopenable.node = "emulated:nothing-here";
+  unopenable.sysPath += "-gone";
+  unopenable.usbPort = "8-2";
+  machine.Preload(unopenable);
+  TqDeviceMgr manager = Create();
+  ASSERT_EQ(recorder.events.size(), 1u);
+  wchar_t path[TQ_DEVICE_TEXT_MAX];
+  ASSERT_EQ(TqGetDeviceCameraSerialNumber(manager, 0, path, nullptr), TQ_OK);
+  EXPECT_NE(std::wstring(path).find(L"port_8-1"), std::wstring::npos);
+  EXPECT_EQ(TqDestroyDeviceMgr(manager), TQ_OK);
+}
+
 TEST_F(DeviceManagerTest, ArrivalsInABurstLeadToOneRescanASecondAfterTheLast) {
   TqDeviceMgr manager = Create();
   ASSERT_TRUE(recorder.events.empty());
   for (const char* port : {"2-1", "2-2", "2-3"}) {
     Camera(port, /*present=*/false);
-    // The arrival reaches the manager through its event loop.
-    tqtest::PumpFor(std::chrono::milliseconds(30));
+    // The arrival reaches the manager through its event loop and (re)starts its timer.
+    const int64_t due = machine.clock.Now() + 1000;
+    ASSERT_TRUE(tqtest::PumpUntil([&] { return machine.clock.NextDue() == due; }));
     if (std::string(port) != "2-3") machine.clock.Advance(400);
   }
   // Arrivals at 0, 400 and 800 ms: nothing until 1800 ms.
@@ -134,7 +155,7 @@ TEST_F(DeviceManagerTest, RemovalIsReportedFirstThenIndicesFall) {
   // Back in: listed at the end; the old handle stays detached.
   recorder.also = nullptr;
   machine.Plug(first.info);
-  tqtest::PumpFor(std::chrono::milliseconds(30));
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return machine.clock.NextDue().has_value(); }));
   machine.clock.Advance(1000);
   ASSERT_EQ(recorder.events.size(), 2u);
   EXPECT_EQ(recorder.events[1].index, 2);

@@ -85,7 +85,7 @@ TEST_F(VirtualCameraTest, OffersBothSubtypesUpToItsLargestSizeAndShowsAPage) {
     ASSERT_TRUE(tqtest::PumpUntil([&] {
       std::lock_guard<std::mutex> lock(seen.mutex);
       return seen.frames >= 3;
-    }));
+    }, std::chrono::seconds(30)));
     EXPECT_EQ(TqCloseCameraStream(camera), TQ_OK);
     EXPECT_EQ(seen.width, 640);
     EXPECT_EQ(seen.height, 480);

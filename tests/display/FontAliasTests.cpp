@@ -5,7 +5,7 @@
 #include <QFontInfo>
 #include <cwchar>
 
-#include "platform/Font.h"
+#include "core/sdk/FontRecord.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ QString FamilyFor(const wchar_t* face) {
   TqFontInfo info{};
   info.height = 24;
   std::wcscpy(info.faceName, face);
-  return QFontInfo(platform::ToQFont(info)).family();
+  return QFontInfo(tq::ToQFont(info)).family();
 }
 
 TEST(FontAliases, NamedFacesMapToInstalledOnes) {

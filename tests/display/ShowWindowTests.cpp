@@ -5,6 +5,7 @@
 
 #include "ViewerFixture.h"
 #include "display/show/ShowRecord.h"
+#include "display/show/ShowWidget.h"
 
 namespace {
 
@@ -108,6 +109,21 @@ TEST_F(ShowTest, WindowExportsBelongToTheWindowThread) {
   const auto wide = SolidFrame(64, 48, 0, 0, 0);
   ASSERT_EQ(TqWriteImageToShow(show_, wide.get()), TQ_OK);
   EXPECT_EQ(Rendered(0, 0), QColor(0x00, 0xAC, 0xC0).rgb());
+}
+
+}  // namespace
+
+namespace {
+
+// Hiding and showing again on the window thread lays the window out (and
+// renders it) without waiting for a lock the export holds.
+TEST_F(ShowTest, VisibilityOnTheWindowThread) {
+  ASSERT_EQ(TqSetShowVisible(show_, 0), TQ_OK);
+  const TqRect rect{0, 0, 200, 100};
+  ASSERT_EQ(TqSetShowPosition(show_, &rect), TQ_OK);
+  ASSERT_EQ(TqSetShowVisible(show_, 1), TQ_OK);
+  EXPECT_TRUE(show_->widget->isVisible());
+  EXPECT_EQ(Rendered(150, 50), QColor(0x00, 0xAC, 0xC0).rgb());
 }
 
 }  // namespace

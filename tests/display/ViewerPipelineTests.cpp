@@ -215,6 +215,23 @@ TEST_F(PipelineTest, LayersOfTheWindow) {
   EXPECT_NEAR(qRed(ScreenPixel(500, 500)), 128, 2);
   ASSERT_EQ(TqSetViewerFrImage(viewer_, nullptr), TQ_OK);
   tq::DeleteImageRecord(fore);
+
+  // The icon: centred, 5 pixels below the top of the picture (fitted again
+  // to 640 x 480 at 180, 260).
+  ASSERT_EQ(TqSetViewerStretching(viewer_, 0), TQ_OK);
+  TqAlphaImageRec* icon = nullptr;
+  ASSERT_EQ(tq::CreateAlphaImageRecord(10, 10, 96, 96, &icon), TQ_OK);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) {
+      uint8_t* p = tq::PictureRow(*icon, y) + 4 * x;
+      p[0] = 0, p[1] = 0, p[2] = 255, p[3] = 255;
+    }
+  ASSERT_EQ(TqSetViewerFrIcon(viewer_, icon), TQ_OK);
+  EXPECT_EQ(ScreenPixel(495, 265), QColor(255, 0, 0).rgb());
+  EXPECT_EQ(ScreenPixel(504, 274), QColor(255, 0, 0).rgb());
+  EXPECT_EQ(ScreenPixel(495, 264), QColor(0, 0, 0).rgb());
+  EXPECT_EQ(ScreenPixel(494, 265), QColor(0, 0, 0).rgb());
+  tq::DeleteImageRecord(icon);
 }
 
 TEST_F(PipelineTest, ZoomBadgeShowsThePercentageAndGoesAway) {
@@ -225,6 +242,12 @@ TEST_F(PipelineTest, ZoomBadgeShowsThePercentageAndGoesAway) {
     tq::display::ApplyViewerZoom(Record(), 800, 600, std::nullopt);
     EXPECT_EQ(Record().zoomBadgeOn, 1);
   }
+  EXPECT_EQ(tq::display::ZoomBadgeText(Record()), L"200%");
+  {
+    std::lock_guard lock(Record().overlayLock);
+    tq::display::ApplyViewerZoom(Record(), 400, 300, std::nullopt);  // one frame pixel per screen pixel
+  }
+  EXPECT_EQ(tq::display::ZoomBadgeText(Record()), L"100%");
   // A dark badge in the middle of the white picture.
   EXPECT_LT(qRed(ScreenPixel(500, 500 - 15)), 200);
   ASSERT_TRUE(tqtest::PumpUntil([this] { return Record().zoomBadgeOn == 0; }));
@@ -261,6 +284,40 @@ TEST_F(PipelineTest, FrameBuffersAreReused) {
   }
   EXPECT_LE(pending.size(), 2u);
   EXPECT_LE(displayed.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// What the detection workers look at: turned, with its ROI, but neither
+// processed nor stamped.
+TEST_F(PipelineTest, SnapshotIsTurnedButNotProcessed) {
+  AddMarks();
+  ASSERT_EQ(TqEnableViewerColorTransform(viewer_, TQ_VIEWER_COLOR_GRAY), TQ_OK);
+  ASSERT_EQ(TqSetViewerDirection(viewer_, TQ_VIEWER_DIRECTION_LEFT), TQ_OK);
+  const auto frame = SolidFrame(400, 300, 50, 100, 150);
+  Show(*frame);
+  SetRoi(RoiRatio{0, 0, 5000, 10000});
+  tq::display::ComposedFrame snapshot;
+  {
+    std::lock_guard lock(Record().frameLock);
+    ASSERT_TRUE(tq::display::SnapshotViewerFrame(Record(), &snapshot));
+  }
+  EXPECT_EQ(snapshot.frame->width, 300);
+  EXPECT_EQ(snapshot.frame->height, 400);
+  EXPECT_EQ(snapshot.roiSet, 1);
+  EXPECT_EQ(snapshot.roi.right, 150);
+  EXPECT_EQ(snapshot.roi.bottom, 400);
+  int stamp = 0;  // the time stamp would lie at the top left
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const uint8_t* p = imgtest::Pixel(*snapshot.frame, x, y);
+      stamp += !(p[0] == 50 && p[1] == 100 && p[2] == 150);
+    }
+  EXPECT_EQ(stamp, 0);  // colour kept, nothing stamped
+  const uint8_t* mark = imgtest::Pixel(*snapshot.frame, 299, 399);
+  EXPECT_EQ(std::vector<uint8_t>(mark, mark + 3), (std::vector<uint8_t>{0, 0, 255}));  // image mark, not greyed
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Shows a viewer on a real X display (run under Xvfb): a frame of the
-// virtual camera's desk scene, a red time-stamp watermark and grey mode.
+// Shows a viewer on a real X display (run under Xvfb): the live picture of
+// the virtual document camera, written from its streaming thread, with a
+// red time-stamp watermark and grey mode.
 // Saves a screenshot of the window to the path given and checks what it
 // shows: grey picture pixels and the red stamp kept red.
 //   tq_viewer_screenshot <out.png>
@@ -11,11 +12,10 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 
-#include "Image/scene/DeskScene.h"
 #include "TqBase.h"
-#include "core/image/ImageRecord.h"
 
 namespace {
 
@@ -27,6 +27,10 @@ void Pump(int milliseconds) {
   }
 }
 
+// Frames go from the camera's streaming thread straight to the viewer, as
+// the application's frame callback does.
+void WriteFrame(TqCamera, TqImage image, void* viewer) { TqWriteImageToViewer(static_cast<TqViewer>(viewer), image); }
+
 int Fail(const char* what) {
   std::fprintf(stderr, "viewer screenshot: %s\n", what);
   return 1;
@@ -36,6 +40,7 @@ int Fail(const char* what) {
 
 int main(int argc, char** argv) {
   if (argc != 2) return Fail("usage: tq_viewer_screenshot <out.png>");
+  setenv("TQ_VIRTUAL_DEVICES", "1", 1);
   QApplication app(argc, argv);
   if (TqInitSdk() != TQ_OK) return Fail("SDK not started");
   TqWnd window = nullptr;
@@ -65,15 +70,17 @@ int main(int argc, char** argv) {
   TqEnableViewerColorTransform(viewer, TQ_VIEWER_COLOR_GRAY);
   TqSetViewerFrText(viewer, L"实时预览 LIVE");
 
-  tq::scene::SceneParams scene;
-  scene.width = 1600;
-  scene.height = 1200;
-  scene.sheets.push_back({900, 1150, {800, 600, 7}});
-  scene.sheets.push_back({360, 230, {1300, 250, -12}});
-  TqImageRec* frame = nullptr;
-  if (tq::scene::RenderSceneImage(scene, 1, &frame) != TQ_OK) return Fail("no scene");
-  if (TqWriteImageToViewer(viewer, frame) != TQ_OK) return Fail("frame not written");
-  Pump(500);
+  // The virtual document camera is listed after the machine's own cameras.
+  TqDeviceMgr devices = nullptr;
+  TqCamera camera = nullptr;
+  int32_t count = 0;
+  if (TqCreateDeviceMgr(nullptr, nullptr, &devices) != TQ_OK) return Fail("no device manager");
+  if (TqGetDeviceCount(devices, TQ_DEVICE_VIDEO, &count) != TQ_OK || count < 1) return Fail("no camera listed");
+  if (TqCreateCamera(devices, count - 1, &camera) != TQ_OK) return Fail("camera not made");
+  if (TqOpenCameraStream(camera, WriteFrame, viewer) != TQ_OK) return Fail("camera does not stream");
+  Pump(700);
+  TqCloseCameraStream(camera);
+  Pump(50);
 
   auto* top = reinterpret_cast<QWidget*>(window);
   const QImage shot = top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
@@ -88,10 +95,11 @@ int main(int argc, char** argv) {
     }
   std::printf("screenshot %dx%d: %d grey pixels, %d red stamp pixels\n", shot.width(), shot.height(), grey, red);
 
+  TqDestroyCamera(camera);
+  TqDestroyDeviceMgr(devices);
   TqDestroyViewer(viewer);
   TqDestroyTopLevelWindow(window);
   TqDestroyFont(font);
-  tq::DeleteImageRecord(frame);
   TqDeinitSdk();
   if (grey < shot.width() * shot.height() / 4) return Fail("the picture is not grey");
   if (red < 200) return Fail("the time stamp is not red");

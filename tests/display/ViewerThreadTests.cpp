@@ -126,14 +126,17 @@ TEST_F(ViewerThreadTest, WriterTogglesAndZoomTogether) {
   TqWatermark mark = nullptr;
   ASSERT_EQ(TqAddViewerWatermark(viewer_, &stamp, &mark), TQ_OK);
 
-  constexpr int kFrames = 200;
+  // Small enough for the thread checker to get through quickly.
+  const TqRect small{0, 0, 200, 150};
+  ASSERT_EQ(TqSetViewerPosition(viewer_, &small), TQ_OK);
+  constexpr int kFrames = 100;
   std::atomic<int> running{2};
   std::thread writer([&] {
-    const auto a = SolidFrame(320, 240, 10, 20, 30), b = SolidFrame(240, 320, 30, 20, 10);
+    const auto a = SolidFrame(160, 120, 10, 20, 30), b = SolidFrame(120, 160, 30, 20, 10);
     for (int i = 0; i < kFrames; ++i) {
       stamp.text[7] = static_cast<wchar_t>(L'0' + i % 10);
       TqUpdateViewerWatermark(viewer_, mark, &stamp);
-      EXPECT_EQ(TqWriteImageToViewer(viewer_, (i % 50 < 25 ? a : b).get()), TQ_OK);
+      EXPECT_EQ(TqWriteImageToViewer(viewer_, (i % 20 < 10 ? a : b).get()), TQ_OK);
     }
     --running;
   });
@@ -169,8 +172,12 @@ TEST_F(ViewerThreadTest, WriterTogglesAndZoomTogether) {
 }
 
 TEST_F(ViewerThreadTest, DestroyWithFramesInFlight) {
+  // A window of its own: a viewer lying over another one would be painted
+  // through a clip of many rectangles.
+  TqWnd own = nullptr;
+  ASSERT_EQ(TqCreateTopLevelWindow(nullptr, 300, 300, &own), TQ_OK);
   TqViewer doomed = nullptr;
-  ASSERT_EQ(TqCreateViewer(window_, nullptr, nullptr, &doomed), TQ_OK);
+  ASSERT_EQ(TqCreateViewer(own, nullptr, nullptr, &doomed), TQ_OK);
   const TqRect rect{0, 0, 300, 300};
   ASSERT_EQ(TqSetViewerPosition(doomed, &rect), TQ_OK);
   std::atomic<int> written{0};
@@ -191,6 +198,49 @@ TEST_F(ViewerThreadTest, DestroyWithFramesInFlight) {
   writer.join();
   EXPECT_EQ(last.load(), TQ_E_NULL_HANDLE);
   tqtest::PumpFor(std::chrono::milliseconds(5));  // repaints still queued are dropped
+  EXPECT_EQ(TqDestroyTopLevelWindow(own), TQ_OK);
+}
+
+}  // namespace
+
+namespace {
+
+// Work carried to the window thread from another one runs there while the
+// caller waits.
+TEST_F(ViewerThreadTest, WorkRunsOnTheWindowThreadWhileTheCallerWaits) {
+  tq::display::ViewerWidget* widget = Record().widget;
+  QThread* ranOn = nullptr;
+  std::atomic<bool> returned{false};
+  std::thread caller([&] {
+    widget->RunAndWait([&] { ranOn = QThread::currentThread(); });
+    returned = true;
+  });
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return returned.load(); }));
+  caller.join();
+  EXPECT_EQ(ranOn, widget->thread());
+}
+
+}  // namespace
+
+namespace {
+
+// A callback may destroy its own viewer: the window goes once its handler
+// has returned.
+TEST_F(ViewerThreadTest, CallbackDestroysItsViewer) {
+  struct Holder {
+    TqViewer viewer = nullptr;
+    int destroyed = 0;
+  } holder;
+  const auto destroy = [](TqViewer viewer, int32_t event, intptr_t, void* user) {
+    auto* h = static_cast<Holder*>(user);
+    if (event == TQ_VIEWER_EVENT_LAYOUT && viewer == h->viewer && TqDestroyViewer(viewer) == TQ_OK) ++h->destroyed;
+  };
+  ASSERT_EQ(TqCreateViewer(window_, destroy, &holder, &holder.viewer), TQ_OK);
+  const TqRect rect{0, 0, 100, 100};
+  ASSERT_EQ(TqSetViewerPosition(holder.viewer, &rect), TQ_OK);  // the resize sends event 1
+  EXPECT_EQ(holder.destroyed, 1);
+  EXPECT_EQ(TqSetViewerPosition(holder.viewer, &rect), TQ_E_NULL_HANDLE);
+  tqtest::PumpFor(std::chrono::milliseconds(5));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <random>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Record.h"
 #include "Search.h"
 #include "SyntheticPrints.h"
+#include "WorkerGroup.h"
 
 namespace {
 
@@ -297,6 +299,72 @@ TEST(Search, EqualsTheReferenceSearch) {
       const int level = (round + p) % 6;
       EXPECT_EQ(Search(db, probe, level), ReferenceSearch(db, probe.data(), level)) << round << "/" << p;
     }
+  }
+}
+
+// Spread over threads, in blocks small enough that decisions fall inside
+// them, the search gives exactly the index the calling thread alone gives:
+// genuine and stranger probes, repeated templates (tied pre-scores, the first
+// visited must win) and damaged ones.
+TEST(Search, ThreadsGiveExactlyTheIndexOfTheCallingThreadAlone) {
+  std::mt19937 rng(21);
+  std::vector<Print> fingers;
+  for (int k = 0; k < 8; ++k) fingers.push_back(fptest::RandomFinger(rng, 14 + k, k % 3 != 0));
+  Database db;
+  for (int k = 0; k < 200; ++k) {
+    if (k % 9 == 8) {
+      const std::vector<uint8_t> again(db.at(k / 3), db.at(k / 3) + 256);
+      db.bytes.insert(db.bytes.end(), again.begin(), again.end());
+      continue;
+    }
+    const bool known = k % 5 == 0;
+    const Print& f = known ? fingers[(k / 5) % fingers.size()] : fptest::RandomFinger(rng, 12 + k % 16, k % 2);
+    auto mb = known && k % 3 != 0 ? PoorFirstRecordTemplate(WithClass(f, k % 6), rng, 1 + k % 3)
+                                  : TemplateOf(WithClass(f, k % 6), rng, known ? k % 5 : 0);
+    if (k % 29 == 0) mb[3] ^= 1;  // a damaged first record
+    db.add(mb);
+  }
+  const zv::SearchThreads spreads[] = {{2, 1}, {3, 4}, {8, 2}, {8, 64}, {0, 64}};
+  for (int p = 0; p < 24; ++p) {
+    const Print& f = p % 4 == 3 ? fptest::RandomFinger(rng, 20, true) : fingers[p % fingers.size()];
+    const auto probe = ProbeOf(WithClass(f, p % 5), rng);
+    const int level = p % 4 == 0 ? 90 : p % 6;
+    const int alone = zv::SearchUsers(db.bytes.data(), db.size(), probe.data(), level, 55, 32, 15, 28, {1, 1});
+    for (const zv::SearchThreads& spread : spreads) {
+      EXPECT_EQ(zv::SearchUsers(db.bytes.data(), db.size(), probe.data(), level, 55, 32, 15, 28, spread), alone)
+          << "probe " << p << ", " << spread.count << " threads, blocks of " << spread.blockPerThread;
+    }
+  }
+}
+
+// The walk over scores worked out ahead sees, for every k, the score it
+// would have had if worked out just before its visit, on any number of
+// threads and any block length: here visits flip what the scores depend on,
+// and a visit ends the walk early.
+TEST(Search, WalkOverScoresWorkedOutAheadSeesCurrentScores) {
+  constexpr int kCount = 700;
+  const auto walk = [&](int threads, int block) {
+    zv::WorkerGroup group(threads);
+    std::vector<int> ahead(kCount);
+    std::atomic<int> phase{0};
+    std::vector<std::pair<int, int>> seen;
+    zv::WalkScoredAhead(
+        &group, kCount, block, ahead.data(), [&](int k) { return k * 7 % 13 + 100 * phase.load(); },
+        [&](int k, int score) {
+          seen.push_back({k, score});
+          if (k == 600) return zv::WalkStep::kStop;
+          if (k % 97 == 5) {
+            ++phase;
+            return zv::WalkStep::kRescore;
+          }
+          return zv::WalkStep::kGoOn;
+        });
+    return seen;
+  };
+  const auto expected = walk(1, 1);
+  ASSERT_EQ(expected.size(), 601u);
+  for (int threads : {1, 2, 3, 8}) {
+    for (int block : {1, 3, 64, 1000}) EXPECT_EQ(walk(threads, block), expected) << threads << " x " << block;
   }
 }
 

@@ -1,6 +1,7 @@
 /* A C program using the SDK with no Qt of its own: start the SDK, get an
- * application object, make an image, measure text, log a line, let events
- * run for a moment, and shut everything down again. */
+ * application object, make an image, measure text, log a line, show the
+ * image in a viewer inside a window of its own, let events run for a
+ * moment, and shut everything down again. */
 #include <stdio.h>
 #include <string.h>
 #include <wchar.h>
@@ -25,6 +26,9 @@ int main(void) {
   TqFontInfo fontInfo;
   int32_t width = 0, height = 0, x = 0, y = 0, boxWidth = 0, boxHeight = 0;
   wchar_t guid[64];
+  TqWnd window = NULL;
+  TqViewer viewer = NULL;
+  TqRect place = {0, 0, 640, 480};
 
   /* The SDK's console log writes straight to the descriptor; keep the order. */
   setvbuf(stdout, NULL, _IOLBF, 0);
@@ -51,7 +55,16 @@ int main(void) {
 
   Check("TqGetGuidStr", TqGetGuidStr(guid, NULL));
   Check("TqWriteSdkMsg", TqWriteSdkMsg(L"Description", L"sample image %dx%d, id %ls", (int)width, (int)height, guid));
+  Check("TqCreateTopLevelWindow", TqCreateTopLevelWindow(L"sample", 640, 480, &window));
+  Check("TqCreateViewer", TqCreateViewer(window, NULL, NULL, &viewer));
+  Check("TqSetViewerPosition", TqSetViewerPosition(viewer, &place));
+  Check("TqEnableViewerColorTransform", TqEnableViewerColorTransform(viewer, TQ_VIEWER_COLOR_GRAY));
+  Check("TqWriteImageToViewer", TqWriteImageToViewer(viewer, image));
   Check("TqProcessEvents", TqProcessEvents(100));
+  Check("TqGetImageOfViewer", TqGetImageOfViewer(viewer, &width, &height, NULL));
+  printf("viewer shows: %d x %d\n", (int)width, (int)height);
+  Check("TqDestroyViewer", TqDestroyViewer(viewer));
+  Check("TqDestroyTopLevelWindow", TqDestroyTopLevelWindow(window));
 
   Check("TqDestroyFont", TqDestroyFont(font));
   Check("TqDestroyImage", TqDestroyImage(image));

@@ -54,9 +54,7 @@ TQAPI TqResult TqGetImageReaderPageCount(TqImageReader reader, int32_t* count) {
 
 TQAPI TqResult TqLoadImageFromImageReader(TqImageReader reader, int32_t index, int32_t type, TqImage* image) {
   if (TqResult r = Gate().Handle(reader).Out(image)) return r;
-  // The page count is read only once the handle is known to be there.
-  if (index < 0 || index >= reader->pages) return TQ_E_BAD_ARGUMENT;
-  return Guarded([&] { return DecodeImagePage(reader->bytes, index, type, image); });
+  return Guarded([&] { return LoadImageReaderPage(*reader, index, type, image); });
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Image/files/ImageCodec.h"
 #include "core/objects/StreamRecord.h"
 
 namespace tq {
@@ -61,11 +62,15 @@ TqResult FinishImageDocument(TqImageWriterRec* writer) {
 TqResult OpenImageReaderBytes(std::vector<uint8_t> bytes, TqImageReaderRec** out) {
   const int32_t pages = CountImagePages(bytes);
   if (pages <= 0) return TQ_E_NOT_DECODABLE;
-  auto* record = new (std::nothrow) TqImageReaderRec{};
+  auto record = std::unique_ptr<TqImageReaderRec>(new (std::nothrow) TqImageReaderRec{});
   if (!record) return TQ_E_NO_MEMORY;
   record->bytes = std::move(bytes);
   record->pages = pages;
-  *out = record;
+  if (SniffImageFormat(record->bytes) == ImageFormat::kGif) {
+    record->gifSurvey = SurveyGif(record->bytes);
+    record->gif = std::make_unique<GifComposer>(record->bytes);
+  }
+  *out = record.release();
   return TQ_OK;
 }
 
@@ -73,6 +78,17 @@ TqResult OpenImageReaderFile(const std::string& path, TqImageReaderRec** out) {
   std::vector<uint8_t> bytes;
   if (TqResult r = ReadPictureFile(path, bytes)) return r;
   return OpenImageReaderBytes(std::move(bytes), out);
+}
+
+TqResult LoadImageReaderPage(TqImageReaderRec& reader, int32_t index, int32_t type, TqImageRec** out) {
+  if (index < 0 || index >= reader.pages || type < TQ_IMAGE_AUTO || type > TQ_IMAGE_GRAY) return TQ_E_BAD_ARGUMENT;
+  if (!reader.gif) return DecodeImagePage(reader.bytes, index, type, out);
+  const std::lock_guard<std::mutex> hold(reader.gifLock);
+  if (TqResult r = reader.gif->ComposeTo(index)) return r;
+  PictureTarget target = PictureTarget::ForImage(type);
+  if (TqResult r = reader.gif->Deliver(target, reader.gifSurvey.xDpi, reader.gifSurvey.yDpi)) return r;
+  *out = target.TakeImage();
+  return TQ_OK;
 }
 
 }  // namespace tq

@@ -1,10 +1,12 @@
 #pragma once
 // The records behind TqImageWriter and TqImageReader.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Image/document/PdfDocument.h"
+#include "Image/files/GifComposer.h"
 #include "Image/files/TiffCodec.h"
 
 // A document being written: exactly one of the two is set.
@@ -14,9 +16,14 @@ struct TqImageWriterRec {
 };
 
 // An opened picture: its encoded bytes, decoded page by page on request.
+// A GIF keeps its composed screen between pages, so reading the frames in
+// order draws each frame once.
 struct TqImageReaderRec {
   std::vector<uint8_t> bytes;
   int32_t pages = 0;
+  std::mutex gifLock;  // one page composed at a time
+  std::unique_ptr<tq::GifComposer> gif;
+  tq::GifSurvey gifSurvey;
 };
 
 namespace tq {
@@ -38,5 +45,8 @@ TqResult FinishImageDocument(TqImageWriterRec* writer);
 TqResult OpenImageReaderBytes(std::vector<uint8_t> bytes, TqImageReaderRec** out);
 // The file read whole. 5: unreadable or not decodable.
 TqResult OpenImageReaderFile(const std::string& path, TqImageReaderRec** out);
+// Page `index` into a new image; `type` as DecodeImageMemory. 3: index not
+// below the page count, bad type; 5; 7.
+TqResult LoadImageReaderPage(TqImageReaderRec& reader, int32_t index, int32_t type, TqImageRec** out);
 
 }  // namespace tq

@@ -242,7 +242,7 @@ TqResult DecodeBmp(std::span<const uint8_t> data, PictureTarget& target) {
   return DecodeRows(data, info, target);
 }
 
-TqResult EncodeBmp(const PixelSource& source, std::vector<uint8_t>& out) {
+TqResult EncodeBmp(const PixelSource& source, ByteSink& sink) {
   const int32_t bitCount = BytesPerPixel(source.layout) * 8;
   const bool alpha = source.layout == PixelLayout::kBgra32;
   const bool grey = source.layout == PixelLayout::kGrey8;
@@ -252,9 +252,9 @@ TqResult EncodeBmp(const PixelSource& source, std::vector<uint8_t>& out) {
   const int64_t pixelBytes = rowBytes * source.height;
   const int64_t fileSize = kFileHeaderSize + headerSize + paletteSize + pixelBytes;
   if (fileSize > UINT32_MAX) return TQ_E_IO;
+  std::vector<uint8_t> out;
   try {
-    out.clear();
-    out.reserve(static_cast<size_t>(fileSize));
+    out.reserve(kFileHeaderSize + headerSize + paletteSize);
     out.push_back('B'), out.push_back('M');
     Put32(out, static_cast<uint32_t>(fileSize));
     Put32(out, 0);
@@ -276,13 +276,19 @@ TqResult EncodeBmp(const PixelSource& source, std::vector<uint8_t>& out) {
       out.resize(kFileHeaderSize + kV4HeaderSize, 0);  // end points and gamma unused with sRGB
     }
     for (uint32_t i = 0; grey && i < 256; ++i) Put32(out, i * 0x010101u);
-    const size_t pixelStart = out.size();
-    out.resize(pixelStart + static_cast<size_t>(pixelBytes), 0);
-    const size_t copy = static_cast<size_t>(source.width) * BytesPerPixel(source.layout);
-    for (int32_t i = 0; i < source.height; ++i)
-      std::memcpy(out.data() + pixelStart + i * rowBytes, source.bits + int64_t{i} * source.stride, copy);
   } catch (const std::exception&) {
     return TQ_E_NO_MEMORY;
+  }
+  sink.Expect(static_cast<size_t>(fileSize));
+  if (!sink.Write(out.data(), out.size())) return sink.Failure();
+  // Rows go out as the image stores them, bottom first, each padded with
+  // zeros to its four-byte boundary.
+  const size_t copy = static_cast<size_t>(source.width) * BytesPerPixel(source.layout);
+  const uint8_t padding[4] = {};
+  for (int32_t i = 0; i < source.height; ++i) {
+    if (!sink.Write(source.bits + int64_t{i} * source.stride, copy) ||
+        !sink.Write(padding, static_cast<size_t>(rowBytes) - copy))
+      return sink.Failure();
   }
   return TQ_OK;
 }

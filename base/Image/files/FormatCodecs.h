@@ -1,12 +1,14 @@
 #pragma once
 // The per-format coders behind ImageCodec.h. Decoders read a whole encoded
 // picture from memory into a PictureTarget and return 0, 5 (not decodable)
-// or the target's codes; encoders write a PixelSource into a byte vector and
-// return 0, 7 (memory) or 15 (encoder failure).
+// or the target's codes; encoders write a PixelSource into a ByteSink as
+// they go and return 0, 7 (memory), 15 (encoder failure) or the sink's
+// failure code.
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "Image/files/ByteSink.h"
 #include "Image/files/PictureTarget.h"
 #include "core/image/ImageRecord.h"
 
@@ -30,20 +32,20 @@ PixelSource SourceOf(const TqImageRec& image);
 PixelSource SourceOf(const TqAlphaImageRec& image);
 
 TqResult DecodeBmp(std::span<const uint8_t> data, PictureTarget& target);
-TqResult EncodeBmp(const PixelSource& source, std::vector<uint8_t>& out);
+TqResult EncodeBmp(const PixelSource& source, ByteSink& out);
 
 TqResult DecodeJpeg(std::span<const uint8_t> data, PictureTarget& target);
-TqResult EncodeJpeg(const PixelSource& source, int32_t quality, std::vector<uint8_t>& out);
+TqResult EncodeJpeg(const PixelSource& source, int32_t quality, ByteSink& out);
 
 TqResult DecodePng(std::span<const uint8_t> data, PictureTarget& target);
-TqResult EncodePng(const PixelSource& source, std::vector<uint8_t>& out);
+TqResult EncodePng(const PixelSource& source, ByteSink& out);
 
 // Frames compose over the ones before them; frame 0 is the first picture.
 int32_t CountGifFrames(std::span<const uint8_t> data);
 TqResult DecodeGif(std::span<const uint8_t> data, int32_t frame, PictureTarget& target);
 // Grey pictures get the 256 greys as palette; colour pictures their own
 // colours when there are at most 256, otherwise a fixed colour cube.
-TqResult EncodeGif(const PixelSource& source, std::vector<uint8_t>& out);
+TqResult EncodeGif(const PixelSource& source, ByteSink& out);
 
 int32_t CountTiffPages(std::span<const uint8_t> data);
 TqResult DecodeTiff(std::span<const uint8_t> data, int32_t page, PictureTarget& target);

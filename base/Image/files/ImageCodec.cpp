@@ -74,8 +74,10 @@ TqResult ReadWholeFile(const wchar_t* path, std::vector<uint8_t>& bytes) {
   return ReadPictureFile(NativePath(path), bytes);
 }
 
+// TIFF pages are made in memory (libtiff seeks back into what it wrote) and
+// then handed to the sink; the other formats stream into it.
 template <typename Image>
-TqResult Encode(const Image& image, ImageFormat format, int32_t quality, std::vector<uint8_t>& out) {
+TqResult Encode(const Image& image, ImageFormat format, int32_t quality, ByteSink& out) {
   if (quality < 0 || quality > 100) return TQ_E_BAD_ARGUMENT;
   const PixelSource source = SourceOf(image);
   try {
@@ -84,13 +86,23 @@ TqResult Encode(const Image& image, ImageFormat format, int32_t quality, std::ve
       case ImageFormat::kJpeg: return EncodeJpeg(source, quality, out);
       case ImageFormat::kPng: return EncodePng(source, out);
       case ImageFormat::kGif: return EncodeGif(source, out);
-      case ImageFormat::kTiff: return EncodeTiff(image, out);
+      case ImageFormat::kTiff: {
+        std::vector<uint8_t> bytes;
+        if (TqResult r = EncodeTiff(image, bytes)) return r;
+        return out.Write(bytes.data(), bytes.size()) ? TQ_OK : out.Failure();
+      }
       case ImageFormat::kNone: break;
     }
   } catch (const std::bad_alloc&) {
     return TQ_E_NO_MEMORY;
   }
   return TQ_E_BAD_ARGUMENT;
+}
+
+template <typename Image>
+TqResult Encode(const Image& image, ImageFormat format, int32_t quality, std::vector<uint8_t>& out) {
+  VectorSink sink(out);
+  return Encode(image, format, quality, sink);
 }
 
 TqResult WritePdfPage(const TqImageRec& image, const std::string& path, int32_t quality) {
@@ -107,9 +119,18 @@ TqResult EncodeToFile(const Image* image, const wchar_t* path, int32_t quality) 
   if (IsPdfPath(native)) return WritePdfPage(*image, native, quality);
   const ImageFormat format = FormatOfPath(native);
   if (format == ImageFormat::kNone) return TQ_E_BAD_ARGUMENT;
-  std::vector<uint8_t> bytes;
-  if (TqResult r = Encode(*image, format, quality, bytes)) return r;
-  return platform::WriteFileAtomically(native, bytes.data(), bytes.size()) ? TQ_OK : TQ_E_IO;
+  // Straight to disk: the encoded picture is never held whole in memory.
+  if (format == ImageFormat::kTiff) {
+    TiffWriter writer;
+    if (TqResult r = writer.OpenFile(native)) return r;
+    if (TqResult r = writer.AppendPage(*image)) return r;
+    return writer.Finish();
+  }
+  platform::AtomicFile file(native);
+  if (!file.Open()) return TQ_E_IO;
+  FileSink sink(file);
+  if (TqResult r = Encode(*image, format, quality, sink)) return r;  // the temporary file goes with `file`
+  return file.Commit() ? TQ_OK : TQ_E_IO;
 }
 
 template <typename Image>
@@ -225,7 +246,11 @@ int32_t CountImagePages(std::span<const uint8_t> data) {
     case ImageFormat::kTiff: return CountTiffPages(data);
     case ImageFormat::kGif: return CountGifFrames(data);
     case ImageFormat::kNone: return 0;
-    default: return 1;
+    default: {
+      // One page, once its header says the decoder can make it.
+      PictureTarget header = PictureTarget::ForHeader();
+      return DecodeWith(data, 0, header) == kHeaderAccepted ? 1 : 0;
+    }
   }
 }
 

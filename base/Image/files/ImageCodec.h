@@ -11,7 +11,9 @@
 // pointer, type not 0..2, quality not 0..100, format code not 1..5, no
 // encoder for an extension); 5 data not decodable (also an unreadable file);
 // 7 memory; 15 encoding or writing failed. Files are replaced only once they
-// were written whole: a failed save leaves the old file as it was.
+// were written whole: a failed save leaves the old file as it was. Saves
+// stream into the temporary file as they encode; an existing file the
+// caller may not write is not replaced (15), a replaced one keeps its mode.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -59,7 +61,8 @@ TqResult DecodeImageStream(TqStreamRec* stream, int32_t type, TqImageRec** out);
 TqResult DecodeAlphaImageStream(TqStreamRec* stream, TqAlphaImageRec** out);
 
 // Pages of multi-page data: TIFF directories, GIF frames (each composed over
-// the frames before it); other formats have one page. 0 when not decodable.
+// the frames before it); other formats have one page once their header is
+// read and accepted (pixels are not looked at). 0 when not decodable.
 int32_t CountImagePages(std::span<const uint8_t> data);
 // 3: index not below the page count; otherwise as DecodeImageMemory.
 TqResult DecodeImagePage(std::span<const uint8_t> data, int32_t index, int32_t type, TqImageRec** out);

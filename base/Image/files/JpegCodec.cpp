@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <jpeglib.h>
 #include <jerror.h>
@@ -252,17 +253,53 @@ TqResult Decode(std::span<const uint8_t> data, PictureTarget& target, int32_t mi
   return job.result;
 }
 
+// The encoder's output goes to the sink a buffer at a time.
+struct SinkDestination {
+  jpeg_destination_mgr manager;
+  ByteSink* sink;
+  bool failed = false;
+  JOCTET buffer[64 * 1024];
+};
+
+void StartSink(j_compress_ptr cinfo) {
+  auto* destination = reinterpret_cast<SinkDestination*>(cinfo->dest);
+  destination->manager.next_output_byte = destination->buffer;
+  destination->manager.free_in_buffer = sizeof destination->buffer;
+}
+
+void Drain(j_compress_ptr cinfo, size_t count) {
+  auto* destination = reinterpret_cast<SinkDestination*>(cinfo->dest);
+  if (!destination->sink->Write(destination->buffer, count)) {
+    destination->failed = true;
+    ERREXIT(cinfo, JERR_FILE_WRITE);
+  }
+}
+
+boolean DrainFullBuffer(j_compress_ptr cinfo) {
+  auto* destination = reinterpret_cast<SinkDestination*>(cinfo->dest);
+  Drain(cinfo, sizeof destination->buffer);  // libjpeg hands over the whole buffer, whatever free_in_buffer says
+  StartSink(cinfo);
+  return TRUE;
+}
+
+void DrainRest(j_compress_ptr cinfo) {
+  auto* destination = reinterpret_cast<SinkDestination*>(cinfo->dest);
+  Drain(cinfo, sizeof destination->buffer - destination->manager.free_in_buffer);
+}
+
 struct EncodeJob {
   const PixelSource* source;
   int32_t quality;
-  unsigned char* buffer;
-  unsigned long size;
+  SinkDestination* destination;
   bool done;
 };
 
 void RunEncode(jpeg_compress_struct& cinfo, EncodeJob& job) {
   const PixelSource& source = *job.source;
-  jpeg_mem_dest(&cinfo, &job.buffer, &job.size);
+  job.destination->manager.init_destination = StartSink;
+  job.destination->manager.empty_output_buffer = DrainFullBuffer;
+  job.destination->manager.term_destination = DrainRest;
+  cinfo.dest = &job.destination->manager;
   cinfo.image_width = static_cast<JDIMENSION>(source.width);
   cinfo.image_height = static_cast<JDIMENSION>(source.height);
   switch (source.layout) {
@@ -298,29 +335,29 @@ void RunEncode(jpeg_compress_struct& cinfo, EncodeJob& job) {
   job.done = true;
 }
 
+// The jump target in a frame of its own, so nothing of the caller's is live
+// across the jump.
+void RunEncodeGuarded(jpeg_compress_struct& cinfo, ErrorState& errors, EncodeJob& job) {
+  if (setjmp(errors.jump) == 0) RunEncode(cinfo, job);
+}
+
 }  // namespace
 
 TqResult DecodeJpeg(std::span<const uint8_t> data, PictureTarget& target) { return Decode(data, target); }
 
-TqResult EncodeJpeg(const PixelSource& source, int32_t quality, std::vector<uint8_t>& out) {
+TqResult EncodeJpeg(const PixelSource& source, int32_t quality, ByteSink& out) {
   jpeg_compress_struct cinfo;
   ErrorState errors;
   InstallErrors(errors);
   cinfo.err = &errors.manager;
-  EncodeJob job{&source, quality == 0 ? kDefaultQuality : quality, nullptr, 0, false};
+  auto destination = std::make_unique<SinkDestination>();
+  destination->sink = &out;
+  EncodeJob job{&source, quality == 0 ? kDefaultQuality : quality, destination.get(), false};
   jpeg_create_compress(&cinfo);
-  if (setjmp(errors.jump) == 0) RunEncode(cinfo, job);
+  RunEncodeGuarded(cinfo, errors, job);
   jpeg_destroy_compress(&cinfo);
-  TqResult result = job.done ? TQ_OK : TQ_E_IO;
-  if (result == TQ_OK) {
-    try {
-      out.assign(job.buffer, job.buffer + job.size);
-    } catch (const std::exception&) {
-      result = TQ_E_NO_MEMORY;
-    }
-  }
-  std::free(job.buffer);
-  return result;
+  if (job.done) return TQ_OK;
+  return destination->failed ? out.Failure() : TQ_E_IO;
 }
 
 bool ProbeJpegHeader(std::span<const uint8_t> data, JpegHeader* header) {
@@ -346,7 +383,8 @@ bool ProbeJpegHeader(std::span<const uint8_t> data, JpegHeader* header) {
 
 TqResult EncodeJpeg(const TqImageRec& image, int32_t quality, std::vector<uint8_t>& out) {
   if (quality < 0 || quality > 100) return TQ_E_BAD_ARGUMENT;
-  return EncodeJpeg(SourceOf(image), quality, out);
+  VectorSink sink(out);
+  return EncodeJpeg(SourceOf(image), quality, sink);
 }
 
 TqResult DecodeJpegFrame(std::span<const uint8_t> data, int32_t type, TqImageRec** out) {

@@ -94,9 +94,16 @@ PictureTarget PictureTarget::Into(TqImageRec& image) {
   return target;
 }
 
+PictureTarget PictureTarget::ForHeader() {
+  PictureTarget target;
+  target.headerOnly_ = true;
+  return target;
+}
+
 PictureTarget::PictureTarget(PictureTarget&& other) noexcept
     : requestedType_(other.requestedType_),
       alpha_(other.alpha_),
+      headerOnly_(other.headerOnly_),
       fixed_(other.fixed_),
       image_(other.image_),
       alphaImage_(other.alphaImage_),
@@ -117,6 +124,7 @@ PictureTarget::~PictureTarget() {
 TqResult PictureTarget::Begin(int32_t width, int32_t height, PixelLayout source, int32_t autoType, int32_t xDpi,
                               int32_t yDpi) {
   if (width <= 0 || height <= 0 || int64_t{width} * height > DecodePixelLimit()) return TQ_E_NOT_DECODABLE;
+  if (headerOnly_) return kHeaderAccepted;
   width_ = width;
   height_ = height;
   source_ = source;

@@ -31,6 +31,10 @@ int32_t DpiFromPerInch(double perInch);
 int64_t DecodePixelLimit();
 void SetDecodePixelLimit(int64_t pixels);
 
+// What Begin() of a header-only target gives once the decoder has read a
+// header it would go on from; decoders hand it back as it is.
+constexpr TqResult kHeaderAccepted = -1;
+
 class PictureTarget {
  public:
   // `type`: 0 automatic, 1 colour, 2 grey (colour or grey image);
@@ -39,6 +43,9 @@ class PictureTarget {
   static PictureTarget ForAlphaImage();
   // An existing image of a fixed size (camera frames): Begin() checks it.
   static PictureTarget Into(TqImageRec& image);
+  // No image: Begin() checks the size and stops the decoder with
+  // kHeaderAccepted, so only the header is read.
+  static PictureTarget ForHeader();
   ~PictureTarget();
   PictureTarget(PictureTarget&& other) noexcept;
   PictureTarget& operator=(PictureTarget&&) = delete;
@@ -72,6 +79,7 @@ class PictureTarget {
 
   int32_t requestedType_ = 0;
   bool alpha_ = false;
+  bool headerOnly_ = false;
   TqImageRec* fixed_ = nullptr;
   TqImageRec* image_ = nullptr;
   TqAlphaImageRec* alphaImage_ = nullptr;

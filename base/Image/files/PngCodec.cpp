@@ -107,18 +107,16 @@ void RunDecode(png_structp png, png_infop info, DecodeJob& job) {
 
 struct EncodeJob {
   const PixelSource* source;
-  std::vector<uint8_t>* out;
+  ByteSink* sink;
   bool done = false;
-  bool outOfMemory = false;
+  bool sinkFailed = false;
 };
 
-void WriteToVector(png_structp png, png_bytep data, size_t size) {
+void WriteToSink(png_structp png, png_bytep data, size_t size) {
   auto* job = static_cast<EncodeJob*>(png_get_io_ptr(png));
-  try {
-    job->out->insert(job->out->end(), data, data + size);
-  } catch (const std::exception&) {
-    job->outOfMemory = true;
-    png_error(png, "out of memory");
+  if (!job->sink->Write(data, size)) {
+    job->sinkFailed = true;
+    png_error(png, "write failed");
   }
 }
 
@@ -126,7 +124,7 @@ void FlushNothing(png_structp) {}
 
 void RunEncode(png_structp png, png_infop info, EncodeJob& job) {
   const PixelSource& source = *job.source;
-  png_set_write_fn(png, &job, WriteToVector, FlushNothing);
+  png_set_write_fn(png, &job, WriteToSink, FlushNothing);
   const int colourType = source.layout == PixelLayout::kGrey8    ? PNG_COLOR_TYPE_GRAY
                          : source.layout == PixelLayout::kBgra32 ? PNG_COLOR_TYPE_RGB_ALPHA
                                                                  : PNG_COLOR_TYPE_RGB;
@@ -164,7 +162,7 @@ TqResult DecodePng(std::span<const uint8_t> data, PictureTarget& target) {
   return job.result;
 }
 
-TqResult EncodePng(const PixelSource& source, std::vector<uint8_t>& out) {
+TqResult EncodePng(const PixelSource& source, ByteSink& out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
   if (!png) return TQ_E_NO_MEMORY;
   png_infop info = png_create_info_struct(png);
@@ -172,12 +170,11 @@ TqResult EncodePng(const PixelSource& source, std::vector<uint8_t>& out) {
     png_destroy_write_struct(&png, nullptr);
     return TQ_E_NO_MEMORY;
   }
-  out.clear();
   EncodeJob job{&source, &out};
   if (setjmp(png_jmpbuf(png)) == 0) RunEncode(png, info, job);
   png_destroy_write_struct(&png, &info);
   if (job.done) return TQ_OK;
-  return job.outOfMemory ? TQ_E_NO_MEMORY : TQ_E_IO;
+  return job.sinkFailed ? out.Failure() : TQ_E_IO;
 }
 
 }  // namespace tq

@@ -274,7 +274,8 @@ TqResult WritePage(TIFF* tif, const Image& image, int32_t pageNumber) {
         if (samples == 4) to[3] = from[3];
       }
     }
-    if (TIFFWriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) return TQ_E_IO;
+    // 1 is success; a strip flush that failed can come back as 0.
+    if (TIFFWriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) != 1) return TQ_E_IO;
   }
   return TIFFWriteDirectory(tif) ? TQ_OK : TQ_E_IO;
 }
@@ -351,6 +352,9 @@ TqResult TiffWriter::Append(const Image& image) {
   } catch (const std::bad_alloc&) {
     r = TQ_E_NO_MEMORY;
   }
+  // libtiff may go on past a write that failed (a full disk) and place later
+  // data below it, so the channel's own record of failures decides as well.
+  if (r == TQ_OK && state_->channel.failed) r = TQ_E_IO;
   if (r == TQ_OK) ++state_->pages;
   else state_->failed = true;
   return r;

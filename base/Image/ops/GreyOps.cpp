@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include "Image/ops/PixelFormulas.h"
 #include "Image/ops/PixelOps.h"
 #include "Image/ops/RegionView.h"
@@ -42,32 +46,50 @@ int OtsuThreshold(const int64_t (&histogram)[256]) {
   return threshold;
 }
 
-// Greys of up to kGreyChunk colour pixels, computed into a buffer first so
-// that the row may be written in place. Built for AVX2 too (picked at run
-// time where the processor has it), which turns the stride-3 loops into
-// vector code: a live 8-megapixel frame goes grey several times faster.
-constexpr int32_t kGreyChunk = 4096;
-// Not under ThreadSanitizer: the clone's resolver runs while the library is
-// being loaded, before the sanitizer's runtime is ready, and crashes there.
-#if defined(__SANITIZE_THREAD__)
-#define TQ_GREY_ROW_ATTRIBUTES
-#elif defined(__GNUC__) && !defined(__clang__)
-#define TQ_GREY_ROW_ATTRIBUTES __attribute__((optimize("O3"), target_clones("avx2", "default")))
-#elif defined(__clang__)
-#define TQ_GREY_ROW_ATTRIBUTES __attribute__((target_clones("avx2", "default")))
-#else
-#define TQ_GREY_ROW_ATTRIBUTES
-#endif
-TQ_GREY_ROW_ATTRIBUTES void GreyColourRow(const uint8_t* from, uint8_t* to, int32_t width) {
-  uint8_t grey[kGreyChunk];
-  for (int32_t start = 0; start < width; start += kGreyChunk) {
-    const int32_t count = std::min(width - start, kGreyChunk);
-    const uint8_t* in = from + 3 * start;
-    uint8_t* out = to + 3 * start;
-    for (int32_t x = 0; x < count; ++x)
-      grey[x] = GreyOf(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
-    for (int32_t x = 0; x < count; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = grey[x];
+// Greys of a colour row; the row may be written in place.
+void GreyColourRowPlain(const uint8_t* from, uint8_t* to, int32_t width) {
+  for (int32_t x = 0; x < width; ++x, from += 3, to += 3) to[0] = to[1] = to[2] = GreyOf(from[0], from[1], from[2]);
+}
+
+#if defined(__x86_64__)
+// Sixteen pixels at a time with byte shuffles: (76 R + 150 G + 30 B) >> 8
+// equals (38 R + 75 G + 15 B) >> 7, whose weights fit the signed bytes of
+// the multiply-add, and whose sums stay below 32768. Reads at most 52 bytes
+// ahead of the pixel it writes, all read before they are written, so the
+// row may be converted in place.
+__attribute__((target("ssse3"))) void GreyColourRowSsse3(const uint8_t* from, uint8_t* to, int32_t width) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i weights = _mm_setr_epi8(15, 75, 38, 0, 15, 75, 38, 0, 15, 75, 38, 0, 15, 75, 38, 0);
+  const __m128i out0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+  const __m128i out1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+  const __m128i out2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+  int32_t x = 0;
+  for (; x + 18 <= width; x += 16) {
+    const uint8_t* in = from + 3 * x;
+#define TQ_FOUR_PIXELS(k) \
+  _mm_maddubs_epi16(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12 * (k))), spread), weights)
+    const __m128i m0 = TQ_FOUR_PIXELS(0), m1 = TQ_FOUR_PIXELS(1), m2 = TQ_FOUR_PIXELS(2), m3 = TQ_FOUR_PIXELS(3);
+#undef TQ_FOUR_PIXELS
+    const __m128i grey = _mm_packus_epi16(_mm_srli_epi16(_mm_hadd_epi16(m0, m1), 7),
+                                          _mm_srli_epi16(_mm_hadd_epi16(m2, m3), 7));
+    uint8_t* out = to + 3 * x;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(grey, out0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_shuffle_epi8(grey, out1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_shuffle_epi8(grey, out2));
   }
+  GreyColourRowPlain(from + 3 * x, to + 3 * x, width - x);
+}
+#endif
+
+// The shuffle build is chosen at the first call where the processor has it
+// (by hand, not by an ifunc: a resolver runs before sanitizer runtimes are
+// ready); a live 8-megapixel frame then goes grey several times faster.
+void GreyColourRow(const uint8_t* from, uint8_t* to, int32_t width) {
+#if defined(__x86_64__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) return GreyColourRowSsse3(from, to, width);
+#endif
+  GreyColourRowPlain(from, to, width);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "core/image/ImageRecord.h"
-#include "platform/Font.h"
+#include "core/sdk/FontRecord.h"
 
 namespace tq {
 

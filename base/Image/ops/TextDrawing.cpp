@@ -34,7 +34,7 @@ void PaintText(TqImageRec& image, const QRect* clip, int32_t x, int32_t y, const
   QPainter painter(&canvas);
   painter.setTransform(QTransform(1, 0, 0, -1, 0, image.height));
   if (clip) painter.setClipRect(*clip);
-  const QFont qfont = platform::ToQFont(font.info);
+  const QFont qfont = tq::ToQFont(font.info);
   painter.setFont(qfont);
   painter.setPen(PenColour(image, colour));
   painter.translate(x, y);

@@ -13,7 +13,9 @@ TqResult FillFromNewSection(int32_t width, int32_t height, const ImageROI* roi, 
                             int32_t yDpi, Image* target) {
   if (width <= 0 || height <= 0 || !roi || !RoiValid(*roi, width, height)) return TQ_E_BAD_ARGUMENT;
   const int64_t stride = platform::SectionStride(width, bitCount);
-  if (stride > INT32_MAX / height) return TQ_E_BAD_ARGUMENT;
+  // A legal size whose pixels lie beyond 32-bit offsets is memory the
+  // image cannot have.
+  if (stride > INT32_MAX / height) return TQ_E_NO_MEMORY;
   TqBitmapRec* section = platform::CreateSection(width, height, bitCount, xDpi, yDpi);
   if (!section) return TQ_E_NO_MEMORY;
   target->dib = section;

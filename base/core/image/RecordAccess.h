@@ -37,10 +37,10 @@ TqResult WrapPixels(void* bits, int32_t width, int32_t height, int32_t stride, i
                     Record** out) {
   if (TqResult r = Gate().Out(out).In(bits).Arg(width > 0 && height > 0)) return r;
   const int64_t rowBytes = int64_t{width} * bytesPerPixel;
-  // The stride is compared as unsigned, so a negative one is too short; the
-  // whole block must be addressable with 32-bit offsets.
-  if (static_cast<uint32_t>(stride) < rowBytes || stride <= 0 || stride > INT32_MAX / height)
-    return TQ_E_BAD_ARGUMENT;
+  // The stride is compared as unsigned, so a negative one is too short.
+  if (static_cast<uint32_t>(stride) < rowBytes || stride <= 0) return TQ_E_BAD_ARGUMENT;
+  // The whole block must be addressable with 32-bit offsets.
+  if (stride > INT32_MAX / height) return TQ_E_NO_MEMORY;
   auto* record = new (std::nothrow) Record{};
   if (!record) return TQ_E_NO_MEMORY;
   record->dib = nullptr;

@@ -4,8 +4,8 @@
 
 #include "TqBase.h"
 #include "core/ExportGate.h"
+#include "core/sdk/FontRecord.h"
 #include "platform/Application.h"
-#include "platform/Font.h"
 
 extern "C" {
 
@@ -59,7 +59,7 @@ TQAPI TqResult TqCreateFont(const TqFontInfo* info, TqFont* font) {
   if (!record) return TQ_E_NO_MEMORY;
   // The face name is read as a terminated string later on.
   record->info.faceName[sizeof record->info.faceName / sizeof(wchar_t) - 1] = L'\0';
-  platform::RegisterFont(record);
+  tq::RegisterFont(record);
   *font = record;
   return TQ_OK;
 }
@@ -67,7 +67,7 @@ TQAPI TqResult TqCreateFont(const TqFontInfo* info, TqFont* font) {
 TQAPI TqResult TqDestroyFont(TqFont font) {
   if (TqResult r = tq::Gate().Handle(font)) return r;
   // A font destroyed twice, or never made here, is left alone.
-  if (!platform::UnregisterFont(font)) return TQ_E_BAD_ARGUMENT;
+  if (!tq::UnregisterFont(font)) return TQ_E_BAD_ARGUMENT;
   delete font;
   return TQ_OK;
 }

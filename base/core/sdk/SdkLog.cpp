@@ -6,6 +6,7 @@
 #include <ctime>
 #include <cwchar>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "TqBase.h"
@@ -111,6 +112,25 @@ void WriteSdkLogLine(const wchar_t* channel, const wchar_t* text) {
   }
 }
 
+namespace {
+
+// Appended at the end, never truncated, whatever other processes wrote. Only
+// a regular file is a log: the open does not wait (a pipe with no reader
+// would block it for good), and anything else is let go. -1 when skipped.
+int OpenLogFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, O_APPEND);  // lines are written whole, waiting as they must
+  return fd;
+}
+
+}  // namespace
+
 void StartSdkLog(const std::string& iniPath) {
   const auto read = [&](const wchar_t* key, uint32_t capacity) {
     return platform::ReadProfileValue(L"Sdk", key, L"", capacity, iniPath);
@@ -122,8 +142,7 @@ void StartSdkLog(const std::string& iniPath) {
   fresh.fileChannels = SplitChannels(read(L"LogName", kChannelCapacity));
   if (!fresh.fileChannels.empty()) {
     const std::string path = platform::WideToUtf8(read(L"LogPathName", kLogPathCapacity));
-    // Appended at the end, never truncated, whatever other processes wrote.
-    if (!path.empty()) fresh.logFd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (!path.empty()) fresh.logFd = OpenLogFile(path);
   }
   platform::NamedLockGuard hold(LogLock());
   LogTargets& targets = Targets();

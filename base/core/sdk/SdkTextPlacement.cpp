@@ -10,7 +10,7 @@
 
 #include "TqBase.h"
 #include "core/ExportGate.h"
-#include "platform/Font.h"
+#include "core/sdk/FontRecord.h"
 
 namespace tq {
 
@@ -47,7 +47,7 @@ TextPlacement PlaceTurnedText(int32_t x, int32_t y, int32_t escapement, int32_t 
 int32_t LocateText(int32_t x, int32_t y, const wchar_t* text, const TqFontInfo& font, TextPlacement* placed) {
   // Measuring needs the font database of a GUI application.
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return TQ_E_FAILED;
-  const QFontMetrics metrics(platform::ToQFont(font));
+  const QFontMetrics metrics(tq::ToQFont(font));
   const QString string = QString::fromWCharArray(text, static_cast<qsizetype>(std::wcslen(text)));
   int32_t cx = metrics.horizontalAdvance(string);
   const int32_t cy = metrics.height();

@@ -1,11 +1,8 @@
 // Show window exports: the common checks, the live-handle lookup (a
 // destroyed show gives 4), the window-thread rule (6), then the work.
-#include <QCoreApplication>
-
 #include "core/ExportGate.h"
 #include "display/LiveHandles.h"
 #include "display/WindowHandles.h"
-#include "display/WindowMessage.h"
 #include "display/show/ShowRecord.h"
 #include "display/show/ShowWidget.h"
 
@@ -33,7 +30,7 @@ TqResult WithShow(TqShow handle, TqResult checks, ShowThread rule, Work&& work) 
 // fold into it. Caller holds imageLock.
 void PostShowRedraw(TqShowRec& show) {
   if (!show.widget || show.redrawPending.exchange(true)) return;
-  QCoreApplication::postEvent(show.widget, new tq::display::WindowMessage(tq::display::kShowRedraw, 0));
+  show.widget->PostMessage(tq::display::kShowRedraw);
 }
 
 void RenderNow(TqShowRec& show) {
@@ -72,7 +69,7 @@ extern "C" {
 
 TQAPI TqResult TqCreateShow(TqWnd parent, TqShow* show) {
   if (TqResult r = Gate().Out(show)) return r;
-  if (!tq::display::OnGuiThread()) return TQ_E_WRONG_THREAD;
+  if (TqResult r = tq::display::WindowMakingThread()) return r;
   return tq::Guarded([&] { return CreateShow(parent, show); });
 }
 
@@ -95,9 +92,15 @@ TQAPI TqResult TqDestroyShow(TqShow show) {
 
 TQAPI TqResult TqSetShowVisible(TqShow show, int32_t visible) {
   return WithShow(show, Gate().Handle(show), ShowThread::kAny, [&](TqShowRec& s) -> TqResult {
+    // On the window thread the window cannot go meanwhile, and showing it
+    // may render it under imageLock: the lock is not held then.
+    if (QThread::currentThread() == s.ownerThread) {
+      if (s.widget) s.widget->setVisible(visible != 0);
+      return TQ_OK;
+    }
     std::lock_guard lock(s.imageLock);
     if (tq::display::ShowWidget* widget = s.widget)
-      tq::display::RunOnWidgetThread(widget, [widget, visible] { widget->setVisible(visible != 0); });
+      widget->Run([widget, visible] { widget->setVisible(visible != 0); });
     return TQ_OK;
   });
 }

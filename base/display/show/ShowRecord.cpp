@@ -1,7 +1,5 @@
 #include "display/show/ShowRecord.h"
 
-#include <QPainter>
-
 #include "display/PictureDrawing.h"
 #include "display/show/ShowWidget.h"
 
@@ -29,13 +27,12 @@ bool FitShowRect(const QRect& area, int32_t w, int32_t h, QRect* fitted) {
 
 void RenderShow(TqShowRec& show) {
   if (!show.widget || show.backBitmap.isNull()) return;
-  QPainter painter(&show.backBitmap);
   const QRect area = show.backBitmap.rect();
-  PaintBackground(painter, area, show.backImage.get(), show.backColor);
+  PaintBackground(show.backBitmap, area, area, show.backImage.get(), show.backColor);
   QRect fitted;
   if (show.image && FitShowRect(area, show.image->width, show.image->height, &fitted))
-    DrawImagePart(painter, QRectF(fitted), *show.image, QRectF(0, 0, show.image->width, show.image->height));
-  painter.end();
+    StretchImage(show.backBitmap, QRectF(fitted), *show.image, QRectF(0, 0, show.image->width, show.image->height),
+                 fitted);
   show.widget->update();
 }
 

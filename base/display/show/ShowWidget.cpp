@@ -4,11 +4,10 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "display/WindowMessage.h"
 
 namespace tq::display {
 
-ShowWidget::ShowWidget(QWidget* parent, std::weak_ptr<TqShowRec> record) : QWidget(parent), record_(std::move(record)) {
+ShowWidget::ShowWidget(QWidget* parent, std::weak_ptr<TqShowRec> record) : SdkWindow(parent), record_(std::move(record)) {
   setObjectName(QStringLiteral("ShowWnd"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -28,14 +27,12 @@ void ShowWidget::Dispose() {
   deleteLater();
 }
 
-bool ShowWidget::event(QEvent* event) {
-  if (event->type() != WindowMessage::EventType()) return QWidget::event(event);
-  if (auto show = record_.lock()) {
-    show->redrawPending.store(false);
-    std::lock_guard lock(show->imageLock);
-    RenderShow(*show);
-  }
-  return true;
+void ShowWidget::OnMessage(uint32_t message, uintptr_t) {
+  auto show = record_.lock();
+  if (!show || message != kShowRedraw) return;
+  show->redrawPending.store(false);
+  std::lock_guard lock(show->imageLock);
+  RenderShow(*show);
 }
 
 void ShowWidget::paintEvent(QPaintEvent* event) {
@@ -43,7 +40,7 @@ void ShowWidget::paintEvent(QPaintEvent* event) {
   if (!show) return;
   std::lock_guard lock(show->imageLock);
   QPainter painter(this);
-  painter.drawImage(event->rect(), show->backBitmap, event->rect());
+  painter.drawImage(event->rect().topLeft(), show->backBitmap, event->rect());
 }
 
 void ShowWidget::resizeEvent(QResizeEvent* event) {

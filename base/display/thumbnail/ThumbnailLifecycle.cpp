@@ -5,12 +5,12 @@
 #include <QThread>
 #include <QWidget>
 
+#include "core/sdk/FontRecord.h"
 #include "display/LiveHandles.h"
 #include "display/thumbnail/ThumbnailLoader.h"
 #include "display/thumbnail/ThumbnailPainter.h"
 #include "display/thumbnail/ThumbnailShellChanges.h"
 #include "display/thumbnail/ThumbnailWindow.h"
-#include "platform/Font.h"
 #include "platform/FolderWatch.h"
 #include "platform/ThreadWake.h"
 
@@ -28,7 +28,7 @@ QFont NameFont() {
   info.width = 7;
   const wchar_t face[] = L"微软雅黑";
   std::copy(std::begin(face), std::end(face), info.faceName);
-  QFont font = platform::ToQFont(info);
+  QFont font = tq::ToQFont(info);
   // The height is the whole line's (cell height), so that two lines of a
   // long name fit the name band; the face substituted here may draw its
   // letters taller than the one named.

@@ -29,7 +29,7 @@ extern "C" {
 
 TQAPI TqResult TqCreateViewer(TqWnd parent, ViewerNotifyProc notify, void* user, TqViewer* viewer) {
   if (TqResult r = Gate().Out(viewer)) return r;
-  if (!tq::display::OnGuiThread()) return TQ_E_WRONG_THREAD;
+  if (TqResult r = tq::display::WindowMakingThread()) return r;
   return tq::Guarded([&] { return tq::display::CreateViewer(parent, notify, user, viewer); });
 }
 

@@ -1,6 +1,5 @@
 #include "display/viewer/ViewerFrames.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 
 #include "Image/ops/PixelOps.h"
@@ -86,7 +85,7 @@ bool SnapshotViewerFrame(TqViewerRec& viewer, ComposedFrame* out) {
 void PostViewerRedraw(TqViewerRec& viewer) {
   std::lock_guard lock(viewer.overlayLock);
   if (!viewer.widget || viewer.redrawPending.exchange(true)) return;
-  QCoreApplication::postEvent(viewer.widget, new WindowMessage(kViewerRedraw, 0));
+  viewer.widget->PostMessage(kViewerRedraw);
 }
 
 void PublishViewerFrame(TqViewerRec& viewer) {

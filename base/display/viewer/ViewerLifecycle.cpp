@@ -92,10 +92,14 @@ void SetViewerStretch(TqViewerRec& viewer, int32_t stretch) {
 }
 
 void SetViewerVisible(TqViewerRec& viewer, bool visible) {
+  // On the window thread the window cannot go meanwhile, and showing it may
+  // lay it out and call back: no lock is held then.
+  if (QThread::currentThread() == viewer.ownerThread) {
+    if (viewer.widget) viewer.widget->setVisible(visible);
+    return;
+  }
   std::lock_guard lock(viewer.overlayLock);
-  if (!viewer.widget) return;
-  ViewerWidget* widget = viewer.widget;
-  RunOnWidgetThread(widget, [widget, visible] { widget->setVisible(visible); });
+  if (ViewerWidget* widget = viewer.widget) widget->Run([widget, visible] { widget->setVisible(visible); });
 }
 
 void MoveViewer(TqViewerRec& viewer, const TqRect& rect) {

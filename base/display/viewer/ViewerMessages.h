@@ -1,7 +1,6 @@
 #pragma once
 // Numbers of the messages posted to the viewer window (frame writers,
-// workers; see WindowMessage) and of its timers.
-#include "display/WindowMessage.h"
+// workers; see SdkWindow::PostMessage) and of its timers.
 #include <cstdint>
 
 namespace tq::display {

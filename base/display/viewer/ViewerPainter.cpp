@@ -1,5 +1,7 @@
 #include "display/viewer/ViewerPainter.h"
 
+#include <QFontMetrics>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 #include <algorithm>
@@ -7,10 +9,10 @@
 #include <cwchar>
 
 #include "Image/ops/PixelOps.h"
+#include "core/sdk/FontRecord.h"
 #include "core/sdk/SdkTextPlacement.h"
 #include "display/PictureDrawing.h"
 #include "display/viewer/ViewerWidget.h"
-#include "platform/Font.h"
 
 namespace tq::display {
 namespace {
@@ -47,44 +49,64 @@ QPolygon MappedRegion(const TqViewerRec& v, const TqRegionPos& region) {
   return polygon;
 }
 
-void PaintFrame(TqViewerRec& v, QPainter& painter, const ClientRect& c) {
-  TqImageRec& frame = *v.displayFrame;
+QRect ClientArea(const ClientRect& c) { return QRect(c.left, c.top, c.right - c.left, c.bottom - c.top); }
+
+// Where the visible part of the frame goes in the client area, and which
+// part of it that is.
+struct FramePart {
+  VisibleSpan h, v;
+  bool Empty() const { return h.sourceLength <= 0 || v.sourceLength <= 0 || h.targetLength <= 0 || v.targetLength <= 0; }
+  QRect Target() const { return Empty() ? QRect() : QRect(h.target, v.target, h.targetLength, v.targetLength); }
+};
+
+FramePart VisibleFramePart(const TqViewerRec& v, const ClientRect& c) {
+  if (!v.viewValid || !v.displayFrame) return {};
   const QRect picture = PictureRect(v.viewRect);
-  const VisibleSpan h = VisiblePart(frame.width, picture.left(), picture.right() + 1, c.left, c.right);
-  const VisibleSpan vert = VisiblePart(frame.height, picture.top(), picture.bottom() + 1, c.top, c.bottom);
-  if (h.sourceLength <= 0 || vert.sourceLength <= 0 || h.targetLength <= 0 || vert.targetLength <= 0) return;
-  const ImageROI part{h.source, vert.source, h.source + h.sourceLength, vert.source + vert.sourceLength};
-  if (ApplyImageROI(&part, &frame)) return;
-  painter.end();  // the frame is written straight into the scene's pixels
-  if (h.sourceLength == h.targetLength && vert.sourceLength == vert.targetLength) {
-    BlitColourImage(frame, v.sceneBitmap, h.target, vert.target);
-  } else {
-    OwnedImage& scratch = v.paintScratch;
-    if (!scratch || scratch->width != h.targetLength || scratch->height != vert.targetLength) {
-      scratch.reset();
-      TqImageRec* made = nullptr;
-      if (CreateImageRecord(h.targetLength, vert.targetLength, TQ_IMAGE_COLOR, kDefaultDpi, kDefaultDpi, &made) ==
-          TQ_OK)
-        scratch.reset(made);
-    }
-    if (scratch && ResizeImage(&frame, scratch.get()) == TQ_OK)
-      BlitColourImage(*scratch, v.sceneBitmap, h.target, vert.target);
-  }
-  frame.roi = WholeRoi(frame.width, frame.height);
-  painter.begin(&v.sceneBitmap);
+  return {VisiblePart(v.displayFrame->width, picture.left(), picture.right() + 1, c.left, c.right),
+          VisiblePart(v.displayFrame->height, picture.top(), picture.bottom() + 1, c.top, c.bottom)};
 }
 
-void PaintFlash(TqViewerRec& v, QPainter& painter, const ClientRect& c) {
+// Draws the visible part of the frame over the pixels that VisibleFramePart
+// names; where it cannot, the background shows there instead.
+void PaintFrame(TqViewerRec& v, QImage& scene, const ClientRect& c) {
+  const FramePart visible = VisibleFramePart(v, c);
+  if (visible.Empty()) return;
+  TqImageRec& frame = *v.displayFrame;
+  const VisibleSpan& h = visible.h;
+  const VisibleSpan& vert = visible.v;
+  const ImageROI part{h.source, vert.source, h.source + h.sourceLength, vert.source + vert.sourceLength};
+  bool drawn = false;
+  if (ApplyImageROI(&part, &frame) == TQ_OK) {
+    if (h.sourceLength == h.targetLength && vert.sourceLength == vert.targetLength) {
+      BlitColourImage(frame, scene, h.target, vert.target);
+      drawn = true;
+    } else {
+      OwnedImage& scratch = v.paintScratch;
+      if (!scratch || scratch->width != h.targetLength || scratch->height != vert.targetLength) {
+        scratch.reset();
+        TqImageRec* made = nullptr;
+        if (CreateImageRecord(h.targetLength, vert.targetLength, TQ_IMAGE_COLOR, kDefaultDpi, kDefaultDpi, &made) ==
+            TQ_OK)
+          scratch.reset(made);
+      }
+      if (scratch && ResizeImage(&frame, scratch.get()) == TQ_OK) {
+        BlitColourImage(*scratch, scene, h.target, vert.target);
+        drawn = true;
+      }
+    }
+    frame.roi = WholeRoi(frame.width, frame.height);
+  }
+  if (!drawn) PaintBackground(scene, ClientArea(c), visible.Target(), v.backImage.get(), v.backColor);
+}
+
+void PaintFlash(TqViewerRec& v, QImage& scene, const ClientRect& c) {
   QRegion clip(RoiOrPicture(v));
   if (!v.overlays.empty()) {
     QRegion regions;
     for (const TqRegionPos& region : v.overlays) regions += QRegion(MappedRegion(v, region), Qt::OddEvenFill);
     clip &= regions;
   }
-  painter.save();
-  painter.setClipRegion(clip);
-  painter.fillRect(QRect(c.left, c.top, c.right - c.left, c.bottom - c.top), QColor(0, 0, 0, kFlashOpacity));
-  painter.restore();
+  DarkenRegion(scene, clip & ClientArea(c), kFlashOpacity);
 }
 
 void PaintOverlays(TqViewerRec& v, QPainter& painter) {
@@ -100,29 +122,24 @@ void PaintOverlays(TqViewerRec& v, QPainter& painter) {
   painter.restore();
 }
 
-void PaintForegroundImage(TqViewerRec& v, QPainter& painter, const ClientRect& c) {
+// Stretched over the whole picture; only its visible part is drawn.
+void PaintForegroundImage(TqViewerRec& v, QImage& scene, const ClientRect& c) {
   const TqAlphaImageRec& image = *v.foreImage;
   const QRect picture = PictureRect(v.viewRect);
-  const VisibleSpan h = VisiblePart(image.width, picture.left(), picture.right() + 1, c.left, c.right);
-  const VisibleSpan vert = VisiblePart(image.height, picture.top(), picture.bottom() + 1, c.top, c.bottom);
-  DrawImagePart(painter, QRectF(h.target, vert.target, h.targetLength, vert.targetLength), image,
-                QRectF(h.source, vert.source, h.sourceLength, vert.sourceLength));
+  StretchImage(scene, QRectF(picture), image, QRectF(0, 0, image.width, image.height), ClientArea(c));
 }
 
-void PaintForegroundIcon(TqViewerRec& v, QPainter& painter, const ClientRect& c) {
+void PaintForegroundIcon(TqViewerRec& v, QImage& scene, const ClientRect& c) {
   const TqAlphaImageRec& icon = *v.foreIcon;
   const QRect picture = PictureRect(v.viewRect);
   const int32_t x = (c.right - icon.width - c.left) / 2;
   const int32_t y = std::max(picture.top(), c.top) + 5;
-  painter.save();
-  painter.setClipRect(picture);
-  DrawImagePart(painter, QRectF(x, y, icon.width, icon.height), icon, QRectF(0, 0, icon.width, icon.height));
-  painter.restore();
+  StretchImage(scene, QRectF(x, y, icon.width, icon.height), icon, QRectF(0, 0, icon.width, icon.height), picture);
 }
 
 // Text whose box has its top-left corner at (x, y) (unturned fonts).
 void DrawTextAt(QPainter& painter, const TqFontInfo& font, int32_t x, int32_t y, const QString& text) {
-  const QFont qfont = platform::ToQFont(font);
+  const QFont qfont = tq::ToQFont(font);
   painter.setFont(qfont);
   painter.drawText(QPointF(x, y + QFontMetrics(qfont).ascent()), text);
 }
@@ -140,25 +157,40 @@ void PaintForegroundText(TqViewerRec& v, QPainter& painter, const ClientRect& c)
   painter.restore();
 }
 
-void PaintRoi(TqViewerRec& v, QPainter& painter, const ClientRect& c) {
+// A 1-pixel rectangle outline through the four corners.
+void Outline(QImage& scene, int l, int t, int r, int b, QRgb colour) {
+  FillRect(scene, QRect(QPoint(l, t), QPoint(r, t)), colour);
+  FillRect(scene, QRect(QPoint(l, b), QPoint(r, b)), colour);
+  FillRect(scene, QRect(QPoint(l, t), QPoint(l, b)), colour);
+  FillRect(scene, QRect(QPoint(r, t), QPoint(r, b)), colour);
+}
+
+void PaintRoi(TqViewerRec& v, QImage& scene, const ClientRect& c) {
   const QRect picture = PictureRect(v.viewRect);
   const QPoint a = ToClient(v, v.displayRoi.left, v.displayRoi.top);
   const QPoint b = ToClient(v, v.displayRoi.right, v.displayRoi.bottom);
   const int rl = a.x(), rt = a.y(), rr = b.x(), rb = b.y();
-  painter.save();
-  painter.setClipRegion(QRegion(picture).subtracted(QRegion(QRect(QPoint(rl, rt), QPoint(rr - 1, rb - 1)))));
-  painter.fillRect(QRect(c.left, c.top, c.right - c.left, c.bottom - c.top), QColor(0, 0, 0, kShadeOpacity));
-  painter.restore();
-  const QColor blue = ColourOf(0xFF0000);
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(QPen(blue, 1));
-  painter.drawPolyline(QPolygon({QPoint(rl, rt), QPoint(rr, rt), QPoint(rr, rb), QPoint(rl, rb), QPoint(rl, rt)}));
+  DarkenRegion(scene, (QRegion(picture) - QRegion(QRect(QPoint(rl, rt), QPoint(rr - 1, rb - 1)))) & ClientArea(c),
+               kShadeOpacity);
+  const QRgb blue = ColourOf(0xFF0000).rgb();
+  Outline(scene, rl, rt, rr, rb, blue);
   const int mx = Round((rl + rr) * 0.5), my = Round((rt + rb) * 0.5);
   for (const QPoint& p : {QPoint(rl, rt), QPoint(rl, rb), QPoint(rr, rb), QPoint(rr, rt), QPoint(rl, my),
                           QPoint(mx, rt), QPoint(rr, my), QPoint(mx, rb)})
-    painter.fillRect(QRect(p.x() - 2, p.y() - 2, 5, 5), blue);
-  painter.restore();
+    FillRect(scene, QRect(p.x() - 2, p.y() - 2, 5, 5), blue);
+}
+
+// The region being edited: a white outline, then a dotted one over it.
+void PaintEditRect(const ViewRect& r, QImage& image) {
+  const int l = Round(r.left), t = Round(r.top), rr = Round(r.right), b = Round(r.bottom);
+  Outline(image, l, t, rr, b, qRgb(255, 255, 255));
+  const QRgb dot = ColourOf(0xFF9933).rgb();
+  const QRect inside = image.rect();
+  const auto plot = [&](int x, int y) {
+    if (inside.contains(x, y)) reinterpret_cast<uint32_t*>(image.scanLine(y))[x] = dot;
+  };
+  for (int x = std::min(l, rr); x <= std::max(l, rr); x += 2) plot(x, t), plot(x, b);
+  for (int y = std::min(t, b); y <= std::max(t, b); y += 2) plot(l, y), plot(rr, y);
 }
 
 }  // namespace
@@ -216,6 +248,13 @@ void DrawRegionCorners(QPainter& painter, const QPoint c[4]) {
   for (int i = 0; i < 4; ++i) painter.drawPolyline(QPolygon({arms[i][0], c[i], arms[i][1]}));
 }
 
+std::wstring ZoomBadgeText(const TqViewerRec& v) {
+  const float percent = v.viewRect.Width() * 100 / v.displayFrame->width;
+  wchar_t text[32];
+  std::swprintf(text, 32, L"%d%%", Round(percent));
+  return text;
+}
+
 TqFontInfo ForegroundTextFont() {
   TqFontInfo font{};
   font.height = 36;
@@ -233,49 +272,44 @@ TqFontInfo ZoomBadgeFont() {
   return font;
 }
 
-void PaintViewerScene(TqViewerRec& v, QPainter& painter, const ClientRect& c) {
+void PaintViewerScene(TqViewerRec& v, QImage& scene, const ClientRect& c) {
   if (!v.viewValid || !v.displayFrame) return;
-  PaintFrame(v, painter, c);
-  if (v.flashOn) PaintFlash(v, painter, c);
-  if (!v.overlays.empty()) PaintOverlays(v, painter);
-  if (v.foreImage) PaintForegroundImage(v, painter, c);
-  if (v.foreIcon) PaintForegroundIcon(v, painter, c);
-  if (!v.foreText.empty()) PaintForegroundText(v, painter, c);
-  if (v.displayRoiSet) PaintRoi(v, painter, c);
+  PaintFrame(v, scene, c);
+  if (v.flashOn) PaintFlash(v, scene, c);
+  if (!v.overlays.empty()) {
+    QPainter painter(&scene);
+    PaintOverlays(v, painter);
+  }
+  if (v.foreImage) PaintForegroundImage(v, scene, c);
+  if (v.foreIcon) PaintForegroundIcon(v, scene, c);
+  if (!v.foreText.empty()) {
+    QPainter painter(&scene);
+    PaintForegroundText(v, painter, c);
+  }
+  if (v.displayRoiSet) PaintRoi(v, scene, c);
 }
 
-void DrawViewerZoomBadge(TqViewerRec& v, QPainter& painter, const ClientRect& c) {
+void DrawViewerZoomBadge(TqViewerRec& v, QImage& image, const ClientRect& c) {
   if (!v.viewValid || !v.displayFrame) return;
-  if (v.editRectOn) {
-    const ViewRect& r = v.editRect;
-    const QPolygon outline({QPoint(Round(r.left), Round(r.top)), QPoint(Round(r.right), Round(r.top)),
-                            QPoint(Round(r.right), Round(r.bottom)), QPoint(Round(r.left), Round(r.bottom)),
-                            QPoint(Round(r.left), Round(r.top))});
-    painter.setPen(QPen(Qt::white, 1));
-    painter.drawPolyline(outline);
-    painter.setPen(QPen(ColourOf(0xFF9933), 1, Qt::DotLine));
-    painter.drawPolyline(outline);
-  }
+  if (v.editRectOn) PaintEditRect(v.editRect, image);
   if (v.zoomBadgeOn) {
-    const float percent = v.viewRect.Width() * 100 / v.displayFrame->width;
-    wchar_t text[32];
-    std::swprintf(text, 32, L"%d%%", Round(percent));
+    const std::wstring text = ZoomBadgeText(v);
     const TqFontInfo font = ZoomBadgeFont();
     TextPlacement box;
-    if (LocateText(0, 0, text, font, &box)) return;
+    if (LocateText(0, 0, text.c_str(), font, &box)) return;
     const int32_t bw = box.width + 12, bh = box.height + 6;
     const int32_t x = static_cast<int32_t>(std::floor((c.right - c.left - bw) * 0.5 + 0.5));
     const int32_t y = static_cast<int32_t>(std::floor((c.bottom - c.top - bh) * 0.5 + 0.5));
     const QRect badge(x, y, bw, bh);
     QPainterPath rounded;
     rounded.addRoundedRect(badge, 2.5, 2.5);
-    painter.save();
+    QPainter painter(&image);
     painter.setClipPath(rounded);
     painter.fillRect(badge, QColor(0, 0, 0, kBadgeOpacity));
     painter.setPen(ColourOf(0xEBEBEB));
-    painter.setFont(platform::ToQFont(font));
-    painter.drawText(badge, Qt::AlignCenter | Qt::TextSingleLine, QString::fromWCharArray(text));
-    painter.restore();
+    painter.setFont(tq::ToQFont(font));
+    painter.drawText(badge, Qt::AlignCenter | Qt::TextSingleLine,
+                     QString::fromWCharArray(text.c_str(), static_cast<qsizetype>(text.size())));
   }
 }
 
@@ -284,16 +318,14 @@ void RedrawViewer(TqViewerRec& v, bool rebuild) {
   const ClientRect client = ViewerClient(v);
   if (rebuild) {
     v.paintBitmap = QImage();  // the scene is painted in place, not into a copy
-    QPainter painter(&v.sceneBitmap);
-    PaintBackground(painter, QRect(client.left, client.top, client.right - client.left, client.bottom - client.top),
-                    v.backImage.get(), v.backColor);
-    PaintViewerScene(v, painter, client);
+    // The frame hides the background under it: paint only around it.
+    const QRect area = ClientArea(client);
+    const QRect covered = VisibleFramePart(v, client).Target();
+    PaintBackground(v.sceneBitmap, area, QRegion(area) - QRegion(covered), v.backImage.get(), v.backColor);
+    PaintViewerScene(v, v.sceneBitmap, client);
   }
   v.paintBitmap = v.sceneBitmap;
-  if (v.viewValid && (v.editRectOn || v.zoomBadgeOn)) {
-    QPainter painter(&v.paintBitmap);
-    DrawViewerZoomBadge(v, painter, client);
-  }
+  if (v.viewValid && (v.editRectOn || v.zoomBadgeOn)) DrawViewerZoomBadge(v, v.paintBitmap, client);
   v.widget->update();
 }
 

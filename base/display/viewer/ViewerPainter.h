@@ -5,6 +5,7 @@
 // badge) over a copy of it in paintBitmap, which the window shows. All on
 // the window thread under overlayLock.
 #include <QPainter>
+#include <string>
 
 #include "display/viewer/ViewerLayout.h"
 
@@ -25,13 +26,17 @@ VisibleSpan VisiblePart(int32_t frameSize, int32_t iL, int32_t iR, int32_t cl, i
 // Repaints the window: rebuild 1 paints the scene again, 0 reuses the scene
 // as last built and only redraws the transient layers.
 void RedrawViewer(TqViewerRec& viewer, bool rebuild);
-void PaintViewerScene(TqViewerRec& viewer, QPainter& painter, const ClientRect& client);
-void DrawViewerZoomBadge(TqViewerRec& viewer, QPainter& painter, const ClientRect& client);
+void PaintViewerScene(TqViewerRec& viewer, QImage& scene, const ClientRect& client);
+void DrawViewerZoomBadge(TqViewerRec& viewer, QImage& picture, const ClientRect& client);
 
 // Corner marks of a detected region: two 20-pixel arms at each corner along
 // its edges; nothing when two neighbouring corners coincide.
 bool RegionArmPoint(QPoint from, QPoint toward, QPoint* arm);
 void DrawRegionCorners(QPainter& painter, const QPoint corners[4]);
+
+// The zoom badge's text: the picture's width in per cent of the frame's
+// ("150%"). Needs a displayed frame.
+std::wstring ZoomBadgeText(const TqViewerRec& viewer);
 
 // Fonts of the window's own texts.
 TqFontInfo ForegroundTextFont();

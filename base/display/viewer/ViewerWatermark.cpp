@@ -5,8 +5,8 @@
 #include <cwchar>
 
 #include "Image/ops/PixelOps.h"
+#include "core/sdk/FontRecord.h"
 #include "core/sdk/SdkTextPlacement.h"
-#include "platform/Font.h"
 
 namespace tq::display {
 namespace {
@@ -55,7 +55,7 @@ TqResult MakeWatermark(const TqViewerRec* owner, const WatermarkInfo& info, std:
   if (!PlaceValid(info.position, info.x, info.y) || !SizeValid(info.size)) return TQ_E_BAD_ARGUMENT;
   if (info.type == TQ_WATERMARK_IMAGE) {
     if (TqResult r = KeepPicture(info.image, &mark->image)) return r;
-  } else if (!platform::CopyLiveFont(info.font, &mark->font)) {
+  } else if (!tq::CopyLiveFont(info.font, &mark->font)) {
     return TQ_E_BAD_ARGUMENT;  // a destroyed font is never read
   }
   mark->info = info;
@@ -74,7 +74,7 @@ TqResult UpdateWatermark(TqWatermarkRec& mark, const WatermarkInfo& info) {
     std::wmemcpy(mark.info.text, info.text, TQ_WATERMARK_TEXT_CHARS);
   if ((mask & TQ_WATERMARK_MASK_FONT) && text && info.font) {
     TqFontInfo font;
-    if (platform::CopyLiveFont(info.font, &font)) mark.font = font;
+    if (tq::CopyLiveFont(info.font, &font)) mark.font = font;
   }
   if ((mask & TQ_WATERMARK_MASK_COLOR) && text) mark.info.color = info.color;
   if (mask & TQ_WATERMARK_MASK_OPACITY) mark.info.opacity = info.opacity & 0xff;

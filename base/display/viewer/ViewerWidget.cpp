@@ -6,7 +6,6 @@
 #include <QTimerEvent>
 
 #include "display/PictureDrawing.h"
-#include "display/WindowHandles.h"
 #include "display/viewer/ViewerLayout.h"
 #include "display/viewer/ViewerMessages.h"
 #include "display/viewer/ViewerPainter.h"
@@ -29,7 +28,7 @@ class HandlerScope {
 }  // namespace
 
 ViewerWidget::ViewerWidget(QWidget* parent, std::weak_ptr<TqViewerRec> record)
-    : QWidget(parent), record_(std::move(record)) {
+    : SdkWindow(parent), record_(std::move(record)) {
   setObjectName(QStringLiteral("ViewerWnd"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -55,21 +54,17 @@ void ViewerWidget::Dispose() {
 }
 
 void ViewerWidget::StartTimer(int id, int intervalMs) {
-  RunOnWidgetThread(this, [this, id, intervalMs] { timers_[id].start(intervalMs, this); });
+  Run([this, id, intervalMs] { timers_[id].start(intervalMs, this); });
 }
 
 void ViewerWidget::StopTimer(int id) {
-  RunOnWidgetThread(this, [this, id] { timers_.erase(id); });
+  Run([this, id] { timers_.erase(id); });
 }
 
-bool ViewerWidget::event(QEvent* event) {
-  if (event->type() != WindowMessage::EventType()) return QWidget::event(event);
+void ViewerWidget::OnMessage(uint32_t message, uintptr_t) {
   HandlerScope scope(handlerDepth_);
   auto viewer = Record();
-  if (!viewer) return true;
-  const auto* message = static_cast<const WindowMessage*>(event);
-  if (message->message == kViewerRedraw) OnViewerRedrawMessage(*viewer);
-  return true;
+  if (viewer && message == kViewerRedraw) OnViewerRedrawMessage(*viewer);
 }
 
 void ViewerWidget::paintEvent(QPaintEvent* event) {
@@ -80,7 +75,7 @@ void ViewerWidget::paintEvent(QPaintEvent* event) {
   if (viewer->paintBitmap.isNull())
     painter.fillRect(event->rect(), ColourOf(viewer->backColor));
   else
-    painter.drawImage(event->rect(), viewer->paintBitmap, event->rect());
+    painter.drawImage(event->rect().topLeft(), viewer->paintBitmap, event->rect());
 }
 
 void ViewerWidget::resizeEvent(QResizeEvent* event) {

@@ -4,15 +4,15 @@
 // into calls on the record. It holds the record weakly: once the viewer is
 // destroyed, events that are still on their way do nothing.
 #include <QBasicTimer>
-#include <QWidget>
 #include <map>
 #include <memory>
 
+#include "display/SdkWindow.h"
 #include "display/viewer/ViewerRecord.h"
 
 namespace tq::display {
 
-class ViewerWidget : public QWidget {
+class ViewerWidget : public SdkWindow {
  public:
   ViewerWidget(QWidget* parent, std::weak_ptr<TqViewerRec> record);
   ~ViewerWidget() override;
@@ -31,7 +31,7 @@ class ViewerWidget : public QWidget {
   void Dispose();
 
  protected:
-  bool event(QEvent* event) override;
+  void OnMessage(uint32_t message, uintptr_t wParam) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void timerEvent(QTimerEvent* event) override;

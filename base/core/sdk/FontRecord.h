@@ -1,20 +1,20 @@
 #pragma once
-// A font description, the stand-in for a logical font: measured and drawn
-// with QFont/QFontMetrics (fontconfig substitutes faces that are missing).
+// The record behind TqFont: a font description, the stand-in for a logical
+// font, measured and drawn with QFont/QFontMetrics (fontconfig substitutes
+// faces that are missing).
 //
 // Fonts handed out through the C interface are registered while they live,
 // so that code holding a caller's font handle can tell a live font from a
 // destroyed one and copy its description safely from any thread.
 #include <QFont>
-#include <string>
 
-#include "base/TqBase.h"
+#include "TqBase.h"
 
 struct TqFontRec {
   TqFontInfo info;
 };
 
-namespace platform {
+namespace tq {
 
 // The QFont for a description. A negative height is the character height in
 // pixels, a positive one the cell height; both become a pixel size.
@@ -29,4 +29,4 @@ bool UnregisterFont(const TqFontRec* font);
 // which is never dereferenced.
 bool CopyLiveFont(const TqFontRec* font, TqFontInfo* info);
 
-}  // namespace platform
+}  // namespace tq

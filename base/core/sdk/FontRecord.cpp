@@ -1,4 +1,4 @@
-#include "platform/Font.h"
+#include "core/sdk/FontRecord.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -6,7 +6,7 @@
 
 #include "platform/FontAliases.h"
 
-namespace platform {
+namespace tq {
 namespace {
 
 std::mutex g_liveLock;
@@ -18,7 +18,7 @@ std::unordered_set<const TqFontRec*>& LiveFonts() {
 }  // namespace
 
 QFont ToQFont(const TqFontInfo& info) {
-  InstallFontAliases();
+  platform::InstallFontAliases();
   QFont font(QString::fromWCharArray(info.faceName));
   const int height = std::abs(info.height);
   if (height > 0) font.setPixelSize(height);
@@ -46,4 +46,4 @@ bool CopyLiveFont(const TqFontRec* font, TqFontInfo* info) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace tq
