@@ -1783,10 +1783,14 @@ TQAPI TqResult TqPeripheralCancel(TqPeripheralMgr manager);
 /* Sign screen: drives the sign-screen program, an outside program of the
  * same user that shows pages on which a person signs, gives a score, reads
  * a PDF or HTML document or sees advertisement pictures. The program takes
- * commands at the local endpoint "TqSignScreenMainFrame" (a socket in the
- * user's runtime folder, see the program's own documentation for the wire
- * form) and sends its events back to the manager's own endpoint; processes
- * of other users are refused on both sides. Events arrive on the thread
+ * commands at the local endpoint "TqSignScreenMainFrame": the stream socket
+ * TqSignScreenMainFrame.sock in $XDG_RUNTIME_DIR (else $TMPDIR/tq-<uid>).
+ * Each block is, little-endian, u32 tag 0, u32 reply-name length, u32 data
+ * length, the name of the sender's own endpoint, the UTF-8 JSON data; the
+ * taker answers with an i64 (the page id for page commands). The program
+ * sends its events the same way back to the endpoint named in the
+ * commands. Processes of other users are refused on both sides. Events
+ * arrive on the thread
  * that created the manager, which must run an event loop; a command called
  * on that thread takes the program's events while it waits, so callbacks
  * may run inside the command. Paths are sent as UTF-8 JSON strings.
