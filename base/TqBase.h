@@ -2211,6 +2211,163 @@ TQAPI TqResult TqDisableFpCollectorDetect(TqFpCollector collector);
 /* Sign pad, peripheral and sign screen                                     */
 /* ------------------------------------------------------------------------ */
 
+/* Sign pads: a USB signature tablet with a pen, driven through its vendor's
+ * library mcu_Sign (the file libmcu_Sign.so in the folder of key "LibPath"
+ * of section SignPadMgr of TqBase.ini; default: the SDK's own folder). A
+ * manager follows the pad's arrival and removal (at most one pad, index 0)
+ * like the ID reader managers, through DevicePresenceCallback. A pad handle
+ * turns the pen's samples into a signature image 1280 pixels wide (24-bit,
+ * black strokes on white, the pen 1 to 10 pixels wide with the pressure) and
+ * reports every stroke and the pad's clear, confirm and cancel on the
+ * thread that created the handle (which must run an event loop). One
+ * signing runs at a time in the whole process. */
+
+typedef struct TqSignPadMgrRec* TqSignPadMgr;
+typedef struct TqSignPadRec* TqSignPad;
+
+/* Signing events: 0 a stroke segment was drawn, 1 cleared, 2 confirmed (the
+ * image holds the signature), 3 cancelled; 2 and 3 end the signing, before
+ * the callback runs (so it may start a new one). image is a copy of the
+ * whole signature at that moment (white after 1 and 3; null for a pad whose
+ * rectangle gives no image), freed when the callback returns: keep a
+ * TqCloneImage copy. */
+typedef void (*SignPadCallback)(TqSignPad pad, int32_t event, TqImage image, void* user);
+
+/* Loads the library (for the first manager) and reports a pad present now
+ * from inside the call. callback may be null. 3: null output; 18: the
+ * library cannot be loaded. */
+TQAPI TqResult TqCreateSignPadMgr(DevicePresenceCallback callback, void* user, TqSignPadMgr* manager);
+/* 6: not the creating thread; 10: pads made from it are still open. */
+TQAPI TqResult TqDestroySignPadMgr(TqSignPadMgr manager);
+/* 1 while the pad is connected, else 0. 3: null output. */
+TQAPI TqResult TqGetSignPadCount(TqSignPadMgr manager, int32_t* count);
+/* A pad handle owned by the calling thread. 3: null output, no pad
+ * connected, or an index other than 0. */
+TQAPI TqResult TqCreateSignPad(TqSignPadMgr manager, int32_t index, TqSignPad* pad);
+/* Cancels a signing of this pad (the callback gets event 3 first), drops
+ * the reports not yet delivered and frees the handle. 6: not the creating
+ * thread. */
+TQAPI TqResult TqDestroySignPad(TqSignPad pad);
+/* 0, or -1 once the pad was removed. 3: null output. */
+TQAPI TqResult TqGetSignPadIndex(TqSignPad pad, int32_t* index);
+/* 2: pads report no name; nothing is written. */
+TQAPI TqResult TqGetSignPadName(TqSignPad pad, wchar_t* buffer, int32_t* length);
+/* 2: pads report no serial number; nothing is written. */
+TQAPI TqResult TqGetSignPadSerialNumber(TqSignPad pad, wchar_t* buffer, int32_t* length);
+/* Starts signing: the pad is told to start and callback gets the events.
+ * An earlier confirmed signature stays on the image until a clear or
+ * cancel. 3: null callback; 6: not the creating thread; 14: a signing runs
+ * in the process (this pad's included); 13: the pad refused. */
+TQAPI TqResult TqStartSignPad(TqSignPad pad, SignPadCallback callback, void* user);
+/* As if the pad's key was pressed: event 1 clear, 2 confirm, 3 cancel; the
+ * pad is told so and the callback runs before this returns. 3: another
+ * event; 6: not the creating thread; 9: no signing on this pad; 13: the pad
+ * refused (nothing else happens). */
+TQAPI TqResult TqTriggerSignPadEvent(TqSignPad pad, int32_t event);
+
+/* Peripheral manager: an advertisement display on USB (HID, vendor and
+ * product ids 0x206D/0x0003 or 0x0471/0x0017, 1025-byte reports). Each
+ * request is one JSON message; the calling thread waits up to 3 s for the
+ * display's answer to that request (requests of one manager take turns).
+ * Every function answers 3, not 4, for a null manager. Message ids are kept
+ * per user in <config>/Tq/Cfg/TqGlobal.ini, section "Protocal", key
+ * "HIDCmdId". */
+
+typedef struct TqPeripheralMgrRec* TqPeripheralMgr;
+
+/* Most characters TqPeripheralGetDeviceSN writes (terminator included); a
+ * longer serial number is cut. */
+#define TQ_PERIPHERAL_SERIAL_CHARS 64
+
+/* Opens the first display found. 3: null output; 1: no display (nothing is
+ * handed out). */
+TQAPI TqResult TqCreatePeripheralMgr(TqPeripheralMgr* manager);
+/* Closes the display and frees the manager. 3: null manager. */
+TQAPI TqResult TqDestroyPeripheralMgr(TqPeripheralMgr manager);
+/* Asks the display for its serial number and writes it with its terminator
+ * (the buffer holds TQ_PERIPHERAL_SERIAL_CHARS) and, when length is not
+ * null, the characters written with the terminator. 3: null manager or
+ * buffer; 1: not sent, no answer in time (buffer untouched), or the display
+ * reported a failure (the serial number of its answer is still written). */
+TQAPI TqResult TqPeripheralGetDeviceSN(TqPeripheralMgr manager, wchar_t* buffer, int32_t* length);
+/* Hands the display `count` pictures (each stream holds one encoded picture
+ * file, read whole; a null stream sends an empty picture) to show in turn
+ * every `interval` (the display's unit). The streams stay the caller's.
+ * 3: null manager or pictures, or count 0; 1 as above. */
+TQAPI TqResult TqPeripheralUpdateAdverts(TqPeripheralMgr manager, TqStream* pictures, uint32_t count,
+                                         uint32_t interval);
+/* Tells the display to stop what it shows. 3: null manager; 1 as above. */
+TQAPI TqResult TqPeripheralCancel(TqPeripheralMgr manager);
+
+/* Sign screen: drives the sign-screen program, an outside program of the
+ * same user that shows pages on which a person signs, gives a score, reads
+ * a PDF or HTML document or sees advertisement pictures. The program takes
+ * commands at the local endpoint "TqSignScreenMainFrame": the stream socket
+ * TqSignScreenMainFrame.sock in $XDG_RUNTIME_DIR (else $TMPDIR/tq-<uid>).
+ * Each block is, little-endian, u32 tag 0, u32 reply-name length, u32 data
+ * length, the name of the sender's own endpoint, the UTF-8 JSON data; the
+ * taker answers with an i64 (the page id for page commands). The program
+ * sends its events the same way back to the endpoint named in the
+ * commands. Processes of other users are refused on both sides. Events
+ * arrive on the thread
+ * that created the manager, which must run an event loop; a command called
+ * on that thread takes the program's events while it waits, so callbacks
+ * may run inside the command. Paths are sent as UTF-8 JSON strings.
+ * Results of the commands beyond the common checks: 9 the manager has no
+ * endpoint of its own; 1 the program is not running, belongs to another
+ * user, or did not answer within 10 s. */
+
+typedef struct TqSignScreenMgrRec* TqSignScreenMgr;
+
+/* Page events: 1 "update", 2 "close", 3 "timeout". */
+typedef void (*SignScreenPageCallback)(TqSignScreenMgr manager, int32_t pageId, int32_t event, void* user);
+/* Signing events: 0 a stroke point was drawn, 1 signing restarted, 2
+ * confirmed, 3 cancelled, 4 "signenter", 5 "signleave", 6 "signembed".
+ * image is the manager's signature (opaque white, drawn in black; null while
+ * there is none), valid during the call; copy it with
+ * TqSignScreenCreateSignImage. */
+typedef void (*SignScreenSignCallback)(TqSignScreenMgr manager, int32_t pageId, int32_t event, TqAlphaImage image,
+                                       void* user);
+/* Evaluation events: 0 a score was given, 1 the evaluation was confirmed. */
+typedef void (*SignScreenEvalCallback)(TqSignScreenMgr manager, int32_t pageId, int32_t event, int32_t score,
+                                       void* user);
+
+/* New manager owned by the calling thread; any callback may be null. A
+ * callback may destroy the manager (no callback follows then). 3: null
+ * output. */
+TQAPI TqResult TqCreateSignScreenMgr(SignScreenPageCallback pageCallback, void* pageUser,
+                                     SignScreenSignCallback signCallback, void* signUser,
+                                     SignScreenEvalCallback evalCallback, void* evalUser, TqSignScreenMgr* manager);
+/* Frees the manager and its signature (nothing is sent to the program).
+ * 6: not the creating thread (the manager stays usable). */
+TQAPI TqResult TqDestroySignScreenMgr(TqSignScreenMgr manager);
+/* A copy of the signature drawn so far, which the caller owns. 3: null
+ * output or no signature (none drawn yet, or its page was closed or
+ * updated). */
+TQAPI TqResult TqSignScreenCreateSignImage(TqSignScreenMgr manager, TqAlphaImage* image);
+/* Page commands: the program opens a page and answers with its id, written
+ * to pageId (when not null; 0 when the command was not delivered). 0 for a
+ * page id other than 0, else 1. timeout and penWidth are passed on in the
+ * program's units. A null path is sent as an empty one. */
+TQAPI TqResult TqSignScreenShowSignPage(TqSignScreenMgr manager, uint32_t timeout, int32_t* pageId);
+TQAPI TqResult TqSignScreenShowEvalPage(TqSignScreenMgr manager, uint32_t timeout, int32_t* pageId);
+TQAPI TqResult TqSignScreenShowPdfPage(TqSignScreenMgr manager, const wchar_t* path, uint32_t timeout,
+                                       int32_t* pageId);
+TQAPI TqResult TqSignScreenShowHtmlPage(TqSignScreenMgr manager, const wchar_t* path, uint32_t timeout,
+                                        int32_t* pageId);
+TQAPI TqResult TqSignScreenShowPdfSignPage(TqSignScreenMgr manager, const wchar_t* path, uint32_t penWidth,
+                                           uint32_t timeout, int32_t* pageId);
+/* As above; signedPath names where the program stores the signed document. */
+TQAPI TqResult TqSignScreenShowPdfWWSignPage(TqSignScreenMgr manager, const wchar_t* path, const wchar_t* signedPath,
+                                             uint32_t penWidth, uint32_t timeout, int32_t* pageId);
+/* Has the program show the pictures at `paths` (count entries; null only
+ * when count is 0; a null entry is sent empty) in turn every `interval`.
+ * 3: null paths with a count. */
+TQAPI TqResult TqSignScreenUpdateAdverts(TqSignScreenMgr manager, const wchar_t** paths, uint32_t count,
+                                         uint32_t interval);
+/* Tells the program to close what it shows. */
+TQAPI TqResult TqSignScreenCancel(TqSignScreenMgr manager);
+
 /* @@SECTION signpad */
 
 #ifdef __cplusplus
