@@ -1288,6 +1288,27 @@ TQAPI TqResult TqUpdateViewerWatermark(TqViewer viewer, TqWatermark watermark, c
 /* Viewer input, capture from the viewer and detection                      */
 /* ------------------------------------------------------------------------ */
 
+/* Capture from the viewer. Any thread. Each image handed out belongs to the
+ * caller (TqDestroyImage). */
+enum { TQ_VIEWER_CAPTURE_FLASH = 1, TQ_VIEWER_CAPTURE_SOUND = 2 };
+
+/* A deep copy of the displayed frame (turned, watermarked and processed as
+ * shown). 3: null out pointer; 17: no frame displayed; 7: no memory. */
+TQAPI TqResult TqCreatePureImageFromViewer(TqViewer viewer, TqImage* image);
+/* The same with green corner marks drawn on every region the detection
+ * worker shows (a region with two equal neighbouring corners gets none). */
+TQAPI TqResult TqCreateImageFromViewer(TqViewer viewer, TqImage* image);
+/* The images of one capture into images[0..]: with regions detected, one
+ * straightened image per region in the order shown (degenerate regions and
+ * cuts that fail are skipped and not counted); without, the ROI of the
+ * displayed frame, or the whole frame when no ROI is set. `images` must have
+ * TQ_MAX_REGIONS slots; *count receives the number of images made (0 when
+ * every region was degenerate). Flags: TQ_VIEWER_CAPTURE_FLASH flashes the
+ * window for 100 ms, TQ_VIEWER_CAPTURE_SOUND plays the shutter sound.
+ * 3: flags above 3, null array or count; 17: no frame displayed (no flash,
+ * no sound); 7: the copy of the frame could not be made. */
+TQAPI TqResult TqCreateImageFromViewerEx(TqViewer viewer, uint32_t flags, TqImage* images, int32_t* count);
+
 /* @@SECTION viewerinput */
 
 /* ------------------------------------------------------------------------ */
