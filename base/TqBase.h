@@ -1648,6 +1648,88 @@ TQAPI TqResult TqUpdateViewerWatermark(TqViewer viewer, TqWatermark watermark, c
 /* Viewer input, capture from the viewer and detection                      */
 /* ------------------------------------------------------------------------ */
 
+/* Capture from the viewer. Any thread. Each image handed out belongs to the
+ * caller (TqDestroyImage). */
+enum { TQ_VIEWER_CAPTURE_FLASH = 1, TQ_VIEWER_CAPTURE_SOUND = 2 };
+
+/* A deep copy of the displayed frame (turned, watermarked and processed as
+ * shown). 3: null out pointer; 17: no frame displayed; 7: no memory. */
+TQAPI TqResult TqCreatePureImageFromViewer(TqViewer viewer, TqImage* image);
+/* The same with green corner marks drawn on every region the detection
+ * worker shows (a region with two equal neighbouring corners gets none). */
+TQAPI TqResult TqCreateImageFromViewer(TqViewer viewer, TqImage* image);
+/* The images of one capture into images[0..]: with regions detected, one
+ * straightened image per region in the order shown (degenerate regions and
+ * cuts that fail are skipped and not counted); without, the ROI of the
+ * displayed frame, or the whole frame when no ROI is set. `images` must have
+ * TQ_MAX_REGIONS slots; *count receives the number of images made (0 when
+ * every region was degenerate). Flags: TQ_VIEWER_CAPTURE_FLASH flashes the
+ * window for 100 ms, TQ_VIEWER_CAPTURE_SOUND plays the shutter sound.
+ * 3: flags above 3, null array or count; 17: no frame displayed (no flash,
+ * no sound); 7: the copy of the frame could not be made. */
+TQAPI TqResult TqCreateImageFromViewerEx(TqViewer viewer, uint32_t flags, TqImage* images, int32_t* count);
+
+/* Detection workers and move tracking. The exports are window-thread
+ * exports (6 from any other thread, after the argument tests giving 3).
+ * Callbacks run on the window thread with no viewer lock held; images,
+ * texts and buffers handed to them are valid only during the call. */
+
+/* States of a detection result. */
+enum { TQ_VIEWER_DETECT_NO_FRAME = 1, TQ_VIEWER_DETECT_NOTHING = 2, TQ_VIEWER_DETECT_FOUND = 3 };
+
+/* Called once, 2000 ms after the picture stopped moving. */
+typedef void (*ViewerMoveTrackProc)(TqViewer viewer, void* user);
+/* One decoded barcode: a crop of its box, its text and type (state 3), or
+ * state 1 or 2 with null image, empty text and type 0. */
+typedef void (*ViewerBarcodeInfoProc)(TqViewer viewer, int32_t state, TqImage image, const wchar_t* text,
+                                      int32_t type, void* user);
+/* One face: a crop of its box, its centre in 1/10000 of the frame, four
+ * values of the engine's face record and its feature (state 3). */
+typedef void (*ViewerFaceFeatureProc)(TqViewer viewer, int32_t state, TqImage image, int32_t centreX,
+                                      int32_t centreY, int32_t value1, int32_t value2, int32_t value3,
+                                      int32_t value4, TqBuffer feature, void* user);
+/* The same with the live flag the engine returned with the second image. */
+typedef void (*ViewerFaceFeatureExProc)(TqViewer viewer, int32_t state, TqImage image, int32_t centreX,
+                                        int32_t centreY, int32_t value1, int32_t value2, int32_t value3,
+                                        int32_t value4, TqBuffer feature, int32_t secondResult, void* user);
+
+/* Starts the move-track worker: it compares the whole frame every 500 ms
+ * and calls back once the picture has moved and then stood still for 2 s.
+ * 3: null callback; 14: already on. */
+TQAPI TqResult TqEnableViewerMoveTrack(TqViewer viewer, ViewerMoveTrackProc proc, void* user);
+/* Stops and joins it (a pending callback is cancelled); 0 also when off. */
+TQAPI TqResult TqDisableViewerMoveTrack(TqViewer viewer);
+/* Detection workers: every 50 ms the frame's ROI is searched and what is
+ * found is shown as corner marks (and cut out by the capture). One worker per
+ * viewer: 14 while one runs (the first keeps running). The managers are
+ * those of TqCreateBarcodeMgr and TqCreateFaceMgr, which the caller keeps
+ * alive while the worker runs; 3: null manager or callback. */
+TQAPI TqResult TqEnableViewerObjectDetect(TqViewer viewer);
+TQAPI TqResult TqEnableViewerMultiObjectDetect(TqViewer viewer);
+TQAPI TqResult TqEnableViewerBarcodeDetect(TqViewer viewer, TqBarcodeMgr mgr);
+TQAPI TqResult TqEnableViewerFaceDetect(TqViewer viewer, TqFaceMgr mgr);
+TQAPI TqResult TqEnableViewerMultiFaceDetect(TqViewer viewer, TqFaceMgr mgr);
+/* These also hand each barcode or face to the callback, one at a time: the
+ * worker waits until the callback of the last one has returned. With no
+ * frame a state 1 result comes every pass, with nothing found state 2. */
+TQAPI TqResult TqEnableViewerGetBarcodeInfoDetect(TqViewer viewer, TqBarcodeMgr mgr, int32_t showRegions,
+                                                  ViewerBarcodeInfoProc proc, void* user);
+TQAPI TqResult TqEnableViewerGetFaceFeatureDetect(TqViewer viewer, TqFaceMgr mgr, int32_t showBoxes,
+                                                  ViewerFaceFeatureProc proc, void* user);
+TQAPI TqResult TqEnableViewerGetMultiFaceFeatureDetect(TqViewer viewer, TqFaceMgr mgr, int32_t showBoxes,
+                                                       ViewerFaceFeatureProc proc, void* user);
+/* With a second viewer (or null): its frame is the engine's second image and
+ * the face found in it is shown on it. The two stay linked until this
+ * viewer's detection is disabled, or the second viewer destroyed. 14 also
+ * when either viewer is linked or busy, or second is the viewer itself. */
+TQAPI TqResult TqEnableViewerGetFaceFeatureDetectEx(TqViewer viewer, TqViewer second, TqFaceMgr mgr,
+                                                    int32_t showBoxes, ViewerFaceFeatureExProc proc, void* user);
+TQAPI TqResult TqEnableViewerGetMultiFaceFeatureDetectEx(TqViewer viewer, TqViewer second, TqFaceMgr mgr,
+                                                         int32_t showBoxes, ViewerFaceFeatureExProc proc, void* user);
+/* Stops and joins the detection worker, whichever it is, and empties the
+ * overlays; 0 also when none runs. */
+TQAPI TqResult TqDisableViewerDetect(TqViewer viewer);
+
 /* @@SECTION viewerinput */
 
 /* ------------------------------------------------------------------------ */
