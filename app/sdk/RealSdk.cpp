@@ -6,6 +6,7 @@
 #include "app/sdk/Sdk.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <cwchar>
 #include <memory>
@@ -143,11 +144,13 @@ class TqBaseSdk final : public Sdk {
   TqResult RemoveViewerWatermark(Handle viewer, Handle watermark) override {
     return TqRemoveViewerWatermark(AsViewer(viewer), static_cast<TqWatermark>(watermark));
   }
-  // Detection, the region editor, zoom, full screen, capture, move
-  // tracking and the timer belong to the viewer's input family.
-  TqResult DisableViewerDetect(Handle viewer) override { return Pending(viewer); }
-  TqResult EnableViewerObjectDetect(Handle viewer) override { return Pending(viewer); }
-  TqResult EnableViewerMultiObjectDetect(Handle viewer) override { return Pending(viewer); }
+  TqResult DisableViewerDetect(Handle viewer) override { return TqDisableViewerDetect(AsViewer(viewer)); }
+  TqResult EnableViewerObjectDetect(Handle viewer) override { return TqEnableViewerObjectDetect(AsViewer(viewer)); }
+  TqResult EnableViewerMultiObjectDetect(Handle viewer) override {
+    return TqEnableViewerMultiObjectDetect(AsViewer(viewer));
+  }
+  // The region editor, zoom, full screen and the timer are the part of the
+  // viewer's input family not in this build yet.
   TqResult SetViewerStatus(Handle viewer, int32_t) override { return Pending(viewer); }
   TqResult SetViewerZoomIn(Handle viewer) override { return Pending(viewer); }
   TqResult SetViewerZoomOut(Handle viewer) override { return Pending(viewer); }
@@ -159,12 +162,11 @@ class TqBaseSdk final : public Sdk {
   }
   TqResult EnableViewerFullScreen(Handle viewer) override { return Pending(viewer); }
   TqResult DisableViewerFullScreen(Handle viewer) override { return Pending(viewer); }
-  TqResult CreateImageFromViewerEx(Handle viewer, int32_t, std::vector<TqImage>* images) override {
-    images->clear();
-    return Pending(viewer);
+  TqResult CreateImageFromViewerEx(Handle viewer, int32_t flags, std::vector<TqImage>* images) override;
+  TqResult EnableViewerMoveTrack(Handle viewer, SdkEvents* events) override {
+    return TqEnableViewerMoveTrack(AsViewer(viewer), OnMoveTrack, events);
   }
-  TqResult EnableViewerMoveTrack(Handle viewer, SdkEvents*) override { return Pending(viewer); }
-  TqResult DisableViewerMoveTrack(Handle viewer) override { return Pending(viewer); }
+  TqResult DisableViewerMoveTrack(Handle viewer) override { return TqDisableViewerMoveTrack(AsViewer(viewer)); }
   TqResult EnableViewerTimer(Handle viewer, int32_t, SdkEvents*) override { return Pending(viewer); }
   TqResult DisableViewerTimer(Handle viewer) override { return Pending(viewer); }
   TqResult SetImageDpi(TqImage image, int32_t xDpi, int32_t yDpi) override {
@@ -235,6 +237,7 @@ class TqBaseSdk final : public Sdk {
   static void OnViewerEvent(TqViewer viewer, int32_t event, intptr_t, void* user) {
     static_cast<SdkEvents*>(user)->ViewerStatus(viewer, event);
   }
+  static void OnMoveTrack(TqViewer viewer, void* user) { static_cast<SdkEvents*>(user)->ViewerMoveTrack(viewer); }
   static void OnIdReaderPresence(void* manager, int32_t index, int32_t event, void* user) {
     static_cast<SdkEvents*>(user)->IdReaderChanged(manager, index, event);
   }
@@ -302,6 +305,18 @@ TqResult TqBaseSdk::AddViewerWatermark(Handle viewer, const WatermarkChange& mar
   const WatermarkRecord record(mark);
   return Created(TqAddViewerWatermark(AsViewer(viewer), record.info.get(), reinterpret_cast<TqWatermark*>(watermark)),
                  watermark);
+}
+
+TqResult TqBaseSdk::CreateImageFromViewerEx(Handle viewer, int32_t flags, std::vector<TqImage>* images) {
+  static_assert(TQ_MAX_REGIONS <= kMaxCaptureImages, "the viewer hands back more images than a capture keeps");
+  images->clear();
+  std::array<TqImage, TQ_MAX_REGIONS> made{};
+  int32_t count = 0;
+  const TqResult result =
+      TqCreateImageFromViewerEx(AsViewer(viewer), static_cast<uint32_t>(flags), made.data(), &count);
+  if (result != TQ_OK) return result;
+  images->assign(made.begin(), made.begin() + std::clamp<int32_t>(count, 0, TQ_MAX_REGIONS));
+  return TQ_OK;
 }
 
 TqResult TqBaseSdk::ReadBarcodes(Handle manager, TqImage image, std::vector<std::wstring>* texts) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 
 #include "AppTestSupport.h"
@@ -86,6 +87,28 @@ TEST(LiveCapture, VirtualCameraPageIsSavedDeskewedUnderTheNextCounterName) {
                                   QPoint(inset, saved.height() - 1 - inset),
                                   QPoint(saved.width() - 1 - inset, saved.height() - 1 - inset)})
         EXPECT_GT(Grey(saved, corner.x(), corner.y()), 150) << corner.x() << "," << corner.y();
+      EXPECT_TRUE(messages.empty());
+      if (const char* dir = std::getenv("TQ_SCREENSHOT_DIR"); dir && *dir)
+        saved.save(QString::fromStdString(std::string(dir) + "/captured_page.png"));
+
+      // A name from hostile barcode text, saved by the SDK, stays in the folder.
+      frame.Options().SetCaptureBarcodeResultType(2);
+      capturer.SetBarcodeReader([](TqImage, QString* result, QString*) { *result = "../x\r\n"; });
+      frame.Notify({"click", "barcode"});
+      EXPECT_FALSE(QImage(QString::fromStdString((save / "Image" / "___x.jpg").string())).isNull());
+      EXPECT_FALSE(fs::exists(save / "x.jpg"));
+
+      // Automatic capture: one picture once the page has been pushed and lies
+      // still again (the virtual page moves every few seconds).
+      const auto files = [&] {
+        return std::distance(fs::directory_iterator(save / "Image"), fs::directory_iterator());
+      };
+      const auto before = files();
+      frame.Notify({"click", "auto_capture"});
+      EXPECT_TRUE(tqtest::PumpUntil([&] { return files() > before; }, std::chrono::seconds(30)));
+      tqtest::PumpFor(std::chrono::milliseconds(1000));
+      EXPECT_EQ(files(), before + 1);
+      frame.Notify({"click", "stop_auto_capture"});
       EXPECT_TRUE(messages.empty());
     }
     frame.close();
