@@ -1,6 +1,6 @@
 // The program's calls forwarded to TqBase. Families of the SDK that are not
-// part of this build yet (microphones and media, fingerprint collectors,
-// the viewer's region of interest) answer
+// part of this build yet (the media manager, fingerprint collectors, the
+// viewer's region editor, zoom, full screen and timer) answer
 // TQ_E_NOT_SUPPORTED and leave their handle null, which the windows treat as
 // an absent device or manager.
 #include "app/sdk/Sdk.h"
@@ -126,9 +126,16 @@ class TqBaseSdk final : public Sdk {
     return TqOpenCameraStream(AsCamera(camera), OnCameraFrame, events);
   }
   TqResult CloseCameraStream(Handle camera) override { return TqCloseCameraStream(AsCamera(camera)); }
-  TqResult CreateMike(Handle manager, int32_t, Handle*) override { return Pending(manager); }
-  TqResult DestroyMike(Handle mike) override { return Pending(mike); }
-  TqResult GetMikeName(Handle mike, std::wstring*) override { return Pending(mike); }
+  TqResult CreateMike(Handle manager, int32_t index, Handle* mike) override {
+    return Created(TqCreateMike(AsDevices(manager), index, reinterpret_cast<TqMike*>(mike)), mike);
+  }
+  TqResult DestroyMike(Handle mike) override { return TqDestroyMike(static_cast<TqMike>(mike)); }
+  TqResult GetMikeName(Handle mike, std::wstring* name) override {
+    std::array<wchar_t, TQ_DEVICE_TEXT_MAX + 1> text{};
+    const TqResult result = TqGetMikeName(static_cast<TqMike>(mike), text.data(), nullptr);
+    if (result == TQ_OK) *name = std::wstring(text.data(), wcsnlen(text.data(), text.size()));
+    return result;
+  }
 
   TqResult SetViewerColorTransform(Handle viewer, int32_t mode) override {
     return mode == 0 ? TqDisableViewerColorTransform(AsViewer(viewer))
@@ -204,10 +211,15 @@ class TqBaseSdk final : public Sdk {
     if (result == TQ_OK) *role = static_cast<int32_t>(info.role);
     return result;
   }
-  // The camera dialogs and microphones belong to the media family.
-  TqResult ShowCameraPinDlg(Handle camera, QWidget*) override { return Pending(camera); }
-  TqResult ShowCameraFilterDlg(Handle camera, QWidget*) override { return Pending(camera); }
-  TqResult GetMikeIndex(Handle mike, int32_t*) override { return Pending(mike); }
+  TqResult ShowCameraPinDlg(Handle camera, QWidget* owner) override {
+    return TqShowCameraPinDlg(AsCamera(camera), Window(owner));
+  }
+  TqResult ShowCameraFilterDlg(Handle camera, QWidget* owner) override {
+    return TqShowCameraFilterDlg(AsCamera(camera), Window(owner));
+  }
+  TqResult GetMikeIndex(Handle mike, int32_t* index) override {
+    return TqGetMikeIndex(static_cast<TqMike>(mike), index);
+  }
 
   TqResult DestroyImage(TqImage image) override { return TqDestroyImage(image); }
   TqResult DestroyAlphaImage(TqAlphaImage image) override { return TqDestroyAlphaImage(image); }

@@ -44,6 +44,12 @@ TEST(LiveCapture, VirtualCameraPageIsSavedDeskewedUnderTheNextCounterName) {
 
     ASSERT_TRUE(tqtest::PumpUntil([&] { return sdk.GetImageOfViewer(frame.Viewer()) == TQ_OK; },
                                   std::chrono::seconds(20)));
+    // The virtual microphone is listed under its name and selected.
+    const QStringList microphones = frame.Options().GetMikeNames();
+    ASSERT_FALSE(microphones.isEmpty());
+    EXPECT_FALSE(microphones.front().isEmpty());
+    EXPECT_EQ(frame.Options().GetMikeIndex(), 0);
+
     // The real viewer takes the watermark records as the main window makes
     // them, the default (Windows) face included.
     frame.Options().SetTextWatermarkText(L"仅供办理业务使用");
