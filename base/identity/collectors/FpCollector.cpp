@@ -101,7 +101,7 @@ TqResult TqFpCollectorRec::CreateImage(TqImageRec** out) {
 TqResult TqFpCollectorRec::Enable(const LoopRequest& request) {
   if (!request.bufferCallback && !request.compareCallback && !request.similarityCallback) return TQ_E_BAD_ARGUMENT;
   // Only libzkfp can do without a matcher: it has the reader's own templates.
-  if (!request.matcher && !manager_->Family().PresentFromLoad()) return TQ_E_BAD_ARGUMENT;
+  if (!request.matcher && !manager_->Family().HasOwnTemplates()) return TQ_E_BAD_ARGUMENT;
   const bool twoFeatures = request.loop == Loop::kCompare || request.loop == Loop::kSimilarity;
   if (twoFeatures && !request.featureA && !request.featureB) return TQ_E_BAD_ARGUMENT;
   if (request.loop == Loop::kCompare && !(request.threshold >= 0 && request.threshold <= 1)) return TQ_E_BAD_ARGUMENT;

@@ -70,6 +70,9 @@ class FpCollectorFamily {
   // Whether a new manager is present from the start without a test (libzkfp,
   // whose reader is opened by Load); such a family follows no removals.
   virtual bool PresentFromLoad() const { return false; }
+  // Whether the reader makes and scores templates itself (libzkfp), so a
+  // loop may run without a matcher.
+  virtual bool HasOwnTemplates() const { return false; }
 
   // Locked. Whether the sensor answers.
   virtual bool Present() = 0;

@@ -67,6 +67,7 @@ class ZkfpFamily : public FpCollectorFamily {
   }
 
   bool PresentFromLoad() const override { return true; }
+  bool HasOwnTemplates() const override { return true; }
   bool Present() override { return shared_.device != nullptr; }
 
   bool Capture(FpCapture& capture, bool wantTemplate) override {
