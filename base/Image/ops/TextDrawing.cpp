@@ -29,6 +29,7 @@ QColor PenColour(const TqImageRec& image, uint32_t colour) {
 // Draws with the text's top-left (before turning) at picture point (x, y).
 void PaintText(TqImageRec& image, const QRect* clip, int32_t x, int32_t y, const QString& text,
                const TqFontRec& font, uint32_t colour) {
+  const std::lock_guard<std::mutex> textWork(TextEngineLock());
   QImage canvas =
       platform::PaintView(image.bits, image.width, image.height, image.widthStep, BitCountOfType(image.type));
   QPainter painter(&canvas);

@@ -44,9 +44,15 @@ TextPlacement PlaceTurnedText(int32_t x, int32_t y, int32_t escapement, int32_t 
   return {fit(originX), fit(originY), fit(width), fit(height)};
 }
 
+std::mutex& TextEngineLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 int32_t LocateText(int32_t x, int32_t y, const wchar_t* text, const TqFontInfo& font, TextPlacement* placed) {
   // Measuring needs the font database of a GUI application.
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return TQ_E_FAILED;
+  const std::lock_guard<std::mutex> textWork(TextEngineLock());
   const QFontMetrics metrics(tq::ToQFont(font));
   const QString string = QString::fromWCharArray(text, static_cast<qsizetype>(std::wcslen(text)));
   int32_t cx = metrics.horizontalAdvance(string);

@@ -2,6 +2,7 @@
 // Placement of rotated text: where to start drawing so that the bounding box
 // of the turned text has its top-left corner at a given point.
 #include <cstdint>
+#include <mutex>
 
 #include "TqBase.h"
 
@@ -23,5 +24,11 @@ TextPlacement PlaceTurnedText(int32_t x, int32_t y, int32_t escapement, int32_t 
 // there is no GUI application whose font database could measure it. Makes
 // no initialised test, so image operations can use it directly.
 int32_t LocateText(int32_t x, int32_t y, const wchar_t* text, const TqFontInfo& font, TextPlacement* placed);
+
+// Held while the SDK measures or draws text. Qt's font and glyph caches are
+// shared by every thread, and frames are stamped on camera threads while the
+// window thread measures and paints; the caches' own locks are futexes that
+// thread checkers cannot see, so the SDK orders its text work itself.
+std::mutex& TextEngineLock();
 
 }  // namespace tq

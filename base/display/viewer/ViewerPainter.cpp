@@ -140,6 +140,7 @@ void PaintForegroundIcon(TqViewerRec& v, QImage& scene, const ClientRect& c) {
 // Text whose box has its top-left corner at (x, y) (unturned fonts).
 void DrawTextAt(QPainter& painter, const TqFontInfo& font, int32_t x, int32_t y, const QString& text) {
   const QFont qfont = tq::ToQFont(font);
+  const std::lock_guard<std::mutex> textWork(TextEngineLock());
   painter.setFont(qfont);
   painter.drawText(QPointF(x, y + QFontMetrics(qfont).ascent()), text);
 }
@@ -307,6 +308,7 @@ void DrawViewerZoomBadge(TqViewerRec& v, QImage& image, const ClientRect& c) {
     painter.setClipPath(rounded);
     painter.fillRect(badge, QColor(0, 0, 0, kBadgeOpacity));
     painter.setPen(ColourOf(0xEBEBEB));
+    const std::lock_guard<std::mutex> textWork(TextEngineLock());
     painter.setFont(tq::ToQFont(font));
     painter.drawText(badge, Qt::AlignCenter | Qt::TextSingleLine,
                      QString::fromWCharArray(text.c_str(), static_cast<qsizetype>(text.size())));
