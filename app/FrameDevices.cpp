@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "app/FrameTools.h"
 #include "app/FrameWnd.h"
 
 namespace scanner {
@@ -86,7 +87,9 @@ void FrameWnd::AudioArrived(Handle manager, int32_t index) {
   std::vector<Handle>& mikes = options_.Mikes();
   // Positions must stay equal to device indexes; arrivals are appended.
   mikes.insert(mikes.begin() + std::clamp<int32_t>(index, 0, static_cast<int32_t>(mikes.size())), mike);
-  if (options_.GetMikeIndex() == -1) options_.SetMikeIndex(index);
+  const bool selected = options_.GetMikeIndex() == -1;
+  if (selected) options_.SetMikeIndex(index);
+  if (tools_) tools_->MikeArrived(mike, selected, index);
 }
 
 void FrameWnd::AudioRemoved(int32_t index) {
@@ -95,6 +98,7 @@ void FrameWnd::AudioRemoved(int32_t index) {
   const int32_t selected = options_.GetMikeIndex();
   if (selected == index) options_.SetMikeIndex(-1);
   else if (selected > index) options_.SetMikeIndex(selected - 1);  // it moves down with its device
+  if (tools_) tools_->MikeRemoved(index, selected == index);
   sdk_.DestroyMike(mikes[index]);
   mikes.erase(mikes.begin() + index);
 }

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "app/About.h"
+#include "app/FrameTools.h"
 #include "app/FrameLayout.h"
 #include "platform/Text.h"
 
@@ -56,7 +57,7 @@ void FrameWnd::OnCreate() {
 
   if (const TqResult result = sdk_.CreateViewer(this, this, &viewer_)) qWarning("TqScanner: no viewer (%d)", result);
   options_.SetViewer(viewer_);
-  sdk_.ViewerWindow(viewer_);
+  tools_ = std::make_unique<FrameTools>(*this);
   sdk_.SetViewerBkColor(viewer_, 0xFAFAFA);
 
   if (const TqResult result = sdk_.CreateThumbnail(this, 2, this, &strip_))
@@ -73,6 +74,7 @@ void FrameWnd::OnCreate() {
 
   options_.Values() = ReadSettings();
   view_ = ReadViewSettings();
+  tools_->ApplyViewSettings(view_);
   if (view_.direction != 0) sdk_.SetViewerDirection(viewer_, view_.direction);
   if (view_.customEnable) sdk_.SetViewerROIRatio(viewer_, &view_.custom);
 
@@ -120,6 +122,7 @@ void FrameWnd::OnDestroy() {
   sdk_.DestroyThumbnail(strip_);
   strip_ = nullptr;
 
+  tools_.reset();
   sdk_.DestroyViewer(viewer_);
   viewer_ = nullptr;
   options_.SetViewer(nullptr);
@@ -137,6 +140,7 @@ void FrameWnd::OnDestroy() {
 void FrameWnd::WriteSettingsFile() {
   // The viewer's own state where it can tell it; what it cannot answer for
   // (no viewer) is written back as it was read.
+  if (tools_) tools_->ReadViewSettings(&view_);
   int32_t direction = 0;
   if (sdk_.GetViewerDirection(viewer_, &direction) == TQ_OK) view_.direction = direction;
   RoiRatio ratio = kWholePicture;
@@ -218,7 +222,13 @@ void FrameWnd::OnSelectChanged(const QString& name, bool selected) {
     ShowPopup(name, selected);
   } else if (name == "select_all") {
     sdk_.SetThumbnailAllItemsCheck(strip_, selected);
+  } else if (const auto handler = selects_.find(name); handler != selects_.end()) {
+    handler->second(selected);
   }
+}
+
+void FrameWnd::ViewerStatus(Handle, int32_t status) {
+  if (tools_) tools_->OnViewerStatus(status);
 }
 
 void FrameWnd::Pressed(QWidget* under) {

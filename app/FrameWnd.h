@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "app/sdk/Sdk.h"
 #include "app/settings/OptionStore.h"
@@ -16,6 +17,8 @@
 #include "app/skin/Skin.h"
 
 namespace scanner {
+
+class FrameTools;
 
 class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
  public:
@@ -38,6 +41,8 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   bool OpenCamera(int32_t role);
   Handle OpenedCamera() const { return camera_; }
   Handle Viewer() const { return viewer_; }
+  Handle Strip() const { return strip_; }
+  Handle BarcodeMgr() const { return barcodeMgr_; }
   int32_t CameraCount(int32_t role) const;
 
   // A popup that drops down under `option` ("image_setting", "deskew" or
@@ -55,12 +60,21 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   // Click handlers by control name; a later part of the program may add its
   // own. Names without a handler do nothing.
   void SetClickHandler(const QString& name, std::function<void()> handler) { clicks_[name] = std::move(handler); }
+  // Selection changes of options the window does not handle itself.
+  void SetSelectHandler(const QString& name, std::function<void(bool)> handler) {
+    selects_[name] = std::move(handler);
+  }
+
+  // Viewer operations, capture, popups, overlays and dialogs; null once the
+  // window is torn down.
+  FrameTools* Tools() { return tools_.get(); }
 
   void Notify(const Notification& notification) override;
   void Pressed(QWidget* under) override;
 
   void DeviceChanged(Handle manager, int32_t type, int32_t index, int32_t event) override;
   void CameraFrame(Handle camera, TqImage image) override;
+  void ViewerStatus(Handle viewer, int32_t status) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -89,6 +103,8 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   OptionStore options_;
   ViewSettings view_;
   std::map<QString, std::function<void()>> clicks_;
+  std::map<QString, std::function<void(bool)>> selects_;
+  std::unique_ptr<FrameTools> tools_;
   struct Popup {
     QPointer<QWidget> window;
     QSize size;

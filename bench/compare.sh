@@ -156,6 +156,28 @@ if [ -x "$BIN/barcode_bench" ]; then
 else
   echo "barcode: skipped (barcode_bench missing)"
 fi
+
+# --- framed TCP -----------------------------------------------------------------
+# The SDK's client and server against a plain loopback socket pair doing the
+# same framing inside the benchmark: round trips per second and throughput,
+# ours / plain (above 1 is faster here; aim >= 0.8).
+if [ -x "$BIN/net_bench" ]; then
+  "$BIN/net_bench" --benchmark_format=csv --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+      2>/dev/null | grep '_median"' > "$WORK/net.csv"
+  # real time per iteration: the same work on both sides, so plain / ours is
+  # the rate ratio.
+  time_of() { awk -F, -v name="$1" 'index($1, name "/real_time_median") { print $3 }' "$WORK/net.csv"; }
+  for test in RoundTrip Throughput; do
+    for size in 64 4096 65536 1048576; do
+      ours=$(time_of "BM_$test<SdkPair>/$size"); plain=$(time_of "BM_$test<PlainPair>/$size")
+      [ -n "$ours" ] && [ -n "$plain" ] || continue
+      echo "net: $test of $size-byte messages: ours / plain socket pair $(ratio "$plain" "$ours") (aim >= 0.8)"
+    done
+  done
+else
+  echo "net: framed TCP skipped (net_bench missing)"
+fi
+
 # --- recorder -----------------------------------------------------------------
 # 10 seconds of 1920x1080 at 30 fps with 44.1 kHz stereo sound into an MP4
 # (H.264 and AAC, the container's default codecs): the recorder's time

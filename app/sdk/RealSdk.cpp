@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <cwchar>
 #include <memory>
+
+#include "app/sdk/FontFace.h"
 
 namespace scanner {
 namespace {
@@ -126,6 +129,84 @@ class TqBaseSdk final : public Sdk {
   TqResult DestroyMike(Handle mike) override { return Pending(mike); }
   TqResult GetMikeName(Handle mike, std::wstring*) override { return Pending(mike); }
 
+  TqResult SetViewerColorTransform(Handle viewer, int32_t mode) override {
+    return mode == 0 ? TqDisableViewerColorTransform(AsViewer(viewer))
+                     : TqEnableViewerColorTransform(AsViewer(viewer), mode);
+  }
+  TqResult SetViewerClearBkgnd(Handle viewer, bool on) override {
+    return on ? TqEnableViewerClearBkgnd(AsViewer(viewer)) : TqDisableViewerClearBkgnd(AsViewer(viewer));
+  }
+  TqResult SetViewerDenoising(Handle viewer, bool on) override {
+    return on ? TqEnableViewerDenoising(AsViewer(viewer)) : TqDisableViewerDenoising(AsViewer(viewer));
+  }
+  TqResult AddViewerWatermark(Handle viewer, const WatermarkChange& mark, Handle* watermark) override;
+  TqResult RemoveViewerWatermark(Handle viewer, Handle watermark) override {
+    return TqRemoveViewerWatermark(AsViewer(viewer), static_cast<TqWatermark>(watermark));
+  }
+  // Detection, the region editor, zoom, full screen, capture, move
+  // tracking and the timer belong to the viewer's input family.
+  TqResult DisableViewerDetect(Handle viewer) override { return Pending(viewer); }
+  TqResult EnableViewerObjectDetect(Handle viewer) override { return Pending(viewer); }
+  TqResult EnableViewerMultiObjectDetect(Handle viewer) override { return Pending(viewer); }
+  TqResult SetViewerStatus(Handle viewer, int32_t) override { return Pending(viewer); }
+  TqResult SetViewerZoomIn(Handle viewer) override { return Pending(viewer); }
+  TqResult SetViewerZoomOut(Handle viewer) override { return Pending(viewer); }
+  TqResult RotateViewerLeft(Handle viewer) override { return TqRotateViewerLeft(AsViewer(viewer)); }
+  TqResult RotateViewerRight(Handle viewer) override { return TqRotateViewerRight(AsViewer(viewer)); }
+  TqResult RotateViewerMirror(Handle viewer) override { return TqRotateViewerMirror(AsViewer(viewer)); }
+  TqResult GetImageOfViewer(Handle viewer) override {
+    return TqGetImageOfViewer(AsViewer(viewer), nullptr, nullptr, nullptr);
+  }
+  TqResult EnableViewerFullScreen(Handle viewer) override { return Pending(viewer); }
+  TqResult DisableViewerFullScreen(Handle viewer) override { return Pending(viewer); }
+  TqResult CreateImageFromViewerEx(Handle viewer, int32_t, std::vector<TqImage>* images) override {
+    images->clear();
+    return Pending(viewer);
+  }
+  TqResult EnableViewerMoveTrack(Handle viewer, SdkEvents*) override { return Pending(viewer); }
+  TqResult DisableViewerMoveTrack(Handle viewer) override { return Pending(viewer); }
+  TqResult EnableViewerTimer(Handle viewer, int32_t, SdkEvents*) override { return Pending(viewer); }
+  TqResult DisableViewerTimer(Handle viewer) override { return Pending(viewer); }
+  TqResult SetImageDpi(TqImage image, int32_t xDpi, int32_t yDpi) override {
+    const TqResult result = TqSetImageXDPI(image, xDpi);
+    return result != TQ_OK ? result : TqSetImageYDPI(image, yDpi);
+  }
+  TqResult SaveImage(TqImage image, const std::wstring& path, int32_t quality) override {
+    return TqSaveImage(image, path.c_str(), quality);
+  }
+  TqResult ReadBarcodes(Handle manager, TqImage image, std::vector<std::wstring>* texts) override;
+
+  TqResult AddThumbnailItem(Handle strip, const std::wstring& path) override {
+    return TqAddThumbnailItem(AsStrip(strip), path.c_str());
+  }
+  TqResult GetThumbnailItemCount(Handle strip, int32_t* count) override {
+    return TqGetThumbnailItemCount(AsStrip(strip), count);
+  }
+  TqResult GetThumbnailCurrentItem(Handle strip, int32_t* index) override {
+    return TqGetThumbnailCurrentItem(AsStrip(strip), index);
+  }
+  TqResult GetThumbnailItemState(Handle strip, int32_t index, int32_t* state) override {
+    return TqGetThumbnailItemState(AsStrip(strip), index, state);
+  }
+  TqResult GetThumbnailItemCheck(Handle strip, int32_t index, int32_t* checked) override {
+    return TqGetThumbnailItemCheck(AsStrip(strip), index, checked);
+  }
+  TqResult GetThumbnailItemFileName(Handle strip, int32_t index, std::wstring* path) override;
+
+  TqResult GetCameraFormat(Handle camera, CameraFormat* format) override {
+    return TqGetCameraFormat(AsCamera(camera), format);
+  }
+  TqResult GetCameraRole(Handle camera, int32_t* role) override {
+    CameraCfgInfo info{};
+    const TqResult result = TqGetCameraCfgInfo(AsCamera(camera), &info);
+    if (result == TQ_OK) *role = static_cast<int32_t>(info.role);
+    return result;
+  }
+  // The camera dialogs and microphones belong to the media family.
+  TqResult ShowCameraPinDlg(Handle camera, QWidget*) override { return Pending(camera); }
+  TqResult ShowCameraFilterDlg(Handle camera, QWidget*) override { return Pending(camera); }
+  TqResult GetMikeIndex(Handle mike, int32_t*) override { return Pending(mike); }
+
   TqResult DestroyImage(TqImage image) override { return TqDestroyImage(image); }
   TqResult DestroyAlphaImage(TqAlphaImage image) override { return TqDestroyAlphaImage(image); }
   TqResult DestroyBuffer(TqBuffer buffer) override { return TqDestroyBuffer(buffer); }
@@ -171,35 +252,85 @@ class TqBaseSdk final : public Sdk {
   static TqResult Pending(Handle handle) { return handle ? kAbsent : TQ_E_NULL_HANDLE; }
 };
 
-TqResult TqBaseSdk::UpdateViewerWatermark(Handle viewer, Handle watermark, const WatermarkChange& change) {
-  // The record is large (its text array); it is made once per change.
-  auto info = std::make_unique<WatermarkInfo>();
-  *info = WatermarkInfo{};
-  info->type = TQ_WATERMARK_TEXT;
-  info->mask = static_cast<int32_t>(change.mask);
-  // Texts are checked for length before they get here; cut as a last guard.
-  const size_t length = std::min(change.text.size(), std::size(info->text) - 1);
-  std::copy_n(change.text.data(), length, info->text);
-  info->text[length] = L'\0';
-  info->color = change.colour;
-  info->opacity = change.opacity;
-  info->position = change.position;
-  info->x = change.x;
-  info->y = change.y;
-  info->size = change.size;
-  TqFont font = nullptr;
-  if (change.mask & kWatermarkFont) {
-    TqFontInfo fontInfo{};
-    fontInfo.height = 1;
-    fontInfo.escapement = change.fontAngle;
-    const size_t faceLength = std::min(change.fontFace.size(), std::size(fontInfo.faceName) - 1);
-    std::copy_n(change.fontFace.data(), faceLength, fontInfo.faceName);
-    TqCreateFont(&fontInfo, &font);
-    info->font = font;
+// A watermark record filled from a change. The record is large (its text
+// array), so it is made once per call; its font, when the change has one,
+// lives as long as the holder.
+struct WatermarkRecord {
+  explicit WatermarkRecord(const WatermarkChange& change) : info(std::make_unique<WatermarkInfo>()) {
+    *info = WatermarkInfo{};
+    info->type = TQ_WATERMARK_TEXT;
+    info->mask = static_cast<int32_t>(change.mask);
+    // Texts are checked for length before they get here; cut as a last guard.
+    const size_t length = std::min(change.text.size(), std::size(info->text) - 1);
+    std::copy_n(change.text.data(), length, info->text);
+    info->text[length] = L'\0';
+    info->color = change.colour;
+    info->opacity = change.opacity;
+    info->position = change.position;
+    info->x = change.x;
+    info->y = change.y;
+    info->size = change.size;
+    if (change.mask & kWatermarkFont) {
+      TqFontInfo fontInfo{};
+      fontInfo.height = 1;
+      fontInfo.escapement = change.fontAngle;
+      // A face this machine lacks would be drawn with a face that has no
+      // Chinese characters: ask for one that has them instead.
+      const std::wstring face = InstalledFontFace(change.fontFace);
+      const size_t faceLength = std::min(face.size(), std::size(fontInfo.faceName) - 1);
+      std::copy_n(face.data(), faceLength, fontInfo.faceName);
+      TqCreateFont(&fontInfo, &font);
+      info->font = font;
+    }
   }
-  const TqResult result = TqUpdateViewerWatermark(AsViewer(viewer), static_cast<TqWatermark>(watermark), info.get());
-  if (font) TqDestroyFont(font);
-  return result;
+  ~WatermarkRecord() {
+    if (font) TqDestroyFont(font);
+  }
+  WatermarkRecord(const WatermarkRecord&) = delete;
+  WatermarkRecord& operator=(const WatermarkRecord&) = delete;
+
+  std::unique_ptr<WatermarkInfo> info;
+  TqFont font = nullptr;
+};
+
+TqResult TqBaseSdk::UpdateViewerWatermark(Handle viewer, Handle watermark, const WatermarkChange& change) {
+  const WatermarkRecord record(change);
+  return TqUpdateViewerWatermark(AsViewer(viewer), static_cast<TqWatermark>(watermark), record.info.get());
+}
+
+TqResult TqBaseSdk::AddViewerWatermark(Handle viewer, const WatermarkChange& mark, Handle* watermark) {
+  const WatermarkRecord record(mark);
+  return Created(TqAddViewerWatermark(AsViewer(viewer), record.info.get(), reinterpret_cast<TqWatermark*>(watermark)),
+                 watermark);
+}
+
+TqResult TqBaseSdk::ReadBarcodes(Handle manager, TqImage image, std::vector<std::wstring>* texts) {
+  texts->clear();
+  TqBarcodeInfo info = nullptr;
+  const TqResult result = TqCreateBarcodeInfo(static_cast<TqBarcodeMgr>(manager), image, &info);
+  if (result != TQ_OK) return result;
+  int32_t count = 0;
+  TqGetBarcodeCount(info, &count);
+  for (int32_t index = 0; index < count; ++index) {
+    const wchar_t* text = nullptr;
+    // A text that cannot be read is left out.
+    if (TqGetBarcodeText(info, static_cast<uint32_t>(index), &text) == TQ_OK && text) texts->push_back(text);
+  }
+  TqDestroyBarcodeInfo(info);
+  return TQ_OK;
+}
+
+TqResult TqBaseSdk::GetThumbnailItemFileName(Handle strip, int32_t index, std::wstring* path) {
+  int32_t length = 0;
+  TqResult result = TqGetThumbnailItemFileName(AsStrip(strip), index, nullptr, 0, &length);
+  if (result != TQ_OK && result != TQ_E_BAD_ARGUMENT) return result;
+  if (length <= 0) return result == TQ_OK ? TQ_E_FAILED : result;
+  std::wstring buffer(static_cast<size_t>(length), L'\0');
+  result = TqGetThumbnailItemFileName(AsStrip(strip), index, buffer.data(), length, nullptr);
+  if (result != TQ_OK) return result;
+  buffer.resize(std::wcslen(buffer.c_str()));
+  *path = std::move(buffer);
+  return TQ_OK;
 }
 
 }  // namespace

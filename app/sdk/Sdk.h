@@ -7,6 +7,7 @@
 #include <QRect>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/TqBase.h"
 
@@ -54,7 +55,14 @@ class SdkEvents {
   virtual void ThumbnailEvent(Handle /*strip*/, int32_t /*event*/, int32_t /*param*/) {}
   virtual void IdReaderChanged(Handle /*manager*/, int32_t /*index*/, int32_t /*event*/) {}
   virtual void FpCollectorChanged(Handle /*manager*/, int32_t /*index*/, int32_t /*event*/) {}
+  // The viewer's automatic capture (the picture came to rest after moving)
+  // and its capture timer.
+  virtual void ViewerMoveTrack(Handle /*viewer*/) {}
+  virtual void ViewerTimer(Handle /*viewer*/) {}
 };
+
+// Most images one capture from the viewer hands back.
+inline constexpr size_t kMaxCaptureImages = 64;
 
 class Sdk {
  public:
@@ -118,6 +126,54 @@ class Sdk {
   virtual TqResult DestroyMike(Handle mike) = 0;
   // The microphone's name, whatever its length.
   virtual TqResult GetMikeName(Handle mike, std::wstring* name) = 0;
+
+  // Viewer operations: processing, watermarks, detection, region editor,
+  // zoom, orientation, full screen.
+  virtual TqResult SetViewerColorTransform(Handle viewer, int32_t mode) = 0;  // 0 off, 1 grey, 2 black and white
+  virtual TqResult SetViewerClearBkgnd(Handle viewer, bool on) = 0;
+  virtual TqResult SetViewerDenoising(Handle viewer, bool on) = 0;
+  virtual TqResult AddViewerWatermark(Handle viewer, const WatermarkChange& mark, Handle* watermark) = 0;
+  virtual TqResult RemoveViewerWatermark(Handle viewer, Handle watermark) = 0;
+  virtual TqResult DisableViewerDetect(Handle viewer) = 0;
+  virtual TqResult EnableViewerObjectDetect(Handle viewer) = 0;
+  virtual TqResult EnableViewerMultiObjectDetect(Handle viewer) = 0;
+  virtual TqResult SetViewerStatus(Handle viewer, int32_t status) = 0;  // 0 dragging pans, 1 draws a region
+  virtual TqResult SetViewerZoomIn(Handle viewer) = 0;
+  virtual TqResult SetViewerZoomOut(Handle viewer) = 0;
+  virtual TqResult RotateViewerLeft(Handle viewer) = 0;
+  virtual TqResult RotateViewerRight(Handle viewer) = 0;
+  virtual TqResult RotateViewerMirror(Handle viewer) = 0;
+  // TQ_OK while the viewer shows a picture.
+  virtual TqResult GetImageOfViewer(Handle viewer) = 0;
+  virtual TqResult EnableViewerFullScreen(Handle viewer) = 0;
+  virtual TqResult DisableViewerFullScreen(Handle viewer) = 0;
+
+  // Capture from the viewer: at most kMaxCaptureImages images, which the
+  // caller owns.
+  virtual TqResult CreateImageFromViewerEx(Handle viewer, int32_t flags, std::vector<TqImage>* images) = 0;
+  virtual TqResult EnableViewerMoveTrack(Handle viewer, SdkEvents* events) = 0;
+  virtual TqResult DisableViewerMoveTrack(Handle viewer) = 0;
+  virtual TqResult EnableViewerTimer(Handle viewer, int32_t milliseconds, SdkEvents* events) = 0;
+  virtual TqResult DisableViewerTimer(Handle viewer) = 0;
+  virtual TqResult SetImageDpi(TqImage image, int32_t xDpi, int32_t yDpi) = 0;
+  virtual TqResult SaveImage(TqImage image, const std::wstring& path, int32_t quality) = 0;
+  // The texts of every barcode in the image; TQ_E_NOT_FOUND when none.
+  virtual TqResult ReadBarcodes(Handle manager, TqImage image, std::vector<std::wstring>* texts) = 0;
+
+  // Thumbnail strip items.
+  virtual TqResult AddThumbnailItem(Handle strip, const std::wstring& path) = 0;
+  virtual TqResult GetThumbnailItemCount(Handle strip, int32_t* count) = 0;
+  virtual TqResult GetThumbnailCurrentItem(Handle strip, int32_t* index) = 0;
+  virtual TqResult GetThumbnailItemState(Handle strip, int32_t index, int32_t* state) = 0;
+  virtual TqResult GetThumbnailItemCheck(Handle strip, int32_t index, int32_t* checked) = 0;
+  virtual TqResult GetThumbnailItemFileName(Handle strip, int32_t index, std::wstring* path) = 0;
+
+  // The open camera's format, role and dialogs; microphones' device indexes.
+  virtual TqResult GetCameraFormat(Handle camera, CameraFormat* format) = 0;
+  virtual TqResult GetCameraRole(Handle camera, int32_t* role) = 0;
+  virtual TqResult ShowCameraPinDlg(Handle camera, QWidget* owner) = 0;
+  virtual TqResult ShowCameraFilterDlg(Handle camera, QWidget* owner) = 0;
+  virtual TqResult GetMikeIndex(Handle mike, int32_t* index) = 0;
 
   // Objects the main window keeps.
   virtual TqResult DestroyImage(TqImage image) = 0;

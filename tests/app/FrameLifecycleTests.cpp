@@ -40,7 +40,10 @@ TEST(FrameLifecycle, BuildsEveryObjectInOrderAndOpensTheStoredCameraInsideDevice
   const Calls expected = {
       "CreateViewer", "GetViewerHWND", "SetViewerBkColor", "CreateThumbnail", "SetThumbnailBkColor",
       "SetThumbnailZoomRatio", "CreateBarcodeMgr", "CreateIdReaderMgr", "CreateFpCollectorMgr", "CreateMediaMgr",
-      "CreateFpMgr", "CreateDeviceMgr",
+      "CreateFpMgr",
+      // the saved viewer state (all off here) applied through the viewer operations
+      "DisableViewerColorTransform", "DisableViewerClearBkgnd", "DisableViewerDenoising", "DisableViewerDetect",
+      "CreateDeviceMgr",
       // reported before CreateDeviceMgr returns: the camera, then two microphones
       "GetDeviceCameraCfgInfo", "GetDeviceCount", "GetDeviceCameraCfgInfo", "CreateCamera", "SetCameraFormat",
       "OpenCameraStream", "CreateMike", "CreateMike"};
@@ -228,8 +231,9 @@ TEST(FrameLifecycle, FirstShowComesAfterEverySetterAndSizesTheWindowForItsWorkAr
 TEST(FrameLifecycle, ProgramStartsTheSdkRunsTheWindowAndStopsTheSdkLast) {
   RecordingSdk sdk;
   QTimer::singleShot(0, [] {
+    // Closing deletes the window's popups, which are top-level too.
     for (QWidget* window : QApplication::topLevelWidgets())
-      if (auto* frame = dynamic_cast<FrameWnd*>(window)) frame->close();
+      if (auto* frame = dynamic_cast<FrameWnd*>(window)) return (void)frame->close();
   });
   EXPECT_EQ(scanner::RunScanner(sdk), 0);
   ASSERT_GE(sdk.calls.size(), 4u);

@@ -1,6 +1,9 @@
 #include "RecordingSdk.h"
 
 #include <algorithm>
+#include <fstream>
+
+#include "platform/Text.h"
 
 namespace scannertest {
 
@@ -27,6 +30,17 @@ TqResult RecordingSdk::Make(const std::string& name, bool exists, Handle* out) {
 TqResult RecordingSdk::Use(const std::string& name, const void* handle) {
   Record(name);
   return handle ? TQ_OK : TQ_E_NULL_HANDLE;
+}
+
+TqResult RecordingSdk::SaveImage(TqImage image, const std::wstring& path, int32_t) {
+  const TqResult result = Use("SaveImage", image);
+  if (result != TQ_OK) return result;
+  if (saveFails) return TQ_E_IO;
+  std::ofstream file(platform::WideToUtf8(path), std::ios::binary | std::ios::trunc);
+  file << "picture";
+  if (!file) return TQ_E_IO;
+  saved.push_back(path);
+  return TQ_OK;
 }
 
 TqResult RecordingSdk::CreateDeviceMgr(scanner::SdkEvents* events, Handle* out) {

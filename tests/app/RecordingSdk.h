@@ -151,9 +151,153 @@ struct RecordingSdk : scanner::Sdk {
     return result;
   }
 
+  // Viewer operations.
+  TqResult SetViewerColorTransform(Handle h, int32_t mode) override {
+    return Use(mode == 0 ? "DisableViewerColorTransform" : "EnableViewerColorTransform", h);
+  }
+  TqResult SetViewerClearBkgnd(Handle h, bool on) override {
+    return Use(on ? "EnableViewerClearBkgnd" : "DisableViewerClearBkgnd", h);
+  }
+  TqResult SetViewerDenoising(Handle h, bool on) override {
+    return Use(on ? "EnableViewerDenoising" : "DisableViewerDenoising", h);
+  }
+  TqResult AddViewerWatermark(Handle h, const scanner::WatermarkChange& mark, Handle* out) override {
+    watermarksAdded.push_back(mark);
+    const TqResult result = Use("AddViewerWatermark", h);
+    if (result == TQ_OK) *out = NewHandle();
+    return result;
+  }
+  TqResult RemoveViewerWatermark(Handle h, Handle) override { return Use("RemoveViewerWatermark", h); }
+  TqResult DisableViewerDetect(Handle h) override { return Use("DisableViewerDetect", h); }
+  TqResult EnableViewerObjectDetect(Handle h) override { return Use("EnableViewerObjectDetect", h); }
+  TqResult EnableViewerMultiObjectDetect(Handle h) override { return Use("EnableViewerMultiObjectDetect", h); }
+  TqResult SetViewerStatus(Handle h, int32_t status) override {
+    viewerStatus = status;
+    return Use("SetViewerStatus", h);
+  }
+  TqResult SetViewerZoomIn(Handle h) override { return Use("SetViewerZoomIn", h); }
+  TqResult SetViewerZoomOut(Handle h) override { return Use("SetViewerZoomOut", h); }
+  TqResult RotateViewerLeft(Handle h) override { return Use("RotateViewerLeft", h); }
+  TqResult RotateViewerRight(Handle h) override { return Use("RotateViewerRight", h); }
+  TqResult RotateViewerMirror(Handle h) override { return Use("RotateViewerMirror", h); }
+  TqResult GetImageOfViewer(Handle h) override {
+    const TqResult result = Use("GetImageOfViewer", h);
+    return result == TQ_OK && !showsPicture ? TQ_E_NOT_READY : result;
+  }
+  TqResult EnableViewerFullScreen(Handle h) override {
+    const TqResult result = Use("EnableViewerFullScreen", h);
+    return result == TQ_OK ? fullScreenResult : result;
+  }
+  TqResult DisableViewerFullScreen(Handle h) override { return Use("DisableViewerFullScreen", h); }
+
+  // Capture: each capture hands out `captureCount` made-up images.
+  TqResult CreateImageFromViewerEx(Handle h, int32_t flags, std::vector<TqImage>* images) override {
+    captureFlags.push_back(flags);
+    images->clear();
+    const TqResult result = Use("CreateImageFromViewerEx", h);
+    if (result != TQ_OK) return result;
+    for (int32_t i = 0; i < captureCount; ++i) images->push_back(reinterpret_cast<TqImage>(NewHandle()));
+    return captureCount > 0 ? TQ_OK : TQ_E_NOT_READY;
+  }
+  TqResult EnableViewerMoveTrack(Handle h, scanner::SdkEvents* events) override {
+    viewerEvents = events;
+    const TqResult result = Use("EnableViewerMoveTrack", h);
+    return result == TQ_OK ? moveTrackResult : result;
+  }
+  TqResult DisableViewerMoveTrack(Handle h) override { return Use("DisableViewerMoveTrack", h); }
+  TqResult EnableViewerTimer(Handle h, int32_t milliseconds, scanner::SdkEvents* events) override {
+    viewerEvents = events;
+    timerIntervals.push_back(milliseconds);
+    const TqResult result = Use("EnableViewerTimer", h);
+    return result == TQ_OK ? timerResult : result;
+  }
+  TqResult DisableViewerTimer(Handle h) override { return Use("DisableViewerTimer", h); }
+  TqResult SetImageDpi(TqImage image, int32_t x, int32_t y) override {
+    dpis.emplace_back(x, y);
+    return Use("SetImageDpi", image);
+  }
+  // Writes a small file at the path, as a save would (or fails when told).
+  TqResult SaveImage(TqImage image, const std::wstring& path, int32_t quality) override;
+  TqResult ReadBarcodes(Handle h, TqImage, std::vector<std::wstring>* texts) override {
+    *texts = barcodes;
+    const TqResult result = Use("ReadBarcodes", h);
+    return result == TQ_OK && barcodes.empty() ? TQ_E_NOT_FOUND : result;
+  }
+
+  // The strip: items with their selection and check box.
+  struct Item {
+    std::wstring path;
+    int32_t state = 0;
+    int32_t check = 0;
+  };
+  TqResult AddThumbnailItem(Handle h, const std::wstring& path) override {
+    for (Item& item : items) item.state = 0;
+    items.push_back({path, 1, 0});
+    current = static_cast<int32_t>(items.size()) - 1;
+    return Use("AddThumbnailItem", h);
+  }
+  TqResult GetThumbnailItemCount(Handle h, int32_t* count) override {
+    *count = static_cast<int32_t>(items.size());
+    return Use("GetThumbnailItemCount", h);
+  }
+  TqResult GetThumbnailCurrentItem(Handle h, int32_t* index) override {
+    *index = current;
+    const TqResult result = Use("GetThumbnailCurrentItem", h);
+    return result == TQ_OK && current < 0 ? TQ_E_NOT_READY : result;
+  }
+  TqResult GetThumbnailItemState(Handle h, int32_t index, int32_t* state) override {
+    if (index < 0 || index >= static_cast<int32_t>(items.size())) return TQ_E_BAD_ARGUMENT;
+    *state = items[index].state;
+    return Use("GetThumbnailItemState", h);
+  }
+  TqResult GetThumbnailItemCheck(Handle h, int32_t index, int32_t* check) override {
+    if (index < 0 || index >= static_cast<int32_t>(items.size())) return TQ_E_BAD_ARGUMENT;
+    *check = items[index].check;
+    return Use("GetThumbnailItemCheck", h);
+  }
+  TqResult GetThumbnailItemFileName(Handle h, int32_t index, std::wstring* path) override {
+    if (index < 0 || index >= static_cast<int32_t>(items.size())) return TQ_E_BAD_ARGUMENT;
+    *path = items[index].path;
+    return Use("GetThumbnailItemFileName", h);
+  }
+
+  TqResult GetCameraFormat(Handle h, CameraFormat* format) override {
+    *format = cameraFormat;
+    return Use("GetCameraFormat", h);
+  }
+  TqResult GetCameraRole(Handle h, int32_t* role) override {
+    *role = openCameraRole;
+    return Use("GetCameraCfgInfo", h);
+  }
+  TqResult ShowCameraPinDlg(Handle h, QWidget*) override { return Use("ShowCameraPinDlg", h); }
+  TqResult ShowCameraFilterDlg(Handle h, QWidget*) override { return Use("ShowCameraFilterDlg", h); }
+  TqResult GetMikeIndex(Handle h, int32_t* index) override {
+    *index = -1;
+    return Use("GetMikeIndex", h);
+  }
+
   TqResult DestroyImage(TqImage image) override { return Use("DestroyImage", image); }
   TqResult DestroyAlphaImage(TqAlphaImage image) override { return Use("DestroyAlphaImage", image); }
   TqResult DestroyBuffer(TqBuffer buffer) override { return Use("DestroyBuffer", buffer); }
+
+  std::vector<scanner::WatermarkChange> watermarksAdded;
+  int32_t viewerStatus = 0;
+  bool showsPicture = true;
+  TqResult fullScreenResult = TQ_OK;
+  int32_t captureCount = 1;
+  std::vector<int32_t> captureFlags;
+  scanner::SdkEvents* viewerEvents = nullptr;
+  TqResult moveTrackResult = TQ_OK;
+  TqResult timerResult = TQ_OK;
+  std::vector<int32_t> timerIntervals;
+  std::vector<std::pair<int32_t, int32_t>> dpis;
+  bool saveFails = false;
+  std::vector<std::wstring> saved;  // paths written, in order
+  std::vector<std::wstring> barcodes;
+  std::vector<Item> items;
+  int32_t current = -1;
+  CameraFormat cameraFormat{};
+  int32_t openCameraRole = 1;
 
   QRect viewerPlace;
   QRect stripPlace;

@@ -8,6 +8,7 @@
 #include "display/viewer/ViewerLayout.h"
 #include "display/viewer/ViewerPainter.h"
 #include "display/viewer/ViewerWidget.h"
+#include "display/viewer/ViewerWorkers.h"
 
 namespace tq::display {
 
@@ -46,6 +47,7 @@ TqResult CreateViewer(TqWnd parent, ViewerNotifyProc notify, void* user, TqViewe
 void DestroyViewer(TqViewerRec& viewer) {
   // Keeps the record alive to the end of this function, whoever else lets go.
   const std::shared_ptr<TqViewerRec> keep = LiveViewers().Remove(&viewer);
+  StopViewerWorkers(viewer);
   ClearViewerFrames(viewer);
   {
     std::lock_guard lock(viewer.frameLock);

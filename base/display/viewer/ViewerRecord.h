@@ -27,6 +27,7 @@
 #include "display/AutoResetEvent.h"
 #include "display/OwnedImages.h"
 #include "display/viewer/ViewerWatermark.h"
+#include "display/viewer/ViewerWorkerState.h"
 
 namespace tq::display {
 class ViewerWidget;
@@ -111,6 +112,9 @@ struct TqViewerRec {
 
   // Wakes a running detection worker early (orientation or ROI changed).
   tq::display::AutoResetEvent detectWakeEvent;
+  // The detection and move-track workers (see ViewerWorkerState.h).
+  tq::display::ViewerDetection detection;
+  tq::display::ViewerMoveTrack moveTrack;
 
   // Set while a repaint message is on its way to the window, so that frames
   // written meanwhile fold into it instead of queueing one message each.

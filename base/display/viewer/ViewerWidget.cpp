@@ -9,6 +9,7 @@
 #include "display/viewer/ViewerLayout.h"
 #include "display/viewer/ViewerMessages.h"
 #include "display/viewer/ViewerPainter.h"
+#include "display/viewer/ViewerWorkers.h"
 
 namespace tq::display {
 
@@ -64,7 +65,11 @@ void ViewerWidget::StopTimer(int id) {
 void ViewerWidget::OnMessage(uint32_t message, uintptr_t) {
   HandlerScope scope(handlerDepth_);
   auto viewer = Record();
-  if (viewer && message == kViewerRedraw) OnViewerRedrawMessage(*viewer);
+  if (!viewer) return;
+  if (message == kViewerRedraw)
+    OnViewerRedrawMessage(*viewer);
+  else if (message == kViewerBarcodeInfo || message == kViewerFaceFeature || message == kViewerFaceFeatureEx)
+    OnViewerResultMessage(*viewer);
 }
 
 void ViewerWidget::paintEvent(QPaintEvent* event) {
@@ -108,6 +113,9 @@ void ViewerWidget::OnTimer(TqViewerRec& viewer, int id) {
       RedrawViewer(viewer, true);
       break;
     }
+    case kTimerMoveTrack:
+      OnViewerMoveTrackTimer(viewer);
+      break;
     default:
       break;
   }
