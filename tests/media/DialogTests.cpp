@@ -3,7 +3,10 @@
 // and Default, also after the camera has gone.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "FakeCameraControls.h"
+#include "MediaTestSupport.h"
 #include "capture/dialogs/DialogLanguage.h"
 #include "capture/dialogs/PinDialogModel.h"
 #include "capture/dialogs/PropertyDialogModel.h"
@@ -213,6 +216,24 @@ TEST_F(PropertyDialogTest, RefusedWritesAndAGoneCamera) {
   model.Apply();
   model.Cancel();
   EXPECT_TRUE(camera.writes.empty());
+}
+
+class DialogExportTest : public mediatest::SdkTest {};
+
+TEST_F(DialogExportTest, ADialogThatCannotBeShownIsReported) {
+  // Off the GUI thread no dialog can be shown; the camera is not looked at
+  // before that is known.
+  int stand = 0;
+  TqCamera camera = reinterpret_cast<TqCamera>(&stand);
+  TqResult pin = TQ_OK, filter = TQ_OK;
+  std::thread other([&] {
+    pin = TqShowCameraPinDlg(camera, nullptr);
+    filter = TqShowCameraFilterDlg(camera, nullptr);
+  });
+  other.join();
+  EXPECT_EQ(pin, TQ_E_WRONG_THREAD);
+  EXPECT_EQ(filter, TQ_E_WRONG_THREAD);
+  EXPECT_EQ(TqShowCameraPinDlg(nullptr, nullptr), TQ_E_NULL_HANDLE);
 }
 
 }  // namespace
