@@ -1,6 +1,5 @@
 // The program's calls forwarded to TqBase. Families of the SDK that are not
-// part of this build yet (microphones and media, fingerprint collectors,
-// the viewer's region of interest) answer
+// part of this build yet (the viewer's region of interest) answer
 // TQ_E_NOT_SUPPORTED and leave their handle null, which the windows treat as
 // an absent device or manager.
 #include "app/sdk/Sdk.h"
@@ -90,11 +89,21 @@ class TqBaseSdk final : public Sdk {
     return TqDestroyIdReaderMgr(static_cast<TqIdReaderMgr>(manager));
   }
   TqResult DestroyIdReader(Handle reader) override { return TqDestroyIdReader(static_cast<TqIdReader>(reader)); }
-  TqResult CreateFpCollectorMgr(SdkEvents*, Handle* manager) override { return Absent(manager); }
-  TqResult DestroyFpCollectorMgr(Handle manager) override { return Pending(manager); }
-  TqResult DestroyFpCollector(Handle collector) override { return Pending(collector); }
-  TqResult CreateMediaMgr(Handle* manager) override { return Absent(manager); }
-  TqResult DestroyMediaMgr(Handle manager) override { return Pending(manager); }
+  TqResult CreateFpCollectorMgr(SdkEvents* events, Handle* manager) override {
+    return Created(
+        TqCreateFpCollectorMgr(nullptr, OnFpCollectorPresence, events, reinterpret_cast<TqFpCollectorMgr*>(manager)),
+        manager);
+  }
+  TqResult DestroyFpCollectorMgr(Handle manager) override {
+    return TqDestroyFpCollectorMgr(static_cast<TqFpCollectorMgr>(manager));
+  }
+  TqResult DestroyFpCollector(Handle collector) override {
+    return TqDestroyFpCollector(static_cast<TqFpCollector>(collector));
+  }
+  TqResult CreateMediaMgr(Handle* manager) override {
+    return Created(TqCreateMediaMgr(0, reinterpret_cast<TqMediaMgr*>(manager)), manager);
+  }
+  TqResult DestroyMediaMgr(Handle manager) override { return TqDestroyMediaMgr(static_cast<TqMediaMgr>(manager)); }
   TqResult CreateFpMgr(Handle* matcher) override {
     return Created(TqCreateFpMgr(nullptr, reinterpret_cast<TqFpMgr*>(matcher)), matcher);
   }
@@ -125,9 +134,16 @@ class TqBaseSdk final : public Sdk {
     return TqOpenCameraStream(AsCamera(camera), OnCameraFrame, events);
   }
   TqResult CloseCameraStream(Handle camera) override { return TqCloseCameraStream(AsCamera(camera)); }
-  TqResult CreateMike(Handle manager, int32_t, Handle*) override { return Pending(manager); }
-  TqResult DestroyMike(Handle mike) override { return Pending(mike); }
-  TqResult GetMikeName(Handle mike, std::wstring*) override { return Pending(mike); }
+  TqResult CreateMike(Handle manager, int32_t index, Handle* mike) override {
+    return Created(TqCreateMike(AsDevices(manager), index, reinterpret_cast<TqMike*>(mike)), mike);
+  }
+  TqResult DestroyMike(Handle mike) override { return TqDestroyMike(static_cast<TqMike>(mike)); }
+  TqResult GetMikeName(Handle mike, std::wstring* name) override {
+    wchar_t text[TQ_DEVICE_TEXT_MAX] = {};
+    const TqResult result = TqGetMikeName(static_cast<TqMike>(mike), text, nullptr);
+    if (result == TQ_OK) *name = text;
+    return result;
+  }
 
   TqResult SetViewerColorTransform(Handle viewer, int32_t mode) override {
     return mode == 0 ? TqDisableViewerColorTransform(AsViewer(viewer))
@@ -237,6 +253,9 @@ class TqBaseSdk final : public Sdk {
   }
   static void OnIdReaderPresence(void* manager, int32_t index, int32_t event, void* user) {
     static_cast<SdkEvents*>(user)->IdReaderChanged(manager, index, event);
+  }
+  static void OnFpCollectorPresence(void* manager, int32_t index, int32_t event, void* user) {
+    static_cast<SdkEvents*>(user)->FpCollectorChanged(manager, index, event);
   }
   static void OnThumbnailEvent(TqThumbnail strip, uint32_t event, uint32_t param, void* user) {
     static_cast<SdkEvents*>(user)->ThumbnailEvent(strip, static_cast<int32_t>(event), static_cast<int32_t>(param));
