@@ -1,6 +1,6 @@
 // The program's calls forwarded to TqBase. Families of the SDK that are not
-// part of this build yet (the media manager, fingerprint collectors, the
-// viewer's region editor, zoom, full screen and timer) answer
+// part of this build yet (the viewer's region of interest, region editor,
+// zoom, full screen and timer) answer
 // TQ_E_NOT_SUPPORTED and leave their handle null, which the windows treat as
 // an absent device or manager.
 #include "app/sdk/Sdk.h"
@@ -91,11 +91,21 @@ class TqBaseSdk final : public Sdk {
     return TqDestroyIdReaderMgr(static_cast<TqIdReaderMgr>(manager));
   }
   TqResult DestroyIdReader(Handle reader) override { return TqDestroyIdReader(static_cast<TqIdReader>(reader)); }
-  TqResult CreateFpCollectorMgr(SdkEvents*, Handle* manager) override { return Absent(manager); }
-  TqResult DestroyFpCollectorMgr(Handle manager) override { return Pending(manager); }
-  TqResult DestroyFpCollector(Handle collector) override { return Pending(collector); }
-  TqResult CreateMediaMgr(Handle* manager) override { return Absent(manager); }
-  TqResult DestroyMediaMgr(Handle manager) override { return Pending(manager); }
+  TqResult CreateFpCollectorMgr(SdkEvents* events, Handle* manager) override {
+    return Created(
+        TqCreateFpCollectorMgr(nullptr, OnFpCollectorPresence, events, reinterpret_cast<TqFpCollectorMgr*>(manager)),
+        manager);
+  }
+  TqResult DestroyFpCollectorMgr(Handle manager) override {
+    return TqDestroyFpCollectorMgr(static_cast<TqFpCollectorMgr>(manager));
+  }
+  TqResult DestroyFpCollector(Handle collector) override {
+    return TqDestroyFpCollector(static_cast<TqFpCollector>(collector));
+  }
+  TqResult CreateMediaMgr(Handle* manager) override {
+    return Created(TqCreateMediaMgr(0, reinterpret_cast<TqMediaMgr*>(manager)), manager);
+  }
+  TqResult DestroyMediaMgr(Handle manager) override { return TqDestroyMediaMgr(static_cast<TqMediaMgr>(manager)); }
   TqResult CreateFpMgr(Handle* matcher) override {
     return Created(TqCreateFpMgr(nullptr, reinterpret_cast<TqFpMgr*>(matcher)), matcher);
   }
@@ -252,6 +262,9 @@ class TqBaseSdk final : public Sdk {
   static void OnMoveTrack(TqViewer viewer, void* user) { static_cast<SdkEvents*>(user)->ViewerMoveTrack(viewer); }
   static void OnIdReaderPresence(void* manager, int32_t index, int32_t event, void* user) {
     static_cast<SdkEvents*>(user)->IdReaderChanged(manager, index, event);
+  }
+  static void OnFpCollectorPresence(void* manager, int32_t index, int32_t event, void* user) {
+    static_cast<SdkEvents*>(user)->FpCollectorChanged(manager, index, event);
   }
   static void OnThumbnailEvent(TqThumbnail strip, uint32_t event, uint32_t param, void* user) {
     static_cast<SdkEvents*>(user)->ThumbnailEvent(strip, static_cast<int32_t>(event), static_cast<int32_t>(param));
