@@ -633,17 +633,195 @@ TQAPI TqResult TqGetVoiceBitsPerSample(TqVoice voice, int32_t* bitsPerSample);
 /* Codecs: Base64, DES and MD5                                              */
 /* ------------------------------------------------------------------------ */
 
+/* Stateless byte codecs on caller memory; any thread. Results beyond the
+ * common checks: 3 as stated for each. */
+
+/* Base64 text (standard alphabet, "=" padding, no line breaks, no
+ * terminator) of `length` bytes: 4 characters per started group of 3. The
+ * text goes into `text` when it is given (it must hold the whole text), its
+ * length into `textLength` when given; call with a null text first to learn
+ * the size. 3: null data, length 0, or a text longer than 4 GiB - 1. */
+TQAPI TqResult TqBase64Encode(const void* data, uint32_t length, char* text, uint32_t* textLength);
+/* Decodes Base64 text into `data` when it is given and writes the byte count
+ * to `dataLength` when given (ask with null data first). Missing padding is
+ * accepted (2 or 3 characters in the last group give 1 or 2 bytes); the
+ * text is not validated: characters outside the alphabet give undefined
+ * bytes, and the count depends only on the "=" in the last group.
+ * 3: null text or length 0. */
+TQAPI TqResult TqBase64Decode(const char* text, uint32_t textLength, void* data, uint32_t* dataLength);
+/* Single DES, ECB, in place, block by block (no padding, no chaining), with
+ * an 8-byte key. Bit 1 of key and data is the least significant bit of the
+ * first byte: the result equals standard DES with the bits of every key,
+ * data and result byte reversed. 3: null buffer or key, length 0 or not a
+ * multiple of 8 (the buffer is left unchanged). */
+TQAPI TqResult TqDesEncrypt(void* buffer, uint32_t length, const void* key);
+/* Reverses TqDesEncrypt with the same key. 3: as for TqDesEncrypt. */
+TQAPI TqResult TqDesDecrypt(void* buffer, uint32_t length, const void* key);
+/* The MD5 digest of the data into 16 bytes. 3: null data or digest,
+ * length 0. */
+TQAPI TqResult TqGenerateMd5(const void* data, uint32_t length, uint8_t* digest);
+
 /* @@SECTION codecs */
 
 /* ------------------------------------------------------------------------ */
 /* Printer                                                                  */
 /* ------------------------------------------------------------------------ */
 
+/* Printing images one per page at their physical size (from the image's
+ * resolution), centred on the printable area and shrunk to it, keeping the
+ * aspect ratio, when larger. Only the image's ROI is printed. Opening a
+ * printer needs a GUI application object (see TqCreateApplication): 1
+ * without one. */
+typedef struct TqPrinterRec* TqPrinter;
+
+/* Shows the print dialog over owner (may be null; the dialog is centred on
+ * it, else on the screen's work area) and starts a job on the chosen printer
+ * with the chosen settings. 3: owner is not a live window; 6: not the GUI
+ * application's thread; 20: cancelled; 15: the job could not be started. */
+TQAPI TqResult TqOpenPrinter(TqWnd owner, TqPrinter* printer);
+/* Starts a job on the named printer without a dialog. 3: null name;
+ * 13: no printer of that name; 15: the job could not be started. */
+TQAPI TqResult TqOpenPrinterWithName(const wchar_t* name, TqPrinter* printer);
+/* Adds a page with the image's ROI. 3: null image; 15: the page could not
+ * be started or drawn (the job stays open for further pages). */
+TQAPI TqResult TqWriteImageToPrinter(TqPrinter printer, TqImage image);
+/* Ends the job and frees the printer, also when it fails. A job without
+ * pages is cancelled (nothing is printed). 15: the job could not be
+ * finished (its last page may be lost). */
+TQAPI TqResult TqClosePrinter(TqPrinter printer);
+
 /* @@SECTION printer */
 
 /* ------------------------------------------------------------------------ */
 /* HTTP and FTP transfers; framed TCP client and server                     */
 /* ------------------------------------------------------------------------ */
+
+/* HTTP and FTP transfers (http, https and ftp only, redirects included).
+ * Every call blocks its thread until the transfer is over; a TqFtp or TqHttp
+ * is used by one thread at a time. 15 for any failure: no connection or
+ * login, an HTTP status of 400 or more, a transfer cut short, a local file
+ * that cannot be read or written. A download reaches its file only whole
+ * (written beside it and renamed into place), so a failed one leaves the
+ * file as it was; a stream is left empty. */
+typedef struct TqFtpRec* TqFtp;
+typedef struct TqHttpRec* TqHttp;
+
+/* Fetches the URL (through the proxy the environment names, if any) into
+ * the file, replacing it. 3: null URL or path. */
+TQAPI TqResult TqDownloadUrlFile(const wchar_t* url, const wchar_t* path);
+/* Empties the stream and fetches the URL into it from position 0; the
+ * position ends after the body. 3: null URL or stream. */
+TQAPI TqResult TqDownloadUrlFileToStream(const wchar_t* url, TqStream stream);
+
+/* Connects and logs in to ftp://[user[:password]@]host[:port][/path]
+ * (anonymous without a user; the path is not used: remote names are
+ * relative to the login folder). Transfers are binary, in active mode.
+ * 3: null URL or not an ftp URL; 15: no connection or login refused. */
+TQAPI TqResult TqCreateFtp(const wchar_t* url, TqFtp* ftp);
+TQAPI TqResult TqDestroyFtp(TqFtp ftp);
+/* Stores the local file as the remote file (replaced when it exists).
+ * 3: a null or empty name, or a remote name with control characters. */
+TQAPI TqResult TqFtpUpload(TqFtp ftp, const wchar_t* localPath, const wchar_t* remoteName);
+/* Stores the whole stream, from its start whatever its position. 3: null
+ * stream or a name as for TqFtpUpload. */
+TQAPI TqResult TqFtpUploadFromStream(TqFtp ftp, TqStream stream, const wchar_t* remoteName);
+/* Fetches the remote file into the local file, replacing it. 3: as for
+ * TqFtpUpload. */
+TQAPI TqResult TqFtpDownload(TqFtp ftp, const wchar_t* remoteName, const wchar_t* localPath);
+/* Empties the stream and fetches the remote file into it from position 0.
+ * 3: as for TqFtpUploadFromStream. */
+TQAPI TqResult TqFtpDownloadToStream(TqFtp ftp, const wchar_t* remoteName, TqStream stream);
+
+/* A target for uploads: every upload posts to this http or https URL, path
+ * and query included. Connects only when posting. 3: null URL, or not an
+ * http or https URL. */
+TQAPI TqResult TqCreateHttp(const wchar_t* url, TqHttp* http);
+TQAPI TqResult TqDestroyHttp(TqHttp http);
+/* Posts the file as multipart/form-data: a part "filedata" with the given
+ * file name (UTF-8; a quote, CR or LF is sent percent-encoded) and the file's
+ * bytes, then a part "submitted" with the text "submit". The boundary is
+ * "---------------------------8f47e588b935c2" unless the file holds that
+ * text, when another is chosen that it does not hold. When reply is not
+ * null it receives the reply body up to its first zero byte as wide text,
+ * allocated with malloc (the caller frees it with free), or null when the
+ * body is empty; a reply body over 64 MiB fails the call. 3: null path or
+ * name; 15: see above. */
+TQAPI TqResult TqHttpUpload(TqHttp http, const wchar_t* localPath, const wchar_t* name, wchar_t** reply);
+/* Posts the whole stream, from its start, the same way. 3: null stream or
+ * name. */
+TQAPI TqResult TqHttpUploadFromStream(TqHttp http, TqStream stream, const wchar_t* name, wchar_t** reply);
+
+/* Framed TCP messages over IPv4. On the wire each message is 0x5A 0x5A, the
+ * payload length n as a big-endian 32-bit number, then n bytes; a receiver
+ * accepts 1 <= n <= 4194304 (4 MiB). A length outside that range or a wrong
+ * magic byte ends that connection (logged), never the server or client.
+ *
+ * Threads: status callbacks run on the thread that created the client or
+ * server, which must run a Qt event loop (or TqProcessEvents); check and data
+ * callbacks run on the connection's own receive thread, one message at a
+ * time, and the payload is valid only during them. Callbacks may send on any
+ * connection and close connections. Sends go out whole: messages from
+ * several threads never interleave. */
+typedef struct TqClientRec* TqClient;
+typedef struct TqServerRec* TqServer;
+/* A server's connection. Handles are never reused: one kept after its
+ * connection closed gives 11. */
+typedef struct TqConnectRec* TqConnect;
+
+enum { TQ_NET_CONNECTED = 1, TQ_NET_DISCONNECTED = 2 };
+
+typedef void (*TqClientStatusCallback)(TqClient client, int32_t status, void* user);
+typedef void (*TqServerStatusCallback)(TqServer server, TqConnect connection, int32_t status, void* user);
+/* Check callbacks return 0 to refuse the message: the connection is closed
+ * and the data callback is not called for it. */
+typedef int32_t (*TqClientCheckCallback)(TqClient client, const uint8_t* payload, uint32_t length, void* user);
+typedef void (*TqClientDataCallback)(TqClient client, const uint8_t* payload, uint32_t length, void* user);
+typedef int32_t (*TqServerCheckCallback)(TqServer server, TqConnect connection, const uint8_t* payload,
+                                         uint32_t length, void* user);
+typedef void (*TqServerDataCallback)(TqServer server, TqConnect connection, const uint8_t* payload,
+                                     uint32_t length, void* user);
+
+/* A client that keeps connecting to address:port (dotted IPv4 text, no name
+ * lookup) on its own thread, each attempt waiting at most 1 second, and
+ * after a failed attempt or a lost connection waits reconnectMs before the
+ * next. Reports TQ_NET_CONNECTED and TQ_NET_DISCONNECTED to the status
+ * callback; the status and check callbacks are optional, the data callback
+ * is required. Returns at once. 3: null or not dotted-IPv4 address, port 0,
+ * null data callback. */
+TQAPI TqResult TqCreateClient(const wchar_t* address, uint16_t port, uint32_t reconnectMs,
+                              TqClientStatusCallback status, void* statusUser, TqClientCheckCallback check,
+                              void* checkUser, TqClientDataCallback data, void* dataUser, TqClient* client);
+/* Stops connecting, closes the connection (no status callback) and frees
+ * the client; callbacks still queued are dropped. 6: not the creating
+ * thread (nothing changes). */
+TQAPI TqResult TqDestroyClient(TqClient client);
+/* Sends one message. 3: null data or length 0; 15: not connected, or the
+ * connection failed while sending. */
+TQAPI TqResult TqSendClientData(TqClient client, const void* data, uint32_t length);
+
+/* A server listening on every interface at the port. Each accepted
+ * connection is reported with TQ_NET_CONNECTED and, when it ends by itself
+ * (peer closed, error, broken framing, refusal), TQ_NET_DISCONNECTED, after
+ * which its handle is gone. 3: port 0 or null data callback; 15: the port
+ * cannot be bound or listened on. */
+TQAPI TqResult TqCreateServer(uint16_t port, TqServerStatusCallback status, void* statusUser,
+                              TqServerCheckCallback check, void* checkUser, TqServerDataCallback data,
+                              void* dataUser, TqServer* server);
+/* Stops listening, closes every connection (no status callbacks) and frees
+ * the server. 6: not the creating thread. */
+TQAPI TqResult TqDestroyServer(TqServer server);
+/* Closes the connection; no status callback follows for it. Any thread,
+ * callbacks included. 11: no such connection (already closed). */
+TQAPI TqResult TqDestroyConnect(TqConnect connection);
+/* The peer's dotted IPv4 address, terminated (at most 16 characters: the
+ * buffer must hold 16). 11: no such connection. */
+TQAPI TqResult TqGetConnectIpAddr(TqConnect connection, wchar_t* address);
+/* The peer's port. 11: no such connection. */
+TQAPI TqResult TqGetConnectPort(TqConnect connection, uint16_t* port);
+/* Sends one message on the connection. 11: no such connection (checked
+ * first); 3: null data or length 0; 15: the connection failed while
+ * sending. A peer that stops reading blocks only this call. */
+TQAPI TqResult TqSendConnectData(TqConnect connection, const void* data, uint32_t length);
 
 /* @@SECTION network */
 
@@ -872,6 +1050,188 @@ TQAPI TqResult TqGetCameraProperty(TqCamera camera, CameraProperty property, Cam
 /* ------------------------------------------------------------------------ */
 /* Microphone, speaker, media manager and recorder; fill light and camera dialogs */
 /* ------------------------------------------------------------------------ */
+
+/* Microphones. A microphone captures one audio device of a device manager's
+ * audio list in 16- or 8-bit PCM and hands every 50 ms of sound to the
+ * caller's callback on a capture thread of its own. None of the exports
+ * compares the calling thread. */
+
+typedef struct TqMikeRec* TqMike;
+
+/* One PCM format: pcmFlag 1 (PCM), rate in Hz, 1 or 2 channels, 8 or 16
+ * bits per sample of one channel. */
+typedef struct MikeFormat {
+  int32_t pcmFlag;
+  int32_t sampleRate;
+  int32_t channels;
+  int32_t bitsPerSample;
+} MikeFormat;
+
+/* Format lists hold at most this many entries. */
+#define TQ_MIKE_FORMAT_MAX 64
+
+/* Receives one period of sound: the microphone, a voice wrapping the
+ * samples (never null; it lives only until the callback returns: copy what
+ * is kept, never destroy it), and the user value given to TqOpenMikeStream.
+ * Runs on the capture thread; it must not close or destroy its own
+ * microphone. */
+typedef void (*MikeVoiceProc)(TqMike mike, TqVoice voice, void* user);
+
+/* New microphone on the audio device at index, in 44100 Hz stereo 16-bit
+ * when the device takes it, else its first listed format. It must be
+ * destroyed before the manager. 3: index not in the list, null mike; 13: the
+ * device cannot be opened for capture. */
+TQAPI TqResult TqCreateMike(TqDeviceMgr manager, int32_t index, TqMike* mike);
+/* Stops capture and frees the microphone; always 0 after the common checks,
+ * also after its device has gone. 13: called from its own callback. */
+TQAPI TqResult TqDestroyMike(TqMike mike);
+/* The device index in the manager's audio list; -1 once the device has
+ * gone. 3: null index. */
+TQAPI TqResult TqGetMikeIndex(TqMike mike, int32_t* index);
+/* Name and device path of the microphone's device, copied as
+ * TqGetDeviceMikeName copies them (room for TQ_DEVICE_TEXT_MAX characters).
+ * 3: null buffer; 13: no name or path. */
+TQAPI TqResult TqGetMikeName(TqMike mike, wchar_t* name, int32_t* length);
+TQAPI TqResult TqGetMikeSerialNumber(TqMike mike, wchar_t* path, int32_t* length);
+/* The formats the device captures, out of 8000 to 48000 Hz, 1 or 2
+ * channels, 8 or 16 bits, ordered by rate, then channels, then bits
+ * (formats has room for TQ_MIKE_FORMAT_MAX). count may be null. 3: null
+ * formats. */
+TQAPI TqResult TqGetMikeFormatCaps(TqMike mike, MikeFormat* formats, int32_t* count);
+/* Chooses the format the next capture uses. 3: null format, pcmFlag not 1,
+ * rate not above 0, channels not 1 or 2, bits not 8 or 16; 14: capture is
+ * open; 13: the device does not take the format. */
+TQAPI TqResult TqSetMikeFormat(TqMike mike, const MikeFormat* format);
+/* The chosen format. 3: null format. */
+TQAPI TqResult TqGetMikeFormat(TqMike mike, MikeFormat* format);
+/* Starts capture to voiceProc. 3: null callback; 14: capture is open (or
+ * called from the callback); 13: the device does not start. */
+TQAPI TqResult TqOpenMikeStream(TqMike mike, MikeVoiceProc voiceProc, void* user);
+/* Stops capture and waits for a callback in progress. 0 also when capture
+ * is not open; 13: called from the microphone's own callback. */
+TQAPI TqResult TqCloseMikeStream(TqMike mike);
+
+/* Speaker: plays PCM sound through the system's default sound output. A
+ * voice's bytes are copied into a ring of 64 blocks of 1024 bytes and played
+ * as the speaker's format (the voice's own shape is not compared); sound
+ * plays in whole blocks, in order, starting as soon as the first block is
+ * full. A write that finds the ring full waits for the device to take a
+ * block. One thread at a time may use a speaker; none of the exports
+ * compares the calling thread. */
+
+typedef struct TqSpeakerRec* TqSpeaker;
+
+/* New speaker for rate Hz, 1 or 2 channels, 8 or 16 bits. 3: null out,
+ * rate not above 0, channels or bits another value, or a format the device
+ * refuses; 13: no sound output can be opened. */
+TQAPI TqResult TqCreateSpeaker(int32_t sampleRate, int32_t channels, int32_t bitsPerSample, TqSpeaker* speaker);
+/* Stops playback and frees the speaker; always 0 after the common checks. */
+TQAPI TqResult TqDestroySpeaker(TqSpeaker speaker);
+/* Queues the voice's bytes; a block that is not full yet waits for the next
+ * write. 3: null voice; 13: the device has failed or has taken nothing for
+ * 3 seconds (the bytes not yet copied are dropped). */
+TQAPI TqResult TqWriteVoiceToSpeaker(TqSpeaker speaker, TqVoice voice);
+/* Stops playback at once and drops everything queued, also the block being
+ * filled; the next write starts a new ring. Always 0 after the common
+ * checks. */
+TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
+
+/* Media manager and recorder. The media manager is the process's one
+ * loader of FFmpeg (Debian's FFmpeg 5.1 libraries, loaded at run time from
+ * the folder set by the key "LibPath" of section "MediaMgr" in TqBase.ini,
+ * else by the system's library search). A recorder writes one video file:
+ * 24-bit colour frames and 16-bit PCM sound, encoded with the default video
+ * and audio codecs of the container that the file name's extension selects
+ * (a name FFmpeg does not know is written as an MPEG program stream).
+ *
+ * Frames are stamped by a monotonic clock from the first accepted frame:
+ * a frame that would not advance the stamp (elapsed seconds x frame rate,
+ * rounded) is dropped with 1. Sound is stamped by its samples. The file is
+ * written under a temporary name beside the given one and gets its name
+ * when the recorder is destroyed; a recording that fails leaves no file and
+ * never touches a file that was there before.
+ *
+ * Images and sound may be written from two threads at once (one writing
+ * images, one sound); TqDestroyRecorder must come after both have stopped.
+ * None of the exports compares the calling thread. */
+
+typedef struct TqMediaMgrRec* TqMediaMgr;
+typedef struct TqRecorderRec* TqRecorder;
+
+typedef struct RecorderVideoParams {
+  int32_t bitRate;   /* bits per second, taken as unsigned */
+  int32_t frameRate; /* frames per second, above 0; the stamps count in 1 / frameRate */
+  int32_t width;     /* every frame's region of interest is exactly this size */
+  int32_t height;
+  int32_t imageType; /* 1 (24-bit colour); anything else: no video stream */
+} RecorderVideoParams;
+
+typedef struct RecorderAudioParams {
+  int32_t bitRate;       /* bits per second, taken as unsigned */
+  int32_t sampleRate;    /* Hz; sound must come at this rate */
+  int32_t channels;      /* 1 or 2; anything else: no audio stream */
+  int32_t bitsPerSample; /* 16; anything else: no audio stream */
+} RecorderAudioParams;
+
+/* Hands out the media manager, loading FFmpeg at the first call. Each
+ * successful call must be matched by one TqDestroyMediaMgr. 3: null out,
+ * flags not 0; 18: a library or one of its entry points is missing. */
+TQAPI TqResult TqCreateMediaMgr(int32_t flags, TqMediaMgr* manager);
+/* Gives back one TqCreateMediaMgr; the last frees FFmpeg once no recorder
+ * remains open (each open recorder keeps it loaded). Always 0. */
+TQAPI TqResult TqDestroyMediaMgr(TqMediaMgr manager);
+/* New recorder writing `path`; video or audio may be null (not both). The
+ * handle is written only on 0, and the caller destroys it. 3: null path or
+ * out, no container for the name, or neither stream could be set up (bad
+ * parameters, or no encoder takes them); 15: the file cannot be created in
+ * its folder or its header cannot be written (no file remains); 18: the
+ * manager's libraries are not loaded. */
+TQAPI TqResult TqCreateRecorder(TqMediaMgr manager, const wchar_t* path, const RecorderVideoParams* video,
+                                const RecorderAudioParams* audio, TqRecorder* recorder);
+/* Encodes one frame: the image's region of interest, which must have the
+ * configured size. 1: no video stream, or the frame comes too early (it is
+ * dropped; nothing changes); 3: null image, not 24-bit colour, region of
+ * another size (nothing changes); 15: the file could not be written (a full
+ * disk). */
+TQAPI TqResult TqWriteImageToRecorder(TqRecorder recorder, TqImage image);
+/* Encodes sound; samples short of one encoder frame wait for the next
+ * voice (those still waiting at the end are dropped). 1: no audio stream;
+ * 3: null voice, not 16 bits, another channel count than the recorder's;
+ * 15: the file could not be written. */
+TQAPI TqResult TqWriteVoiceToRecorder(TqRecorder recorder, TqVoice voice);
+/* Finishes the file, gives it its name and frees the recorder (also on
+ * failure). 15: the file could not be finished or named (it is removed, and
+ * a file that was there before stays as it was). */
+TQAPI TqResult TqDestroyRecorder(TqRecorder recorder);
+
+/* Fill light of the camera models that carry one, switched through the
+ * camera chip vendor's library (libSonixCamera.so in the SDK's folder),
+ * loaded for each call. Switches are serialised between all threads and
+ * processes of the user. Any thread; no stream needs to be open. Results
+ * beyond the common checks: 18 the library or one of its entry points is
+ * missing (looked for before the model is tested); 1 the camera is not a
+ * fill-light model, or its chip does not initialise; 13 a chip register
+ * cannot be read (nothing is written). */
+TQAPI TqResult TqOpenCameraFillLight(TqCamera camera);
+TQAPI TqResult TqCloseCameraFillLight(TqCamera camera);
+
+/* Camera dialogs: modal dialogs of the SDK, run on the calling thread,
+ * which must be the GUI thread of the application object, in simplified
+ * Chinese (locales zh_CN, zh_SG), traditional Chinese (zh_TW, zh_HK, zh_MO)
+ * or English. A camera destroyed while its dialog is open (for instance from
+ * a device-removal callback) is left alone from then on; the dialog still
+ * closes normally. Results beyond the common checks: 1 there is no
+ * application object to show the dialog with; 6 not the GUI thread. What the
+ * user chose is read from the camera afterwards (0 after OK and Cancel). */
+
+/* The stream-format dialog: colour space (YUY2 or MJPG) and output size of
+ * the camera's stream, set on Apply or OK (a camera that refuses, for
+ * instance while streaming, keeps its format). owner may be null. */
+TQAPI TqResult TqShowCameraPinDlg(TqCamera camera, TqWnd owner);
+/* The property dialog: video proc-amp and camera-control properties,
+ * written as the user moves a slider or ticks a box; Apply keeps the values
+ * as the point that Cancel returns to (at first the values at opening). */
+TQAPI TqResult TqShowCameraFilterDlg(TqCamera camera, TqWnd owner);
 
 /* @@SECTION media */
 
@@ -1809,17 +2169,333 @@ TQAPI TqResult TqCreateIdInfo(TqIdReader reader, IdInfo* info);
 /* Certificate reader and certificate records                               */
 /* ------------------------------------------------------------------------ */
 
+/* Certificate reader: a desk device for passports, travel permits and
+ * identity cards driven through three libraries loaded at run time from
+ * the folder in "LibPath" of section "CertReco" of TqBase.ini (default: the
+ * SDK's own folder) followed by "certReco/": libSPHCam_Com.so (the camera,
+ * which photographs the page under ultraviolet, infrared and white light),
+ * libtermb.so (the chip reader) and libIDCardOCR.so (the OCR engine). At
+ * most one device is open per process. Each TqCertRecoReadInfo starts a
+ * capture, reported on the opening thread (which must run an event loop) by
+ * event TQ_CERTRECO_FIRST_PICTURE, then TQ_CERTRECO_RESULT with the record,
+ * then TQ_CERTRECO_DONE once the picture files are deleted. */
+
+typedef struct TqCertRecoDeviceRec* TqCertRecoDevice;
+typedef struct CertRecoInfoRec* CertRecoInfo;
+
+enum {
+  TQ_CERTRECO_FIRST_PICTURE = 1, /* the first picture of a capture arrived */
+  TQ_CERTRECO_DONE = 2,          /* the capture is finished, its files deleted */
+  TQ_CERTRECO_RESULT = 3         /* the record of the capture */
+};
+
+/* Document types of a record besides the OCR engine's own codes. */
+enum { TQ_CERTRECO_ID_CARD = 7, TQ_CERTRECO_PASSPORT = 8 };
+
+/* An event of the device. info is set for TQ_CERTRECO_RESULT only and is
+ * destroyed when the callback returns: keep a TqCloneCertRecoInfo copy. */
+typedef void (*CertRecoCallback)(TqCertRecoDevice device, int32_t event, CertRecoInfo info, void* user);
+
+/* Opens the device for the calling thread. 3: null callback or output;
+ * 14: a device is already open; 18: a library cannot be loaded; 1: no
+ * camera 1BCF:0B15, or it cannot be opened or started. A failed open leaves
+ * nothing loaded. */
+TQAPI TqResult TqOpenCertRecoDevice(CertRecoCallback callback, void* user, TqCertRecoDevice* device);
+/* Stops the camera, delivers the events already queued (records are freed
+ * after their callback), unloads the libraries and frees the device. 6: not
+ * the opening thread. */
+TQAPI TqResult TqCloseCertRecoDevice(TqCertRecoDevice device);
+/* Starts a capture; its result arrives as events. 1: the camera refused. */
+TQAPI TqResult TqCertRecoReadInfo(TqCertRecoDevice device);
+
+/* The record's document type (0: nothing recognised). 3: null output. */
+TQAPI TqResult TqGetCertRecoInfoType(CertRecoInfo info, int32_t* type);
+/* The number of (tag, value) fields. 3: null output. */
+TQAPI TqResult TqGetCertRecoInfoFieldCount(CertRecoInfo info, int32_t* count);
+/* The tag / value of field index, valid while the record lives. 3: null
+ * output or index not below the count. */
+TQAPI TqResult TqGetCertRecoInfoFieldTag(CertRecoInfo info, int32_t index, const wchar_t** tag);
+TQAPI TqResult TqGetCertRecoInfoFieldValue(CertRecoInfo info, int32_t index, const wchar_t** value);
+/* The portrait and the ultraviolet, infrared and white-light pictures
+ * (each may be null), owned by the record. 3: null output. */
+TQAPI TqResult TqGetCertRecoInfoPhoto(CertRecoInfo info, TqImage* image);
+TQAPI TqResult TqGetCertRecoInfoUltRaysImage(CertRecoInfo info, TqImage* image);
+TQAPI TqResult TqGetCertRecoInfoInfRaysImage(CertRecoInfo info, TqImage* image);
+TQAPI TqResult TqGetCertRecoInfoWhiteLightImage(CertRecoInfo info, TqImage* image);
+/* A deep copy the caller owns. 3: null output; 7: no memory. */
+TQAPI TqResult TqCloneCertRecoInfo(CertRecoInfo info, CertRecoInfo* copy);
+/* Frees the record with its pictures. */
+TQAPI TqResult TqDestroyCertRecoInfo(CertRecoInfo info);
+
 /* @@SECTION certreader */
 
 /* ------------------------------------------------------------------------ */
 /* Fingerprint collectors                                                   */
 /* ------------------------------------------------------------------------ */
 
+/* Fingerprint collectors: USB fingerprint sensors of four vendor families,
+ * each driven through its vendor's library loaded at run time from the
+ * folder in "LibPath" of its TqBase.ini section ("FpCollectorMgr" for
+ * zvCapacitiveDriver, "FpCollectorMgr2" ID_FprCap, "FpCollectorMgr3"
+ * ZAZAPIt, "FpCollectorMgr4" libzkfp; default: the SDK's own folder), as
+ * files lib<Name>.so. A manager serves one sensor, always at index 0, and
+ * reports its arrival (one second after the last hot-plug notice) and its
+ * removal through DevicePresenceCallback on the creating thread. A
+ * collector runs one detection loop at a time on a worker thread and
+ * reports each cycle's result on the creating thread (which must run an
+ * event loop); the next report is made only after the callback of the
+ * previous one returned. Images and buffers handed to a callback are freed
+ * when it returns: keep TqCloneImage / TqCloneBuffer copies. */
+
+typedef struct TqFpCollectorMgrRec* TqFpCollectorMgr;
+typedef struct TqFpCollectorRec* TqFpCollector;
+
+/* Class ids of the families. */
+#define TQ_CLSID_FP_COLLECTOR_ZKFP L"{84773D6D-5774-4832-80CD-9338E5EEBF7D}"
+#define TQ_CLSID_FP_COLLECTOR_ID_FPRCAP L"{2CE1F236-B195-4993-8AEF-AC338B5B8BCC}"
+#define TQ_CLSID_FP_COLLECTOR_ZV L"{97B442B8-DC92-4B7C-89D9-49D6763DF33B}"
+#define TQ_CLSID_FP_COLLECTOR_ZAZ L"{270961EA-7440-48BC-85CB-47DBC4A137B4}"
+
+/* Detection states of a report. */
+enum {
+  TQ_FP_NO_FINGER = 1,    /* the sensor is empty (or the capture failed) */
+  TQ_FP_SAME_FINGER = 2,  /* the finger reported already still lies there */
+  TQ_FP_NEW_FINGER = 3    /* a new finger: the report carries its image and results */
+};
+
+/* Characters TqGetFpCollectorName writes (terminator included). */
+#define TQ_FPCOLLECTOR_NAME_CHARS 11
+/* Most characters TqGetFpCollectorSerialNumber writes (terminator included). */
+#define TQ_FPCOLLECTOR_SERIAL_CHARS 100
+
+/* Template and feature loops: image and buffer are null unless state is
+ * TQ_FP_NEW_FINGER (buffer also null when no feature could be made). */
+typedef void (*FpCollectorBufferCallback)(TqFpCollector collector, int32_t state, TqImage image, TqBuffer buffer,
+                                          void* user);
+/* Compare loop: matchA/matchB 1 when the finger matches stored feature A/B. */
+typedef void (*FpCollectorCompareCallback)(TqFpCollector collector, int32_t state, TqImage image, int32_t matchA,
+                                           int32_t matchB, void* user);
+/* Similarity loop: similarities with stored features A and B in 0..1. */
+typedef void (*FpCollectorSimilarityCallback)(TqFpCollector collector, int32_t state, TqImage image,
+                                              double similarityA, double similarityB, void* user);
+
+/* Opens the family of classId (null: the first of libzkfp, ID_FprCap,
+ * zvCapacitiveDriver, ZAZAPIt whose sensor answers) and hands out its
+ * manager; a sensor present is reported from inside the call. callback may
+ * be null. 3: null output or unknown class id; 18: the library cannot be
+ * loaded; 19: no sensor answers (probing, or libzkfp's start-up failed);
+ * 1: libzkfp has no reader or database. Probing returns the ZAZAPIt code. */
+TQAPI TqResult TqCreateFpCollectorMgr(const wchar_t* classId, DevicePresenceCallback callback, void* user,
+                                      TqFpCollectorMgr* manager);
+/* Frees the manager. 6: not the creating thread; 10: collectors made from
+ * it are still open (the manager keeps working). */
+TQAPI TqResult TqDestroyFpCollectorMgr(TqFpCollectorMgr manager);
+/* 1 while the sensor is present, else 0. 3: null output. */
+TQAPI TqResult TqGetFpCollectorCount(TqFpCollectorMgr manager, int32_t* count);
+/* A collector on the sensor, owned by the calling thread. 3: null output,
+ * index other than 0 or no sensor present. */
+TQAPI TqResult TqCreateFpCollector(TqFpCollectorMgr manager, int32_t index, TqFpCollector* collector);
+/* Stops the loop, frees the reports still queued (no callback runs for
+ * them) and frees the collector. 6: not the creating thread. */
+TQAPI TqResult TqDestroyFpCollector(TqFpCollector collector);
+/* 0, or -1 once the sensor was removed. 3: null output. */
+TQAPI TqResult TqGetFpCollectorIndex(TqFpCollector collector, int32_t* index);
+/* Writes "TqFpDevice" with its terminator (TQ_FPCOLLECTOR_NAME_CHARS) and,
+ * when length is not null, 11. 3: null buffer. */
+TQAPI TqResult TqGetFpCollectorName(TqFpCollector collector, wchar_t* buffer, int32_t* length);
+/* Writes the sensor's serial text with its terminator (at most
+ * TQ_FPCOLLECTOR_SERIAL_CHARS characters; "00000000" for all but the
+ * zvCapacitiveDriver family) and, when length is not null, its characters
+ * with the terminator. 3: null buffer; 13: the sensor does not answer. */
+TQAPI TqResult TqGetFpCollectorSerialNumber(TqFpCollector collector, wchar_t* buffer, int32_t* length);
+/* Captures once into a new 8-bit grey image the caller owns (any thread,
+ * also while a loop runs). 3: null output; 13: no finger imaged. */
+TQAPI TqResult TqCreateImageFromFpCollector(TqFpCollector collector, TqImage* image);
+/* Starts the template loop: each new finger's feature from matcher's
+ * DetectFp (with a quality). 3: null callback or matcher (libzkfp: a null
+ * matcher uses the reader's own template); 6: not the creating thread;
+ * 14: a loop of any kind runs. */
+TQAPI TqResult TqEnableFpCollectorGetFpTemplateDetect(TqFpCollector collector, TqFpMgr matcher,
+                                                      FpCollectorBufferCallback callback, void* user);
+/* Starts the feature loop; as above. */
+TQAPI TqResult TqEnableFpCollectorGetFpFeatureDetect(TqFpCollector collector, TqFpMgr matcher,
+                                                     FpCollectorBufferCallback callback, void* user);
+/* Starts the compare loop: each new finger against the stored features A
+ * and B (copied; either may be null) at threshold. 3 as above, both
+ * features null, or threshold outside [0, 1]; 6; 14. */
+TQAPI TqResult TqEnableFpCollectorCompareFpDetect(TqFpCollector collector, TqFpMgr matcher, TqBuffer featureA,
+                                                  TqBuffer featureB, double threshold,
+                                                  FpCollectorCompareCallback callback, void* user);
+/* Starts the similarity loop: as the compare loop without a threshold. */
+TQAPI TqResult TqEnableFpCollectorGetFpSimilarityDetect(TqFpCollector collector, TqFpMgr matcher,
+                                                        TqBuffer featureA, TqBuffer featureB,
+                                                        FpCollectorSimilarityCallback callback, void* user);
+/* Stops the running loop (0 also when none runs); no callback runs after it
+ * returns. 6: not the creating thread. */
+TQAPI TqResult TqDisableFpCollectorDetect(TqFpCollector collector);
+
 /* @@SECTION fpcollector */
 
 /* ------------------------------------------------------------------------ */
 /* Sign pad, peripheral and sign screen                                     */
 /* ------------------------------------------------------------------------ */
+
+/* Sign pads: a USB signature tablet with a pen, driven through its vendor's
+ * library mcu_Sign (the file libmcu_Sign.so in the folder of key "LibPath"
+ * of section SignPadMgr of TqBase.ini; default: the SDK's own folder). A
+ * manager follows the pad's arrival and removal (at most one pad, index 0)
+ * like the ID reader managers, through DevicePresenceCallback. A pad handle
+ * turns the pen's samples into a signature image 1280 pixels wide (24-bit,
+ * black strokes on white, the pen 1 to 10 pixels wide with the pressure) and
+ * reports every stroke and the pad's clear, confirm and cancel on the
+ * thread that created the handle (which must run an event loop). One
+ * signing runs at a time in the whole process. */
+
+typedef struct TqSignPadMgrRec* TqSignPadMgr;
+typedef struct TqSignPadRec* TqSignPad;
+
+/* Signing events: 0 a stroke segment was drawn, 1 cleared, 2 confirmed (the
+ * image holds the signature), 3 cancelled; 2 and 3 end the signing, before
+ * the callback runs (so it may start a new one). image is a copy of the
+ * whole signature at that moment (white after 1 and 3; null for a pad whose
+ * rectangle gives no image), freed when the callback returns: keep a
+ * TqCloneImage copy. */
+typedef void (*SignPadCallback)(TqSignPad pad, int32_t event, TqImage image, void* user);
+
+/* Loads the library (for the first manager) and reports a pad present now
+ * from inside the call. callback may be null. 3: null output; 18: the
+ * library cannot be loaded. */
+TQAPI TqResult TqCreateSignPadMgr(DevicePresenceCallback callback, void* user, TqSignPadMgr* manager);
+/* 6: not the creating thread; 10: pads made from it are still open. */
+TQAPI TqResult TqDestroySignPadMgr(TqSignPadMgr manager);
+/* 1 while the pad is connected, else 0. 3: null output. */
+TQAPI TqResult TqGetSignPadCount(TqSignPadMgr manager, int32_t* count);
+/* A pad handle owned by the calling thread. 3: null output, no pad
+ * connected, or an index other than 0. */
+TQAPI TqResult TqCreateSignPad(TqSignPadMgr manager, int32_t index, TqSignPad* pad);
+/* Cancels a signing of this pad (the callback gets event 3 first), drops
+ * the reports not yet delivered and frees the handle. 6: not the creating
+ * thread. */
+TQAPI TqResult TqDestroySignPad(TqSignPad pad);
+/* 0, or -1 once the pad was removed. 3: null output. */
+TQAPI TqResult TqGetSignPadIndex(TqSignPad pad, int32_t* index);
+/* 2: pads report no name; nothing is written. */
+TQAPI TqResult TqGetSignPadName(TqSignPad pad, wchar_t* buffer, int32_t* length);
+/* 2: pads report no serial number; nothing is written. */
+TQAPI TqResult TqGetSignPadSerialNumber(TqSignPad pad, wchar_t* buffer, int32_t* length);
+/* Starts signing: the pad is told to start and callback gets the events.
+ * An earlier confirmed signature stays on the image until a clear or
+ * cancel. 3: null callback; 6: not the creating thread; 14: a signing runs
+ * in the process (this pad's included); 13: the pad refused. */
+TQAPI TqResult TqStartSignPad(TqSignPad pad, SignPadCallback callback, void* user);
+/* As if the pad's key was pressed: event 1 clear, 2 confirm, 3 cancel; the
+ * pad is told so and the callback runs before this returns. 3: another
+ * event; 6: not the creating thread; 9: no signing on this pad; 13: the pad
+ * refused (nothing else happens). */
+TQAPI TqResult TqTriggerSignPadEvent(TqSignPad pad, int32_t event);
+
+/* Peripheral manager: an advertisement display on USB (HID, vendor and
+ * product ids 0x206D/0x0003 or 0x0471/0x0017, 1025-byte reports). Each
+ * request is one JSON message; the calling thread waits up to 3 s for the
+ * display's answer to that request (requests of one manager take turns).
+ * Every function answers 3, not 4, for a null manager. Message ids are kept
+ * per user in <config>/Tq/Cfg/TqGlobal.ini, section "Protocal", key
+ * "HIDCmdId". */
+
+typedef struct TqPeripheralMgrRec* TqPeripheralMgr;
+
+/* Most characters TqPeripheralGetDeviceSN writes (terminator included); a
+ * longer serial number is cut. */
+#define TQ_PERIPHERAL_SERIAL_CHARS 64
+
+/* Opens the first display found. 3: null output; 1: no display (nothing is
+ * handed out). */
+TQAPI TqResult TqCreatePeripheralMgr(TqPeripheralMgr* manager);
+/* Closes the display and frees the manager. 3: null manager. */
+TQAPI TqResult TqDestroyPeripheralMgr(TqPeripheralMgr manager);
+/* Asks the display for its serial number and writes it with its terminator
+ * (the buffer holds TQ_PERIPHERAL_SERIAL_CHARS) and, when length is not
+ * null, the characters written with the terminator. 3: null manager or
+ * buffer; 1: not sent, no answer in time (buffer untouched), or the display
+ * reported a failure (the serial number of its answer is still written). */
+TQAPI TqResult TqPeripheralGetDeviceSN(TqPeripheralMgr manager, wchar_t* buffer, int32_t* length);
+/* Hands the display `count` pictures (each stream holds one encoded picture
+ * file, read whole; a null stream sends an empty picture) to show in turn
+ * every `interval` (the display's unit). The streams stay the caller's.
+ * 3: null manager or pictures, or count 0; 1 as above. */
+TQAPI TqResult TqPeripheralUpdateAdverts(TqPeripheralMgr manager, TqStream* pictures, uint32_t count,
+                                         uint32_t interval);
+/* Tells the display to stop what it shows. 3: null manager; 1 as above. */
+TQAPI TqResult TqPeripheralCancel(TqPeripheralMgr manager);
+
+/* Sign screen: drives the sign-screen program, an outside program of the
+ * same user that shows pages on which a person signs, gives a score, reads
+ * a PDF or HTML document or sees advertisement pictures. The program takes
+ * commands at the local endpoint "TqSignScreenMainFrame": the stream socket
+ * TqSignScreenMainFrame.sock in $XDG_RUNTIME_DIR (else $TMPDIR/tq-<uid>).
+ * Each block is, little-endian, u32 tag 0, u32 reply-name length, u32 data
+ * length, the name of the sender's own endpoint, the UTF-8 JSON data; the
+ * taker answers with an i64 (the page id for page commands). The program
+ * sends its events the same way back to the endpoint named in the
+ * commands. Processes of other users are refused on both sides. Events
+ * arrive on the thread
+ * that created the manager, which must run an event loop; a command called
+ * on that thread takes the program's events while it waits, so callbacks
+ * may run inside the command. Paths are sent as UTF-8 JSON strings.
+ * Results of the commands beyond the common checks: 9 the manager has no
+ * endpoint of its own; 1 the program is not running, belongs to another
+ * user, or did not answer within 10 s. */
+
+typedef struct TqSignScreenMgrRec* TqSignScreenMgr;
+
+/* Page events: 1 "update", 2 "close", 3 "timeout". */
+typedef void (*SignScreenPageCallback)(TqSignScreenMgr manager, int32_t pageId, int32_t event, void* user);
+/* Signing events: 0 a stroke point was drawn, 1 signing restarted, 2
+ * confirmed, 3 cancelled, 4 "signenter", 5 "signleave", 6 "signembed".
+ * image is the manager's signature (opaque white, drawn in black; null while
+ * there is none), valid during the call; copy it with
+ * TqSignScreenCreateSignImage. */
+typedef void (*SignScreenSignCallback)(TqSignScreenMgr manager, int32_t pageId, int32_t event, TqAlphaImage image,
+                                       void* user);
+/* Evaluation events: 0 a score was given, 1 the evaluation was confirmed. */
+typedef void (*SignScreenEvalCallback)(TqSignScreenMgr manager, int32_t pageId, int32_t event, int32_t score,
+                                       void* user);
+
+/* New manager owned by the calling thread; any callback may be null. A
+ * callback may destroy the manager (no callback follows then). 3: null
+ * output. */
+TQAPI TqResult TqCreateSignScreenMgr(SignScreenPageCallback pageCallback, void* pageUser,
+                                     SignScreenSignCallback signCallback, void* signUser,
+                                     SignScreenEvalCallback evalCallback, void* evalUser, TqSignScreenMgr* manager);
+/* Frees the manager and its signature (nothing is sent to the program).
+ * 6: not the creating thread (the manager stays usable). */
+TQAPI TqResult TqDestroySignScreenMgr(TqSignScreenMgr manager);
+/* A copy of the signature drawn so far, which the caller owns. 3: null
+ * output or no signature (none drawn yet, or its page was closed or
+ * updated). */
+TQAPI TqResult TqSignScreenCreateSignImage(TqSignScreenMgr manager, TqAlphaImage* image);
+/* Page commands: the program opens a page and answers with its id, written
+ * to pageId (when not null; 0 when the command was not delivered). 0 for a
+ * page id other than 0, else 1. timeout and penWidth are passed on in the
+ * program's units. A null path is sent as an empty one. */
+TQAPI TqResult TqSignScreenShowSignPage(TqSignScreenMgr manager, uint32_t timeout, int32_t* pageId);
+TQAPI TqResult TqSignScreenShowEvalPage(TqSignScreenMgr manager, uint32_t timeout, int32_t* pageId);
+TQAPI TqResult TqSignScreenShowPdfPage(TqSignScreenMgr manager, const wchar_t* path, uint32_t timeout,
+                                       int32_t* pageId);
+TQAPI TqResult TqSignScreenShowHtmlPage(TqSignScreenMgr manager, const wchar_t* path, uint32_t timeout,
+                                        int32_t* pageId);
+TQAPI TqResult TqSignScreenShowPdfSignPage(TqSignScreenMgr manager, const wchar_t* path, uint32_t penWidth,
+                                           uint32_t timeout, int32_t* pageId);
+/* As above; signedPath names where the program stores the signed document. */
+TQAPI TqResult TqSignScreenShowPdfWWSignPage(TqSignScreenMgr manager, const wchar_t* path, const wchar_t* signedPath,
+                                             uint32_t penWidth, uint32_t timeout, int32_t* pageId);
+/* Has the program show the pictures at `paths` (count entries; null only
+ * when count is 0; a null entry is sent empty) in turn every `interval`.
+ * 3: null paths with a count. */
+TQAPI TqResult TqSignScreenUpdateAdverts(TqSignScreenMgr manager, const wchar_t** paths, uint32_t count,
+                                         uint32_t interval);
+/* Tells the program to close what it shows. */
+TQAPI TqResult TqSignScreenCancel(TqSignScreenMgr manager);
 
 /* @@SECTION signpad */
 

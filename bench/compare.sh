@@ -156,3 +156,52 @@ if [ -x "$BIN/barcode_bench" ]; then
 else
   echo "barcode: skipped (barcode_bench missing)"
 fi
+
+# --- framed TCP -----------------------------------------------------------------
+# The SDK's client and server against a plain loopback socket pair doing the
+# same framing inside the benchmark: round trips per second and throughput,
+# ours / plain (above 1 is faster here; aim >= 0.8).
+if [ -x "$BIN/net_bench" ]; then
+  "$BIN/net_bench" --benchmark_format=csv --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+      2>/dev/null | grep '_median"' > "$WORK/net.csv"
+  # real time per iteration: the same work on both sides, so plain / ours is
+  # the rate ratio.
+  time_of() { awk -F, -v name="$1" 'index($1, name "/real_time_median") { print $3 }' "$WORK/net.csv"; }
+  for test in RoundTrip Throughput; do
+    for size in 64 4096 65536 1048576; do
+      ours=$(time_of "BM_$test<SdkPair>/$size"); plain=$(time_of "BM_$test<PlainPair>/$size")
+      [ -n "$ours" ] && [ -n "$plain" ] || continue
+      echo "net: $test of $size-byte messages: ours / plain socket pair $(ratio "$plain" "$ours") (aim >= 0.8)"
+    done
+  done
+else
+  echo "net: framed TCP skipped (net_bench missing)"
+fi
+
+# --- recorder -----------------------------------------------------------------
+# 10 seconds of 1920x1080 at 30 fps with 44.1 kHz stereo sound into an MP4
+# (H.264 and AAC, the container's default codecs): the recorder's time
+# against ffmpeg encoding the same raw frames and sound with the same codecs,
+# bit rates and group of pictures. Best of three each.
+if [ -x "$BIN/recorder_bench" ] && command -v ffmpeg >/dev/null; then
+  SECONDS_RECORDED=10
+  "$BIN/recorder_bench" audio "$WORK/sound.raw" $SECONDS_RECORDED
+  bitrate=$("$BIN/recorder_bench" bitrate)
+  best_ours=1e9; best_ref=1e9
+  for run in 1 2 3; do
+    ours=$("$BIN/recorder_bench" record "$WORK/ours.mp4" $SECONDS_RECORDED)
+    best_ours=$(awk -v a="$ours" -v b="$best_ours" 'BEGIN { print (a < b ? a : b) }')
+    start=$(now)
+    "$BIN/recorder_bench" frames $((SECONDS_RECORDED * 30)) \
+      | ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -s 1920x1080 -r 30 -i - \
+               -f s16le -ar 44100 -ac 2 -i "$WORK/sound.raw" \
+               -c:v libx264 -b:v "$bitrate" -g 12 -pix_fmt yuv420p -sws_flags bicubic \
+               -c:a aac -b:a 64000 "$WORK/ref.mp4"
+    ref=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
+    best_ref=$(awk -v a="$ref" -v b="$best_ref" 'BEGIN { print (a < b ? a : b) }')
+  done
+  echo "recorder: ${SECONDS_RECORDED} s of 1080p30 with sound to MP4: ours ${best_ours}s, ffmpeg ${best_ref}s," \
+       "ratio $(ratio "$best_ours" "$best_ref") (aim <= 1.1)"
+else
+  echo "recorder: skipped (recorder_bench or ffmpeg missing)"
+fi

@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git python3 clang libclang-rt-14-dev ccache
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6uitools6 qt6-qpa-plugins
-  libgl-dev libxkbcommon-dev libqt6opengl6-dev
+  libgl-dev libxkbcommon-dev libqt6opengl6-dev libqt6svg6
   # imaging and codecs
   libopencv-dev libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev libtiff-dev libgif-dev zlib1g-dev
   # media, devices, network, misc
@@ -19,7 +19,7 @@ PACKAGES=(
   libzxing-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth qpdf poppler-utils img2pdf libtiff-tools python3-pyftpdlib fonts-noto-cjk fonts-dejavu-core libfontconfig-dev
+  ffmpeg xvfb xauth qpdf poppler-utils img2pdf libtiff-tools python3-pyftpdlib fonts-noto-cjk fonts-dejavu-core libfontconfig-dev
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "capture/dialogs/CameraControls.h"
 #include "capture/v4l2/V4l2Device.h"
 #include "capture/virtual/VirtualDocumentCamera.h"
 #include "core/ExportGate.h"
@@ -91,6 +92,8 @@ TqResult CreateCamera(TqDeviceMgrRec& manager, uint32_t index, TqCameraRec** out
 bool InOwnCallback(const TqCameraRec& camera) { return t_delivering == &camera; }
 
 void DestroyCamera(TqCameraRec* camera) {
+  // A dialog open on the camera stops using it.
+  ForgetCameraInDialogs(camera);
   {
     std::lock_guard<std::mutex> lock(camera->streamLock);
     camera->stream.reset();

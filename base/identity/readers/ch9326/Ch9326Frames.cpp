@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/codec/Base64.h"
+
 namespace tq {
 namespace {
 
@@ -51,17 +53,6 @@ bool ReadReplyGatherer::Blocks(CardBlocks* blocks) const {
   return true;
 }
 
-std::string Base64Text(std::span<const uint8_t> data) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  for (size_t i = 0; i < data.size(); i += 3) {
-    const size_t count = std::min<size_t>(3, data.size() - i);
-    uint32_t group = uint32_t{data[i]} << 16;
-    if (count > 1) group |= uint32_t{data[i + 1]} << 8;
-    if (count > 2) group |= data[i + 2];
-    for (size_t k = 0; k < 4; ++k) text += k <= count ? kAlphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
-  }
-  return text;
-}
+std::string Base64Text(std::span<const uint8_t> data) { return EncodeBase64(data); }
 
 }  // namespace tq

@@ -1,0 +1,37 @@
+#include "app/Scanner.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFile>
+#include <memory>
+
+#include "app/FrameWnd.h"
+#include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
+
+namespace scanner {
+
+int RunScanner(Sdk& sdk) {
+  SingleInstance instance(kInstanceName);
+  if (!instance.Acquire()) {
+    // Another start is running: bring it forward and leave without the SDK.
+    if (!instance.AskRunningToActivate()) qWarning("TqScanner runs already but did not answer");
+    return 0;
+  }
+  sdk.InitSdk();
+  if (!QFile::exists(":/skin/frame_wnd.ui")) qWarning("TqScanner: the skin is missing; windows will be bare");
+  if (sdk.IsSdkInitialised()) {
+    auto frame = std::make_unique<FrameWnd>(sdk);
+    frame->SetOnDestroyed([] { QCoreApplication::exit(0); });
+    instance.Listen([window = frame.get()] { window->BringToFront(); });
+    // Asked to end from outside: close as the close button does.
+    QuitSignals quitSignals([window = frame.get()] { window->close(); });
+    frame->show();
+    QApplication::exec();
+    frame.reset();
+  }
+  sdk.DeinitSdk();
+  return 0;
+}
+
+}  // namespace scanner

@@ -1,0 +1,191 @@
+#include "app/capture/Capturer.h"
+
+#include <QFile>
+
+#include "app/FrameWnd.h"
+#include "app/MsgBox.h"
+#include "app/capture/Printing.h"
+
+namespace scanner {
+namespace {
+
+enum CaptureFlags : int32_t { kFlash = 1, kShutterSound = 2 };
+enum BarcodeResult : int32_t { kResultWindow = 0, kResultFile = 1, kResultFileName = 2 };
+
+const QString kNoCamera = QStringLiteral("你还未打开摄像头!");
+const QString kNothingSelected = QStringLiteral("你还未选中任何图片!");
+const QString kNoBarcode = QStringLiteral("识别条码失败!");
+
+// Images of one capture, destroyed together whatever happens to each.
+class CapturedImages {
+ public:
+  explicit CapturedImages(Sdk& sdk) : sdk_(sdk) {}
+  ~CapturedImages() {
+    for (TqImage image : images) sdk_.DestroyImage(image);
+  }
+  CapturedImages(const CapturedImages&) = delete;
+  CapturedImages& operator=(const CapturedImages&) = delete;
+  std::vector<TqImage> images;
+
+ private:
+  Sdk& sdk_;
+};
+
+}  // namespace
+
+Capturer::Capturer(FrameWnd& frame) : frame_(frame) {
+  message_ = [&frame](const QString& text) { ShowMessage(&frame, text); };
+  print_ = [&frame](const std::wstring& path) { return PrintWithDialog(&frame, path); };
+  readBarcodes_ = [this](TqImage image, QString* result, QString* error) { ReadWithSdk(image, result, error); };
+  showResult_ = [&frame](const QString& text) { ShowMessage(&frame, text); };
+
+  frame.SetClickHandler("capture", [this] { Capture(true); });
+  frame.SetClickHandler("auto_capture", [this] { StartAutoCapture(); });
+  frame.SetClickHandler("stop_auto_capture", [this] { StopAutoCapture(); });
+  frame.SetClickHandler("timer_capture", [this] { StartTimerCapture(); });
+  frame.SetClickHandler("stop_timer_capture", [this] { StopTimerCapture(); });
+  frame.SetClickHandler("print", [this] { Print(); });
+  frame.SetClickHandler("barcode", [this] { CaptureBarcode(); });
+}
+
+std::wstring Capturer::Folder(const wchar_t* name) const {
+  std::wstring folder = frame_.Options().GetSavePath();
+  if (folder.empty() || folder.back() != L'/') folder += L'/';
+  folder += name;
+  MakeFolder(folder);
+  return folder;
+}
+
+bool Capturer::SaveToStrip(TqImage image, const std::wstring& path) {
+  if (path.empty()) return false;
+  Sdk& sdk = frame_.SdkCalls();
+  const OptionStore& options = frame_.Options();
+  sdk.SetImageDpi(image, options.GetXDpi(), options.GetYDpi());
+  if (sdk.SaveImage(image, path, options.GetCaptureQuality()) != TQ_OK) {
+    DropReservedFile(path);  // a failed save is left out, without a word
+    return false;
+  }
+  sdk.AddThumbnailItem(frame_.Strip(), path);
+  return true;
+}
+
+void Capturer::Capture(bool showMessages) {
+  const std::wstring folder = Folder(L"Image");
+  const OptionStore& options = frame_.Options();
+  const int32_t flags = (options.GetCaptureVision() != 0 ? kFlash : 0) | (options.GetCaptureVoice() != 0 ? kShutterSound : 0);
+  CapturedImages captured(frame_.SdkCalls());
+  frame_.SdkCalls().CreateImageFromViewerEx(frame_.Viewer(), flags, &captured.images);
+  const std::wstring extension = CaptureExtension(options.GetCaptureFormat());
+  for (TqImage image : captured.images)
+    SaveToStrip(image, MakeFileName(folder, L"", extension, options.GetNameStyle(), *clock_));
+  if (captured.images.empty() && showMessages) message_(kNoCamera);
+}
+
+void Capturer::ShowButtons(const char* start, const char* stop, bool running) {
+  frame_.Ui().SetVisible(start, !running);
+  frame_.Ui().SetVisible(stop, running);
+}
+
+void Capturer::StartAutoCapture() {
+  Sdk& sdk = frame_.SdkCalls();
+  sdk.DisableViewerMoveTrack(frame_.Viewer());
+  if (sdk.EnableViewerMoveTrack(frame_.Viewer(), this) == TQ_OK) ShowButtons("auto_capture", "stop_auto_capture", true);
+}
+
+void Capturer::StopAutoCapture() {
+  frame_.SdkCalls().DisableViewerMoveTrack(frame_.Viewer());
+  ShowButtons("auto_capture", "stop_auto_capture", false);
+}
+
+void Capturer::StartTimerCapture() {
+  Sdk& sdk = frame_.SdkCalls();
+  sdk.DisableViewerTimer(frame_.Viewer());
+  // The interval is taken now; a later change waits for the next start.
+  const int32_t milliseconds = frame_.Options().GetTimerCaptureInterval() * 1000;
+  if (sdk.EnableViewerTimer(frame_.Viewer(), milliseconds, this) == TQ_OK)
+    ShowButtons("timer_capture", "stop_timer_capture", true);
+}
+
+void Capturer::StopTimerCapture() {
+  frame_.SdkCalls().DisableViewerTimer(frame_.Viewer());
+  ShowButtons("timer_capture", "stop_timer_capture", false);
+}
+
+bool Capturer::IsTimerCaptureOn() const { return frame_.Ui().IsVisible("stop_timer_capture"); }
+
+void Capturer::Print() {
+  Sdk& sdk = frame_.SdkCalls();
+  const Handle strip = frame_.Strip();
+  const auto selectedImage = [&](int32_t index, std::wstring* path) {
+    int32_t state = 0;
+    return sdk.GetThumbnailItemState(strip, index, &state) == TQ_OK && state == 1 &&
+           sdk.GetThumbnailItemFileName(strip, index, path) == TQ_OK && IsImageFile(*path);
+  };
+  std::wstring path;
+  int32_t current = -1;
+  bool found = sdk.GetThumbnailCurrentItem(strip, &current) == TQ_OK && selectedImage(current, &path);
+  int32_t count = 0;
+  sdk.GetThumbnailItemCount(strip, &count);
+  for (int32_t index = 0; !found && index < count; ++index) found = selectedImage(index, &path);
+  if (!found || !print_(path)) message_(kNothingSelected);
+}
+
+void Capturer::ReadWithSdk(TqImage image, QString* result, QString* error) {
+  std::vector<std::wstring> texts;
+  if (frame_.SdkCalls().ReadBarcodes(frame_.BarcodeMgr(), image, &texts) != TQ_OK) {
+    *error = kNoBarcode;
+    return;
+  }
+  for (const std::wstring& text : texts) *result += QString::fromStdWString(text) + "\r\n";
+  if (result->isEmpty()) *error = kNoBarcode;
+}
+
+void Capturer::CaptureBarcode() {
+  CapturedImages captured(frame_.SdkCalls());
+  frame_.SdkCalls().CreateImageFromViewerEx(frame_.Viewer(), 0, &captured.images);
+  QString result;
+  QString error = kNoCamera;
+  if (!captured.images.empty()) {
+    error.clear();
+    readBarcodes_(captured.images.front(), &result, &error);
+  }
+  if (result.isEmpty()) {
+    message_(error);
+    return;
+  }
+  switch (frame_.Options().GetCaptureBarcodeResultType()) {
+    case kResultFile: SaveBarcodeText(result); break;
+    case kResultFileName: SaveBarcodeImage(captured.images.front(), result); break;
+    default: showResult_(result); break;
+  }
+}
+
+void Capturer::SaveBarcodeText(const QString& result) {
+  const std::wstring path =
+      MakeFileName(Folder(L"Info"), L"", L".txt", frame_.Options().GetNameStyle(), *clock_);
+  if (path.empty()) return;
+  QFile file(QString::fromStdWString(path));
+  // The text as this system's programs read it: UTF-8, no byte-order mark.
+  const QByteArray bytes = result.toUtf8();
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    file.close();
+    DropReservedFile(path);
+    return;
+  }
+  file.close();
+  frame_.SdkCalls().AddThumbnailItem(frame_.Strip(), path);
+}
+
+void Capturer::SaveBarcodeImage(TqImage image, const QString& result) {
+  const std::wstring folder = Folder(L"Image");
+  const std::wstring extension = CaptureExtension(frame_.Options().GetCaptureFormat());
+  // The code's text names the file, but only inside the folder and never
+  // over a file already there; a text with nothing usable gets a plain name.
+  const std::wstring name = SafeFileName(result.toStdWString());
+  const std::wstring path = name.empty()
+                                ? MakeFileName(folder, L"", extension, frame_.Options().GetNameStyle(), *clock_)
+                                : ReserveFileName(folder, name, extension);
+  SaveToStrip(image, path);
+}
+
+}  // namespace scanner

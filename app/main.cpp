@@ -1,0 +1,12 @@
+// TqScanner: the document camera's desktop program.
+#include <QApplication>
+
+#include "app/Scanner.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("TqScanner");
+  QApplication::setDesktopFileName("TqScanner");
+  QApplication::setQuitOnLastWindowClosed(false);
+  return scanner::RunScanner(scanner::RealSdk());
+}

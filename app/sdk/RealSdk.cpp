@@ -1,0 +1,343 @@
+// The program's calls forwarded to TqBase. Families of the SDK that are not
+// part of this build yet (microphones and media, fingerprint collectors,
+// the viewer's region of interest) answer
+// TQ_E_NOT_SUPPORTED and leave their handle null, which the windows treat as
+// an absent device or manager.
+#include "app/sdk/Sdk.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cwchar>
+#include <memory>
+
+#include "app/sdk/FontFace.h"
+
+namespace scanner {
+namespace {
+
+constexpr TqResult kAbsent = TQ_E_NOT_SUPPORTED;
+
+class TqBaseSdk final : public Sdk {
+ public:
+  TqResult InitSdk() override { return TqInitSdk(); }
+  TqResult DeinitSdk() override { return TqDeinitSdk(); }
+  bool IsSdkInitialised() override {
+    TqSdkCfgInfo flags = 0;
+    return TqGetSdkCfgInfo(&flags) == TQ_OK && (flags & 1u) != 0;
+  }
+
+  TqResult CreateViewer(QWidget* parent, SdkEvents* events, Handle* viewer) override {
+    return Created(TqCreateViewer(Window(parent), OnViewerEvent, events, reinterpret_cast<TqViewer*>(viewer)), viewer);
+  }
+  TqResult DestroyViewer(Handle viewer) override { return TqDestroyViewer(AsViewer(viewer)); }
+  QWidget* ViewerWindow(Handle viewer) override {
+    TqWnd window = nullptr;
+    return TqGetViewerHWND(AsViewer(viewer), &window) == TQ_OK ? reinterpret_cast<QWidget*>(window) : nullptr;
+  }
+  TqResult SetViewerBkColor(Handle viewer, uint32_t colour) override {
+    return TqSetViewerBkColor(AsViewer(viewer), colour);
+  }
+  TqResult SetViewerPosition(Handle viewer, const QRect& rect) override {
+    const TqRect place = Edges(rect);
+    return TqSetViewerPosition(AsViewer(viewer), &place);
+  }
+  TqResult SetViewerDirection(Handle viewer, int32_t direction) override {
+    return TqSetViewerDirection(AsViewer(viewer), direction);
+  }
+  TqResult GetViewerDirection(Handle viewer, int32_t* direction) override {
+    return TqGetViewerDirection(AsViewer(viewer), direction);
+  }
+  TqResult SetViewerROIRatio(Handle viewer, const RoiRatio*) override { return Pending(viewer); }
+  TqResult GetViewerROIRatio(Handle viewer, RoiRatio*) override { return Pending(viewer); }
+  TqResult WriteImageToViewer(Handle viewer, TqImage image) override {
+    return TqWriteImageToViewer(AsViewer(viewer), image);
+  }
+  TqResult ClearViewerImage(Handle viewer) override { return TqClearViewerImage(AsViewer(viewer)); }
+  TqResult UpdateViewerWatermark(Handle viewer, Handle watermark, const WatermarkChange& change) override;
+
+  TqResult CreateThumbnail(QWidget* parent, int32_t mode, SdkEvents* events, Handle* strip) override {
+    return Created(TqCreateThumbnail(Window(parent), mode, OnThumbnailEvent, events, nullptr, nullptr, nullptr, nullptr,
+                                     reinterpret_cast<TqThumbnail*>(strip)),
+                   strip);
+  }
+  TqResult DestroyThumbnail(Handle strip) override { return TqDestroyThumbnail(AsStrip(strip)); }
+  TqResult SetThumbnailBkColor(Handle strip, uint32_t colour) override {
+    return TqSetThumbnailBkColor(AsStrip(strip), colour);
+  }
+  TqResult SetThumbnailZoomRatio(Handle strip, int32_t ratio) override {
+    return TqSetThumbnailZoomRatio(AsStrip(strip), ratio);
+  }
+  TqResult SetThumbnailPosition(Handle strip, const QRect& rect) override {
+    const TqRect place = Edges(rect);
+    return TqSetThumbnailPosition(AsStrip(strip), &place);
+  }
+  TqResult SetThumbnailVisible(Handle strip, bool visible) override {
+    return TqSetThumbnailVisible(AsStrip(strip), visible ? 1 : 0);
+  }
+  TqResult SetThumbnailAllItemsCheck(Handle strip, bool checked) override {
+    return TqSetThumbnailAllItemsCheck(AsStrip(strip), checked ? 1 : 0);
+  }
+
+  TqResult CreateBarcodeMgr(Handle* manager) override {
+    return Created(TqCreateBarcodeMgr(nullptr, reinterpret_cast<TqBarcodeMgr*>(manager)), manager);
+  }
+  TqResult DestroyBarcodeMgr(Handle manager) override { return TqDestroyBarcodeMgr(static_cast<TqBarcodeMgr>(manager)); }
+  TqResult CreateIdReaderMgr(SdkEvents* events, Handle* manager) override {
+    return Created(TqCreateIdReaderMgr(OnIdReaderPresence, events, reinterpret_cast<TqIdReaderMgr*>(manager)),
+                   manager);
+  }
+  TqResult DestroyIdReaderMgr(Handle manager) override {
+    return TqDestroyIdReaderMgr(static_cast<TqIdReaderMgr>(manager));
+  }
+  TqResult DestroyIdReader(Handle reader) override { return TqDestroyIdReader(static_cast<TqIdReader>(reader)); }
+  TqResult CreateFpCollectorMgr(SdkEvents*, Handle* manager) override { return Absent(manager); }
+  TqResult DestroyFpCollectorMgr(Handle manager) override { return Pending(manager); }
+  TqResult DestroyFpCollector(Handle collector) override { return Pending(collector); }
+  TqResult CreateMediaMgr(Handle* manager) override { return Absent(manager); }
+  TqResult DestroyMediaMgr(Handle manager) override { return Pending(manager); }
+  TqResult CreateFpMgr(Handle* matcher) override {
+    return Created(TqCreateFpMgr(nullptr, reinterpret_cast<TqFpMgr*>(matcher)), matcher);
+  }
+  TqResult DestroyFpMgr(Handle matcher) override { return TqDestroyFpMgr(static_cast<TqFpMgr>(matcher)); }
+
+  TqResult CreateDeviceMgr(SdkEvents* events, Handle* manager) override {
+    return Created(TqCreateDeviceMgr(OnDeviceEvent, events, reinterpret_cast<TqDeviceMgr*>(manager)), manager);
+  }
+  TqResult DestroyDeviceMgr(Handle manager) override { return TqDestroyDeviceMgr(AsDevices(manager)); }
+  TqResult GetDeviceCount(Handle manager, int32_t type, int32_t* count) override {
+    return TqGetDeviceCount(AsDevices(manager), type, count);
+  }
+  TqResult GetDeviceCameraRole(Handle manager, int32_t index, int32_t* role) override {
+    CameraCfgInfo info{};
+    const TqResult result = TqGetDeviceCameraCfgInfo(AsDevices(manager), index, &info);
+    if (result == TQ_OK) *role = static_cast<int32_t>(info.role);
+    return result;
+  }
+  TqResult CreateCamera(Handle manager, int32_t index, Handle* camera) override {
+    return Created(TqCreateCamera(AsDevices(manager), index, reinterpret_cast<TqCamera*>(camera)), camera);
+  }
+  TqResult DestroyCamera(Handle camera) override { return TqDestroyCamera(AsCamera(camera)); }
+  TqResult GetCameraIndex(Handle camera, int32_t* index) override { return TqGetCameraIndex(AsCamera(camera), index); }
+  TqResult SetCameraFormat(Handle camera, const CameraFormat& format) override {
+    return TqSetCameraFormat(AsCamera(camera), &format);
+  }
+  TqResult OpenCameraStream(Handle camera, SdkEvents* events) override {
+    return TqOpenCameraStream(AsCamera(camera), OnCameraFrame, events);
+  }
+  TqResult CloseCameraStream(Handle camera) override { return TqCloseCameraStream(AsCamera(camera)); }
+  TqResult CreateMike(Handle manager, int32_t, Handle*) override { return Pending(manager); }
+  TqResult DestroyMike(Handle mike) override { return Pending(mike); }
+  TqResult GetMikeName(Handle mike, std::wstring*) override { return Pending(mike); }
+
+  TqResult SetViewerColorTransform(Handle viewer, int32_t mode) override {
+    return mode == 0 ? TqDisableViewerColorTransform(AsViewer(viewer))
+                     : TqEnableViewerColorTransform(AsViewer(viewer), mode);
+  }
+  TqResult SetViewerClearBkgnd(Handle viewer, bool on) override {
+    return on ? TqEnableViewerClearBkgnd(AsViewer(viewer)) : TqDisableViewerClearBkgnd(AsViewer(viewer));
+  }
+  TqResult SetViewerDenoising(Handle viewer, bool on) override {
+    return on ? TqEnableViewerDenoising(AsViewer(viewer)) : TqDisableViewerDenoising(AsViewer(viewer));
+  }
+  TqResult AddViewerWatermark(Handle viewer, const WatermarkChange& mark, Handle* watermark) override;
+  TqResult RemoveViewerWatermark(Handle viewer, Handle watermark) override {
+    return TqRemoveViewerWatermark(AsViewer(viewer), static_cast<TqWatermark>(watermark));
+  }
+  // Detection, the region editor, zoom, full screen, capture, move
+  // tracking and the timer belong to the viewer's input family.
+  TqResult DisableViewerDetect(Handle viewer) override { return Pending(viewer); }
+  TqResult EnableViewerObjectDetect(Handle viewer) override { return Pending(viewer); }
+  TqResult EnableViewerMultiObjectDetect(Handle viewer) override { return Pending(viewer); }
+  TqResult SetViewerStatus(Handle viewer, int32_t) override { return Pending(viewer); }
+  TqResult SetViewerZoomIn(Handle viewer) override { return Pending(viewer); }
+  TqResult SetViewerZoomOut(Handle viewer) override { return Pending(viewer); }
+  TqResult RotateViewerLeft(Handle viewer) override { return TqRotateViewerLeft(AsViewer(viewer)); }
+  TqResult RotateViewerRight(Handle viewer) override { return TqRotateViewerRight(AsViewer(viewer)); }
+  TqResult RotateViewerMirror(Handle viewer) override { return TqRotateViewerMirror(AsViewer(viewer)); }
+  TqResult GetImageOfViewer(Handle viewer) override {
+    return TqGetImageOfViewer(AsViewer(viewer), nullptr, nullptr, nullptr);
+  }
+  TqResult EnableViewerFullScreen(Handle viewer) override { return Pending(viewer); }
+  TqResult DisableViewerFullScreen(Handle viewer) override { return Pending(viewer); }
+  TqResult CreateImageFromViewerEx(Handle viewer, int32_t, std::vector<TqImage>* images) override {
+    images->clear();
+    return Pending(viewer);
+  }
+  TqResult EnableViewerMoveTrack(Handle viewer, SdkEvents*) override { return Pending(viewer); }
+  TqResult DisableViewerMoveTrack(Handle viewer) override { return Pending(viewer); }
+  TqResult EnableViewerTimer(Handle viewer, int32_t, SdkEvents*) override { return Pending(viewer); }
+  TqResult DisableViewerTimer(Handle viewer) override { return Pending(viewer); }
+  TqResult SetImageDpi(TqImage image, int32_t xDpi, int32_t yDpi) override {
+    const TqResult result = TqSetImageXDPI(image, xDpi);
+    return result != TQ_OK ? result : TqSetImageYDPI(image, yDpi);
+  }
+  TqResult SaveImage(TqImage image, const std::wstring& path, int32_t quality) override {
+    return TqSaveImage(image, path.c_str(), quality);
+  }
+  TqResult ReadBarcodes(Handle manager, TqImage image, std::vector<std::wstring>* texts) override;
+
+  TqResult AddThumbnailItem(Handle strip, const std::wstring& path) override {
+    return TqAddThumbnailItem(AsStrip(strip), path.c_str());
+  }
+  TqResult GetThumbnailItemCount(Handle strip, int32_t* count) override {
+    return TqGetThumbnailItemCount(AsStrip(strip), count);
+  }
+  TqResult GetThumbnailCurrentItem(Handle strip, int32_t* index) override {
+    return TqGetThumbnailCurrentItem(AsStrip(strip), index);
+  }
+  TqResult GetThumbnailItemState(Handle strip, int32_t index, int32_t* state) override {
+    return TqGetThumbnailItemState(AsStrip(strip), index, state);
+  }
+  TqResult GetThumbnailItemCheck(Handle strip, int32_t index, int32_t* checked) override {
+    return TqGetThumbnailItemCheck(AsStrip(strip), index, checked);
+  }
+  TqResult GetThumbnailItemFileName(Handle strip, int32_t index, std::wstring* path) override;
+
+  TqResult GetCameraFormat(Handle camera, CameraFormat* format) override {
+    return TqGetCameraFormat(AsCamera(camera), format);
+  }
+  TqResult GetCameraRole(Handle camera, int32_t* role) override {
+    CameraCfgInfo info{};
+    const TqResult result = TqGetCameraCfgInfo(AsCamera(camera), &info);
+    if (result == TQ_OK) *role = static_cast<int32_t>(info.role);
+    return result;
+  }
+  // The camera dialogs and microphones belong to the media family.
+  TqResult ShowCameraPinDlg(Handle camera, QWidget*) override { return Pending(camera); }
+  TqResult ShowCameraFilterDlg(Handle camera, QWidget*) override { return Pending(camera); }
+  TqResult GetMikeIndex(Handle mike, int32_t*) override { return Pending(mike); }
+
+  TqResult DestroyImage(TqImage image) override { return TqDestroyImage(image); }
+  TqResult DestroyAlphaImage(TqAlphaImage image) override { return TqDestroyAlphaImage(image); }
+  TqResult DestroyBuffer(TqBuffer buffer) override { return TqDestroyBuffer(buffer); }
+
+ private:
+  static TqViewer AsViewer(Handle h) { return static_cast<TqViewer>(h); }
+  static TqThumbnail AsStrip(Handle h) { return static_cast<TqThumbnail>(h); }
+  static TqDeviceMgr AsDevices(Handle h) { return static_cast<TqDeviceMgr>(h); }
+  static TqCamera AsCamera(Handle h) { return static_cast<TqCamera>(h); }
+  // A window handle is the QWidget's address.
+  static TqWnd Window(QWidget* widget) { return reinterpret_cast<TqWnd>(widget); }
+  // QRect's right and bottom are inside it; the SDK's are just outside.
+  static TqRect Edges(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+  // A failed create leaves the handle null.
+  static TqResult Created(TqResult result, Handle* out) {
+    if (result != TQ_OK && out) *out = nullptr;
+    return result;
+  }
+
+  static void OnDeviceEvent(TqDeviceMgr manager, int32_t type, int32_t index, int32_t event, void* user) {
+    static_cast<SdkEvents*>(user)->DeviceChanged(manager, type, index, event);
+  }
+  static void OnCameraFrame(TqCamera camera, TqImage image, void* user) {
+    static_cast<SdkEvents*>(user)->CameraFrame(camera, image);
+  }
+  static void OnViewerEvent(TqViewer viewer, int32_t event, intptr_t, void* user) {
+    static_cast<SdkEvents*>(user)->ViewerStatus(viewer, event);
+  }
+  static void OnIdReaderPresence(void* manager, int32_t index, int32_t event, void* user) {
+    static_cast<SdkEvents*>(user)->IdReaderChanged(manager, index, event);
+  }
+  static void OnThumbnailEvent(TqThumbnail strip, uint32_t event, uint32_t param, void* user) {
+    static_cast<SdkEvents*>(user)->ThumbnailEvent(strip, static_cast<int32_t>(event), static_cast<int32_t>(param));
+  }
+
+  // A create of a family this build lacks: nothing made.
+  static TqResult Absent(Handle* out) {
+    if (out) *out = nullptr;
+    return kAbsent;
+  }
+  // Calls on a handle of such a family can only see null, as the SDK would
+  // answer them.
+  static TqResult Pending(Handle handle) { return handle ? kAbsent : TQ_E_NULL_HANDLE; }
+};
+
+// A watermark record filled from a change. The record is large (its text
+// array), so it is made once per call; its font, when the change has one,
+// lives as long as the holder.
+struct WatermarkRecord {
+  explicit WatermarkRecord(const WatermarkChange& change) : info(std::make_unique<WatermarkInfo>()) {
+    *info = WatermarkInfo{};
+    info->type = TQ_WATERMARK_TEXT;
+    info->mask = static_cast<int32_t>(change.mask);
+    // Texts are checked for length before they get here; cut as a last guard.
+    const size_t length = std::min(change.text.size(), std::size(info->text) - 1);
+    std::copy_n(change.text.data(), length, info->text);
+    info->text[length] = L'\0';
+    info->color = change.colour;
+    info->opacity = change.opacity;
+    info->position = change.position;
+    info->x = change.x;
+    info->y = change.y;
+    info->size = change.size;
+    if (change.mask & kWatermarkFont) {
+      TqFontInfo fontInfo{};
+      fontInfo.height = 1;
+      fontInfo.escapement = change.fontAngle;
+      // A face this machine lacks would be drawn with a face that has no
+      // Chinese characters: ask for one that has them instead.
+      const std::wstring face = InstalledFontFace(change.fontFace);
+      const size_t faceLength = std::min(face.size(), std::size(fontInfo.faceName) - 1);
+      std::copy_n(face.data(), faceLength, fontInfo.faceName);
+      TqCreateFont(&fontInfo, &font);
+      info->font = font;
+    }
+  }
+  ~WatermarkRecord() {
+    if (font) TqDestroyFont(font);
+  }
+  WatermarkRecord(const WatermarkRecord&) = delete;
+  WatermarkRecord& operator=(const WatermarkRecord&) = delete;
+
+  std::unique_ptr<WatermarkInfo> info;
+  TqFont font = nullptr;
+};
+
+TqResult TqBaseSdk::UpdateViewerWatermark(Handle viewer, Handle watermark, const WatermarkChange& change) {
+  const WatermarkRecord record(change);
+  return TqUpdateViewerWatermark(AsViewer(viewer), static_cast<TqWatermark>(watermark), record.info.get());
+}
+
+TqResult TqBaseSdk::AddViewerWatermark(Handle viewer, const WatermarkChange& mark, Handle* watermark) {
+  const WatermarkRecord record(mark);
+  return Created(TqAddViewerWatermark(AsViewer(viewer), record.info.get(), reinterpret_cast<TqWatermark*>(watermark)),
+                 watermark);
+}
+
+TqResult TqBaseSdk::ReadBarcodes(Handle manager, TqImage image, std::vector<std::wstring>* texts) {
+  texts->clear();
+  TqBarcodeInfo info = nullptr;
+  const TqResult result = TqCreateBarcodeInfo(static_cast<TqBarcodeMgr>(manager), image, &info);
+  if (result != TQ_OK) return result;
+  int32_t count = 0;
+  TqGetBarcodeCount(info, &count);
+  for (int32_t index = 0; index < count; ++index) {
+    const wchar_t* text = nullptr;
+    // A text that cannot be read is left out.
+    if (TqGetBarcodeText(info, static_cast<uint32_t>(index), &text) == TQ_OK && text) texts->push_back(text);
+  }
+  TqDestroyBarcodeInfo(info);
+  return TQ_OK;
+}
+
+TqResult TqBaseSdk::GetThumbnailItemFileName(Handle strip, int32_t index, std::wstring* path) {
+  int32_t length = 0;
+  TqResult result = TqGetThumbnailItemFileName(AsStrip(strip), index, nullptr, 0, &length);
+  if (result != TQ_OK && result != TQ_E_BAD_ARGUMENT) return result;
+  if (length <= 0) return result == TQ_OK ? TQ_E_FAILED : result;
+  std::wstring buffer(static_cast<size_t>(length), L'\0');
+  result = TqGetThumbnailItemFileName(AsStrip(strip), index, buffer.data(), length, nullptr);
+  if (result != TQ_OK) return result;
+  buffer.resize(std::wcslen(buffer.c_str()));
+  *path = std::move(buffer);
+  return TQ_OK;
+}
+
+}  // namespace
+
+Sdk& RealSdk() {
+  static TqBaseSdk sdk;
+  return sdk;
+}
+
+}  // namespace scanner

@@ -1,0 +1,187 @@
+#pragma once
+// The program's view of TqBase: every export the windows call, behind one
+// interface so the start-up and shut-down order can be checked against a
+// recording stand-in, and so families of the SDK that arrive later plug in
+// without touching the windows. RealSdk() forwards each call to the export of
+// the same name; handles are the SDK's own, passed through as opaque values.
+#include <QRect>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/TqBase.h"
+
+class QWidget;
+
+namespace scanner {
+
+using Handle = void*;  // any TqBase object handle; null when absent
+
+// Field mask bits of a watermark change.
+enum WatermarkField : uint32_t {
+  kWatermarkText = TQ_WATERMARK_MASK_TEXT,
+  kWatermarkFont = TQ_WATERMARK_MASK_FONT,
+  kWatermarkColour = TQ_WATERMARK_MASK_COLOR,
+  kWatermarkOpacity = TQ_WATERMARK_MASK_OPACITY,
+  kWatermarkPosition = TQ_WATERMARK_MASK_POSITION,
+  kWatermarkSize = TQ_WATERMARK_MASK_SIZE,
+};
+
+// The whole picture as a region of interest.
+inline constexpr RoiRatio kWholePicture = {0, 0, 10000, 10000};
+
+// One change of a text watermark: only the groups named in `mask` count.
+struct WatermarkChange {
+  uint32_t mask = 0;
+  std::wstring text;
+  std::wstring fontFace;  // the font is made with height 1 and this escapement
+  int32_t fontAngle = 0;
+  uint32_t colour = 0;  // 0x00BBGGRR
+  uint8_t opacity = 0;
+  int32_t position = 0;  // the viewer's position code
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t size = 0;
+};
+
+// What the SDK reports back; the main window implements it. Every call comes
+// on the UI thread except CameraFrame (the camera's streaming thread).
+class SdkEvents {
+ public:
+  virtual ~SdkEvents() = default;
+  virtual void DeviceChanged(Handle manager, int32_t type, int32_t index, int32_t event) = 0;
+  virtual void CameraFrame(Handle camera, TqImage image) = 0;
+  virtual void ViewerStatus(Handle /*viewer*/, int32_t /*status*/) {}
+  virtual void ThumbnailEvent(Handle /*strip*/, int32_t /*event*/, int32_t /*param*/) {}
+  virtual void IdReaderChanged(Handle /*manager*/, int32_t /*index*/, int32_t /*event*/) {}
+  virtual void FpCollectorChanged(Handle /*manager*/, int32_t /*index*/, int32_t /*event*/) {}
+  // The viewer's automatic capture (the picture came to rest after moving)
+  // and its capture timer.
+  virtual void ViewerMoveTrack(Handle /*viewer*/) {}
+  virtual void ViewerTimer(Handle /*viewer*/) {}
+};
+
+// Most images one capture from the viewer hands back.
+inline constexpr size_t kMaxCaptureImages = 64;
+
+class Sdk {
+ public:
+  virtual ~Sdk() = default;
+
+  // Life cycle.
+  virtual TqResult InitSdk() = 0;
+  virtual TqResult DeinitSdk() = 0;
+  virtual bool IsSdkInitialised() = 0;
+
+  // Viewer.
+  virtual TqResult CreateViewer(QWidget* parent, SdkEvents* events, Handle* viewer) = 0;
+  virtual TqResult DestroyViewer(Handle viewer) = 0;
+  virtual QWidget* ViewerWindow(Handle viewer) = 0;
+  virtual TqResult SetViewerBkColor(Handle viewer, uint32_t colour) = 0;
+  virtual TqResult SetViewerPosition(Handle viewer, const QRect& rect) = 0;
+  virtual TqResult SetViewerDirection(Handle viewer, int32_t direction) = 0;
+  virtual TqResult GetViewerDirection(Handle viewer, int32_t* direction) = 0;
+  virtual TqResult SetViewerROIRatio(Handle viewer, const RoiRatio* ratio) = 0;
+  virtual TqResult GetViewerROIRatio(Handle viewer, RoiRatio* ratio) = 0;
+  virtual TqResult WriteImageToViewer(Handle viewer, TqImage image) = 0;
+  virtual TqResult ClearViewerImage(Handle viewer) = 0;
+  virtual TqResult UpdateViewerWatermark(Handle viewer, Handle watermark, const WatermarkChange& change) = 0;
+
+  // Thumbnail strip.
+  virtual TqResult CreateThumbnail(QWidget* parent, int32_t mode, SdkEvents* events, Handle* strip) = 0;
+  virtual TqResult DestroyThumbnail(Handle strip) = 0;
+  virtual TqResult SetThumbnailBkColor(Handle strip, uint32_t colour) = 0;
+  virtual TqResult SetThumbnailZoomRatio(Handle strip, int32_t ratio) = 0;
+  virtual TqResult SetThumbnailPosition(Handle strip, const QRect& rect) = 0;
+  virtual TqResult SetThumbnailVisible(Handle strip, bool visible) = 0;
+  virtual TqResult SetThumbnailAllItemsCheck(Handle strip, bool checked) = 0;
+
+  // Managers.
+  virtual TqResult CreateBarcodeMgr(Handle* manager) = 0;
+  virtual TqResult DestroyBarcodeMgr(Handle manager) = 0;
+  virtual TqResult CreateIdReaderMgr(SdkEvents* events, Handle* manager) = 0;
+  virtual TqResult DestroyIdReaderMgr(Handle manager) = 0;
+  virtual TqResult DestroyIdReader(Handle reader) = 0;
+  virtual TqResult CreateFpCollectorMgr(SdkEvents* events, Handle* manager) = 0;
+  virtual TqResult DestroyFpCollectorMgr(Handle manager) = 0;
+  virtual TqResult DestroyFpCollector(Handle collector) = 0;
+  virtual TqResult CreateMediaMgr(Handle* manager) = 0;
+  virtual TqResult DestroyMediaMgr(Handle manager) = 0;
+  virtual TqResult CreateFpMgr(Handle* matcher) = 0;
+  virtual TqResult DestroyFpMgr(Handle matcher) = 0;
+
+  // Capture devices.
+  virtual TqResult CreateDeviceMgr(SdkEvents* events, Handle* manager) = 0;
+  virtual TqResult DestroyDeviceMgr(Handle manager) = 0;
+  virtual TqResult GetDeviceCount(Handle manager, int32_t type, int32_t* count) = 0;
+  // The CameraRole mask of a video device's model record.
+  virtual TqResult GetDeviceCameraRole(Handle manager, int32_t index, int32_t* role) = 0;
+  virtual TqResult CreateCamera(Handle manager, int32_t index, Handle* camera) = 0;
+  virtual TqResult DestroyCamera(Handle camera) = 0;
+  virtual TqResult GetCameraIndex(Handle camera, int32_t* index) = 0;
+  virtual TqResult SetCameraFormat(Handle camera, const CameraFormat& format) = 0;
+  virtual TqResult OpenCameraStream(Handle camera, SdkEvents* events) = 0;
+  virtual TqResult CloseCameraStream(Handle camera) = 0;
+  virtual TqResult CreateMike(Handle manager, int32_t index, Handle* mike) = 0;
+  virtual TqResult DestroyMike(Handle mike) = 0;
+  // The microphone's name, whatever its length.
+  virtual TqResult GetMikeName(Handle mike, std::wstring* name) = 0;
+
+  // Viewer operations: processing, watermarks, detection, region editor,
+  // zoom, orientation, full screen.
+  virtual TqResult SetViewerColorTransform(Handle viewer, int32_t mode) = 0;  // 0 off, 1 grey, 2 black and white
+  virtual TqResult SetViewerClearBkgnd(Handle viewer, bool on) = 0;
+  virtual TqResult SetViewerDenoising(Handle viewer, bool on) = 0;
+  virtual TqResult AddViewerWatermark(Handle viewer, const WatermarkChange& mark, Handle* watermark) = 0;
+  virtual TqResult RemoveViewerWatermark(Handle viewer, Handle watermark) = 0;
+  virtual TqResult DisableViewerDetect(Handle viewer) = 0;
+  virtual TqResult EnableViewerObjectDetect(Handle viewer) = 0;
+  virtual TqResult EnableViewerMultiObjectDetect(Handle viewer) = 0;
+  virtual TqResult SetViewerStatus(Handle viewer, int32_t status) = 0;  // 0 dragging pans, 1 draws a region
+  virtual TqResult SetViewerZoomIn(Handle viewer) = 0;
+  virtual TqResult SetViewerZoomOut(Handle viewer) = 0;
+  virtual TqResult RotateViewerLeft(Handle viewer) = 0;
+  virtual TqResult RotateViewerRight(Handle viewer) = 0;
+  virtual TqResult RotateViewerMirror(Handle viewer) = 0;
+  // TQ_OK while the viewer shows a picture.
+  virtual TqResult GetImageOfViewer(Handle viewer) = 0;
+  virtual TqResult EnableViewerFullScreen(Handle viewer) = 0;
+  virtual TqResult DisableViewerFullScreen(Handle viewer) = 0;
+
+  // Capture from the viewer: at most kMaxCaptureImages images, which the
+  // caller owns.
+  virtual TqResult CreateImageFromViewerEx(Handle viewer, int32_t flags, std::vector<TqImage>* images) = 0;
+  virtual TqResult EnableViewerMoveTrack(Handle viewer, SdkEvents* events) = 0;
+  virtual TqResult DisableViewerMoveTrack(Handle viewer) = 0;
+  virtual TqResult EnableViewerTimer(Handle viewer, int32_t milliseconds, SdkEvents* events) = 0;
+  virtual TqResult DisableViewerTimer(Handle viewer) = 0;
+  virtual TqResult SetImageDpi(TqImage image, int32_t xDpi, int32_t yDpi) = 0;
+  virtual TqResult SaveImage(TqImage image, const std::wstring& path, int32_t quality) = 0;
+  // The texts of every barcode in the image; TQ_E_NOT_FOUND when none.
+  virtual TqResult ReadBarcodes(Handle manager, TqImage image, std::vector<std::wstring>* texts) = 0;
+
+  // Thumbnail strip items.
+  virtual TqResult AddThumbnailItem(Handle strip, const std::wstring& path) = 0;
+  virtual TqResult GetThumbnailItemCount(Handle strip, int32_t* count) = 0;
+  virtual TqResult GetThumbnailCurrentItem(Handle strip, int32_t* index) = 0;
+  virtual TqResult GetThumbnailItemState(Handle strip, int32_t index, int32_t* state) = 0;
+  virtual TqResult GetThumbnailItemCheck(Handle strip, int32_t index, int32_t* checked) = 0;
+  virtual TqResult GetThumbnailItemFileName(Handle strip, int32_t index, std::wstring* path) = 0;
+
+  // The open camera's format, role and dialogs; microphones' device indexes.
+  virtual TqResult GetCameraFormat(Handle camera, CameraFormat* format) = 0;
+  virtual TqResult GetCameraRole(Handle camera, int32_t* role) = 0;
+  virtual TqResult ShowCameraPinDlg(Handle camera, QWidget* owner) = 0;
+  virtual TqResult ShowCameraFilterDlg(Handle camera, QWidget* owner) = 0;
+  virtual TqResult GetMikeIndex(Handle mike, int32_t* index) = 0;
+
+  // Objects the main window keeps.
+  virtual TqResult DestroyImage(TqImage image) = 0;
+  virtual TqResult DestroyAlphaImage(TqAlphaImage image) = 0;
+  virtual TqResult DestroyBuffer(TqBuffer buffer) = 0;
+};
+
+// The SDK itself. One object for the process.
+Sdk& RealSdk();
+
+}  // namespace scanner

@@ -1,0 +1,199 @@
+#include "app/settings/Settings.h"
+
+#include <QDebug>
+#include <climits>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+
+#include "app/settings/ConfigFile.h"
+#include "platform/KnownFolders.h"
+#include "platform/Text.h"
+
+namespace scanner {
+namespace {
+
+constexpr const wchar_t* kSetting = L"Setting";
+constexpr const wchar_t* kDefaultFontName = L"微软雅黑";
+constexpr const wchar_t* kDefaultWatermarkText = L"高拍仪";
+constexpr int32_t kAny = INT32_MIN;
+constexpr int32_t kAll = INT32_MAX;
+
+// Section Setting in file order; the texts sit between them as listed in
+// kTextSettings, SavePath last of all.
+constexpr IntSetting kIntSettings[] = {
+    {L"TimeWatermarkPos", &Settings::timeWatermarkPos, 0, 0, 9},
+    {L"TimeWatermarkX", &Settings::timeWatermarkX, 5000, 0, 10000},
+    {L"TimeWatermarkY", &Settings::timeWatermarkY, 5000, 0, 10000},
+    {L"TimeWatermarkFontAngle", &Settings::timeWatermarkFontAngle, 0, 0, 3600},
+    {L"TimeWatermarkColor", &Settings::timeWatermarkColor, 0, 0, 0xFFFFFF},
+    {L"TimeWatermarkOpcity", &Settings::timeWatermarkOpacity, 255, 0, 255},
+    {L"TimeWatermarkSize", &Settings::timeWatermarkSize, 5000, 0, 10000},
+    {L"TimeWatermarkFormat", &Settings::timeWatermarkFormat, 0, 0, 1},
+    {L"TextWatermarkPos", &Settings::textWatermarkPos, 1, 0, 9},
+    {L"TextWatermarkX", &Settings::textWatermarkX, 5000, 0, 10000},
+    {L"TextWatermarkY", &Settings::textWatermarkY, 5000, 0, 10000},
+    {L"TextWatermarkFontAngle", &Settings::textWatermarkFontAngle, 0, 0, 3600},
+    {L"TextWatermarkColor", &Settings::textWatermarkColor, 0, 0, 0xFFFFFF},
+    {L"TextWatermarkOpcity", &Settings::textWatermarkOpacity, 255, 0, 255},
+    {L"TextWatermarkSize", &Settings::textWatermarkSize, 5000, 0, 10000},
+    {L"CaptureVision", &Settings::captureVision, 1, kAny, kAll},
+    {L"CaptureVoice", &Settings::captureVoice, 1, kAny, kAll},
+    {L"TimerCaptureInterval", &Settings::timerCaptureInterval, 5, 1, 1000},
+    {L"XDPI", &Settings::xDpi, 96, 0, 65535},
+    {L"YDPI", &Settings::yDpi, 96, 0, 65535},
+    {L"RecordFormat", &Settings::recordFormat, 0, 0, 4},
+    {L"RecordQuality", &Settings::recordQuality, 500000, 10000, 1000000},
+    {L"CaptureFormat", &Settings::captureFormat, 0, 0, 4},
+    {L"CaptureQuality", &Settings::captureQuality, 50, 1, 100},
+    {L"NameStyle", &Settings::nameStyle, 0, 0, 1},
+    {L"ImageCombineStyle", &Settings::imageCombineStyle, 0, 0, 1},
+    {L"ImageCombineAlign", &Settings::imageCombineAlign, 0, 0, 1},
+    {L"ImageCombineGaps", &Settings::imageCombineGaps, 10, 0, kAll},
+    {L"CaptureBarcodeResultType", &Settings::captureBarcodeResultType, 0, 0, 2},
+};
+
+struct TextSetting {
+  const wchar_t* key;
+  std::wstring Settings::*field;
+  const wchar_t* defaultValue;
+  uint32_t capacity;
+  // The integer key it is written after (null: after all of them).
+  const wchar_t* after;
+};
+
+constexpr TextSetting kTextSettings[] = {
+    {L"TimeWatermarkFontName", &Settings::timeWatermarkFontName, kDefaultFontName, kFontNameCapacity,
+     L"TimeWatermarkY"},
+    {L"TextWatermarkFontName", &Settings::textWatermarkFontName, kDefaultFontName, kFontNameCapacity,
+     L"TextWatermarkY"},
+    {L"TextWatermarkText", &Settings::textWatermarkText, kDefaultWatermarkText, kWatermarkTextCapacity,
+     L"TextWatermarkSize"},
+};
+
+int32_t ReadFixed(const wchar_t* section, const IntSetting& setting) {
+  const int32_t value = GetConfigInt(section, setting.key, setting.defaultValue);
+  return setting.Accepts(value) ? value : setting.defaultValue;
+}
+
+std::wstring DefaultSavePath() { return platform::Utf8ToWide(platform::DocumentsFolder() + "/TqScanner"); }
+
+void CreateFolder(const std::wstring& path) {
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(platform::WideToUtf8(path)), error);
+  if (error)
+    qWarning("settings: save folder %s not created: %s", platform::WideToUtf8(path).c_str(), error.message().c_str());
+}
+
+bool ValidRatio(const RoiRatio& r) {
+  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= 10000 &&
+         r.bottom <= 10000;
+}
+
+const wchar_t* CameraSection(int32_t role) {
+  switch (role) {
+    case 1: return L"DocCamera";
+    case 2: return L"CustomerCamera";
+    case 4: return L"SceneCamera";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+Settings::Settings()
+    : timeWatermarkFontName(kDefaultFontName),
+      textWatermarkFontName(kDefaultFontName),
+      textWatermarkText(kDefaultWatermarkText) {}
+
+const IntSetting* FindIntSetting(int32_t Settings::*field) {
+  for (const IntSetting& setting : kIntSettings)
+    if (setting.field == field) return &setting;
+  return nullptr;
+}
+
+Settings ReadSettings() {
+  Settings settings;
+  for (const IntSetting& setting : kIntSettings) settings.*setting.field = ReadFixed(kSetting, setting);
+  for (const TextSetting& text : kTextSettings)
+    settings.*text.field = GetConfigString(kSetting, text.key, text.defaultValue, text.capacity);
+  settings.savePath = GetConfigString(kSetting, L"SavePath", DefaultSavePath(), kSavePathCapacity);
+  CreateFolder(settings.savePath);
+  return settings;
+}
+
+void WriteSettings(const Settings& settings) {
+  for (const IntSetting& setting : kIntSettings) {
+    SetConfigInt(kSetting, setting.key, settings.*setting.field);
+    for (const TextSetting& text : kTextSettings)
+      if (std::wstring_view(text.after) == setting.key) SetConfigString(kSetting, text.key, settings.*text.field);
+  }
+  SetConfigString(kSetting, L"SavePath", settings.savePath);
+}
+
+ViewSettings ReadViewSettings() {
+  ViewSettings view;
+  const int32_t colorMode = GetConfigInt(L"ImageSetting", L"ColorMode", 0);
+  view.colorMode = colorMode >= 0 && colorMode <= 2 ? colorMode : 0;
+  view.removeBkColor = GetConfigInt(L"ImageSetting", L"RemoveBkColor", 0) != 0;
+  view.denoising = GetConfigInt(L"ImageSetting", L"Denoising", 0) != 0;
+  view.timeWatermark = GetConfigInt(L"ImageSetting", L"TimeWatermark", 0) != 0;
+  view.textWatermark = GetConfigInt(L"ImageSetting", L"TextWatermark", 0) != 0;
+  const int32_t deskew = GetConfigInt(L"Deskew", L"Type", 0);
+  view.deskewType = deskew >= 0 && deskew <= 2 ? deskew : 0;
+  view.customType = GetConfigInt(L"Custom", L"Type", 0);
+  const int32_t direction = GetConfigInt(L"Direction", L"Type", 0);
+  view.direction = direction >= 1 && direction <= 8 ? direction : 0;
+  if (GetConfigInt(L"Custom", L"Enable", 0) != 0) {
+    RoiRatio ratio = kWholePicture;
+    ratio.left = GetConfigInt(L"Custom", L"Left", 0);
+    ratio.top = GetConfigInt(L"Custom", L"Top", 0);
+    ratio.right = GetConfigInt(L"Custom", L"Right", 10000);
+    ratio.bottom = GetConfigInt(L"Custom", L"Bottom", 10000);
+    // A region the viewer would refuse counts as none.
+    view.customEnable = ValidRatio(ratio);
+    if (view.customEnable) view.custom = ratio;
+  }
+  return view;
+}
+
+void WriteViewSettings(const ViewSettings& view) {
+  SetConfigInt(L"ImageSetting", L"ColorMode", view.colorMode);
+  SetConfigInt(L"ImageSetting", L"RemoveBkColor", view.removeBkColor ? 1 : 0);
+  SetConfigInt(L"ImageSetting", L"Denoising", view.denoising ? 1 : 0);
+  SetConfigInt(L"ImageSetting", L"TimeWatermark", view.timeWatermark ? 1 : 0);
+  SetConfigInt(L"ImageSetting", L"TextWatermark", view.textWatermark ? 1 : 0);
+  SetConfigInt(L"Deskew", L"Type", view.deskewType);
+  SetConfigInt(L"Direction", L"Type", view.direction);
+  SetConfigInt(L"Custom", L"Enable", view.customEnable ? 1 : 0);
+  if (!view.customEnable) return;
+  SetConfigInt(L"Custom", L"Left", view.custom.left);
+  SetConfigInt(L"Custom", L"Top", view.custom.top);
+  SetConfigInt(L"Custom", L"Right", view.custom.right);
+  SetConfigInt(L"Custom", L"Bottom", view.custom.bottom);
+}
+
+CameraFormat ReadCameraFormat(int32_t role) {
+  CameraFormat format{};
+  const wchar_t* section = CameraSection(role);
+  if (!section) return format;
+  format.subtype = GetConfigInt(section, L"Subtype", 0);
+  format.frameRate = GetConfigInt(section, L"FrameRate", 0);
+  format.width = GetConfigInt(section, L"Width", 0);
+  format.height = GetConfigInt(section, L"Height", 0);
+  return format;
+}
+
+void WriteCameraFormat(int32_t role, const CameraFormat& format) {
+  const wchar_t* section = CameraSection(role);
+  if (!section) return;
+  SetConfigInt(section, L"Subtype", format.subtype);
+  SetConfigInt(section, L"FrameRate", format.frameRate);
+  SetConfigInt(section, L"Width", format.width);
+  SetConfigInt(section, L"Height", format.height);
+}
+
+int32_t ReadCameraRole() { return GetConfigInt(L"Camera", L"Type", 0); }
+void WriteCameraRole(int32_t role) { SetConfigInt(L"Camera", L"Type", role); }
+
+}  // namespace scanner

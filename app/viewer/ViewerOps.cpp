@@ -1,0 +1,190 @@
+#include "app/viewer/ViewerOps.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <mutex>
+
+#include "app/FrameWnd.h"
+
+namespace scanner {
+
+QRect FullScreenToolBarPlace(const QSize& screen) {
+  return {(screen.width() - 322) / 2, screen.height() - 47, 322, 42};
+}
+
+QRect FullScreenCapturePlace(const QSize& screen) { return {screen.width() - 187, screen.height() - 75, 182, 70}; }
+
+ViewerOps::ViewerOps(FrameWnd& frame) : frame_(frame) {}
+
+int32_t ViewerOps::SetColorMode(int32_t mode) {
+  if (mode >= 0 && mode <= 2) frame_.SdkCalls().SetViewerColorTransform(frame_.Viewer(), mode);
+  return mode;
+}
+
+bool ViewerOps::EnableRemoveBkColor(bool on) {
+  frame_.SdkCalls().SetViewerClearBkgnd(frame_.Viewer(), on);
+  return on;
+}
+
+bool ViewerOps::EnableDenoising(bool on) {
+  frame_.SdkCalls().SetViewerDenoising(frame_.Viewer(), on);
+  return on;
+}
+
+WatermarkChange ViewerOps::TimeMark() const {
+  const Settings& s = frame_.Options().Values();
+  WatermarkChange mark;
+  mark.mask = kWatermarkText | kWatermarkFont | kWatermarkColour | kWatermarkOpacity | kWatermarkPosition |
+              kWatermarkSize;
+  mark.text = frame_.Options().CurrentTimeText();
+  mark.fontFace = s.timeWatermarkFontName;
+  mark.fontAngle = s.timeWatermarkFontAngle;
+  mark.colour = static_cast<uint32_t>(s.timeWatermarkColor);
+  mark.opacity = static_cast<uint8_t>(s.timeWatermarkOpacity);
+  mark.position = WatermarkPosMap(s.timeWatermarkPos);
+  mark.x = s.timeWatermarkX;
+  mark.y = s.timeWatermarkY;
+  mark.size = s.timeWatermarkSize;
+  return mark;
+}
+
+WatermarkChange ViewerOps::TextMark() const {
+  const Settings& s = frame_.Options().Values();
+  WatermarkChange mark;
+  mark.mask = kWatermarkText | kWatermarkFont | kWatermarkColour | kWatermarkOpacity | kWatermarkPosition |
+              kWatermarkSize;
+  mark.text = s.textWatermarkText;
+  mark.fontFace = s.textWatermarkFontName;
+  mark.fontAngle = s.textWatermarkFontAngle;
+  mark.colour = static_cast<uint32_t>(s.textWatermarkColor);
+  mark.opacity = static_cast<uint8_t>(s.textWatermarkOpacity);
+  mark.position = WatermarkPosMap(s.textWatermarkPos);
+  mark.x = s.textWatermarkX;
+  mark.y = s.textWatermarkY;
+  mark.size = s.textWatermarkSize;
+  return mark;
+}
+
+bool ViewerOps::EnableTimeWatermark(bool on) {
+  OptionStore& options = frame_.Options();
+  std::lock_guard lock(options.WatermarkLock());
+  Sdk& sdk = frame_.SdkCalls();
+  if (!on) {
+    if (options.TimeWatermark()) sdk.RemoveViewerWatermark(frame_.Viewer(), options.TimeWatermark());
+    options.SetTimeWatermarkHandle(nullptr);
+  } else if (!options.TimeWatermark()) {
+    Handle watermark = nullptr;
+    sdk.AddViewerWatermark(frame_.Viewer(), TimeMark(), &watermark);
+    options.SetTimeWatermarkHandle(watermark);
+  }
+  return on;
+}
+
+bool ViewerOps::EnableTextWatermark(bool on) {
+  OptionStore& options = frame_.Options();
+  Sdk& sdk = frame_.SdkCalls();
+  if (!on) {
+    if (options.TextWatermark()) sdk.RemoveViewerWatermark(frame_.Viewer(), options.TextWatermark());
+    options.SetTextWatermarkHandle(nullptr);
+  } else if (!options.TextWatermark()) {
+    Handle watermark = nullptr;
+    sdk.AddViewerWatermark(frame_.Viewer(), TextMark(), &watermark);
+    options.SetTextWatermarkHandle(watermark);
+  }
+  return on;
+}
+
+int32_t ViewerOps::SetDeskewType(int32_t type) {
+  Sdk& sdk = frame_.SdkCalls();
+  const Handle viewer = frame_.Viewer();
+  if (type < 0 || type > 2) return type;
+  sdk.DisableViewerDetect(viewer);
+  if (type == 1) sdk.EnableViewerObjectDetect(viewer);
+  else if (type == 2) sdk.EnableViewerMultiObjectDetect(viewer);
+  return type;
+}
+
+bool ViewerOps::EnableCustomRoi(bool on) {
+  Sdk& sdk = frame_.SdkCalls();
+  sdk.SetViewerStatus(frame_.Viewer(), on ? 1 : 0);
+  if (!on) sdk.SetViewerROIRatio(frame_.Viewer(), nullptr);
+  frame_.Ui().SetSelected("custom", on, false);
+  if (customFollower_) customFollower_(on);
+  return on;
+}
+
+bool ViewerOps::ZoomIn() {
+  frame_.SdkCalls().SetViewerZoomIn(frame_.Viewer());
+  return true;
+}
+
+bool ViewerOps::ZoomOut() {
+  frame_.SdkCalls().SetViewerZoomOut(frame_.Viewer());
+  return true;
+}
+
+bool ViewerOps::ShowsPicture() const { return frame_.SdkCalls().GetImageOfViewer(frame_.Viewer()) == TQ_OK; }
+
+bool ViewerOps::RotateLeft() {
+  if (!ShowsPicture()) return true;
+  if (stopRecording_) stopRecording_();
+  frame_.SdkCalls().RotateViewerLeft(frame_.Viewer());
+  return true;
+}
+
+bool ViewerOps::RotateRight() {
+  if (!ShowsPicture()) return true;
+  if (stopRecording_) stopRecording_();
+  frame_.SdkCalls().RotateViewerRight(frame_.Viewer());
+  return true;
+}
+
+bool ViewerOps::Mirror() {
+  if (ShowsPicture()) frame_.SdkCalls().RotateViewerMirror(frame_.Viewer());
+  return true;
+}
+
+bool ViewerOps::EnterFullScreen() {
+  if (fullScreen_) return true;
+  if (frame_.SdkCalls().EnableViewerFullScreen(frame_.Viewer()) != TQ_OK) return true;
+  fullScreen_ = true;
+  wasMaximised_ = frame_.isMaximized();
+  frame_.hide();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize size = screen ? screen->geometry().size() : QSize(1920, 1080);
+  for (auto [overlay, place] : {std::pair{toolBar_.data(), FullScreenToolBarPlace(size)},
+                                std::pair{capture_.data(), FullScreenCapturePlace(size)}}) {
+    if (!overlay) continue;
+    overlay->setGeometry(place);
+    overlay->show();
+    overlay->raise();
+  }
+  return true;
+}
+
+bool ViewerOps::ExitFullScreen() {
+  if (frame_.SdkCalls().DisableViewerFullScreen(frame_.Viewer()) != TQ_OK) return true;
+  LeaveFullScreen();
+  return true;
+}
+
+void ViewerOps::LeaveFullScreen() {
+  if (!fullScreen_) return;
+  fullScreen_ = false;
+  if (toolBar_) toolBar_->hide();
+  if (capture_) capture_->hide();
+  if (wasMaximised_) frame_.showMaximized();
+  else frame_.showNormal();
+}
+
+void ViewerOps::OnFullScreenChanged() {
+  // The report of our own entry comes while the viewer's window still
+  // covers the screen; any other report while we think we are in full
+  // screen means the viewer left it by itself.
+  if (!fullScreen_) return;
+  const QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
+  if (window && window->isFullScreen()) return;
+  LeaveFullScreen();
+}
+
+}  // namespace scanner

@@ -1,0 +1,78 @@
+#pragma once
+// The main window's operations on the live viewer, called by its popups,
+// its viewer bar and the full-screen toolbar. Each returns the state it was
+// asked for, whatever the viewer answered, so the caller shows the choice.
+//
+// The time watermark is shared with the camera's streaming thread (its text
+// is refreshed for every frame), so its handle is made and dropped under
+// the option store's watermark lock; the text watermark lives on the UI
+// thread only.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "app/sdk/Sdk.h"
+
+namespace scanner {
+
+class FrameWnd;
+
+// Places of the two full-screen overlays on a screen of that size.
+QRect FullScreenToolBarPlace(const QSize& screen);
+QRect FullScreenCapturePlace(const QSize& screen);
+
+class ViewerOps {
+ public:
+  explicit ViewerOps(FrameWnd& frame);
+
+  int32_t SetColorMode(int32_t mode);  // 0 colour, 1 grey, 2 black and white
+  bool EnableRemoveBkColor(bool on);
+  bool EnableDenoising(bool on);
+  bool EnableTimeWatermark(bool on);
+  bool EnableTextWatermark(bool on);
+  int32_t SetDeskewType(int32_t type);  // 0 off, 1 one document, 2 several
+  // On: dragging draws a region; off: the whole picture again. The main
+  // window's "custom" option and the toolbar's follow without notification.
+  bool EnableCustomRoi(bool on);
+  bool ZoomIn();
+  bool ZoomOut();
+  // Only while a picture is shown; turning stops a recording first,
+  // mirroring does not.
+  bool RotateLeft();
+  bool RotateRight();
+  bool Mirror();
+  // Hides the main window and shows the overlays over the full-screen
+  // viewer, and back.
+  bool EnterFullScreen();
+  bool ExitFullScreen();
+  bool IsFullScreen() const { return fullScreen_; }
+
+  // The viewer reports that full screen was entered or left: when it was
+  // left by the viewer's own road (Esc), the main window comes back.
+  void OnFullScreenChanged();
+
+  void SetOverlays(QWidget* toolBar, QWidget* capture) {
+    toolBar_ = toolBar;
+    capture_ = capture;
+  }
+  // What else follows the region editor's state (the toolbar's option).
+  void SetCustomFollower(std::function<void(bool)> follower) { customFollower_ = std::move(follower); }
+  // Stops a running recording; rotation calls it first.
+  void SetStopRecording(std::function<void()> stop) { stopRecording_ = std::move(stop); }
+
+ private:
+  bool ShowsPicture() const;
+  void LeaveFullScreen();
+  WatermarkChange TimeMark() const;
+  WatermarkChange TextMark() const;
+
+  FrameWnd& frame_;
+  QPointer<QWidget> toolBar_;
+  QPointer<QWidget> capture_;
+  std::function<void(bool)> customFollower_;
+  std::function<void()> stopRecording_;
+  bool fullScreen_ = false;
+  bool wasMaximised_ = false;
+};
+
+}  // namespace scanner

@@ -1,0 +1,2 @@
+# Microphones and the speaker: ALSA.
+target_link_libraries(TqBaseInternal PUBLIC PkgConfig::ALSA)

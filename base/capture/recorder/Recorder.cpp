@@ -1,0 +1,382 @@
+#include "capture/recorder/Recorder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "capture/recorder/MediaManager.h"
+#include "core/image/ImageRecord.h"
+#include "core/objects/BufferRecord.h"
+
+namespace tq::capture {
+namespace {
+
+// Encoders with a variable frame size take sound in frames of this many
+// samples.
+constexpr int32_t kVariableFrameSamples = 10000;
+
+void FreeStream(const FfmpegApi& api, RecorderStream& s) {
+  if (s.packet) api.av_packet_free(&s.packet);
+  if (s.scaler) api.sws_freeContext(s.scaler);
+  if (s.resampler) api.swr_free(&s.resampler);
+  if (s.frame) api.av_frame_free(&s.frame);
+  if (s.encoder) api.avcodec_free_context(&s.encoder);
+  s = RecorderStream{};
+}
+
+// Declares the stream of an opened encoder in the container.
+bool DeclareStream(const FfmpegApi& api, AVFormatContext* context, RecorderStream& s) {
+  s.stream = api.avformat_new_stream(context, nullptr);
+  if (!s.stream) return false;
+  s.stream->id = static_cast<int>(context->nb_streams) - 1;
+  s.stream->time_base = s.encoder->time_base;
+  return api.avcodec_parameters_from_context(s.stream->codecpar, s.encoder) >= 0;
+}
+
+AVPixelFormat EncoderPixelFormat(const AVCodec* encoder) {
+  if (!encoder->pix_fmts) return AV_PIX_FMT_YUV420P;
+  for (const AVPixelFormat* f = encoder->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+    if (*f == AV_PIX_FMT_YUV420P) return *f;
+  return encoder->pix_fmts[0];
+}
+
+AVCodecContext* OpenVideoEncoder(const FfmpegApi& api, const AVOutputFormat& container, const AVCodec* encoder,
+                                 const RecorderVideoParams& params, int32_t width, int32_t height, bool relaxed) {
+  AVCodecContext* c = api.avcodec_alloc_context3(encoder);
+  if (!c) return nullptr;
+  c->codec_id = container.video_codec;
+  c->bit_rate = static_cast<uint32_t>(params.bitRate);
+  c->width = width;
+  c->height = height;
+  c->time_base = AVRational{1, params.frameRate};
+  c->framerate = AVRational{params.frameRate, 1};
+  c->gop_size = 12;
+  c->pix_fmt = EncoderPixelFormat(encoder);
+  if (c->codec_id == AV_CODEC_ID_MPEG2VIDEO) c->max_b_frames = 2;
+  if (c->codec_id == AV_CODEC_ID_MPEG1VIDEO) c->mb_decision = 2;
+  if (container.flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  // As many encoding threads as the encoder finds useful on this machine.
+  c->thread_count = 0;
+  // A rate the codec's standard lacks (MPEG-1 has no 10 or 15 fps) is
+  // still encoded when asked to relax: the stamps carry the timing.
+  if (relaxed) c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+  if (api.avcodec_open2(c, encoder, nullptr) < 0) api.avcodec_free_context(&c);
+  return c;
+}
+
+bool AddVideoStream(TqRecorderRec& r, const RecorderVideoParams& params) {
+  const FfmpegApi& api = *r.api;
+  if (params.imageType != TQ_IMAGE_COLOR || params.frameRate <= 0 || params.width <= 0 || params.height <= 0)
+    return false;
+  const AVOutputFormat& container = *r.context->oformat;
+  const AVCodec* encoder = api.avcodec_find_encoder(container.video_codec);
+  if (!encoder) return false;
+  RecorderStream& s = r.video;
+  // Pictures with half-size chroma need even sizes: the last column or row
+  // of an odd size is left out rather than losing the picture.
+  int32_t width = params.width, height = params.height;
+  const AVPixelFormat pixels = EncoderPixelFormat(encoder);
+  if (pixels == AV_PIX_FMT_YUV420P || pixels == AV_PIX_FMT_YUVJ420P || pixels == AV_PIX_FMT_NV12) {
+    width &= ~1;
+    height &= ~1;
+  }
+  if (width <= 0 || height <= 0) return false;
+  s.encoder = OpenVideoEncoder(api, container, encoder, params, width, height, false);
+  if (!s.encoder) s.encoder = OpenVideoEncoder(api, container, encoder, params, width, height, true);
+  if (!s.encoder) return false;
+  s.frame = api.av_frame_alloc();
+  s.packet = api.av_packet_alloc();
+  if (s.frame) {
+    s.frame->format = s.encoder->pix_fmt;
+    s.frame->width = s.encoder->width;
+    s.frame->height = s.encoder->height;
+  }
+  s.scaler = api.sws_getContext(s.encoder->width, s.encoder->height, AV_PIX_FMT_BGR24, s.encoder->width,
+                                s.encoder->height, s.encoder->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  if (!s.frame || !s.packet || !s.scaler || api.av_frame_get_buffer(s.frame, 32) < 0 ||
+      !DeclareStream(api, r.context, s)) {
+    FreeStream(api, s);
+    return false;
+  }
+  r.frameWidth = params.width;
+  r.frameHeight = params.height;
+  return true;
+}
+
+bool AddAudioStream(TqRecorderRec& r, const RecorderAudioParams& params) {
+  const FfmpegApi& api = *r.api;
+  if (params.bitsPerSample != 16 || (params.channels != 1 && params.channels != 2) || params.sampleRate <= 0)
+    return false;
+  const AVOutputFormat& container = *r.context->oformat;
+  const AVCodec* encoder = api.avcodec_find_encoder(container.audio_codec);
+  if (!encoder) return false;
+  RecorderStream& s = r.audio;
+  AVCodecContext* c = api.avcodec_alloc_context3(encoder);
+  if (!c) return false;
+  s.encoder = c;
+  c->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+  c->bit_rate = static_cast<uint32_t>(params.bitRate);
+  c->sample_rate = params.sampleRate;
+  api.av_channel_layout_default(&c->ch_layout, params.channels);
+  c->time_base = AVRational{1, params.sampleRate};
+  if (container.flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (api.avcodec_open2(c, encoder, nullptr) < 0) {
+    FreeStream(api, s);
+    return false;
+  }
+  const int32_t samples =
+      (encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) ? kVariableFrameSamples : c->frame_size;
+  // An encoder without a frame size cannot be fed whole frames.
+  if (samples <= 0) {
+    FreeStream(api, s);
+    return false;
+  }
+  s.frame = api.av_frame_alloc();
+  s.packet = api.av_packet_alloc();
+  bool ready = s.frame && s.packet;
+  if (ready) {
+    s.frame->format = c->sample_fmt;
+    s.frame->sample_rate = c->sample_rate;
+    s.frame->nb_samples = samples;
+    ready = api.av_channel_layout_copy(&s.frame->ch_layout, &c->ch_layout) >= 0 &&
+            api.av_frame_get_buffer(s.frame, 0) >= 0;
+  }
+  // The resampler changes only the sample format, never the rate.
+  ready = ready &&
+          api.swr_alloc_set_opts2(&s.resampler, &c->ch_layout, c->sample_fmt, c->sample_rate, &c->ch_layout,
+                                  AV_SAMPLE_FMT_S16, c->sample_rate, 0, nullptr) >= 0 &&
+          api.swr_init(s.resampler) >= 0 && DeclareStream(api, r.context, s);
+  if (!ready) {
+    FreeStream(api, s);
+    return false;
+  }
+  r.channels = params.channels;
+  r.audioFrameSamples = samples;
+  r.carry.assign(static_cast<size_t>(params.channels) * samples * 2, 0);
+  r.carryCount = 0;
+  return true;
+}
+
+// Sends the stream's frame (or, with `frame` null, the end of its input)
+// and writes every packet that comes out. False when the file refused one.
+bool SendAndWrite(TqRecorderRec& r, RecorderStream& s, const AVFrame* frame, bool lock) {
+  const FfmpegApi& api = *r.api;
+  if (api.avcodec_send_frame(s.encoder, frame) < 0) return true;
+  bool written = true;
+  for (;;) {
+    if (api.avcodec_receive_packet(s.encoder, s.packet) < 0) break;
+    api.av_packet_rescale_ts(s.packet, s.encoder->time_base, s.stream->time_base);
+    s.packet->stream_index = s.stream->index;
+    // The muxer's buffer reaches the disk in its own time: a refused write
+    // shows in the I/O context as well.
+    auto write = [&] {
+      return api.av_interleaved_write_frame(r.context, s.packet) >= 0 && !(r.context->pb && r.context->pb->error < 0);
+    };
+    bool ok;
+    if (lock) {
+      std::lock_guard<std::mutex> guard(r.muxLock);
+      ok = write();
+    } else {
+      ok = write();
+    }
+    api.av_packet_unref(s.packet);
+    if (!ok) written = false;
+  }
+  if (!written) r.writeFailed = true;
+  return written;
+}
+
+bool EncodeAudio(TqRecorderRec& r, const uint8_t* data, int32_t count) {
+  RecorderStream& s = r.audio;
+  if (r.api->av_frame_make_writable(s.frame) < 0) return true;
+  const uint8_t* planes[1] = {data};
+  r.api->swr_convert(s.resampler, s.frame->data, s.frame->nb_samples, planes, count);
+  s.frame->pts = s.nextStamp;
+  s.nextStamp += s.frame->nb_samples;
+  return SendAndWrite(r, s, s.frame, true);
+}
+
+// Drains both encoders, the one whose next stamp is earlier first (video
+// on a tie).
+bool FlushEncoders(TqRecorderRec& r) {
+  bool videoPending = r.hasVideo, audioPending = r.hasAudio, written = true;
+  while (videoPending || audioPending) {
+    const bool takeVideo =
+        videoPending && (!audioPending || r.api->av_compare_ts(r.video.nextStamp, r.video.encoder->time_base,
+                                                               r.audio.nextStamp, r.audio.encoder->time_base) <= 0);
+    RecorderStream& s = takeVideo ? r.video : r.audio;
+    written = SendAndWrite(r, s, nullptr, false) && written;
+    (takeVideo ? videoPending : audioPending) = false;
+  }
+  return written;
+}
+
+// Frees every FFmpeg object and the working file when it is still there.
+void Discard(TqRecorderRec& r) {
+  const FfmpegApi& api = *r.api;
+  if (r.context && r.context->pb) api.avio_closep(&r.context->pb);
+  FreeStream(api, r.audio);
+  FreeStream(api, r.video);
+  r.hasAudio = r.hasVideo = false;
+  if (r.context) api.avformat_free_context(r.context);
+  r.context = nullptr;
+  if (!r.workingPath.empty()) ::unlink(r.workingPath.c_str());
+  r.workingPath.clear();
+}
+
+// A new empty file beside `path`, made exclusively; empty when the folder
+// does not take one.
+std::string MakeWorkingFile(const std::string& path) {
+  std::string name = path + ".tqrec-XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return {};
+  ::close(fd);
+  return name;
+}
+
+TqResult Open(TqRecorderRec& r, const std::string& path, const RecorderVideoParams* video,
+              const RecorderAudioParams* audio) {
+  const FfmpegApi& api = *r.api;
+  if (path.empty()) return TQ_E_BAD_ARGUMENT;
+  // The container is chosen by the name's extension; a name FFmpeg does
+  // not know is written as an MPEG program stream.
+  api.avformat_alloc_output_context2(&r.context, nullptr, nullptr, path.c_str());
+  if (!r.context) api.avformat_alloc_output_context2(&r.context, nullptr, "mpeg", path.c_str());
+  if (!r.context) return TQ_E_BAD_ARGUMENT;
+  const AVOutputFormat& container = *r.context->oformat;
+  // A container that writes no file of its own is not a video file.
+  if (container.flags & AVFMT_NOFILE) {
+    Discard(r);
+    return TQ_E_BAD_ARGUMENT;
+  }
+  if (video && container.video_codec != AV_CODEC_ID_NONE) r.hasVideo = AddVideoStream(r, *video);
+  if (audio && container.audio_codec != AV_CODEC_ID_NONE) r.hasAudio = AddAudioStream(r, *audio);
+  if (!r.hasVideo && !r.hasAudio) {
+    Discard(r);
+    return TQ_E_BAD_ARGUMENT;
+  }
+  r.path = path;
+  r.workingPath = MakeWorkingFile(path);
+  // The "file:" prefix keeps a name that looks like a URL a file name.
+  if (r.workingPath.empty() || api.avio_open(&r.context->pb, ("file:" + r.workingPath).c_str(), AVIO_FLAG_WRITE) < 0) {
+    Discard(r);
+    return TQ_E_IO;
+  }
+  if (api.avformat_write_header(r.context, nullptr) < 0) {
+    Discard(r);
+    return TQ_E_IO;
+  }
+  // The header must reach the disk: a full one is found now, not later.
+  api.avio_flush(r.context->pb);
+  if (r.context->pb->error < 0) {
+    Discard(r);
+    return TQ_E_IO;
+  }
+  return TQ_OK;
+}
+
+}  // namespace
+
+TqResult OpenRecorder(TqMediaMgrRec& manager, const std::string& path, const RecorderVideoParams* video,
+                      const RecorderAudioParams* audio, TqRecorderRec** out) {
+  // The recorder keeps the libraries loaded until it is destroyed.
+  if (LoadMediaManager(manager) != TQ_OK) return TQ_E_NO_LIBRARY;
+  auto recorder = std::make_unique<TqRecorderRec>();
+  recorder->manager = &manager;
+  recorder->api = &manager.api;
+  recorder->clock = CurrentRecorderClock();
+  const TqResult opened = Open(*recorder, path, video, audio);
+  if (opened != TQ_OK) {
+    UnloadMediaManager(manager);
+    return opened;
+  }
+  *out = recorder.release();
+  return TQ_OK;
+}
+
+TqResult WriteRecorderImage(TqRecorderRec& r, const TqImageRec* image) {
+  if (!r.hasVideo) return TQ_E_FAILED;
+  if (!image || image->type != TQ_IMAGE_COLOR || RoiWidth(image->roi) != r.frameWidth ||
+      RoiHeight(image->roi) != r.frameHeight)
+    return TQ_E_BAD_ARGUMENT;
+  RecorderStream& s = r.video;
+  const uint64_t now = r.clock();
+  int64_t stamp = 0;
+  if (s.started) {
+    // Elapsed seconds times the frame rate, rounded half up.
+    const double elapsed = static_cast<double>(now - s.startNs) / 1e9;
+    const double perSecond = static_cast<double>(s.encoder->time_base.den) / s.encoder->time_base.num;
+    stamp = static_cast<int64_t>(perSecond * elapsed + 0.5);
+  }
+  if (stamp < s.nextStamp) return TQ_E_FAILED;
+  if (!s.started) {
+    s.started = true;
+    s.startNs = now;
+  }
+  s.nextStamp = stamp + 1;
+  if (r.api->av_frame_make_writable(s.frame) < 0) return TQ_OK;
+  // Images keep their rows bottom-up: start at the region's top row and
+  // step backwards through memory.
+  const uint8_t* top = PictureRow(*image, image->roi.top) + static_cast<ptrdiff_t>(image->roi.left) * 3;
+  const uint8_t* planes[1] = {top};
+  const int strides[1] = {-image->widthStep};
+  r.api->sws_scale(s.scaler, planes, strides, 0, s.encoder->height, s.frame->data, s.frame->linesize);
+  s.frame->pts = stamp;
+  return SendAndWrite(r, s, s.frame, true) ? TQ_OK : TQ_E_IO;
+}
+
+TqResult WriteRecorderVoice(TqRecorderRec& r, const TqVoiceRec* voice) {
+  if (!r.hasAudio) return TQ_E_FAILED;
+  if (!voice || voice->bitsPerSample != 16 || voice->channels != r.channels) return TQ_E_BAD_ARGUMENT;
+  const int32_t frameSamples = r.audioFrameSamples;
+  const size_t bytesPerFrame = static_cast<size_t>(r.channels) * 2;
+  const uint8_t* input = voice->samples;
+  uint64_t left = voice->samplesPerChannel;
+  bool written = true;
+  if (r.carryCount > 0) {
+    const int32_t room = frameSamples - r.carryCount;
+    if (left < static_cast<uint64_t>(room)) {
+      std::memcpy(r.carry.data() + r.carryCount * bytesPerFrame, input, left * bytesPerFrame);
+      r.carryCount += static_cast<int32_t>(left);
+      return TQ_OK;
+    }
+    std::memcpy(r.carry.data() + r.carryCount * bytesPerFrame, input, room * bytesPerFrame);
+    written = EncodeAudio(r, r.carry.data(), frameSamples) && written;
+    input += room * bytesPerFrame;
+    left -= static_cast<uint64_t>(room);
+    r.carryCount = 0;
+  }
+  // Whole encoder frames go straight from the caller's samples.
+  while (left >= static_cast<uint64_t>(frameSamples)) {
+    written = EncodeAudio(r, input, frameSamples) && written;
+    input += frameSamples * bytesPerFrame;
+    left -= static_cast<uint64_t>(frameSamples);
+  }
+  std::memcpy(r.carry.data(), input, left * bytesPerFrame);
+  r.carryCount = static_cast<int32_t>(left);
+  return written ? TQ_OK : TQ_E_IO;
+}
+
+TqResult CloseRecorder(TqRecorderRec* r) {
+  const FfmpegApi& api = *r->api;
+  // Sound short of one encoder frame is not encoded.
+  bool finished = FlushEncoders(*r) && !r->writeFailed;
+  finished = api.av_write_trailer(r->context) >= 0 && finished;
+  if (r->context->pb) {
+    api.avio_flush(r->context->pb);
+    finished = r->context->pb->error >= 0 && finished;
+    finished = api.avio_closep(&r->context->pb) >= 0 && finished;
+  }
+  if (finished && std::rename(r->workingPath.c_str(), r->path.c_str()) == 0) r->workingPath.clear();
+  else finished = false;
+  Discard(*r);
+  TqMediaMgrRec* manager = r->manager;
+  delete r;
+  UnloadMediaManager(*manager);
+  return finished ? TQ_OK : TQ_E_IO;
+}
+
+}  // namespace tq::capture

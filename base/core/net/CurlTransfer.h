@@ -1,0 +1,54 @@
+#pragma once
+// One libcurl easy handle set up the way every transfer of the SDK wants it:
+// only http, https and ftp (redirects included), no signals, no user agent.
+// A handle kept between transfers keeps its connection, so an FTP session
+// logs in once.
+#include <curl/curl.h>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "TqBase.h"
+
+namespace tq {
+
+// The URL in canonical form (unsafe characters percent-encoded, fragment
+// dropped), or nothing when it does not parse or its scheme is not one of
+// `schemes` (comma-separated, e.g. "http,https").
+std::optional<std::string> CanonicalUrl(const wchar_t* url, const char* schemes);
+
+class CurlTransfer {
+ public:
+  CurlTransfer();
+  ~CurlTransfer();
+  CurlTransfer(const CurlTransfer&) = delete;
+  CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+  bool Valid() const { return curl_ != nullptr; }
+  CURL* Handle() const { return curl_; }
+
+  // Clears the options of the last transfer (the connection stays) and
+  // sets the common ones for `url`.
+  void Begin(const std::string& url);
+
+  // Where the body of a reply goes; returning false aborts the transfer.
+  void ReceiveInto(std::function<bool(const char* data, size_t size)> sink);
+  // Where the body of an upload comes from: fills up to `size` bytes and
+  // gives the count; nothing (std::nullopt) aborts the transfer.
+  void SendFrom(std::function<std::optional<size_t>(char* buffer, size_t size)> source);
+
+  // Runs the transfer: 0 only when it completed whole and, for HTTP, the
+  // status is below 400; 15 otherwise.
+  TqResult Perform();
+
+ private:
+  static size_t Write(char* data, size_t size, size_t count, void* self);
+  static size_t Read(char* buffer, size_t size, size_t count, void* self);
+
+  CURL* curl_ = nullptr;
+  std::function<bool(const char*, size_t)> sink_;
+  std::function<std::optional<size_t>(char*, size_t)> source_;
+};
+
+}  // namespace tq

@@ -1,0 +1,199 @@
+#include "core/net/FramedServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/sdk/SdkLog.h"
+#include "core/sdk/SdkText.h"
+#include "platform/Text.h"
+
+namespace tq {
+namespace {
+
+constexpr uint32_t kConnected = platform::kUserMessage + 100;
+constexpr uint32_t kDisconnected = platform::kUserMessage + 101;
+constexpr uint32_t kReap = platform::kUserMessage + 102;
+// Room for a burst of clients connecting at once: a short queue makes the
+// kernel drop their handshakes, and each dropped one waits a second to retry.
+constexpr int kBacklog = SOMAXCONN;
+
+void Log(const std::wstring& text) { WriteSdkLogLine(L"Description", text.c_str()); }
+
+std::wstring PeerText(const sockaddr_in& peer) {
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+  return platform::Utf8ToWide(text);
+}
+
+// Accept errors that concern one connection or a passing shortage, after
+// which the server goes on accepting.
+bool TransientAcceptError(int error) {
+  return error == EINTR || error == ECONNABORTED || error == EPROTO || error == EMFILE || error == ENFILE ||
+         error == ENOBUFS || error == ENOMEM || error == EPERM;
+}
+
+}  // namespace
+}  // namespace tq
+
+using tq::ConnectionPtr;
+
+TqResult TqServerRec::Create(uint16_t port, const Callbacks& callbacks, TqServerRec** out) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) return TQ_E_IO;
+  // Lets a restarted server take its port back while old connections of
+  // the last run linger; a port another program listens on stays refused.
+  const int on = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(port);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, tq::kBacklog) != 0) {
+    close(listener);
+    return TQ_E_IO;
+  }
+  tq::Log(tq::FormatWideText(L"TqBioService打开,Port=%d", int{port}));
+  auto* server = new TqServerRec(listener, port, callbacks);
+  server->acceptor_ = std::thread([server] { server->AcceptLoop(); });
+  *out = server;
+  return TQ_OK;
+}
+
+TqServerRec::TqServerRec(int listener, uint16_t port, const Callbacks& callbacks)
+    : listener_(listener), port_(port), callbacks_(callbacks) {
+  target_ = std::make_unique<platform::EventTarget>(
+      [this](uint32_t message, uintptr_t wParam, intptr_t) { return Handle(message, wParam); });
+}
+
+TqServerRec::~TqServerRec() {
+  alive_.reset();
+  // Wakes the blocked accept.
+  shutdown(listener_, SHUT_RDWR);
+  acceptor_.join();
+  close(listener_);
+  const std::vector<ConnectionPtr> connections = tq::UnregisterServerConnections(this);
+  for (const ConnectionPtr& connection : connections) connection->link.Shutdown();
+  for (const ConnectionPtr& connection : connections) CloseConnection(connection);
+  {
+    // Connections another thread took off the registry just now are shut
+    // down by that thread; their receive threads end soon after.
+    std::unique_lock<std::mutex> lock(reapMutex_);
+    receiverExited_.wait(lock, [this] { return receivers_ == 0; });
+  }
+  ReapFinished(true);
+  tq::Log(L"TqBioService关闭");
+  // Every thread that could post to the target has ended.
+  target_.reset();
+}
+
+void TqServerRec::AcceptLoop() {
+  for (;;) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    const int socket = accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+    if (socket >= 0) {
+      Accepted(socket, peer);
+      continue;
+    }
+    const int error = errno;
+    if (!tq::TransientAcceptError(error)) return;  // the listener was shut down
+    if (error != EINTR && error != ECONNABORTED) {
+      // Out of descriptors or memory: wait a little instead of spinning,
+      // unless the listener is shut down meanwhile.
+      pollfd wait{listener_, POLLIN, 0};
+      poll(&wait, 1, 100);
+    }
+  }
+}
+
+void TqServerRec::Accepted(int socket, const sockaddr_in& peer) {
+  tq::PrepareFramedSocket(socket);
+  auto connection = std::make_shared<tq::ServerConnection>(this, socket, tq::PeerText(peer), ntohs(peer.sin_port));
+  tq::Log(tq::FormatWideText(L"建立连接 IP=%ls, 端口=%d", connection->address.c_str(), int{connection->port}));
+  // Listed before its first message, so callbacks can answer on it at once.
+  const TqConnect handle = tq::RegisterConnection(connection);
+  tq::FramedLink::Sink sink;
+  if (callbacks_.check) {
+    sink.check = [this, handle](std::span<const uint8_t> message) {
+      return callbacks_.check(this, handle, message.data(), static_cast<uint32_t>(message.size()),
+                              callbacks_.checkUser);
+    };
+  }
+  sink.data = [this, handle](std::span<const uint8_t> message) {
+    callbacks_.data(this, handle, message.data(), static_cast<uint32_t>(message.size()), callbacks_.dataUser);
+  };
+  sink.ended = [this, handle] { target_->Post(tq::kDisconnected, reinterpret_cast<uintptr_t>(handle)); };
+  sink.refusalText = tq::FormatWideText(L"命令错误，强制关闭连接, IP=%ls, 端口=%d", connection->address.c_str(),
+                                        int{connection->port});
+  sink.exited = [this] {
+    std::lock_guard<std::mutex> lock(reapMutex_);
+    --receivers_;
+    receiverExited_.notify_all();
+  };
+  {
+    std::lock_guard<std::mutex> lock(reapMutex_);
+    ++receivers_;
+  }
+  connection->link.StartReceiving(std::move(sink));
+  target_->Post(tq::kConnected, reinterpret_cast<uintptr_t>(handle));
+}
+
+void TqServerRec::CloseConnection(const ConnectionPtr& connection) {
+  connection->link.Shutdown();
+  if (tq::FramedLink::OnReceiveThread()) {
+    std::lock_guard<std::mutex> lock(reapMutex_);
+    closing_.push_back(connection);
+    target_->Post(tq::kReap);
+  } else {
+    connection->link.Join();
+  }
+  tq::Log(tq::FormatWideText(L"断开连接 IP=%ls, 端口=%d", connection->address.c_str(), int{connection->port}));
+}
+
+void TqServerRec::ReapFinished(bool all) {
+  std::vector<ConnectionPtr> done;
+  {
+    std::lock_guard<std::mutex> lock(reapMutex_);
+    for (auto it = closing_.begin(); it != closing_.end();) {
+      if (all || (*it)->link.Finished()) {
+        done.push_back(std::move(*it));
+        it = closing_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const ConnectionPtr& connection : done) connection->link.Join();
+}
+
+intptr_t TqServerRec::Handle(uint32_t message, uintptr_t wParam) {
+  const auto handle = reinterpret_cast<TqConnect>(wParam);
+  const std::weak_ptr<bool> alive = alive_;
+  switch (message) {
+    case tq::kConnected: {
+      const ConnectionPtr connection = tq::FindConnection(handle);
+      if (connection && connection->server == this && callbacks_.status)
+        callbacks_.status(this, handle, TQ_NET_CONNECTED, callbacks_.statusUser);
+      if (alive.expired()) return 0;  // the callback destroyed the server
+      break;
+    }
+    case tq::kDisconnected: {
+      const ConnectionPtr connection = tq::FindConnection(handle);
+      if (!connection || connection->server != this) break;  // closed by TqDestroyConnect meanwhile
+      // Reported while the handle is still valid.
+      if (callbacks_.status) callbacks_.status(this, handle, TQ_NET_DISCONNECTED, callbacks_.statusUser);
+      if (alive.expired()) return 0;  // the callback destroyed the server
+      if (const ConnectionPtr taken = tq::UnregisterConnection(handle)) CloseConnection(taken);
+      break;
+    }
+    default:
+      break;
+  }
+  ReapFinished(false);
+  return 0;
+}

@@ -1,0 +1,329 @@
+#include "core/net/Transfers.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/net/MultipartForm.h"
+#include "core/objects/StreamRecord.h"
+#include "platform/AtomicFile.h"
+#include "platform/Text.h"
+
+namespace tq {
+namespace {
+
+constexpr size_t kPiece = 1u << 20;
+constexpr size_t kMaxReplyBytes = 64u << 20;
+
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// Opens a regular file for reading: a named pipe or a device would block or
+// never end.
+File OpenRegularFile(const std::string& path, uint64_t* size) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  *size = static_cast<uint64_t>(info.st_size);
+  File file(fdopen(fd, "rb"));
+  if (!file) close(fd);
+  return file;
+}
+
+// Whether the file holds the text, read piece by piece; the file is
+// rewound afterwards.
+bool FileContains(FILE* file, std::string_view text) {
+  std::vector<char> window;
+  std::vector<char> piece(kPiece);
+  bool found = false;
+  rewind(file);
+  for (size_t got; !found && (got = fread(piece.data(), 1, piece.size(), file)) > 0;) {
+    window.insert(window.end(), piece.begin(), piece.begin() + got);
+    found = std::search(window.begin(), window.end(), text.begin(), text.end()) != window.end();
+    // Keep the end that could start a match running into the next piece.
+    if (window.size() >= text.size()) window.erase(window.begin(), window.end() - (text.size() - 1));
+  }
+  rewind(file);
+  return found;
+}
+
+bool MemoryContains(std::span<const uint8_t> bytes, std::string_view text) {
+  return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+}
+
+// Percent-encodes each path segment of a remote name; '/' stays a separator.
+std::optional<std::string> RemotePath(CURL* curl, const std::wstring& name) {
+  const std::optional<std::string> narrow = platform::WideToUtf8Exact(name);
+  if (!narrow || narrow->empty()) return std::nullopt;
+  std::string path;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = narrow->find('/', start);
+    const std::string segment = narrow->substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    for (unsigned char c : segment)
+      if (c < 0x20 || c == 0x7F) return std::nullopt;  // would add lines to the FTP commands
+    char* escaped = curl_easy_escape(curl, segment.c_str(), static_cast<int>(segment.size()));
+    if (!escaped) return std::nullopt;
+    path += escaped;
+    curl_free(escaped);
+    if (slash == std::string::npos) break;
+    path += '/';
+    start = slash + 1;
+  }
+  return path;
+}
+
+void BeginFtp(TqFtpRec& ftp, const std::string& url) {
+  CurlTransfer& t = ftp.transfer;
+  t.Begin(url);
+  CURL* curl = t.Handle();
+  // Direct, in active mode, binary: the session the server was set up for.
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+  curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+  if (!ftp.user.empty()) {
+    curl_easy_setopt(curl, CURLOPT_USERNAME, ftp.user.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, ftp.password.c_str());
+  }
+}
+
+// Sends `size` bytes from the source; fewer (the file shrank) fails the
+// transfer instead of leaving a short remote file reported as whole.
+std::function<std::optional<size_t>(char*, size_t)> ExactSource(std::function<size_t(char*, size_t)> read,
+                                                                uint64_t size) {
+  auto left = std::make_shared<uint64_t>(size);
+  return [read = std::move(read), left](char* buffer, size_t room) -> std::optional<size_t> {
+    if (*left == 0) return 0;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(*left, room));
+    const size_t got = read(buffer, want);
+    if (got == 0) return std::nullopt;
+    *left -= got;
+    return got;
+  };
+}
+
+std::function<size_t(char*, size_t)> FileReader(FILE* file) {
+  return [file](char* buffer, size_t size) { return fread(buffer, 1, size, file); };
+}
+
+std::function<size_t(char*, size_t)> MemoryReader(std::span<const uint8_t> bytes) {
+  auto at = std::make_shared<size_t>(0);
+  return [bytes, at](char* buffer, size_t size) {
+    const size_t take = std::min(size, bytes.size() - *at);
+    std::memcpy(buffer, bytes.data() + *at, take);
+    *at += take;
+    return take;
+  };
+}
+
+TqResult UploadFtp(TqFtpRec& ftp, const std::wstring& remoteName, std::function<size_t(char*, size_t)> read,
+                   uint64_t size) {
+  const std::optional<std::string> path = RemotePath(ftp.transfer.Handle(), remoteName);
+  if (!path) return TQ_E_BAD_ARGUMENT;
+  BeginFtp(ftp, ftp.root + *path);
+  curl_easy_setopt(ftp.transfer.Handle(), CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(ftp.transfer.Handle(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+  ftp.transfer.SendFrom(ExactSource(std::move(read), size));
+  return ftp.transfer.Perform();
+}
+
+TqResult DownloadFtp(TqFtpRec& ftp, const std::wstring& remoteName, std::function<bool(const char*, size_t)> sink) {
+  const std::optional<std::string> path = RemotePath(ftp.transfer.Handle(), remoteName);
+  if (!path) return TQ_E_BAD_ARGUMENT;
+  BeginFtp(ftp, ftp.root + *path);
+  ftp.transfer.ReceiveInto(std::move(sink));
+  return ftp.transfer.Perform();
+}
+
+// Runs a download whose body goes to `path` only once it is whole.
+TqResult IntoFile(const std::string& path, const std::function<TqResult(std::function<bool(const char*, size_t)>)>& run) {
+  platform::AtomicFile file(path);
+  if (!file.Open()) return TQ_E_IO;
+  const TqResult r = run([&file](const char* data, size_t size) { return file.Write(data, size); });
+  if (r != TQ_OK) return r;
+  return file.Commit() ? TQ_OK : TQ_E_IO;
+}
+
+// Runs a download into the emptied, rewound stream; empty again on failure.
+TqResult IntoStream(TqStreamRec* stream, const std::function<TqResult(std::function<bool(const char*, size_t)>)>& run) {
+  SetStreamSize(stream, 0);
+  SeekStream(stream, 0);
+  const TqResult r = run([stream](const char* data, size_t size) { return WriteStream(stream, data, size) == TQ_OK; });
+  if (r != TQ_OK) {
+    SetStreamSize(stream, 0);
+    SeekStream(stream, 0);
+  }
+  return r;
+}
+
+TqResult Post(TqHttpRec& http, const std::wstring& name, const std::string& boundary,
+              std::function<size_t(char*, size_t)> readContent, uint64_t contentSize, std::string* reply) {
+  const std::optional<std::string> utf8Name = platform::WideToUtf8Exact(name);
+  if (!utf8Name) return TQ_E_BAD_ARGUMENT;
+  const MultipartForm form = BuildMultipartForm(boundary, *utf8Name);
+  const uint64_t total = form.head.size() + contentSize + form.tail.size();
+  // Head, content, tail as one body of the announced length.
+  auto at = std::make_shared<uint64_t>(0);
+  auto body = [&form, readContent = std::move(readContent), contentSize, at](char* buffer, size_t size) -> size_t {
+    const uint64_t headEnd = form.head.size(), contentEnd = headEnd + contentSize;
+    size_t got;
+    if (*at < headEnd) {
+      got = std::min<size_t>(size, headEnd - *at);
+      std::memcpy(buffer, form.head.data() + *at, got);
+    } else if (*at < contentEnd) {
+      got = readContent(buffer, static_cast<size_t>(std::min<uint64_t>(size, contentEnd - *at)));
+    } else {
+      got = std::min<size_t>(size, form.tail.size() - (*at - contentEnd));
+      std::memcpy(buffer, form.tail.data() + (*at - contentEnd), got);
+    }
+    *at += got;
+    return got;
+  };
+  CurlTransfer& t = http.transfer;
+  t.Begin(http.url);
+  CURL* curl = t.Handle();
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(total));
+  curl_slist* headers = curl_slist_append(nullptr, form.contentTypeHeader.c_str());
+  headers = curl_slist_append(headers, "Expect:");
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  t.SendFrom(ExactSource(std::move(body), total));
+  std::string received;
+  t.ReceiveInto([&received, reply](const char* data, size_t size) {
+    if (!reply) return true;
+    // A reply is a short text; a server that sends without end fails the
+    // upload instead of exhausting memory.
+    if (received.size() + size > kMaxReplyBytes) return false;
+    received.append(data, size);
+    return true;
+  });
+  const TqResult r = t.Perform();
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  curl_slist_free_all(headers);
+  if (r != TQ_OK) return r;
+  if (reply) *reply = received.substr(0, received.find('\0'));
+  return TQ_OK;
+}
+
+}  // namespace
+
+TqResult DownloadUrlToFile(const std::string& url, const std::string& path) {
+  CurlTransfer transfer;
+  if (!transfer.Valid()) return TQ_E_NO_MEMORY;
+  return IntoFile(path, [&](std::function<bool(const char*, size_t)> sink) {
+    transfer.Begin(url);
+    curl_easy_setopt(transfer.Handle(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(transfer.Handle(), CURLOPT_FAILONERROR, 1L);
+    transfer.ReceiveInto(std::move(sink));
+    return transfer.Perform();
+  });
+}
+
+TqResult DownloadUrlToStream(const std::string& url, TqStreamRec* stream) {
+  CurlTransfer transfer;
+  if (!transfer.Valid()) return TQ_E_NO_MEMORY;
+  return IntoStream(stream, [&](std::function<bool(const char*, size_t)> sink) -> TqResult {
+    if (url.empty()) return TQ_E_IO;
+    transfer.Begin(url);
+    curl_easy_setopt(transfer.Handle(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(transfer.Handle(), CURLOPT_FAILONERROR, 1L);
+    transfer.ReceiveInto(std::move(sink));
+    return transfer.Perform();
+  });
+}
+
+TqResult CreateFtpSession(const wchar_t* url, TqFtpRec** out) {
+  const std::optional<std::string> canonical = CanonicalUrl(url, "ftp");
+  if (!canonical) return TQ_E_BAD_ARGUMENT;
+  std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(curl_url(), curl_url_cleanup);
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, canonical->c_str(), 0) != CURLUE_OK)
+    return TQ_E_BAD_ARGUMENT;
+  auto part = [&](CURLUPart which, unsigned flags) -> std::optional<std::string> {
+    char* text = nullptr;
+    if (curl_url_get(parsed.get(), which, &text, flags) != CURLUE_OK) return std::nullopt;
+    std::string value(text);
+    curl_free(text);
+    return value;
+  };
+  const std::optional<std::string> host = part(CURLUPART_HOST, 0);
+  const std::optional<std::string> port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!host || host->empty() || !port) return TQ_E_BAD_ARGUMENT;
+  auto ftp = std::make_unique<TqFtpRec>();
+  if (!ftp->transfer.Valid()) return TQ_E_NO_MEMORY;
+  ftp->root = "ftp://" + *host + ":" + *port + "/";
+  ftp->user = part(CURLUPART_USER, CURLU_URLDECODE).value_or("");
+  ftp->password = part(CURLUPART_PASSWORD, CURLU_URLDECODE).value_or("");
+  // Logs in now, so a wrong host or login shows here; the session keeps
+  // the connection for the transfers.
+  BeginFtp(*ftp, ftp->root);
+  curl_easy_setopt(ftp->transfer.Handle(), CURLOPT_NOBODY, 1L);
+  if (ftp->transfer.Perform() != TQ_OK) return TQ_E_IO;
+  *out = ftp.release();
+  return TQ_OK;
+}
+
+TqResult FtpUploadFile(TqFtpRec& ftp, const std::string& localPath, const std::wstring& remoteName) {
+  uint64_t size = 0;
+  const File file = OpenRegularFile(localPath, &size);
+  if (!file) return TQ_E_IO;
+  return UploadFtp(ftp, remoteName, FileReader(file.get()), size);
+}
+
+TqResult FtpUploadStream(TqFtpRec& ftp, TqStreamRec* stream, const std::wstring& remoteName) {
+  SeekStream(stream, 0);
+  const std::span<const uint8_t> bytes = StreamBytes(*stream);
+  return UploadFtp(ftp, remoteName, MemoryReader(bytes), bytes.size());
+}
+
+TqResult FtpDownloadFile(TqFtpRec& ftp, const std::wstring& remoteName, const std::string& localPath) {
+  return IntoFile(localPath, [&](std::function<bool(const char*, size_t)> sink) {
+    return DownloadFtp(ftp, remoteName, std::move(sink));
+  });
+}
+
+TqResult FtpDownloadStream(TqFtpRec& ftp, const std::wstring& remoteName, TqStreamRec* stream) {
+  return IntoStream(stream, [&](std::function<bool(const char*, size_t)> sink) {
+    return DownloadFtp(ftp, remoteName, std::move(sink));
+  });
+}
+
+TqResult CreateHttpTarget(const wchar_t* url, TqHttpRec** out) {
+  const std::optional<std::string> canonical = CanonicalUrl(url, "http,https");
+  if (!canonical) return TQ_E_BAD_ARGUMENT;
+  auto http = std::make_unique<TqHttpRec>();
+  if (!http->transfer.Valid()) return TQ_E_NO_MEMORY;
+  http->url = *canonical;
+  *out = http.release();
+  return TQ_OK;
+}
+
+TqResult HttpUploadFile(TqHttpRec& http, const std::string& localPath, const std::wstring& name, std::string* reply) {
+  uint64_t size = 0;
+  const File file = OpenRegularFile(localPath, &size);
+  if (!file) return TQ_E_IO;
+  const std::string boundary = ChooseBoundary([&](std::string_view text) { return FileContains(file.get(), text); });
+  return Post(http, name, boundary, FileReader(file.get()), size, reply);
+}
+
+TqResult HttpUploadStream(TqHttpRec& http, TqStreamRec* stream, const std::wstring& name, std::string* reply) {
+  SeekStream(stream, 0);
+  const std::span<const uint8_t> bytes = StreamBytes(*stream);
+  const std::string boundary = ChooseBoundary([&](std::string_view text) { return MemoryContains(bytes, text); });
+  return Post(http, name, boundary, MemoryReader(bytes), bytes.size(), reply);
+}
+
+}  // namespace tq

@@ -1,0 +1,223 @@
+// Framed TCP on loopback: round trips per second and one-way throughput of
+// the SDK's client and server, beside a plain pair of loopback sockets doing
+// the same framing with blocking calls on two threads (bench/compare.sh
+// prints the ratios).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <arpa/inet.h>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "TqBase.h"
+
+namespace {
+
+// Counts what arrives and lets the sender wait for a total.
+struct Arrivals {
+  std::mutex mutex;
+  std::condition_variable changed;
+  uint64_t messages = 0;
+
+  void Add() {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++messages;
+    changed.notify_all();
+  }
+  void WaitFor(uint64_t count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return messages >= count; });
+  }
+};
+
+uint16_t FreePort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+// An SDK server that echoes (or only counts) and a client connected to it.
+class SdkPair {
+ public:
+  explicit SdkPair(bool echo) : echo_(echo) {
+    TqInitSdk();
+    auto serverData = [](TqServer, TqConnect connection, const uint8_t* payload, uint32_t length, void* user) {
+      auto* self = static_cast<SdkPair*>(user);
+      if (self->echo_)
+        TqSendConnectData(connection, payload, length);
+      else
+        self->arrivals.Add();
+    };
+    auto clientData = [](TqClient, const uint8_t*, uint32_t, void* user) { static_cast<SdkPair*>(user)->arrivals.Add(); };
+    auto status = [](TqClient, int32_t status, void* user) {
+      static_cast<SdkPair*>(user)->connected_ = status == TQ_NET_CONNECTED;
+    };
+    uint16_t port = 0;
+    for (int attempt = 0; attempt < 20 && !server_; ++attempt) {
+      port = FreePort();
+      TqCreateServer(port, nullptr, nullptr, nullptr, nullptr, serverData, this, &server_);
+    }
+    TqCreateClient(L"127.0.0.1", port, 10, status, this, nullptr, nullptr, clientData, this, &client_);
+    while (!connected_) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  ~SdkPair() {
+    TqDestroyClient(client_);
+    TqDestroyServer(server_);
+    TqDeinitSdk();
+  }
+  void Send(const std::vector<uint8_t>& payload) {
+    TqSendClientData(client_, payload.data(), static_cast<uint32_t>(payload.size()));
+  }
+  Arrivals arrivals;
+
+ private:
+  const bool echo_;
+  bool connected_ = false;
+  TqServer server_ = nullptr;
+  TqClient client_ = nullptr;
+};
+
+// The same framing over a plain loopback connection: a writev of header and
+// payload, and a receiving thread on each side that reads the header, then
+// the payload, with blocking calls.
+class PlainPair {
+ public:
+  explicit PlainPair(bool echo) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    listen(listener, 1);
+    client_ = socket(AF_INET, SOCK_STREAM, 0);
+    connect(client_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    server_ = accept(listener, nullptr, nullptr);
+    close(listener);
+    const int on = 1;
+    setsockopt(client_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    setsockopt(server_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    serverThread_ = std::thread([this, echo] {
+      std::vector<uint8_t> payload;
+      while (ReadFrame(server_, &payload)) echo ? (void)WriteFrame(server_, payload) : arrivals.Add();
+    });
+    clientThread_ = std::thread([this] {
+      std::vector<uint8_t> payload;
+      while (ReadFrame(client_, &payload)) arrivals.Add();
+    });
+  }
+  ~PlainPair() {
+    shutdown(client_, SHUT_RDWR);
+    shutdown(server_, SHUT_RDWR);
+    serverThread_.join();
+    clientThread_.join();
+    close(client_);
+    close(server_);
+  }
+  void Send(const std::vector<uint8_t>& payload) {
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    WriteFrame(client_, payload);
+  }
+  Arrivals arrivals;
+
+ private:
+  static bool ReadExactly(int s, uint8_t* out, size_t size) {
+    for (size_t at = 0; at < size;) {
+      const ssize_t got = recv(s, out + at, size - at, 0);
+      if (got <= 0) return false;
+      at += static_cast<size_t>(got);
+    }
+    return true;
+  }
+  static bool ReadFrame(int s, std::vector<uint8_t>* payload) {
+    uint8_t header[6];
+    if (!ReadExactly(s, header, 6) || header[0] != 0x5A || header[1] != 0x5A) return false;
+    payload->resize(uint32_t{header[2]} << 24 | uint32_t{header[3]} << 16 | uint32_t{header[4]} << 8 | header[5]);
+    return ReadExactly(s, payload->data(), payload->size());
+  }
+  static bool WriteFrame(int s, const std::vector<uint8_t>& payload) {
+    const uint32_t n = static_cast<uint32_t>(payload.size());
+    uint8_t header[6] = {0x5A, 0x5A, uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    iovec parts[2] = {{header, 6}, {const_cast<uint8_t*>(payload.data()), payload.size()}};
+    size_t left = 6 + payload.size();
+    iovec* next = parts;
+    int count = 2;
+    while (left > 0) {
+      const ssize_t sent = writev(s, next, count);
+      if (sent <= 0) return false;
+      left -= static_cast<size_t>(sent);
+      for (size_t done = static_cast<size_t>(sent); count > 0 && done > 0;) {
+        const size_t take = std::min(done, next->iov_len);
+        next->iov_base = static_cast<uint8_t*>(next->iov_base) + take;
+        next->iov_len -= take;
+        done -= take;
+        if (next->iov_len == 0) {
+          ++next;
+          --count;
+        }
+      }
+    }
+    return true;
+  }
+
+  int client_ = -1, server_ = -1;
+  std::mutex sendMutex_;
+  std::thread serverThread_, clientThread_;
+};
+
+template <typename Pair>
+void BM_RoundTrip(benchmark::State& state) {
+  Pair pair(true);
+  const std::vector<uint8_t> payload(static_cast<size_t>(state.range(0)), 0x42);
+  uint64_t sent = 0;
+  for (auto _ : state) {
+    pair.Send(payload);
+    pair.arrivals.WaitFor(++sent);
+  }
+  state.counters["round_trips_per_s"] = benchmark::Counter(static_cast<double>(sent), benchmark::Counter::kIsRate);
+}
+
+template <typename Pair>
+void BM_Throughput(benchmark::State& state) {
+  Pair pair(false);
+  const std::vector<uint8_t> payload(static_cast<size_t>(state.range(0)), 0x42);
+  constexpr int kBurst = 64;
+  uint64_t sent = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBurst; ++i) pair.Send(payload);
+    sent += kBurst;
+    pair.arrivals.WaitFor(sent);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(sent * payload.size()));
+}
+
+BENCHMARK_TEMPLATE(BM_RoundTrip, SdkPair)->Arg(64)->Arg(4096)->Arg(65536)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_RoundTrip, PlainPair)->Arg(64)->Arg(4096)->Arg(65536)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Throughput, SdkPair)->Arg(4096)->Arg(65536)->Arg(1 << 20)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Throughput, PlainPair)->Arg(4096)->Arg(65536)->Arg(1 << 20)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,133 @@
+// Recording 1920x1080 at 30 fps with sound: the time the recorder spends
+// encoding and muxing, against ffmpeg doing the same from the same raw
+// frames (bench/compare.sh runs both). Frames are 30 moving pictures used
+// in turn; the recorder's clock is stepped one frame time per frame, so no
+// frame is dropped and nothing waits.
+//   recorder_bench frames <count>        raw BGR frames, top row first, to stdout
+//   recorder_bench audio <file> <sec>    44.1 kHz stereo 16-bit PCM
+//   recorder_bench record <file> <sec>   records; prints the seconds spent
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TqBase.h"
+#include "capture/recorder/RecorderClock.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080, kRate = 30, kDistinctFrames = 30;
+constexpr int kSampleRate = 44100, kChannels = 2;
+// As the application sets it for this size and rate at its default quality.
+constexpr int32_t kVideoBitRate = static_cast<int32_t>(uint32_t{kWidth} * kHeight * 24 * kRate / 554);
+constexpr int32_t kAudioBitRate = 64000;
+
+// A picture that moves from frame to frame: bands and a bright square.
+std::vector<uint8_t> Picture(int index) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
+  for (int y = 0; y < kHeight; ++y) {
+    uint8_t* row = pixels.data() + static_cast<size_t>(y) * kWidth * 3;
+    for (int x = 0; x < kWidth; ++x) {
+      row[x * 3 + 0] = static_cast<uint8_t>((x + index * 8) / 4);
+      row[x * 3 + 1] = static_cast<uint8_t>((y * 2 + index * 3) / 5);
+      row[x * 3 + 2] = static_cast<uint8_t>(((x ^ y) + index * 5) & 0xff);
+    }
+  }
+  const int left = 100 + index * 40, top = 200 + index * 10;
+  for (int y = top; y < top + 200; ++y)
+    std::memset(pixels.data() + (static_cast<size_t>(y) * kWidth + left) * 3, 240, 200 * 3);
+  return pixels;
+}
+
+std::vector<int16_t> Sound(int seconds) {
+  std::vector<int16_t> samples(static_cast<size_t>(kSampleRate) * seconds * kChannels);
+  for (size_t i = 0; i < samples.size() / kChannels; ++i)
+    for (int c = 0; c < kChannels; ++c)
+      samples[i * kChannels + c] = static_cast<int16_t>(3000 * std::sin(2 * M_PI * (440 + 220 * c) * i / kSampleRate));
+  return samples;
+}
+
+int Frames(int count) {
+  std::vector<std::vector<uint8_t>> pictures;
+  for (int i = 0; i < kDistinctFrames; ++i) pictures.push_back(Picture(i));
+  for (int i = 0; i < count; ++i) {
+    const std::vector<uint8_t>& picture = pictures[static_cast<size_t>(i % kDistinctFrames)];
+    if (std::fwrite(picture.data(), 1, picture.size(), stdout) != picture.size()) return 1;
+  }
+  return 0;
+}
+
+int Audio(const char* path, int seconds) {
+  const std::vector<int16_t> samples = Sound(seconds);
+  FILE* file = std::fopen(path, "wb");
+  if (!file) return 1;
+  std::fwrite(samples.data(), sizeof(int16_t), samples.size(), file);
+  return std::fclose(file) == 0 ? 0 : 1;
+}
+
+int Record(const char* path, int seconds) {
+  if (TqInitSdk() != TQ_OK) return 1;
+  std::vector<TqImage> images;
+  for (int i = 0; i < kDistinctFrames; ++i) {
+    const std::vector<uint8_t> picture = Picture(i);
+    TqImage image = nullptr;
+    if (TqCreateImage(kWidth, kHeight, TQ_IMAGE_COLOR, &image) != TQ_OK) return 1;
+    unsigned char* bits = nullptr;
+    int32_t stride = 0;
+    TqGetImageBits(image, &bits);
+    TqGetImageWidthStep(image, &stride);
+    // Images keep their rows bottom-up.
+    for (int y = 0; y < kHeight; ++y)
+      std::memcpy(bits + static_cast<size_t>(kHeight - 1 - y) * stride, picture.data() + static_cast<size_t>(y) * kWidth * 3,
+                  kWidth * 3);
+    images.push_back(image);
+  }
+  std::vector<int16_t> sound = Sound(seconds);
+  const uint32_t samplesPerFrame = kSampleRate / kRate;
+  std::vector<TqVoice> voices;
+  for (int i = 0; i < seconds * kRate; ++i) {
+    TqVoice voice = nullptr;
+    TqCreateVoiceWithRawData(sound.data() + static_cast<size_t>(i) * samplesPerFrame * kChannels, samplesPerFrame,
+                             kChannels, 16, &voice);
+    voices.push_back(voice);
+  }
+  uint64_t now = 0;
+  tq::capture::ScopedRecorderClock clock([&now] { return now; });
+  TqMediaMgr manager = nullptr;
+  if (TqCreateMediaMgr(0, &manager) != TQ_OK) return 1;
+  const RecorderVideoParams video{kVideoBitRate, kRate, kWidth, kHeight, TQ_IMAGE_COLOR};
+  const RecorderAudioParams audio{kAudioBitRate, kSampleRate, kChannels, 16};
+  const std::string name = path;
+  const std::wstring wide(name.begin(), name.end());
+  const auto start = std::chrono::steady_clock::now();
+  TqRecorder recorder = nullptr;
+  if (TqCreateRecorder(manager, wide.c_str(), &video, &audio, &recorder) != TQ_OK) return 1;
+  for (int i = 0; i < seconds * kRate; ++i) {
+    now = static_cast<uint64_t>(i) * 1000000000ull / kRate;
+    if (TqWriteImageToRecorder(recorder, images[static_cast<size_t>(i % kDistinctFrames)]) != TQ_OK) return 1;
+    if (TqWriteVoiceToRecorder(recorder, voices[static_cast<size_t>(i)]) != TQ_OK) return 1;
+  }
+  if (TqDestroyRecorder(recorder) != TQ_OK) return 1;
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%.3f\n", took);
+  for (TqVoice voice : voices) TqDestroyVoice(voice);
+  for (TqImage image : images) TqDestroyImage(image);
+  TqDestroyMediaMgr(manager);
+  TqDeinitSdk();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "frames" && argc == 3) return Frames(std::atoi(argv[2]));
+  if (mode == "audio" && argc == 4) return Audio(argv[2], std::atoi(argv[3]));
+  if (mode == "record" && argc == 4) return Record(argv[2], std::atoi(argv[3]));
+  if (mode == "bitrate") return std::printf("%d\n", kVideoBitRate) < 0;
+  std::fprintf(stderr, "usage: recorder_bench frames <count> | audio <file> <seconds> | record <file> <seconds>\n");
+  return 2;
+}

@@ -1,0 +1,36 @@
+#include "AppTestSupport.h"
+
+#include <QPixmap>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/settings/ConfigFile.h"
+#include "support/TestEnv.h"
+
+namespace scannertest {
+
+void WriteSettingsFile(const std::string& text) {
+  const std::filesystem::path path(scanner::ConfigFilePath());
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string ReadSettingsFile() {
+  std::ifstream file(scanner::ConfigFilePath(), std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string SaveScreenshot(QWidget& widget, const std::string& name) {
+  const char* dir = std::getenv("TQ_SCREENSHOT_DIR");
+  const std::string folder = dir && *dir ? dir : tqtest::TestDir();
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/" + name + ".png";
+  widget.grab().save(QString::fromStdString(path));
+  return path;
+}
+
+}  // namespace scannertest

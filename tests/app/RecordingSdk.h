@@ -1,0 +1,315 @@
+#pragma once
+// A stand-in for TqBase that records every call by name, hands out made-up
+// handles, and reports a scripted set of capture devices from inside
+// CreateDeviceMgr, before the manager's handle is handed back, as the SDK
+// does.
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/sdk/Sdk.h"
+
+namespace scannertest {
+
+using scanner::Handle;
+
+struct RecordingSdk : scanner::Sdk {
+  // What exists: managers that can be made, devices present.
+  bool initialised = true;
+  bool viewer = true, strip = true, barcode = true, idReader = true, fpCollector = true, media = true, fpMgr = true;
+  std::vector<int32_t> cameraRoles;  // one entry per video device
+  int32_t audioDevices = 0;
+  int32_t viewerDirection = 0;
+  TqResult roiResult = TQ_E_NOT_READY;
+  RoiRatio roi = scanner::kWholePicture;
+
+  std::vector<std::string> calls;
+  std::vector<scanner::WatermarkChange> watermarkChanges;
+  std::vector<CameraFormat> formats;
+  std::vector<int32_t> camerasCreated;  // device indexes
+  // Run at a call by name, once it is recorded.
+  std::function<void(const std::string&)> onCall;
+
+  // Calls whose names are in `names`, in order.
+  std::vector<std::string> Only(const std::vector<std::string>& names) const;
+
+  TqResult InitSdk() override { return Record("InitSdk"); }
+  TqResult DeinitSdk() override { return Record("DeinitSdk"); }
+  bool IsSdkInitialised() override {
+    Record("GetSdkCfgInfo");
+    return initialised;
+  }
+
+  TqResult CreateViewer(QWidget*, scanner::SdkEvents*, Handle* out) override { return Make("CreateViewer", viewer, out); }
+  TqResult DestroyViewer(Handle h) override { return Use("DestroyViewer", h); }
+  QWidget* ViewerWindow(Handle) override {
+    Record("GetViewerHWND");
+    return nullptr;
+  }
+  TqResult SetViewerBkColor(Handle h, uint32_t) override { return Use("SetViewerBkColor", h); }
+  TqResult SetViewerPosition(Handle h, const QRect& r) override {
+    viewerPlace = r;
+    return Use("SetViewerPosition", h);
+  }
+  TqResult SetViewerDirection(Handle h, int32_t d) override {
+    viewerDirection = d;
+    return Use("SetViewerDirection", h);
+  }
+  TqResult GetViewerDirection(Handle h, int32_t* d) override {
+    *d = viewerDirection;
+    return Use("GetViewerDirection", h);
+  }
+  TqResult SetViewerROIRatio(Handle h, const RoiRatio* r) override {
+    if (r) roi = *r;
+    roiResult = r ? TQ_OK : TQ_E_NOT_READY;
+    return Use("SetViewerROIRatio", h);
+  }
+  TqResult GetViewerROIRatio(Handle h, RoiRatio* r) override {
+    const TqResult result = Use("GetViewerROIRatio", h);
+    if (result != TQ_OK) return result;
+    if (roiResult == TQ_OK) *r = roi;
+    return roiResult;
+  }
+  TqResult WriteImageToViewer(Handle h, TqImage) override { return Use("WriteImageToViewer", h); }
+  TqResult ClearViewerImage(Handle h) override { return Use("ClearViewerImage", h); }
+  TqResult UpdateViewerWatermark(Handle h, Handle, const scanner::WatermarkChange& change) override {
+    watermarkChanges.push_back(change);
+    return Use("UpdateViewerWatermark", h);
+  }
+
+  TqResult CreateThumbnail(QWidget*, int32_t, scanner::SdkEvents*, Handle* out) override {
+    return Make("CreateThumbnail", strip, out);
+  }
+  TqResult DestroyThumbnail(Handle h) override { return Use("DestroyThumbnail", h); }
+  TqResult SetThumbnailBkColor(Handle h, uint32_t) override { return Use("SetThumbnailBkColor", h); }
+  TqResult SetThumbnailZoomRatio(Handle h, int32_t) override { return Use("SetThumbnailZoomRatio", h); }
+  TqResult SetThumbnailPosition(Handle h, const QRect& r) override {
+    stripPlace = r;
+    return Use("SetThumbnailPosition", h);
+  }
+  TqResult SetThumbnailVisible(Handle h, bool visible) override {
+    stripVisible = visible;
+    return Use("SetThumbnailVisible", h);
+  }
+  TqResult SetThumbnailAllItemsCheck(Handle h, bool) override { return Use("SetThumbnailAllItemsCheck", h); }
+
+  TqResult CreateBarcodeMgr(Handle* out) override { return Make("CreateBarcodeMgr", barcode, out); }
+  TqResult DestroyBarcodeMgr(Handle h) override { return Use("DestroyBarcodeMgr", h); }
+  TqResult CreateIdReaderMgr(scanner::SdkEvents*, Handle* out) override { return Make("CreateIdReaderMgr", idReader, out); }
+  TqResult DestroyIdReaderMgr(Handle h) override { return Use("DestroyIdReaderMgr", h); }
+  TqResult DestroyIdReader(Handle h) override { return Use("DestroyIdReader", h); }
+  TqResult CreateFpCollectorMgr(scanner::SdkEvents*, Handle* out) override {
+    return Make("CreateFpCollectorMgr", fpCollector, out);
+  }
+  TqResult DestroyFpCollectorMgr(Handle h) override { return Use("DestroyFpCollectorMgr", h); }
+  TqResult DestroyFpCollector(Handle h) override { return Use("DestroyFpCollector", h); }
+  TqResult CreateMediaMgr(Handle* out) override { return Make("CreateMediaMgr", media, out); }
+  TqResult DestroyMediaMgr(Handle h) override { return Use("DestroyMediaMgr", h); }
+  TqResult CreateFpMgr(Handle* out) override { return Make("CreateFpMgr", fpMgr, out); }
+  TqResult DestroyFpMgr(Handle h) override { return Use("DestroyFpMgr", h); }
+
+  TqResult CreateDeviceMgr(scanner::SdkEvents* events, Handle* out) override;
+  TqResult DestroyDeviceMgr(Handle h) override { return Use("DestroyDeviceMgr", h); }
+  TqResult GetDeviceCount(Handle h, int32_t type, int32_t* count) override {
+    *count = type == 1 ? static_cast<int32_t>(cameraRoles.size()) : audioDevices;
+    return Use("GetDeviceCount", h);
+  }
+  TqResult GetDeviceCameraRole(Handle h, int32_t index, int32_t* role) override {
+    const TqResult result = Use("GetDeviceCameraCfgInfo", h);
+    if (result != TQ_OK) return result;
+    if (index < 0 || index >= static_cast<int32_t>(cameraRoles.size())) return TQ_E_BAD_ARGUMENT;
+    *role = cameraRoles[index];
+    return TQ_OK;
+  }
+  TqResult CreateCamera(Handle h, int32_t index, Handle* out) override {
+    camerasCreated.push_back(index);
+    const TqResult result = Use("CreateCamera", h);
+    if (result == TQ_OK) *out = NewHandle();
+    return result;
+  }
+  TqResult DestroyCamera(Handle h) override { return Use("DestroyCamera", h); }
+  TqResult GetCameraIndex(Handle h, int32_t* index) override {
+    *index = cameraIndex;
+    return Use("GetCameraIndex", h);
+  }
+  TqResult SetCameraFormat(Handle h, const CameraFormat& format) override {
+    formats.push_back(format);
+    return Use("SetCameraFormat", h);
+  }
+  TqResult OpenCameraStream(Handle h, scanner::SdkEvents*) override { return Use("OpenCameraStream", h); }
+  TqResult CloseCameraStream(Handle h) override { return Use("CloseCameraStream", h); }
+  TqResult CreateMike(Handle h, int32_t, Handle* out) override {
+    const TqResult result = Use("CreateMike", h);
+    if (result == TQ_OK) *out = NewHandle();
+    return result;
+  }
+  TqResult DestroyMike(Handle h) override { return Use("DestroyMike", h); }
+  TqResult GetMikeName(Handle h, std::wstring* name) override {
+    const TqResult result = Use("GetMikeName", h);
+    if (result == TQ_OK) *name = L"麦克风 " + std::to_wstring(reinterpret_cast<uintptr_t>(h));
+    return result;
+  }
+
+  // Viewer operations.
+  TqResult SetViewerColorTransform(Handle h, int32_t mode) override {
+    return Use(mode == 0 ? "DisableViewerColorTransform" : "EnableViewerColorTransform", h);
+  }
+  TqResult SetViewerClearBkgnd(Handle h, bool on) override {
+    return Use(on ? "EnableViewerClearBkgnd" : "DisableViewerClearBkgnd", h);
+  }
+  TqResult SetViewerDenoising(Handle h, bool on) override {
+    return Use(on ? "EnableViewerDenoising" : "DisableViewerDenoising", h);
+  }
+  TqResult AddViewerWatermark(Handle h, const scanner::WatermarkChange& mark, Handle* out) override {
+    watermarksAdded.push_back(mark);
+    const TqResult result = Use("AddViewerWatermark", h);
+    if (result == TQ_OK) *out = NewHandle();
+    return result;
+  }
+  TqResult RemoveViewerWatermark(Handle h, Handle) override { return Use("RemoveViewerWatermark", h); }
+  TqResult DisableViewerDetect(Handle h) override { return Use("DisableViewerDetect", h); }
+  TqResult EnableViewerObjectDetect(Handle h) override { return Use("EnableViewerObjectDetect", h); }
+  TqResult EnableViewerMultiObjectDetect(Handle h) override { return Use("EnableViewerMultiObjectDetect", h); }
+  TqResult SetViewerStatus(Handle h, int32_t status) override {
+    viewerStatus = status;
+    return Use("SetViewerStatus", h);
+  }
+  TqResult SetViewerZoomIn(Handle h) override { return Use("SetViewerZoomIn", h); }
+  TqResult SetViewerZoomOut(Handle h) override { return Use("SetViewerZoomOut", h); }
+  TqResult RotateViewerLeft(Handle h) override { return Use("RotateViewerLeft", h); }
+  TqResult RotateViewerRight(Handle h) override { return Use("RotateViewerRight", h); }
+  TqResult RotateViewerMirror(Handle h) override { return Use("RotateViewerMirror", h); }
+  TqResult GetImageOfViewer(Handle h) override {
+    const TqResult result = Use("GetImageOfViewer", h);
+    return result == TQ_OK && !showsPicture ? TQ_E_NOT_READY : result;
+  }
+  TqResult EnableViewerFullScreen(Handle h) override {
+    const TqResult result = Use("EnableViewerFullScreen", h);
+    return result == TQ_OK ? fullScreenResult : result;
+  }
+  TqResult DisableViewerFullScreen(Handle h) override { return Use("DisableViewerFullScreen", h); }
+
+  // Capture: each capture hands out `captureCount` made-up images.
+  TqResult CreateImageFromViewerEx(Handle h, int32_t flags, std::vector<TqImage>* images) override {
+    captureFlags.push_back(flags);
+    images->clear();
+    const TqResult result = Use("CreateImageFromViewerEx", h);
+    if (result != TQ_OK) return result;
+    for (int32_t i = 0; i < captureCount; ++i) images->push_back(reinterpret_cast<TqImage>(NewHandle()));
+    return captureCount > 0 ? TQ_OK : TQ_E_NOT_READY;
+  }
+  TqResult EnableViewerMoveTrack(Handle h, scanner::SdkEvents* events) override {
+    viewerEvents = events;
+    const TqResult result = Use("EnableViewerMoveTrack", h);
+    return result == TQ_OK ? moveTrackResult : result;
+  }
+  TqResult DisableViewerMoveTrack(Handle h) override { return Use("DisableViewerMoveTrack", h); }
+  TqResult EnableViewerTimer(Handle h, int32_t milliseconds, scanner::SdkEvents* events) override {
+    viewerEvents = events;
+    timerIntervals.push_back(milliseconds);
+    const TqResult result = Use("EnableViewerTimer", h);
+    return result == TQ_OK ? timerResult : result;
+  }
+  TqResult DisableViewerTimer(Handle h) override { return Use("DisableViewerTimer", h); }
+  TqResult SetImageDpi(TqImage image, int32_t x, int32_t y) override {
+    dpis.emplace_back(x, y);
+    return Use("SetImageDpi", image);
+  }
+  // Writes a small file at the path, as a save would (or fails when told).
+  TqResult SaveImage(TqImage image, const std::wstring& path, int32_t quality) override;
+  TqResult ReadBarcodes(Handle h, TqImage, std::vector<std::wstring>* texts) override {
+    *texts = barcodes;
+    const TqResult result = Use("ReadBarcodes", h);
+    return result == TQ_OK && barcodes.empty() ? TQ_E_NOT_FOUND : result;
+  }
+
+  // The strip: items with their selection and check box.
+  struct Item {
+    std::wstring path;
+    int32_t state = 0;
+    int32_t check = 0;
+  };
+  TqResult AddThumbnailItem(Handle h, const std::wstring& path) override {
+    for (Item& item : items) item.state = 0;
+    items.push_back({path, 1, 0});
+    current = static_cast<int32_t>(items.size()) - 1;
+    return Use("AddThumbnailItem", h);
+  }
+  TqResult GetThumbnailItemCount(Handle h, int32_t* count) override {
+    *count = static_cast<int32_t>(items.size());
+    return Use("GetThumbnailItemCount", h);
+  }
+  TqResult GetThumbnailCurrentItem(Handle h, int32_t* index) override {
+    *index = current;
+    const TqResult result = Use("GetThumbnailCurrentItem", h);
+    return result == TQ_OK && current < 0 ? TQ_E_NOT_READY : result;
+  }
+  TqResult GetThumbnailItemState(Handle h, int32_t index, int32_t* state) override {
+    if (index < 0 || index >= static_cast<int32_t>(items.size())) return TQ_E_BAD_ARGUMENT;
+    *state = items[index].state;
+    return Use("GetThumbnailItemState", h);
+  }
+  TqResult GetThumbnailItemCheck(Handle h, int32_t index, int32_t* check) override {
+    if (index < 0 || index >= static_cast<int32_t>(items.size())) return TQ_E_BAD_ARGUMENT;
+    *check = items[index].check;
+    return Use("GetThumbnailItemCheck", h);
+  }
+  TqResult GetThumbnailItemFileName(Handle h, int32_t index, std::wstring* path) override {
+    if (index < 0 || index >= static_cast<int32_t>(items.size())) return TQ_E_BAD_ARGUMENT;
+    *path = items[index].path;
+    return Use("GetThumbnailItemFileName", h);
+  }
+
+  TqResult GetCameraFormat(Handle h, CameraFormat* format) override {
+    *format = cameraFormat;
+    return Use("GetCameraFormat", h);
+  }
+  TqResult GetCameraRole(Handle h, int32_t* role) override {
+    *role = openCameraRole;
+    return Use("GetCameraCfgInfo", h);
+  }
+  TqResult ShowCameraPinDlg(Handle h, QWidget*) override { return Use("ShowCameraPinDlg", h); }
+  TqResult ShowCameraFilterDlg(Handle h, QWidget*) override { return Use("ShowCameraFilterDlg", h); }
+  TqResult GetMikeIndex(Handle h, int32_t* index) override {
+    *index = -1;
+    return Use("GetMikeIndex", h);
+  }
+
+  TqResult DestroyImage(TqImage image) override { return Use("DestroyImage", image); }
+  TqResult DestroyAlphaImage(TqAlphaImage image) override { return Use("DestroyAlphaImage", image); }
+  TqResult DestroyBuffer(TqBuffer buffer) override { return Use("DestroyBuffer", buffer); }
+
+  std::vector<scanner::WatermarkChange> watermarksAdded;
+  int32_t viewerStatus = 0;
+  bool showsPicture = true;
+  TqResult fullScreenResult = TQ_OK;
+  int32_t captureCount = 1;
+  std::vector<int32_t> captureFlags;
+  scanner::SdkEvents* viewerEvents = nullptr;
+  TqResult moveTrackResult = TQ_OK;
+  TqResult timerResult = TQ_OK;
+  std::vector<int32_t> timerIntervals;
+  std::vector<std::pair<int32_t, int32_t>> dpis;
+  bool saveFails = false;
+  std::vector<std::wstring> saved;  // paths written, in order
+  std::vector<std::wstring> barcodes;
+  std::vector<Item> items;
+  int32_t current = -1;
+  CameraFormat cameraFormat{};
+  int32_t openCameraRole = 1;
+
+  QRect viewerPlace;
+  QRect stripPlace;
+  bool stripVisible = false;
+  int32_t cameraIndex = 0;
+
+ private:
+  TqResult Record(const std::string& name);
+  TqResult Make(const std::string& name, bool exists, Handle* out);
+  TqResult Use(const std::string& name, const void* handle);
+  Handle NewHandle() { return reinterpret_cast<Handle>(++lastHandle_); }
+  uintptr_t lastHandle_ = 0x1000;
+};
+
+}  // namespace scannertest

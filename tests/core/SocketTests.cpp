@@ -1,0 +1,534 @@
+// The framed TCP client and server on loopback: framing over real reads,
+// status reports, callbacks that send and close, stalled peers, shutdown
+// with live peers, and many clients at once.
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <future>
+#include <random>
+#include <thread>
+
+#include "SocketTestSupport.h"
+#include "TqBase.h"
+#include "base/SdkFixture.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+using namespace nettest;
+using namespace std::chrono_literals;
+
+class Sockets : public SdkTest {};
+
+Bytes Text(const char* text) { return Bytes(text, text + strlen(text)); }
+
+// Ends the process when a step that must return does not: a hang would
+// otherwise stall the suite without a word.
+class Watchdog {
+ public:
+  explicit Watchdog(const char* what) {
+    thread_ = std::thread([this, what] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!done_cv_.wait_for(lock, 30s, [this] { return done_; })) {
+        fprintf(stderr, "hung: %s\n", what);
+        std::abort();
+      }
+    });
+  }
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+TEST_F(Sockets, ServerReassemblesFramesFromRealReadsAndDropsOnlyBrokenConnections) {
+  ServerLog log;
+  uint16_t port = 0;
+  TqServer server = StartServer(log, &port);
+  ASSERT_NE(server, nullptr);
+
+  struct Case {
+    const char* name;
+    Bytes stream;
+    bool slowly;
+    std::vector<size_t> delivered;
+    bool dropped;
+  };
+  Bytes big(4194304);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 13);
+  Bytes two = Framed(Text("first"));
+  const Bytes second = Framed(Text("second!"));
+  two.insert(two.end(), second.begin(), second.end());
+  Bytes tooLong = {0x5A, 0x5A, 0x00, 0x40, 0x00, 0x01, 'x'};
+  const Case cases[] = {
+      {"split into single-byte writes", Framed(Text("split")), true, {5}, false},
+      {"two frames in one write", two, false, {5, 7}, false},
+      {"length 1", Framed(Text("x")), false, {1}, false},
+      {"length 4194304", Framed(big), false, {4194304}, false},
+      {"length 0", Bytes{0x5A, 0x5A, 0, 0, 0, 0}, false, {}, true},
+      {"length 4194305", tooLong, false, {}, true},
+      {"bad magic", Bytes{0x5A, 0x41, 0, 0, 0, 1, 'x'}, false, {}, true},
+  };
+  for (const Case& c : cases) {
+    RawPeer peer(port);
+    ASSERT_TRUE(peer.Connected()) << c.name;
+    ASSERT_TRUE(tqtest::PumpUntil([&] { return log.LastConnected() != nullptr; })) << c.name;
+    const TqConnect connection = log.LastConnected();
+    c.slowly ? peer.WriteSlowly(c.stream) : peer.Write(c.stream);
+    if (c.dropped) {
+      EXPECT_TRUE(peer.WaitClosed()) << c.name;
+      EXPECT_TRUE(tqtest::PumpUntil([&] { return log.WasDisconnected(connection); })) << c.name;
+      uint16_t gone = 0;
+      EXPECT_EQ(TqGetConnectPort(connection, &gone), TQ_E_NO_SUCH_ITEM) << c.name;
+    } else {
+      ASSERT_TRUE(tqtest::PumpUntil([&] { return log.MessagesOf(connection).size() == c.delivered.size(); }))
+          << c.name;
+      const std::vector<Bytes> messages = log.MessagesOf(connection);
+      for (size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(messages[i].size(), c.delivered[i]) << c.name;
+      if (c.delivered[0] == big.size()) {
+        EXPECT_EQ(messages[0], big);
+      }
+      if (c.slowly) {
+        EXPECT_EQ(messages[0], Text("split"));
+      }
+      if (c.delivered.size() == 2) {
+        EXPECT_EQ(messages[1], Text("second!"));
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(log.mutex);
+      log.connected.clear();
+    }
+  }
+  EXPECT_EQ(TqDestroyServer(server), TQ_OK);
+}
+
+TEST_F(Sockets, ClientAndServerExchangeMessagesAndReportPeers) {
+  ServerLog log;
+  log.echo = true;
+  uint16_t port = 0;
+  TqServer server = StartServer(log, &port);
+  ASSERT_NE(server, nullptr);
+
+  struct ClientLog {
+    std::mutex mutex;
+    std::vector<int32_t> statuses;
+    std::vector<Bytes> messages;
+  } client;
+  auto status = [](TqClient, int32_t s, void* user) {
+    auto* c = static_cast<ClientLog*>(user);
+    std::lock_guard<std::mutex> lock(c->mutex);
+    c->statuses.push_back(s);
+  };
+  auto data = [](TqClient, const uint8_t* payload, uint32_t length, void* user) {
+    auto* c = static_cast<ClientLog*>(user);
+    std::lock_guard<std::mutex> lock(c->mutex);
+    c->messages.emplace_back(payload, payload + length);
+  };
+  auto count = [&](auto& field) {
+    std::lock_guard<std::mutex> lock(client.mutex);
+    return field.size();
+  };
+
+  TqClient handle = nullptr;
+  ASSERT_EQ(TqCreateClient(L"127.0.0.1", port, 20, status, &client, nullptr, nullptr, data, &client, &handle), TQ_OK);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return count(client.statuses) == 1 && log.Connected() == 1; }));
+  EXPECT_EQ(client.statuses[0], TQ_NET_CONNECTED);
+  ASSERT_EQ(TqSendClientData(handle, "hello", 5), TQ_OK);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return count(client.messages) == 1; }));
+  EXPECT_EQ(client.messages[0], Text("hello"));
+  EXPECT_EQ(TqSendClientData(handle, "x", 0), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqSendClientData(handle, nullptr, 3), TQ_E_BAD_ARGUMENT);
+
+  // Destroying belongs to the creating thread.
+  EXPECT_EQ(std::async(std::launch::async, [&] { return TqDestroyClient(handle); }).get(), TQ_E_WRONG_THREAD);
+  EXPECT_EQ(std::async(std::launch::async, [&] { return TqDestroyServer(server); }).get(), TQ_E_WRONG_THREAD);
+  ASSERT_EQ(TqSendClientData(handle, "still", 5), TQ_OK);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return count(client.messages) == 2; }));
+
+  // The peer's address and source port as the server sees them.
+  RawPeer peer(port);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return log.Connected() == 2; }));
+  const TqConnect raw = log.LastConnected();
+  wchar_t address[16] = {};
+  uint16_t peerPort = 0;
+  ASSERT_EQ(TqGetConnectIpAddr(raw, address), TQ_OK);
+  EXPECT_STREQ(address, L"127.0.0.1");
+  ASSERT_EQ(TqGetConnectPort(raw, &peerPort), TQ_OK);
+  EXPECT_EQ(peerPort, peer.LocalPort());
+  EXPECT_EQ(TqGetConnectPort(raw, nullptr), TQ_E_BAD_ARGUMENT);
+
+  // The server going away is a disconnect for the client; it stays quiet
+  // while nothing listens.
+  ASSERT_EQ(TqDestroyServer(server), TQ_OK);
+  EXPECT_TRUE(peer.WaitClosed());
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return count(client.statuses) == 2; }));
+  EXPECT_EQ(client.statuses[1], TQ_NET_DISCONNECTED);
+  EXPECT_EQ(TqSendClientData(handle, "nobody", 6), TQ_E_IO);
+  EXPECT_EQ(TqDestroyClient(handle), TQ_OK);
+}
+
+TEST_F(Sockets, RefusedMessageClosesTheConnectionAndTheClientReconnects) {
+  ServerLog log;
+  uint16_t port = 0;
+  TqServer server = StartServer(log, &port);
+  ASSERT_NE(server, nullptr);
+  struct Refuser {
+    std::atomic<int> statuses[3] = {0, 0, 0};
+    std::atomic<int> data{0};
+  } client;
+  auto status = [](TqClient, int32_t s, void* user) { static_cast<Refuser*>(user)->statuses[s]++; };
+  auto check = [](TqClient, const uint8_t* payload, uint32_t, void*) -> int32_t { return payload[0] != 'N'; };
+  auto data = [](TqClient, const uint8_t*, uint32_t, void* user) { static_cast<Refuser*>(user)->data++; };
+  TqClient handle = nullptr;
+  ASSERT_EQ(TqCreateClient(L"127.0.0.1", port, 30, status, &client, check, nullptr, data, &client, &handle), TQ_OK);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return log.Connected() == 1 && client.statuses[1] == 1; }));
+  ASSERT_EQ(TqSendConnectData(log.LastConnected(), "yes", 3), TQ_OK);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return client.data == 1; }));
+  ASSERT_EQ(TqSendConnectData(log.LastConnected(), "No", 2), TQ_OK);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return client.statuses[2] == 1 && client.statuses[1] == 2; }));
+  EXPECT_EQ(client.data, 1) << "a refused message is not delivered";
+  EXPECT_TRUE(tqtest::PumpUntil([&] { return log.Disconnected() == 1 && log.Connected() == 2; }));
+  EXPECT_EQ(TqDestroyClient(handle), TQ_OK);
+  EXPECT_EQ(TqDestroyServer(server), TQ_OK);
+
+  // The server's check refuses too.
+  ServerLog strict;
+  strict.checkAnswer = 0;
+  server = StartServer(strict, &port);
+  ASSERT_NE(server, nullptr);
+  RawPeer peer(port);
+  peer.Write(Framed(Text("anything")));
+  EXPECT_TRUE(peer.WaitClosed());
+  EXPECT_TRUE(tqtest::PumpUntil([&] { return strict.Disconnected() == 1; }));
+  EXPECT_EQ(strict.messageCount, 0);
+  EXPECT_EQ(TqDestroyServer(server), TQ_OK);
+}
+
+TEST_F(Sockets, CallbacksSendOnAndCloseTheirOwnConnection) {
+  ServerLog log;
+  log.echo = true;
+  log.closeOnMessage = true;
+  uint16_t port = 0;
+  TqServer server = StartServer(log, &port);
+  ASSERT_NE(server, nullptr);
+  RawPeer peer(port);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return log.Connected() == 1; }));
+  const TqConnect connection = log.LastConnected();
+  peer.Write(Framed(Text("ping")));
+  Bytes echoed;
+  ASSERT_TRUE(peer.ReadFrame(&echoed));
+  EXPECT_EQ(echoed, Text("ping"));
+  EXPECT_TRUE(peer.WaitClosed());
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return log.closeResult != -1; }));
+  EXPECT_EQ(log.closeResult, TQ_OK);
+  // Closed by a call, so no status follows; the handle is gone for good.
+  tqtest::PumpFor(50ms);
+  EXPECT_EQ(log.Disconnected(), 0u);
+  EXPECT_EQ(TqDestroyConnect(connection), TQ_E_NO_SUCH_ITEM);
+  EXPECT_EQ(TqSendConnectData(connection, nullptr, 0), TQ_E_NO_SUCH_ITEM) << "11 is tested first";
+  wchar_t address[16];
+  EXPECT_EQ(TqGetConnectIpAddr(connection, address), TQ_E_NO_SUCH_ITEM);
+
+  // Closing from the creating thread, too.
+  log.closeOnMessage = false;
+  RawPeer second(port);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return log.Connected() == 2; }));
+  EXPECT_EQ(TqDestroyConnect(log.LastConnected()), TQ_OK);
+  EXPECT_TRUE(second.WaitClosed());
+  EXPECT_EQ(TqDestroyConnect(log.LastConnected()), TQ_E_NO_SUCH_ITEM);
+  tqtest::PumpFor(50ms);
+  EXPECT_EQ(log.Disconnected(), 0u);
+  EXPECT_EQ(TqDestroyServer(server), TQ_OK);
+}
+
+TEST_F(Sockets, APeerThatStopsReadingStallsNobodyElse) {
+  ServerLog log;
+  log.echo = true;
+  uint16_t port = 0;
+  TqServer server = StartServer(log, &port);
+  ASSERT_NE(server, nullptr);
+  RawPeer stalled(port);
+  stalled.SetReceiveBuffer(4096);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return log.Connected() == 1; }));
+  const TqConnect stalledConnection = log.LastConnected();
+  // Fills the stalled peer's buffers until the sender blocks.
+  std::atomic<int> sent{0};
+  std::atomic<int> lastSend{-1};
+  std::thread sender([&] {
+    const Bytes block(1 << 20, 'z');
+    TqResult r = TQ_OK;
+    while (r == TQ_OK && ++sent) r = TqSendConnectData(stalledConnection, block.data(), block.size());
+    lastSend = r;
+  });
+  // Give it a moment to fill the buffers (blocked or not, the other peer
+  // must be served either way).
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return sent >= 1; }));
+  std::this_thread::sleep_for(20ms);
+  RawPeer lively(port);
+  for (int i = 0; i < 20; ++i) {
+    const Bytes ping = Text(("ping " + std::to_string(i)).c_str());
+    lively.Write(Framed(ping));
+    Bytes echoed;
+    ASSERT_TRUE(lively.ReadFrame(&echoed)) << i;
+    EXPECT_EQ(echoed, ping);
+  }
+  EXPECT_EQ(lastSend, -1) << "the stalled peer's sender is still blocked";
+  // Closing the stalled connection wakes its sender: a failed send, or no
+  // such connection for the next one.
+  EXPECT_EQ(TqDestroyConnect(stalledConnection), TQ_OK);
+  sender.join();
+  EXPECT_TRUE(lastSend == TQ_E_IO || lastSend == TQ_E_NO_SUCH_ITEM) << lastSend;
+  EXPECT_EQ(TqDestroyServer(server), TQ_OK);
+}
+
+TEST_F(Sockets, DestroyingAServerWithLivePeersReturns) {
+  ServerLog log;
+  uint16_t port = 0;
+  TqServer server = StartServer(log, &port);
+  ASSERT_NE(server, nullptr);
+  std::vector<std::unique_ptr<RawPeer>> peers;
+  for (int i = 0; i < 8; ++i) peers.push_back(std::make_unique<RawPeer>(port));
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return log.Connected() == 8; }));
+  // One peer reads nothing while the server sends to it; another is half
+  // way through a message.
+  peers[0]->SetReceiveBuffer(4096);
+  const TqConnect stalled = log.connected[0];
+  std::atomic<int> lastSend{-1};
+  std::thread sender([&] {
+    const Bytes block(1 << 20, 'z');
+    TqResult r = TQ_OK;
+    while (r == TQ_OK) r = TqSendConnectData(stalled, block.data(), block.size());
+    lastSend = r;
+  });
+  peers[1]->Write(Bytes{0x5A, 0x5A, 0, 0, 1, 0, 'a'});
+  std::this_thread::sleep_for(20ms);
+  {
+    Watchdog watchdog("TqDestroyServer with live peers");
+    EXPECT_EQ(TqDestroyServer(server), TQ_OK);
+  }
+  sender.join();
+  EXPECT_TRUE(lastSend == TQ_E_IO || lastSend == TQ_E_NO_SUCH_ITEM) << lastSend;
+  // (The stalled peer still has megabytes queued for its tiny window.)
+  for (size_t i = 1; i < peers.size(); ++i) EXPECT_TRUE(peers[i]->WaitClosed()) << i;
+  EXPECT_EQ(log.Disconnected(), 0u) << "no reports from a destroyed server";
+  // The port is free again at once.
+  TqServer again = nullptr;
+  EXPECT_EQ(TqCreateServer(port, nullptr, nullptr, nullptr, nullptr, OnServerData, &log, &again), TQ_OK);
+  EXPECT_EQ(TqDestroyServer(again), TQ_OK);
+}
+
+TEST_F(Sockets, BadArgumentsAndATakenPort) {
+  ServerLog log;
+  uint16_t port = 0;
+  TqServer server = StartServer(log, &port);
+  ASSERT_NE(server, nullptr);
+  TqServer second = nullptr;
+  EXPECT_EQ(TqCreateServer(port, nullptr, nullptr, nullptr, nullptr, OnServerData, &log, &second), TQ_E_IO);
+  EXPECT_EQ(TqCreateServer(0, nullptr, nullptr, nullptr, nullptr, OnServerData, &log, &second), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqCreateServer(port, nullptr, nullptr, nullptr, nullptr, nullptr, &log, &second), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(second, nullptr);
+  auto data = [](TqClient, const uint8_t*, uint32_t, void*) {};
+  TqClient client = nullptr;
+  for (const wchar_t* address : {L"localhost", L"1.2.3", L"", L"127.0.0.1 "})
+    EXPECT_EQ(TqCreateClient(address, port, 10, nullptr, nullptr, nullptr, nullptr, data, nullptr, &client),
+              TQ_E_BAD_ARGUMENT) << address;
+  EXPECT_EQ(TqCreateClient(nullptr, port, 10, nullptr, nullptr, nullptr, nullptr, data, nullptr, &client), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqCreateClient(L"127.0.0.1", 0, 10, nullptr, nullptr, nullptr, nullptr, data, nullptr, &client), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqCreateClient(L"127.0.0.1", port, 10, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &client),
+            TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(client, nullptr);
+  EXPECT_EQ(TqDestroyServer(server), TQ_OK);
+
+  // Before any connection there is nothing to send on.
+  ASSERT_EQ(TqCreateClient(L"127.0.0.1", port, 10, nullptr, nullptr, nullptr, nullptr, data, nullptr, &client), TQ_OK);
+  EXPECT_EQ(TqSendClientData(client, "x", 1), TQ_E_IO);
+  EXPECT_EQ(TqDestroyClient(client), TQ_OK);
+  EXPECT_EQ(TqDestroyConnect(nullptr), TQ_E_NULL_HANDLE);
+}
+
+// The log lines of the server and client, read from the SDK's log file.
+class SocketLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string folder = tqtest::TestDir() + "/config/Tq/Cfg";
+    std::filesystem::create_directories(folder);
+    log_ = tqtest::TestDir() + "/net.log";
+    std::ofstream(folder + "/TqBase.ini") << "[Sdk]\nLogName=Description\nLogPathName=" << log_ << "\n";
+    ASSERT_EQ(TqInitSdk(), TQ_OK);
+  }
+  void TearDown() override { TqDeinitSdk(); }
+  std::string Log() const {
+    std::ifstream in(log_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool Logged(const std::string& text) const { return Log().find("[Description] " + text + "\r\n") != std::string::npos; }
+
+  std::string log_;
+};
+
+TEST_F(SocketLog, ConnectionsAndRefusalsAreLoggedWithPeerAndPort) {
+  ServerLog log;
+  uint16_t port = 0;
+  TqServer server = StartServer(log, &port);
+  ASSERT_NE(server, nullptr);
+  EXPECT_TRUE(Logged("TqBioService打开,Port=" + std::to_string(port))) << Log();
+  {
+    RawPeer peer(port);
+    const std::string where = "IP=127.0.0.1, 端口=" + std::to_string(peer.LocalPort());
+    ASSERT_TRUE(tqtest::PumpUntil([&] { return log.Connected() == 1; }));
+    EXPECT_TRUE(Logged("建立连接 " + where)) << Log();
+    peer.Write(Bytes{0x5A, 0x00});
+    ASSERT_TRUE(tqtest::PumpUntil([&] { return log.Disconnected() == 1; }));
+    EXPECT_TRUE(Logged("命令错误，强制关闭连接, " + where)) << Log();
+    EXPECT_TRUE(Logged("断开连接 " + where)) << Log();
+  }
+  auto refuseAll = [](TqClient, const uint8_t*, uint32_t, void*) -> int32_t { return 0; };
+  auto data = [](TqClient, const uint8_t*, uint32_t, void*) {};
+  TqClient client = nullptr;
+  ASSERT_EQ(TqCreateClient(L"127.0.0.1", port, 1000, nullptr, nullptr, refuseAll, nullptr, data, nullptr, &client),
+            TQ_OK);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return log.Connected() == 2; }));
+  EXPECT_TRUE(tqtest::PumpUntil([&] { return Logged("已经连接"); }));
+  ASSERT_EQ(TqSendConnectData(log.LastConnected(), "no", 2), TQ_OK);
+  EXPECT_TRUE(tqtest::PumpUntil([&] { return Logged("命令错误，强制关闭连接") && Logged("已经断开"); })) << Log();
+  EXPECT_EQ(TqDestroyClient(client), TQ_OK);
+  EXPECT_EQ(TqDestroyServer(server), TQ_OK);
+  EXPECT_TRUE(Logged("TqBioService关闭"));
+}
+
+// Payloads that say where they belong: stream id, sequence number, then
+// bytes derived from both, so the receiver checks content and order.
+Bytes LoadPayload(uint32_t stream, uint32_t sequence, size_t size) {
+  Bytes payload(size);
+  for (int i = 0; i < 4; ++i) {
+    payload[i] = static_cast<uint8_t>(stream >> (8 * i));
+    payload[4 + i] = static_cast<uint8_t>(sequence >> (8 * i));
+  }
+  for (size_t i = 8; i < size; ++i) payload[i] = static_cast<uint8_t>(stream * 131 + sequence * 7 + i);
+  return payload;
+}
+
+size_t LoadSize(std::mt19937& random, uint32_t sequence) {
+  if (sequence % 250 == 249) return 65536 + random() % 65536;
+  return 8 + random() % 2048;
+}
+
+struct LoadCheck {
+  std::mutex mutex;
+  std::map<uint32_t, uint32_t> next;  // stream -> next sequence expected
+  std::atomic<int> received{0};
+  std::atomic<int> faults{0};
+
+  void Take(const uint8_t* payload, uint32_t length) {
+    uint32_t stream = 0, sequence = 0;
+    for (int i = 0; i < 4; ++i) {
+      stream |= uint32_t{payload[i]} << (8 * i);
+      sequence |= uint32_t{payload[4 + i]} << (8 * i);
+    }
+    bool intact = length >= 8;
+    for (size_t i = 8; intact && i < length; ++i)
+      intact = payload[i] == static_cast<uint8_t>(stream * 131 + sequence * 7 + i);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!intact || next[stream] != sequence) faults++;
+      next[stream] = sequence + 1;
+    }
+    received++;
+  }
+};
+
+TEST_F(Sockets, SixtyFourClientsExchangeAThousandMessagesEachWayIntactAndInOrder) {
+  constexpr int kClients = 64, kMessages = 1000;
+  LoadCheck atServer, atClients;
+  struct Accepted {
+    std::mutex mutex;
+    std::vector<TqConnect> connections;
+  } accepted;
+  auto serverStatus = [](TqServer, TqConnect connection, int32_t status, void* user) {
+    auto* a = static_cast<Accepted*>(user);
+    std::lock_guard<std::mutex> lock(a->mutex);
+    if (status == TQ_NET_CONNECTED) a->connections.push_back(connection);
+  };
+  auto serverData = [](TqServer, TqConnect, const uint8_t* payload, uint32_t length, void* user) {
+    static_cast<LoadCheck*>(user)->Take(payload, length);
+  };
+  auto clientData = [](TqClient, const uint8_t* payload, uint32_t length, void* user) {
+    static_cast<LoadCheck*>(user)->Take(payload, length);
+  };
+  TqServer server = nullptr;
+  uint16_t port = 0;
+  for (int attempt = 0; attempt < 20 && !server; ++attempt) {
+    port = FreePort();
+    TqCreateServer(port, serverStatus, &accepted, nullptr, nullptr, serverData, &atServer, &server);
+  }
+  ASSERT_NE(server, nullptr);
+
+  std::vector<TqClient> clients(kClients);
+  std::atomic<int> clientsUp{0};
+  auto clientStatus = [](TqClient, int32_t status, void* user) {
+    if (status == TQ_NET_CONNECTED) ++*static_cast<std::atomic<int>*>(user);
+  };
+  for (TqClient& client : clients)
+    ASSERT_EQ(TqCreateClient(L"127.0.0.1", port, 50, clientStatus, &clientsUp, nullptr, nullptr, clientData,
+                             &atClients, &client),
+              TQ_OK);
+  ASSERT_TRUE(tqtest::PumpUntil(
+      [&] {
+        std::lock_guard<std::mutex> lock(accepted.mutex);
+        return clientsUp == kClients && accepted.connections.size() == size_t{kClients};
+      },
+      30s));
+
+  // Every connection sends from its own threads, both ways at once; each
+  // direction of each connection is one numbered stream.
+  std::atomic<int> sendFaults{0};
+  std::vector<std::thread> senders;
+  for (uint32_t c = 0; c < kClients; ++c) {
+    senders.emplace_back([&, c] {
+      std::mt19937 random(c);
+      for (uint32_t s = 0; s < kMessages; ++s) {
+        const Bytes payload = LoadPayload(c, s, LoadSize(random, s));
+        if (TqSendClientData(clients[c], payload.data(), payload.size()) != TQ_OK) sendFaults++;
+      }
+    });
+    senders.emplace_back([&, c] {
+      std::mt19937 random(1000 + c);
+      for (uint32_t s = 0; s < kMessages; ++s) {
+        const Bytes payload = LoadPayload(1000 + c, s, LoadSize(random, s));
+        if (TqSendConnectData(accepted.connections[c], payload.data(), payload.size()) != TQ_OK) sendFaults++;
+      }
+    });
+  }
+  for (auto& sender : senders) sender.join();
+  EXPECT_EQ(sendFaults, 0);
+  ASSERT_TRUE(tqtest::PumpUntil(
+      [&] { return atServer.received == kClients * kMessages && atClients.received == kClients * kMessages; }, 60s))
+      << atServer.received << " and " << atClients.received << " of " << kClients * kMessages;
+  EXPECT_EQ(atServer.faults, 0);
+  EXPECT_EQ(atClients.faults, 0);
+  EXPECT_EQ(atServer.next.size(), size_t{kClients});
+  EXPECT_EQ(atClients.next.size(), size_t{kClients});
+  for (TqClient client : clients) EXPECT_EQ(TqDestroyClient(client), TQ_OK);
+  EXPECT_EQ(TqDestroyServer(server), TQ_OK);
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// HTTP and FTP transfers against real servers on loopback: a Python HTTP
+// server that records raw requests, and an FTP server of pyftpdlib.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "PeerProcess.h"
+#include "SocketTestSupport.h"
+#include "TqBase.h"
+#include "base/SdkFixture.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nettest::PeerProcess;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::wstring Wide(const fs::path& path) { return path.wstring(); }
+
+std::string Pattern(size_t n) {
+  std::string bytes(n, '\0');
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  return bytes;
+}
+
+std::string StreamText(TqStream stream) {
+  uint64_t size = 0;
+  TqGetStreamSize(stream, &size);
+  std::string bytes(size, '\0');
+  TqSetStreamPointer(stream, 0);
+  uint32_t read = 0;
+  if (size) TqReadStream(stream, bytes.data(), static_cast<uint32_t>(size), &read);
+  return bytes;
+}
+
+std::string ExpectedBody(const std::string& boundary, const std::string& name, const std::string& content) {
+  return "--" + boundary + "\r\n" + "Content-Disposition: form-data; name=\"filedata\"; filename=\"" + name +
+         "\"\r\n" + "Content-Type: application/octet-stream; charset=utf-8\r\n" +
+         "Content-Transfer-Encoding: binary\r\n\r\n" + content + "\r\n--" + boundary + "\r\n" +
+         "Content-Disposition: form-data; name=\"submitted\"\r\n\r\nsubmit\r\n--" + boundary + "--\r\n";
+}
+
+const std::string kBoundary = "---------------------------8f47e588b935c2";
+
+class HttpTransfers : public SdkTest {
+ protected:
+  void SetUp() override {
+    SdkTest::SetUp();
+    fs::create_directories(record_);
+    server_ = std::make_unique<PeerProcess>("tq_http_peer.py", std::vector<std::string>{record_.string()});
+    ASSERT_NE(server_->Port(), 0) << "the HTTP test server did not start";
+  }
+  std::wstring Url(const std::string& path) const {
+    const std::string url = "http://127.0.0.1:" + std::to_string(server_->Port()) + path;
+    return std::wstring(url.begin(), url.end());
+  }
+  std::string Recorded(int request, const char* part) const {
+    return ReadAll(record_ / ("request-" + std::to_string(request) + "." + part));
+  }
+
+  const fs::path dir_ = tqtest::TestDir();
+  const fs::path record_ = dir_ / "requests";
+  std::unique_ptr<PeerProcess> server_;
+};
+
+TEST_F(HttpTransfers, MultipartUploadIsByteExactAndHandsBackTheReply) {
+  const fs::path photo = dir_ / "photo.jpg";
+  WriteAll(photo, std::string("\xFF\xD8\x00", 3));
+  TqHttp http = nullptr;
+  ASSERT_EQ(TqCreateHttp(Url("/upload/file.php?reply=OK").c_str(), &http), TQ_OK);
+  wchar_t* reply = nullptr;
+  ASSERT_EQ(TqHttpUpload(http, Wide(photo).c_str(), L"photo.jpg", &reply), TQ_OK);
+  ASSERT_NE(reply, nullptr);
+  EXPECT_STREQ(reply, L"OK");
+  free(reply);
+  const std::string body = Recorded(1, "body");
+  EXPECT_EQ(body, ExpectedBody(kBoundary, "photo.jpg", std::string("\xFF\xD8\x00", 3)));
+  EXPECT_EQ(Recorded(1, "line"), "POST /upload/file.php?reply=OK HTTP/1.1");
+  const std::string headers = Recorded(1, "headers");
+  EXPECT_NE(headers.find("Content-Type: multipart/form-data; boundary=" + kBoundary + "\r\n"), std::string::npos)
+      << headers;
+  EXPECT_NE(headers.find("Content-Length: " + std::to_string(body.size())), std::string::npos) << headers;
+  EXPECT_EQ(headers.find("chunked"), std::string::npos);
+  TqDestroyHttp(http);
+
+  // An empty reply gives no text; without a reply pointer none is read.
+  ASSERT_EQ(TqCreateHttp(Url("/upload").c_str(), &http), TQ_OK);
+  reply = reinterpret_cast<wchar_t*>(1);
+  ASSERT_EQ(TqHttpUpload(http, Wide(photo).c_str(), L"photo.jpg", &reply), TQ_OK);
+  EXPECT_EQ(reply, nullptr);
+  EXPECT_EQ(TqHttpUpload(http, Wide(photo).c_str(), L"photo.jpg", nullptr), TQ_OK);
+  EXPECT_EQ(Recorded(3, "line"), "POST /upload HTTP/1.1");
+  TqDestroyHttp(http);
+}
+
+TEST_F(HttpTransfers, StreamUploadSendsTheWholeStreamWithSafeNameAndBoundary) {
+  TqStream stream = nullptr;
+  ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
+  // Content that holds the default boundary must get another one.
+  const std::string content = "before\r\n--" + kBoundary + "\r\nafter";
+  ASSERT_EQ(TqWriteStream(stream, content.data(), content.size(), nullptr), TQ_OK);  // position at the end
+  TqHttp http = nullptr;
+  ASSERT_EQ(TqCreateHttp(Url("/up").c_str(), &http), TQ_OK);
+  struct Case {
+    const wchar_t* name;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {L"\u7167\u7247.jpg", "\xE7\x85\xA7\xE7\x89\x87.jpg"},
+      {L"a\"b.jpg\r\nX-Injected: 1", "a%22b.jpg%0D%0AX-Injected: 1"},
+  };
+  int request = 0;
+  for (const Case& c : cases) {
+    ASSERT_EQ(TqHttpUploadFromStream(http, stream, c.name, nullptr), TQ_OK);
+    const std::string body = Recorded(++request, "body");
+    const std::string headers = Recorded(request, "headers");
+    const size_t at = headers.find("boundary=");
+    ASSERT_NE(at, std::string::npos);
+    const std::string boundary = headers.substr(at + 9, headers.find("\r\n", at) - at - 9);
+    EXPECT_NE(boundary, kBoundary);
+    EXPECT_EQ(boundary.size(), kBoundary.size());
+    EXPECT_EQ(content.find(boundary), std::string::npos);
+    EXPECT_EQ(body, ExpectedBody(boundary, c.sent, content));
+    EXPECT_EQ(headers.find("X-Injected"), std::string::npos);
+  }
+  // In a file, the default boundary is found across the pieces it is read in.
+  const std::string fileContent = std::string((1 << 20) - 10, 'x') + kBoundary + "tail";
+  const fs::path file = dir_ / "holds-boundary.bin";
+  WriteAll(file, fileContent);
+  ASSERT_EQ(TqHttpUpload(http, Wide(file).c_str(), L"f.bin", nullptr), TQ_OK);
+  const std::string headers = Recorded(++request, "headers");
+  const size_t at = headers.find("boundary=");
+  const std::string boundary = headers.substr(at + 9, headers.find("\r\n", at) - at - 9);
+  EXPECT_NE(boundary, kBoundary);
+  EXPECT_EQ(Recorded(request, "body"), ExpectedBody(boundary, "f.bin", fileContent));
+  TqDestroyHttp(http);
+  TqDestroyStream(stream);
+}
+
+TEST_F(HttpTransfers, DownloadsIntoFilesAndStreams) {
+  const fs::path target = dir_ / "download.bin";
+  ASSERT_EQ(TqDownloadUrlFile(Url("/file/3000000").c_str(), Wide(target).c_str()), TQ_OK);
+  EXPECT_EQ(ReadAll(target), Pattern(3000000));
+  TqStream stream = nullptr;
+  ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
+  ASSERT_EQ(TqWriteStream(stream, "old contents", 12, nullptr), TQ_OK);
+  ASSERT_EQ(TqDownloadUrlFileToStream(Url("/file/5000").c_str(), stream), TQ_OK);
+  EXPECT_EQ(StreamText(stream), Pattern(5000));
+  TqDestroyStream(stream);
+}
+
+TEST_F(HttpTransfers, FailuresGiveFifteenAndLeaveNoPartialFile) {
+  const fs::path folder = dir_ / "failures";
+  fs::create_directories(folder);
+  const fs::path kept = folder / "kept.bin";
+  const fs::path absent = folder / "absent.bin";
+  WriteAll(kept, "previous");
+  TqStream stream = nullptr;
+  ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
+  const std::wstring refused = L"http://127.0.0.1:" + std::to_wstring(nettest::FreePort()) + L"/file/10";
+  const std::wstring urls[] = {Url("/status/404"), Url("/status/500"), Url("/truncated"), refused,
+                               Url("/redirect-file"), L"file:///etc/hostname", L"not a url"};
+  for (const std::wstring& url : urls) {
+    EXPECT_EQ(TqDownloadUrlFile(url.c_str(), Wide(absent).c_str()), TQ_E_IO);
+    EXPECT_FALSE(fs::exists(absent));
+    EXPECT_EQ(TqDownloadUrlFile(url.c_str(), Wide(kept).c_str()), TQ_E_IO);
+    EXPECT_EQ(ReadAll(kept), "previous");
+    ASSERT_EQ(TqWriteStream(stream, "junk", 4, nullptr), TQ_OK);
+    EXPECT_EQ(TqDownloadUrlFileToStream(url.c_str(), stream), TQ_E_IO);
+    EXPECT_EQ(StreamText(stream), "");
+  }
+  // Nothing but the kept file in the folder: no temporary file stays.
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file()) ++files;
+  EXPECT_EQ(files, 1u);
+
+  TqHttp http = nullptr;
+  ASSERT_EQ(TqCreateHttp(Url("/up?status=500&reply=broken").c_str(), &http), TQ_OK);
+  wchar_t* reply = nullptr;
+  EXPECT_EQ(TqHttpUploadFromStream(http, stream, L"x", &reply), TQ_E_IO);
+  EXPECT_EQ(reply, nullptr);
+  EXPECT_EQ(TqHttpUpload(http, Wide(absent).c_str(), L"x", nullptr), TQ_E_IO) << "no such local file";
+  TqDestroyHttp(http);
+  ASSERT_EQ(TqCreateHttp(refused.c_str(), &http), TQ_OK);
+  EXPECT_EQ(TqHttpUploadFromStream(http, stream, L"x", nullptr), TQ_E_IO);
+  TqDestroyHttp(http);
+
+  for (const wchar_t* bad : {L"ftp://127.0.0.1/x", L"file:///tmp/x", L"nonsense"})
+    EXPECT_EQ(TqCreateHttp(bad, &http), TQ_E_BAD_ARGUMENT) << bad;
+  EXPECT_EQ(TqCreateHttp(nullptr, &http), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqDownloadUrlFile(nullptr, L"/tmp/x"), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqDownloadUrlFileToStream(Url("/file/1").c_str(), nullptr), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqHttpUpload(nullptr, L"/tmp/x", L"x", nullptr), TQ_E_NULL_HANDLE);
+  TqDestroyStream(stream);
+}
+
+class FtpTransfers : public SdkTest {
+ protected:
+  void SetUp() override {
+    SdkTest::SetUp();
+    fs::create_directories(root_);
+    server_ = std::make_unique<PeerProcess>("tq_ftp_peer.py", std::vector<std::string>{root_.string()});
+    ASSERT_NE(server_->Port(), 0) << "the FTP test server did not start";
+  }
+  std::wstring Url(const std::string& login) const {
+    const std::string url = "ftp://" + login + "127.0.0.1:" + std::to_string(server_->Port()) + "/";
+    return std::wstring(url.begin(), url.end());
+  }
+
+  const fs::path dir_ = tqtest::TestDir();
+  const fs::path root_ = dir_ / "ftproot";
+  std::unique_ptr<PeerProcess> server_;
+};
+
+TEST_F(FtpTransfers, TenMegabytesRoundTripThroughFilesAndStreams) {
+  std::string big(10 * 1024 * 1024, '\0');
+  std::mt19937 random(5);
+  for (char& c : big) c = static_cast<char>(random());
+  const fs::path local = dir_ / "big.bin";
+  WriteAll(local, big);
+  TqFtp ftp = nullptr;
+  ASSERT_EQ(TqCreateFtp(Url("tq:secret@").c_str(), &ftp), TQ_OK);
+  ASSERT_EQ(TqFtpUpload(ftp, Wide(local).c_str(), L"big.bin"), TQ_OK);
+  EXPECT_EQ(ReadAll(root_ / "big.bin"), big) << "stored byte for byte";
+  const fs::path back = dir_ / "back.bin";
+  ASSERT_EQ(TqFtpDownload(ftp, L"big.bin", Wide(back).c_str()), TQ_OK);
+  EXPECT_EQ(ReadAll(back), big);
+
+  // A stream left at its end still goes up whole; one with old contents
+  // comes back with the remote file only.
+  TqStream stream = nullptr;
+  ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
+  ASSERT_EQ(TqWriteStream(stream, big.data(), 3 * 1024 * 1024 + 5, nullptr), TQ_OK);
+  ASSERT_EQ(TqFtpUploadFromStream(ftp, stream, L"from stream.bin"), TQ_OK);
+  EXPECT_EQ(ReadAll(root_ / "from stream.bin"), big.substr(0, 3 * 1024 * 1024 + 5));
+  ASSERT_EQ(TqFtpDownloadToStream(ftp, L"big.bin", stream), TQ_OK);
+  EXPECT_EQ(StreamText(stream), big);
+
+  // A missing remote file: 15, no local file, an empty stream.
+  const fs::path none = dir_ / "none.bin";
+  EXPECT_EQ(TqFtpDownload(ftp, L"missing.bin", Wide(none).c_str()), TQ_E_IO);
+  EXPECT_FALSE(fs::exists(none));
+  EXPECT_EQ(TqFtpDownloadToStream(ftp, L"missing.bin", stream), TQ_E_IO);
+  EXPECT_EQ(StreamText(stream), "");
+  EXPECT_EQ(TqFtpUpload(ftp, Wide(none).c_str(), L"x.bin"), TQ_E_IO) << "no such local file";
+  // Names that would add lines to the commands are refused.
+  EXPECT_EQ(TqFtpUploadFromStream(ftp, stream, L"x\r\nDELE big.bin"), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqFtpUpload(ftp, nullptr, L"x"), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqDestroyFtp(ftp), TQ_OK);
+  EXPECT_TRUE(fs::exists(root_ / "big.bin"));
+  TqDestroyStream(stream);
+}
+
+TEST_F(FtpTransfers, LoginsAndBadUrls) {
+  TqFtp ftp = nullptr;
+  EXPECT_EQ(TqCreateFtp(Url("tq:wrong@").c_str(), &ftp), TQ_E_IO);
+  EXPECT_EQ(ftp, nullptr);
+  ASSERT_EQ(TqCreateFtp(Url("").c_str(), &ftp), TQ_OK) << "no user: anonymous";
+  TqStream stream = nullptr;
+  ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
+  ASSERT_EQ(TqWriteStream(stream, "abc", 3, nullptr), TQ_OK);
+  EXPECT_EQ(TqFtpUploadFromStream(ftp, stream, L"anon.txt"), TQ_OK);
+  EXPECT_EQ(ReadAll(root_ / "anon.txt"), "abc");
+  TqDestroyFtp(ftp);
+  TqDestroyStream(stream);
+  const std::wstring refused = L"ftp://127.0.0.1:" + std::to_wstring(nettest::FreePort()) + L"/";
+  EXPECT_EQ(TqCreateFtp(refused.c_str(), &ftp), TQ_E_IO);
+  for (const wchar_t* bad : {L"http://127.0.0.1/", L"nonsense", L""})
+    EXPECT_EQ(TqCreateFtp(bad, &ftp), TQ_E_BAD_ARGUMENT) << bad;
+  EXPECT_EQ(TqCreateFtp(nullptr, &ftp), TQ_E_BAD_ARGUMENT);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "MediaTestSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+
+namespace mediatest {
+namespace {
+
+std::string RunProbe(const std::string& entries, const std::string& path) {
+  const std::string command = "ffprobe -v error -show_entries " + entries + " -of csv=p=0 '" + path + "' 2>/dev/null";
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char chunk[256];
+    while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
+    pclose(pipe);
+  }
+  return output;
+}
+
+}  // namespace
+
+void WriteSdkIni(const std::string& text) {
+  const std::string cfg = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tq/Cfg";
+  fs::create_directories(cfg);
+  std::ofstream(cfg + "/TqBase.ini") << text;
+}
+
+TqVoice CountingVoice(uint32_t samplesPerChannel, int32_t channels, int16_t first) {
+  TqVoice voice = nullptr;
+  EXPECT_EQ(TqCreateVoice(samplesPerChannel, channels, 16, &voice), TQ_OK);
+  unsigned char* bits = nullptr;
+  TqGetVoiceBits(voice, &bits);
+  auto* samples = reinterpret_cast<int16_t*>(bits);
+  for (uint32_t i = 0; i < samplesPerChannel * static_cast<uint32_t>(channels); ++i)
+    samples[i] = static_cast<int16_t>(first + static_cast<int16_t>(i * 37));
+  return voice;
+}
+
+TqImage GradientImage(int32_t width, int32_t height, int seed) {
+  TqImage image = nullptr;
+  EXPECT_EQ(TqCreateImage(width, height, TQ_IMAGE_COLOR, &image), TQ_OK);
+  unsigned char* bits = nullptr;
+  int32_t stride = 0;
+  TqGetImageBits(image, &bits);
+  TqGetImageWidthStep(image, &stride);
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      unsigned char* pixel = bits + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3;
+      pixel[0] = static_cast<unsigned char>(x * 4 + seed);
+      pixel[1] = static_cast<unsigned char>(y * 4);
+      pixel[2] = static_cast<unsigned char>(128 + seed * 8);
+    }
+  return image;
+}
+
+std::vector<std::string> ProbeStreamKinds(const std::string& path) {
+  std::istringstream lines(RunProbe("stream=codec_type", path));
+  std::vector<std::string> kinds;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) kinds.push_back(line.substr(0, line.find(',')));
+  return kinds;
+}
+
+double ProbeDuration(const std::string& path) {
+  const std::string text = RunProbe("format=duration", path);
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() ? -1.0 : value;
+}
+
+std::string ProbeVideoSize(const std::string& path) {
+  std::string text = RunProbe("stream=width,height", path);
+  text = text.substr(0, text.find('\n'));
+  const size_t comma = text.find(',');
+  return comma == std::string::npos ? text : text.substr(0, comma) + " x " + text.substr(comma + 1);
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace mediatest

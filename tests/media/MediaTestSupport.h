@@ -1,0 +1,40 @@
+#pragma once
+// Helpers of the media tests: the SDK for each test, voices and images
+// filled with known contents, and what ffprobe says about a file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "TqBase.h"
+
+namespace mediatest {
+
+class SdkTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(TqInitSdk(), TQ_OK); }
+  void TearDown() override { TqDeinitSdk(); }
+};
+
+// Writes TqBase.ini with `text` where the SDK looks for it (before
+// TqInitSdk).
+void WriteSdkIni(const std::string& text);
+
+// An owned voice of 16-bit samples counting up from `first`.
+TqVoice CountingVoice(uint32_t samplesPerChannel, int32_t channels, int16_t first = 0);
+// An owned 24-bit image of a colour gradient.
+TqImage GradientImage(int32_t width, int32_t height, int seed = 0);
+
+// ffprobe's answers: the stream kinds in order ("video", "audio") and the
+// container's duration in seconds (negative when it gives none).
+std::vector<std::string> ProbeStreamKinds(const std::string& path);
+double ProbeDuration(const std::string& path);
+// "width x height" of the first video stream.
+std::string ProbeVideoSize(const std::string& path);
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// Names of the entries of a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
+}  // namespace mediatest

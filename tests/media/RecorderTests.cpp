@@ -1,0 +1,350 @@
+// The recorder on the system's FFmpeg: time stamps by an injected clock,
+// the sound carry, the containers as ffprobe reads them, and failures that
+// leave no file behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "MediaTestSupport.h"
+#include "capture/recorder/MediaManager.h"
+#include "capture/recorder/Recorder.h"
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+using mediatest::FolderEntries;
+
+namespace {
+
+constexpr uint64_t kMs = 1000000;
+
+class RecorderTest : public mediatest::SdkTest {
+ protected:
+  void SetUp() override {
+    mediatest::SdkTest::SetUp();
+    ASSERT_EQ(TqCreateMediaMgr(0, &manager), TQ_OK);
+    folder = tqtest::TestDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(folder);
+  }
+  void TearDown() override {
+    if (manager) {
+      EXPECT_EQ(TqDestroyMediaMgr(manager), TQ_OK);
+    }
+    mediatest::SdkTest::TearDown();
+  }
+
+  TqRecorder Create(const std::string& name, const RecorderVideoParams* video, const RecorderAudioParams* audio,
+                    TqResult expected = TQ_OK) {
+    TqRecorder recorder = nullptr;
+    const std::string narrow = Path(name);
+    const std::wstring path(narrow.begin(), narrow.end());
+    EXPECT_EQ(TqCreateRecorder(manager, path.c_str(), video, audio, &recorder), expected) << name;
+    return recorder;
+  }
+  std::string Path(const std::string& name) const { return folder + "/" + name; }
+
+  // Writes `seconds` of frames at the video rate and of sound, interleaved
+  // as a camera and a microphone would deliver them.
+  void Record(TqRecorder recorder, const RecorderVideoParams& video, const RecorderAudioParams& audio, int seconds) {
+    const int frames = seconds * video.frameRate;
+    const uint32_t samplesPerFrame = static_cast<uint32_t>(audio.sampleRate / video.frameRate);
+    for (int i = 0; i < frames; ++i) {
+      now = static_cast<uint64_t>(i) * 1000 * kMs / video.frameRate + 7 * kMs;
+      TqImage image = mediatest::GradientImage(video.width, video.height, i);
+      EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_OK) << i;
+      TqDestroyImage(image);
+      TqVoice voice = mediatest::CountingVoice(samplesPerFrame, audio.channels, static_cast<int16_t>(i));
+      EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK) << i;
+      TqDestroyVoice(voice);
+    }
+  }
+
+  TqMediaMgr manager = nullptr;
+  std::string folder;
+  std::atomic<uint64_t> now{0};
+  tq::capture::ScopedRecorderClock clock{[this] { return now.load(); }};
+};
+
+const RecorderVideoParams kVideo{400000, 10, 64, 48, TQ_IMAGE_COLOR};
+const RecorderAudioParams kAudio{64000, 44100, 2, 16};
+
+TEST_F(RecorderTest, FramesAreStampedByElapsedTimeAndThinned) {
+  TqRecorder recorder = Create("stamps.avi", &kVideo, nullptr);
+  ASSERT_NE(recorder, nullptr);
+  struct Step {
+    uint64_t atMs;
+    TqResult result;
+    int64_t nextStamp;
+  };
+  // The first frame is stamped 0 however late it comes; then elapsed
+  // seconds x 10, rounded half up: 40 ms is too early, 60 ms is stamp 1,
+  // 260 ms is stamp 3 (stamp 2 is skipped), 280 ms rounds to 3 again.
+  const Step steps[] = {{5000, TQ_OK, 1}, {5040, TQ_E_FAILED, 1}, {5060, TQ_OK, 2},
+                        {5260, TQ_OK, 4}, {5280, TQ_E_FAILED, 4}, {5349, TQ_E_FAILED, 4},
+                        {5350, TQ_OK, 5}};
+  TqImage image = mediatest::GradientImage(64, 48);
+  for (const Step& step : steps) {
+    now = step.atMs * kMs;
+    EXPECT_EQ(TqWriteImageToRecorder(recorder, image), step.result) << step.atMs;
+    EXPECT_EQ(recorder->video.nextStamp, step.nextStamp) << step.atMs;
+  }
+  TqDestroyImage(image);
+  EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+}
+
+TEST_F(RecorderTest, ImagesAreCheckedBeforeTheyTakeAStamp) {
+  TqRecorder recorder = Create("images.mp4", &kVideo, nullptr);
+  ASSERT_NE(recorder, nullptr);
+  TqImage grey = nullptr, narrow = mediatest::GradientImage(64, 48), larger = mediatest::GradientImage(80, 60);
+  ASSERT_EQ(TqCreateImage(64, 48, TQ_IMAGE_GRAY, &grey), TQ_OK);
+  const ImageROI narrowRoi{0, 0, 63, 48}, exactRoi{10, 5, 74, 53};
+  ASSERT_EQ(TqSetImageROI(narrow, &narrowRoi), TQ_OK);
+  ASSERT_EQ(TqSetImageROI(larger, &exactRoi), TQ_OK);
+  EXPECT_EQ(TqWriteImageToRecorder(recorder, nullptr), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqWriteImageToRecorder(recorder, grey), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqWriteImageToRecorder(recorder, narrow), TQ_E_BAD_ARGUMENT);
+  EXPECT_FALSE(recorder->video.started);
+  // A larger image whose region has the configured size is recorded.
+  EXPECT_EQ(TqWriteImageToRecorder(recorder, larger), TQ_OK);
+  EXPECT_EQ(recorder->video.nextStamp, 1);
+  // No audio stream was asked for.
+  TqVoice voice = mediatest::CountingVoice(100, 2);
+  EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_E_FAILED);
+  TqDestroyVoice(voice);
+  for (TqImage image : {grey, narrow, larger}) TqDestroyImage(image);
+  EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+  EXPECT_EQ(mediatest::ProbeStreamKinds(Path("images.mp4")), std::vector<std::string>{"video"});
+}
+
+TEST_F(RecorderTest, SoundShortOfAnEncoderFrameIsCarriedToTheNextVoice) {
+  // An MPEG program stream's audio encoder takes frames of 1152 samples.
+  TqRecorder recorder = Create("carry.mpg", nullptr, &kAudio);
+  ASSERT_NE(recorder, nullptr);
+  ASSERT_EQ(recorder->audioFrameSamples, 1152);
+  struct Step {
+    uint32_t samples;
+    int32_t carried;
+    int64_t nextStamp;
+  };
+  const Step steps[] = {{1000, 1000, 0}, {1000, 848, 1152}, {3000, 392, 4608}, {760, 0, 5760}};
+  for (const Step& step : steps) {
+    TqVoice voice = mediatest::CountingVoice(step.samples, 2);
+    EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK);
+    TqDestroyVoice(voice);
+    EXPECT_EQ(recorder->carryCount, step.carried) << step.samples;
+    EXPECT_EQ(recorder->audio.nextStamp, step.nextStamp) << step.samples;
+  }
+  TqVoice mono = mediatest::CountingVoice(100, 1), eightBit = nullptr;
+  ASSERT_EQ(TqCreateVoice(100, 2, 8, &eightBit), TQ_OK);
+  EXPECT_EQ(TqWriteVoiceToRecorder(recorder, mono), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqWriteVoiceToRecorder(recorder, eightBit), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqWriteVoiceToRecorder(recorder, nullptr), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(recorder->carryCount, 0);
+  TqDestroyVoice(mono);
+  TqDestroyVoice(eightBit);
+  // No video stream was asked for.
+  TqImage image = mediatest::GradientImage(64, 48);
+  EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_E_FAILED);
+  TqDestroyImage(image);
+  EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+}
+
+TEST_F(RecorderTest, ContainersHoldBothStreamsForTheRecordedTime) {
+  for (const char* name : {"clip.avi", "clip.mp4", "clip.mkv", "clip.wmv", "clip.flv", "clip.unknownext"}) {
+    SCOPED_TRACE(name);
+    TqRecorder recorder = Create(name, &kVideo, &kAudio);
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_TRUE(recorder->hasVideo);
+    EXPECT_TRUE(recorder->hasAudio);
+    Record(recorder, kVideo, kAudio, 2);
+    EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+    std::vector<std::string> kinds = mediatest::ProbeStreamKinds(Path(name));
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"audio", "video"}));
+    EXPECT_NEAR(mediatest::ProbeDuration(Path(name)), 2.0, 0.3);
+  }
+  // Nothing but the finished files remains in the folder.
+  EXPECT_EQ(FolderEntries(folder).size(), 6u);
+}
+
+TEST_F(RecorderTest, ImagesAndSoundFromTwoThreadsAtOnce) {
+  TqRecorder recorder = Create("threads.mkv", &kVideo, &kAudio);
+  ASSERT_NE(recorder, nullptr);
+  std::thread images([&] {
+    for (int i = 0; i < 20; ++i) {
+      now = static_cast<uint64_t>(i) * 100 * kMs;
+      TqImage image = mediatest::GradientImage(64, 48, i);
+      EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_OK);
+      TqDestroyImage(image);
+    }
+  });
+  std::thread sound([&] {
+    for (int i = 0; i < 20; ++i) {
+      TqVoice voice = mediatest::CountingVoice(4410, 2, static_cast<int16_t>(i));
+      EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK);
+      TqDestroyVoice(voice);
+    }
+  });
+  images.join();
+  sound.join();
+  EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+  EXPECT_EQ(mediatest::ProbeStreamKinds(Path("threads.mkv")), (std::vector<std::string>{"video", "audio"}));
+  EXPECT_NEAR(mediatest::ProbeDuration(Path("threads.mkv")), 2.0, 0.3);
+}
+
+TEST_F(RecorderTest, OddFrameSizesRecord) {
+  for (const char* name : {"odd.mp4", "odd.mkv", "odd.avi"}) {
+    SCOPED_TRACE(name);
+    const RecorderVideoParams odd{400000, 15, 63, 47, TQ_IMAGE_COLOR};
+    TqRecorder recorder = Create(name, &odd, &kAudio);
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_TRUE(recorder->hasVideo);
+    Record(recorder, odd, kAudio, 1);
+    EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+    EXPECT_EQ(mediatest::ProbeStreamKinds(Path(name)), (std::vector<std::string>{"video", "audio"}));
+    EXPECT_EQ(mediatest::ProbeVideoSize(Path(name)), "62 x 46");
+  }
+}
+
+TEST_F(RecorderTest, OnlySoundForAContainerWithVideo) {
+  TqRecorder recorder = Create("sound.mp4", nullptr, &kAudio);
+  ASSERT_NE(recorder, nullptr);
+  TqImage image = mediatest::GradientImage(64, 48);
+  EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_E_FAILED);
+  TqDestroyImage(image);
+  TqVoice voice = mediatest::CountingVoice(44100, 2);
+  EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK);
+  TqDestroyVoice(voice);
+  EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+  EXPECT_EQ(mediatest::ProbeStreamKinds(Path("sound.mp4")), std::vector<std::string>{"audio"});
+}
+
+TEST_F(RecorderTest, FailedOpeningsLeaveNoFileAndKeepAnExistingOne) {
+  const std::string existing = Path("kept.mp4");
+  std::ofstream(existing) << "the user's own file";
+  const std::wstring keptPath(existing.begin(), existing.end());
+  const RecorderVideoParams noVideo{400000, 10, 64, 48, 2};  // grey: no video stream
+  const RecorderAudioParams noAudio{64000, 44100, 3, 16};
+  struct Case {
+    const char* what;
+    std::wstring path;
+    const RecorderVideoParams* video;
+    const RecorderAudioParams* audio;
+    TqResult expected;
+  };
+  const std::wstring missing = keptPath.substr(0, keptPath.rfind(L'/')) + L"/missing/clip.mp4";
+  const Case cases[] = {
+      {"no parameters", keptPath, nullptr, nullptr, TQ_E_BAD_ARGUMENT},
+      {"unusable parameters", keptPath, &noVideo, &noAudio, TQ_E_BAD_ARGUMENT},
+      {"missing folder", missing, &kVideo, &kAudio, TQ_E_IO},
+  };
+  for (const Case& c : cases) {
+    TqRecorder recorder = nullptr;
+    EXPECT_EQ(TqCreateRecorder(manager, c.path.c_str(), c.video, c.audio, &recorder), c.expected) << c.what;
+    EXPECT_EQ(recorder, nullptr);
+  }
+  TqRecorder recorder = nullptr;
+  EXPECT_EQ(TqCreateRecorder(manager, nullptr, &kVideo, &kAudio, &recorder), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqCreateRecorder(manager, keptPath.c_str(), &kVideo, &kAudio, nullptr), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"kept.mp4"});
+  const std::vector<uint8_t> kept = mediatest::ReadFileBytes(existing);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's own file");
+}
+
+// A full disk, made by a file size limit on this process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  sighandler_t previousHandler_;
+};
+
+TEST_F(RecorderTest, AFullDiskIsReportedAndLeavesNoFile) {
+  const std::string existing = Path("full.avi");
+  std::ofstream(existing) << "the user's own file";
+  const std::wstring path(existing.begin(), existing.end());
+  {
+    // No room even for the header.
+    FileSizeLimit limit(0);
+    TqRecorder recorder = nullptr;
+    EXPECT_EQ(TqCreateRecorder(manager, path.c_str(), &kVideo, &kAudio, &recorder), TQ_E_IO);
+  }
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"full.avi"});
+  {
+    // Room for the header and a little more; frames of noise at a high
+    // rate fill the muxer's buffer quickly.
+    FileSizeLimit limit(48 * 1024);
+    const RecorderVideoParams noisy{20000000, 10, 160, 120, TQ_IMAGE_COLOR};
+    TqRecorder recorder = nullptr;
+    ASSERT_EQ(TqCreateRecorder(manager, path.c_str(), &noisy, &kAudio, &recorder), TQ_OK);
+    TqResult failed = TQ_OK;
+    uint32_t seed = 1;
+    for (int i = 0; i < 100 && failed == TQ_OK; ++i) {
+      now = static_cast<uint64_t>(i) * 100 * kMs;
+      TqImage image = mediatest::GradientImage(160, 120);
+      unsigned char* bits = nullptr;
+      TqGetImageBits(image, &bits);
+      for (int k = 0; k < 160 * 120 * 3; ++k) bits[k] = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 24);
+      TqVoice voice = mediatest::CountingVoice(4410, 2, static_cast<int16_t>(i * 101));
+      failed = TqWriteImageToRecorder(recorder, image);
+      if (failed == TQ_OK) failed = TqWriteVoiceToRecorder(recorder, voice);
+      TqDestroyImage(image);
+      TqDestroyVoice(voice);
+    }
+    EXPECT_EQ(failed, TQ_E_IO);
+    EXPECT_EQ(TqDestroyRecorder(recorder), TQ_E_IO);
+  }
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"full.avi"});
+  const std::vector<uint8_t> kept = mediatest::ReadFileBytes(existing);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's own file");
+}
+
+TEST_F(RecorderTest, ARecorderKeepsTheLibrariesLoadedUntilItIsDestroyed) {
+  TqMediaMgr second = nullptr;
+  ASSERT_EQ(TqCreateMediaMgr(0, &second), TQ_OK);
+  EXPECT_EQ(second, manager);
+  EXPECT_EQ(TqCreateMediaMgr(1, &second), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqCreateMediaMgr(0, nullptr), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqDestroyMediaMgr(second), TQ_OK);
+  TqRecorder recorder = Create("kept-loaded.mkv", &kVideo, &kAudio);
+  ASSERT_NE(recorder, nullptr);
+  EXPECT_EQ(TqDestroyMediaMgr(manager), TQ_OK);
+  manager = nullptr;
+  EXPECT_EQ(tq::capture::TheMediaManager().count, 1);
+  Record(recorder, kVideo, kAudio, 1);
+  EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+  EXPECT_EQ(tq::capture::TheMediaManager().count, 0);
+  EXPECT_EQ(mediatest::ProbeStreamKinds(Path("kept-loaded.mkv")), (std::vector<std::string>{"video", "audio"}));
+}
+
+TEST(MediaManagerLibraries, AFolderWithoutTheLibrariesGives18) {
+  const std::string empty = tqtest::TestDir() + "/nolibs/";
+  fs::create_directories(empty);
+  mediatest::WriteSdkIni("[MediaMgr]\nLibPath=" + empty + "\n");
+  ASSERT_EQ(TqInitSdk(), TQ_OK);
+  TqMediaMgr manager = nullptr;
+  EXPECT_EQ(TqCreateMediaMgr(0, &manager), TQ_E_NO_LIBRARY);
+  EXPECT_EQ(manager, nullptr);
+  EXPECT_EQ(tq::capture::TheMediaManager().count, 0);
+  EXPECT_FALSE(tq::capture::TheMediaManager().libraries[0].IsOpen());
+  TqDeinitSdk();
+}
+
+}  // namespace
