@@ -156,6 +156,20 @@ void Pan(TqViewerRec& v, const ClientRect& c, float dx, float dy) {
   }
 }
 
+// The cursor of a drag in progress (or that a press would start).
+Qt::CursorShape CursorForMode(int32_t mode) {
+  switch (mode) {
+    case kMousePan: return Qt::ClosedHandCursor;
+    case kMouseDraw: return Qt::CrossCursor;
+    case kMove: return Qt::SizeAllCursor;
+    case kTopLeft: case kBottomRight: return Qt::SizeFDiagCursor;
+    case kTopRight: case kBottomLeft: return Qt::SizeBDiagCursor;
+    case kLeft: case kRight: return Qt::SizeHorCursor;
+    case kTop: case kBottom: return Qt::SizeVerCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
 Qt::DropAction SystemDragLoop(QWidget* source, QMimeData* data) {
   auto* drag = new QDrag(source);
   drag->setMimeData(data);
@@ -457,26 +471,8 @@ void OnViewerMouseLeave(TqViewerRec& viewer) {
 QCursor ViewerCursorAt(TqViewerRec& viewer, int32_t x, int32_t y) {
   std::lock_guard lock(viewer.overlayLock);
   if (viewer.input.dragFilesOn || !viewer.viewValid) return Qt::ArrowCursor;
-  switch (viewer.mouseMode) {
-    case kMousePan: return Qt::ClosedHandCursor;
-    case kMouseDraw: return Qt::CrossCursor;
-    case kMove: return Qt::SizeAllCursor;
-    case kTopLeft: case kBottomRight: return Qt::SizeFDiagCursor;
-    case kTopRight: case kBottomLeft: return Qt::SizeBDiagCursor;
-    case kLeft: case kRight: return Qt::SizeHorCursor;
-    case kTop: case kBottom: return Qt::SizeVerCursor;
-    default: break;
-  }
-  if (viewer.displayRoiSet && viewer.displayFrame) {
-    switch (RoiHit(RoiClientRect(viewer), x, y)) {
-      case kMove: return Qt::SizeAllCursor;
-      case kTopLeft: case kBottomRight: return Qt::SizeFDiagCursor;
-      case kTopRight: case kBottomLeft: return Qt::SizeBDiagCursor;
-      case kLeft: case kRight: return Qt::SizeHorCursor;
-      case kTop: case kBottom: return Qt::SizeVerCursor;
-      default: return Qt::ArrowCursor;
-    }
-  }
+  if (viewer.mouseMode != kMouseNone) return CursorForMode(viewer.mouseMode);
+  if (viewer.displayRoiSet && viewer.displayFrame) return CursorForMode(RoiHit(RoiClientRect(viewer), x, y));
   const ViewRect& r = viewer.viewRect;
   const bool onPicture = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
   if (viewer.status == TQ_VIEWER_STATUS_DRAW_ROI) return onPicture ? Qt::CrossCursor : Qt::ArrowCursor;
