@@ -1730,6 +1730,53 @@ TQAPI TqResult TqEnableViewerGetMultiFaceFeatureDetectEx(TqViewer viewer, TqView
  * overlays; 0 also when none runs. */
 TQAPI TqResult TqDisableViewerDetect(TqViewer viewer);
 
+/* Input. Window-thread exports (6 elsewhere) unless marked. */
+
+/* What a left-button drag does when no ROI is shown. */
+enum { TQ_VIEWER_STATUS_PAN = 0, TQ_VIEWER_STATUS_DRAW_ROI = 1 };
+
+/* Called at every expiry of the viewer's periodic timer. */
+typedef void (*ViewerTimerProc)(TqViewer viewer, void* user);
+/* Called when the left button goes down while drag-out is on: write up to
+ * 64 NUL-terminated paths into `paths` (64 x 512 characters, zeroed), their
+ * number into *count, and 1 into *deleteAfterDrop to have the files
+ * deleted once a target has moved them. */
+typedef void (*ViewerDragFilesProc)(TqViewer viewer, wchar_t (*paths)[512], int32_t* count,
+                                    int32_t* deleteAfterDrop, void* user);
+
+/* Sets the region of interest (null clears it); event 2. 3: a ratio outside
+ * 0 <= left < right <= 10000, 0 <= top < bottom <= 10000. */
+TQAPI TqResult TqSetViewerROIRatio(TqViewer viewer, const RoiRatio* ratio);
+/* 3: null output; 17: no ROI set. */
+TQAPI TqResult TqGetViewerROIRatio(TqViewer viewer, RoiRatio* ratio);
+/* TQ_VIEWER_STATUS_...; 3 for any other value. */
+TQAPI TqResult TqSetViewerStatus(TqViewer viewer, int32_t status);
+TQAPI TqResult TqGetViewerStatus(TqViewer viewer, int32_t* status);
+/* Zoom: one frame pixel per screen pixel; 1.2 times in or out (up to 20
+ * times the frame, down to the fitted picture); or a ratio 0 (fitted) to
+ * 10000 (20 times). Each sends event 1 with the zoom ratio; a zoom already
+ * at its limit does nothing. 3: ratio above 10000. */
+TQAPI TqResult TqSetViewerOriginal(TqViewer viewer);
+TQAPI TqResult TqSetViewerZoomIn(TqViewer viewer);
+TQAPI TqResult TqSetViewerZoomOut(TqViewer viewer);
+TQAPI TqResult TqSetViewerZoomRatio(TqViewer viewer, int32_t ratio);
+/* Full screen: the window becomes a frameless top-level window over its
+ * screen, and goes back into its parent; event 3 on each change. Any
+ * thread (carried to the window thread). */
+TQAPI TqResult TqEnableViewerFullScreen(TqViewer viewer);
+TQAPI TqResult TqDisableViewerFullScreen(TqViewer viewer);
+/* 3: null output. */
+TQAPI TqResult TqIsViewerFullScreen(TqViewer viewer, int32_t* fullScreen);
+/* Periodic callback every intervalMs. 3: interval not positive or null
+ * callback; 14: already on. */
+TQAPI TqResult TqEnableViewerTimer(TqViewer viewer, int32_t intervalMs, ViewerTimerProc proc, void* user);
+TQAPI TqResult TqDisableViewerTimer(TqViewer viewer);
+/* Drag-out of files: while on, pressing the left button asks the callback
+ * for files and drags them out (ROI editing and panning are off). 3: null
+ * callback; 14: already on. */
+TQAPI TqResult TqEnableViewerDragFiles(TqViewer viewer, ViewerDragFilesProc proc, void* user);
+TQAPI TqResult TqDisableViewerDragFiles(TqViewer viewer);
+
 /* @@SECTION viewerinput */
 
 /* ------------------------------------------------------------------------ */

@@ -9,6 +9,7 @@
 #include "Image/ops/PixelOps.h"
 #include "display/viewer/ViewerAccess.h"
 #include "display/viewer/ViewerFrames.h"
+#include "display/viewer/ViewerInput.h"
 #include "display/viewer/ViewerMessages.h"
 #include "display/viewer/ViewerWidget.h"
 #include "display/viewer/ViewerWorkers.h"
@@ -400,6 +401,7 @@ void DisableViewerDetect(TqViewerRec& viewer) {
 
 void StopViewerWorkers(TqViewerRec& viewer) {
   DisableViewerDetect(viewer);
+  DisableViewerTimer(viewer);
   DisableViewerMoveTrack(viewer);
   // Serving as another viewer's second viewer: that worker lets go of it.
   std::shared_ptr<TqViewerRec> master;

@@ -27,6 +27,7 @@
 #include "display/AutoResetEvent.h"
 #include "display/OwnedImages.h"
 #include "display/viewer/ViewerWatermark.h"
+#include "display/viewer/ViewerInputState.h"
 #include "display/viewer/ViewerWorkerState.h"
 
 namespace tq::display {
@@ -115,6 +116,8 @@ struct TqViewerRec {
   // The detection and move-track workers (see ViewerWorkerState.h).
   tq::display::ViewerDetection detection;
   tq::display::ViewerMoveTrack moveTrack;
+  // Window thread: timer, drag-out, full-screen placement.
+  tq::display::ViewerInputState input;
 
   // Set while a repaint message is on its way to the window, so that frames
   // written meanwhile fold into it instead of queueing one message each.

@@ -4,8 +4,15 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimerEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QWheelEvent>
 
 #include "display/PictureDrawing.h"
+#include "display/viewer/ViewerFrames.h"
+#include "display/viewer/ViewerInput.h"
 #include "display/viewer/ViewerLayout.h"
 #include "display/viewer/ViewerMessages.h"
 #include "display/viewer/ViewerPainter.h"
@@ -35,6 +42,7 @@ ViewerWidget::ViewerWidget(QWidget* parent, std::weak_ptr<TqViewerRec> record)
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
+  setMouseTracking(true);
 }
 
 ViewerWidget::~ViewerWidget() {
@@ -113,12 +121,89 @@ void ViewerWidget::OnTimer(TqViewerRec& viewer, int id) {
       RedrawViewer(viewer, true);
       break;
     }
+    case kTimerUser:
+      OnViewerUserTimer(viewer);
+      break;
     case kTimerMoveTrack:
       OnViewerMoveTrackTimer(viewer);
       break;
     default:
       break;
   }
+}
+
+void ViewerWidget::RefreshCursor() {
+  auto viewer = Record();
+  if (!viewer) return;
+  const QPoint at = mapFromGlobal(QCursor::pos());
+  setCursor(ViewerCursorAt(*viewer, at.x(), at.y()));
+}
+
+void ViewerWidget::mousePressEvent(QMouseEvent* event) {
+  HandlerScope scope(handlerDepth_);
+  auto viewer = Record();
+  if (!viewer) return;
+  const QPoint at = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    setFocus();
+    OnViewerLeftDown(*viewer, at.x(), at.y());
+  } else if (event->button() == Qt::RightButton) {
+    OnViewerRightDown(*viewer);
+  }
+}
+
+void ViewerWidget::mouseMoveEvent(QMouseEvent* event) {
+  HandlerScope scope(handlerDepth_);
+  auto viewer = Record();
+  if (!viewer) return;
+  const QPoint at = event->position().toPoint();
+  OnViewerMouseMove(*viewer, at.x(), at.y());
+  setCursor(ViewerCursorAt(*viewer, at.x(), at.y()));
+}
+
+void ViewerWidget::mouseReleaseEvent(QMouseEvent* event) {
+  HandlerScope scope(handlerDepth_);
+  auto viewer = Record();
+  if (viewer && event->button() == Qt::LeftButton) OnViewerLeftUp(*viewer);
+}
+
+void ViewerWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  HandlerScope scope(handlerDepth_);
+  auto viewer = Record();
+  if (viewer && event->button() == Qt::LeftButton) OnViewerDoubleClick(*viewer);
+}
+
+void ViewerWidget::wheelEvent(QWheelEvent* event) {
+  HandlerScope scope(handlerDepth_);
+  auto viewer = Record();
+  if (!viewer) return;
+  const QPoint at = event->position().toPoint();
+  OnViewerWheel(*viewer, at.x(), at.y(), event->angleDelta().y());
+}
+
+void ViewerWidget::leaveEvent(QEvent*) {
+  if (auto viewer = Record()) OnViewerMouseLeave(*viewer);
+}
+
+void ViewerWidget::focusOutEvent(QFocusEvent*) {
+  // Losing the focus abandons a drag.
+  if (auto viewer = Record()) {
+    std::lock_guard lock(viewer->overlayLock);
+    if (viewer->mouseMode != kMouseNone) {
+      ResetViewerRoiEdit(*viewer);
+      RedrawViewer(*viewer, false);
+    }
+  }
+}
+
+void ViewerWidget::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void ViewerWidget::dropEvent(QDropEvent* event) {
+  HandlerScope scope(handlerDepth_);
+  if (auto viewer = Record()) OnViewerDrop(*viewer, *event->mimeData());
+  event->acceptProposedAction();
 }
 
 }  // namespace tq::display

@@ -22,9 +22,9 @@ class ViewerWidget : public SdkWindow {
   void StartTimer(int id, int intervalMs);
   void StopTimer(int id);
 
-  // Chooses the cursor again for the current geometry (pointer input adds
-  // the rules; until then the arrow stays).
-  void RefreshCursor() {}
+  // Chooses the cursor again for the pointer's place and the current
+  // geometry. Window thread.
+  void RefreshCursor();
 
   // Lets go of the record and deletes the window, at once or, when called
   // from inside one of the window's own handlers, once that handler returns.
@@ -35,6 +35,15 @@ class ViewerWidget : public SdkWindow {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   std::shared_ptr<TqViewerRec> Record() const { return record_.lock(); }
