@@ -1,8 +1,4 @@
-// The program's calls forwarded to TqBase. Families of the SDK that are not
-// part of this build yet (the viewer's region of interest, region editor,
-// zoom, full screen and timer) answer
-// TQ_E_NOT_SUPPORTED and leave their handle null, which the windows treat as
-// an absent device or manager.
+// The program's calls forwarded to TqBase.
 #include "app/sdk/Sdk.h"
 
 #include <algorithm>
@@ -15,8 +11,6 @@
 
 namespace scanner {
 namespace {
-
-constexpr TqResult kAbsent = TQ_E_NOT_SUPPORTED;
 
 class TqBaseSdk final : public Sdk {
  public:
@@ -48,8 +42,12 @@ class TqBaseSdk final : public Sdk {
   TqResult GetViewerDirection(Handle viewer, int32_t* direction) override {
     return TqGetViewerDirection(AsViewer(viewer), direction);
   }
-  TqResult SetViewerROIRatio(Handle viewer, const RoiRatio*) override { return Pending(viewer); }
-  TqResult GetViewerROIRatio(Handle viewer, RoiRatio*) override { return Pending(viewer); }
+  TqResult SetViewerROIRatio(Handle viewer, const RoiRatio* ratio) override {
+    return TqSetViewerROIRatio(static_cast<TqViewer>(viewer), ratio);
+  }
+  TqResult GetViewerROIRatio(Handle viewer, RoiRatio* ratio) override {
+    return TqGetViewerROIRatio(static_cast<TqViewer>(viewer), ratio);
+  }
   TqResult WriteImageToViewer(Handle viewer, TqImage image) override {
     return TqWriteImageToViewer(AsViewer(viewer), image);
   }
@@ -168,24 +166,26 @@ class TqBaseSdk final : public Sdk {
   }
   // The region editor, zoom, full screen and the timer are the part of the
   // viewer's input family not in this build yet.
-  TqResult SetViewerStatus(Handle viewer, int32_t) override { return Pending(viewer); }
-  TqResult SetViewerZoomIn(Handle viewer) override { return Pending(viewer); }
-  TqResult SetViewerZoomOut(Handle viewer) override { return Pending(viewer); }
+  TqResult SetViewerStatus(Handle viewer, int32_t status) override { return TqSetViewerStatus(static_cast<TqViewer>(viewer), status); }
+  TqResult SetViewerZoomIn(Handle viewer) override { return TqSetViewerZoomIn(static_cast<TqViewer>(viewer)); }
+  TqResult SetViewerZoomOut(Handle viewer) override { return TqSetViewerZoomOut(static_cast<TqViewer>(viewer)); }
   TqResult RotateViewerLeft(Handle viewer) override { return TqRotateViewerLeft(AsViewer(viewer)); }
   TqResult RotateViewerRight(Handle viewer) override { return TqRotateViewerRight(AsViewer(viewer)); }
   TqResult RotateViewerMirror(Handle viewer) override { return TqRotateViewerMirror(AsViewer(viewer)); }
   TqResult GetImageOfViewer(Handle viewer) override {
     return TqGetImageOfViewer(AsViewer(viewer), nullptr, nullptr, nullptr);
   }
-  TqResult EnableViewerFullScreen(Handle viewer) override { return Pending(viewer); }
-  TqResult DisableViewerFullScreen(Handle viewer) override { return Pending(viewer); }
+  TqResult EnableViewerFullScreen(Handle viewer) override { return TqEnableViewerFullScreen(static_cast<TqViewer>(viewer)); }
+  TqResult DisableViewerFullScreen(Handle viewer) override { return TqDisableViewerFullScreen(static_cast<TqViewer>(viewer)); }
   TqResult CreateImageFromViewerEx(Handle viewer, int32_t flags, std::vector<TqImage>* images) override;
   TqResult EnableViewerMoveTrack(Handle viewer, SdkEvents* events) override {
     return TqEnableViewerMoveTrack(AsViewer(viewer), OnMoveTrack, events);
   }
   TqResult DisableViewerMoveTrack(Handle viewer) override { return TqDisableViewerMoveTrack(AsViewer(viewer)); }
-  TqResult EnableViewerTimer(Handle viewer, int32_t, SdkEvents*) override { return Pending(viewer); }
-  TqResult DisableViewerTimer(Handle viewer) override { return Pending(viewer); }
+  TqResult EnableViewerTimer(Handle viewer, int32_t milliseconds, SdkEvents* events) override {
+    return TqEnableViewerTimer(static_cast<TqViewer>(viewer), milliseconds, OnViewerTimer, events);
+  }
+  TqResult DisableViewerTimer(Handle viewer) override { return TqDisableViewerTimer(static_cast<TqViewer>(viewer)); }
   TqResult SetImageDpi(TqImage image, int32_t xDpi, int32_t yDpi) override {
     const TqResult result = TqSetImageXDPI(image, xDpi);
     return result != TQ_OK ? result : TqSetImageYDPI(image, yDpi);
@@ -259,6 +259,7 @@ class TqBaseSdk final : public Sdk {
   static void OnViewerEvent(TqViewer viewer, int32_t event, intptr_t, void* user) {
     static_cast<SdkEvents*>(user)->ViewerStatus(viewer, event);
   }
+  static void OnViewerTimer(TqViewer viewer, void* user) { static_cast<SdkEvents*>(user)->ViewerTimer(viewer); }
   static void OnMoveTrack(TqViewer viewer, void* user) { static_cast<SdkEvents*>(user)->ViewerMoveTrack(viewer); }
   static void OnIdReaderPresence(void* manager, int32_t index, int32_t event, void* user) {
     static_cast<SdkEvents*>(user)->IdReaderChanged(manager, index, event);
@@ -269,15 +270,6 @@ class TqBaseSdk final : public Sdk {
   static void OnThumbnailEvent(TqThumbnail strip, uint32_t event, uint32_t param, void* user) {
     static_cast<SdkEvents*>(user)->ThumbnailEvent(strip, static_cast<int32_t>(event), static_cast<int32_t>(param));
   }
-
-  // A create of a family this build lacks: nothing made.
-  static TqResult Absent(Handle* out) {
-    if (out) *out = nullptr;
-    return kAbsent;
-  }
-  // Calls on a handle of such a family can only see null, as the SDK would
-  // answer them.
-  static TqResult Pending(Handle handle) { return handle ? kAbsent : TQ_E_NULL_HANDLE; }
 };
 
 // A watermark record filled from a change. The record is large (its text
