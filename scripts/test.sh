@@ -12,7 +12,10 @@ launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccach
 for preset in ${TQ_TEST_PRESETS:-release asan tsan}; do
   echo "=== $preset build ==="
   cmake --preset "$preset" "${launcher[@]}" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  # g++ 12 now and then dies in a precompiled-header compile (an internal
+  # compiler error that does not come back); a second pass redoes only what
+  # failed, so a real compile error still stops the run.
+  cmake --build --preset "$preset" -j "$jobs" || cmake --build --preset "$preset" -j "$jobs"
   echo "=== $preset tests ==="
   ctest --preset "$preset" -j "$jobs"
 done

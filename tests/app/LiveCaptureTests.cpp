@@ -23,6 +23,13 @@ namespace fs = std::filesystem;
 int Grey(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)); }
 
 TEST(LiveCapture, VirtualCameraPageIsSavedDeskewedUnderTheNextCounterName) {
+#if defined(__SANITIZE_THREAD__)
+  // Painting the live picture this large makes Qt's raster engine split its
+  // blends over worker threads of its own; the distribution's Qt is not
+  // instrumented, so ThreadSanitizer cannot see them hand over. The
+  // viewer's own threads are tested elsewhere.
+  GTEST_SKIP() << "widget painting by Qt's worker threads is invisible to ThreadSanitizer";
+#endif
   setenv("TQ_VIRTUAL_DEVICES", "1", 1);
   WriteSettingsFile("[Camera]\nType=1\n");
   scanner::Sdk& sdk = scanner::RealSdk();

@@ -310,6 +310,13 @@ TEST_F(ViewerWorkerTest, DisableWhileTheWorkerWaitsToPostDoesNotHang) {
 }
 
 TEST_F(ViewerWorkerTest, PairedFaceDetectionShowsTheSecondBoxAndSurvivesTheSecondViewerGoing) {
+#if defined(__SANITIZE_THREAD__)
+  // Painting the live picture this large makes Qt's raster engine split its
+  // blends over worker threads of its own; the distribution's Qt is not
+  // instrumented, so ThreadSanitizer cannot see them hand over. The
+  // viewer's own threads are tested elsewhere.
+  GTEST_SKIP() << "widget painting by Qt's worker threads is invisible to ThreadSanitizer";
+#endif
   TqViewer second = nullptr;
   ASSERT_EQ(TqCreateViewer(window_, nullptr, nullptr, &second), TQ_OK);
   const TqRect rect{0, 0, 300, 300};
