@@ -4,8 +4,8 @@
 #include <atomic>
 #include <vector>
 
+#include "core/codec/Base64.h"
 #include "core/objects/StreamRecord.h"
-#include "identity/readers/ch9326/Ch9326Frames.h"
 #include "platform/Text.h"
 
 namespace tq {
@@ -24,7 +24,7 @@ std::string PictureBase64(TqStreamRec* picture) {
   SeekStream(picture, 0);
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   bytes.resize(ReadStream(picture, bytes.data(), bytes.size()));
-  return Base64Text(bytes);
+  return EncodeBase64(bytes);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ bool SamReplyOk(std::span<const uint8_t, kBridgeChunkBytes> reply, uint32_t leng
   return length != 0 && reply[9] == expectedStatus;
 }
 
-std::string SamIdText(std::span<const uint8_t, kBridgeChunkBytes> reply) { return Base64Text(reply.subspan(11, 16)); }
+std::string SamIdText(std::span<const uint8_t, kBridgeChunkBytes> reply) { return EncodeBase64(reply.subspan(11, 16)); }
 
 bool ReadReplyGatherer::Append(std::span<const uint8_t> chunk) {
   const size_t take = std::min(chunk.size(), kCapacity - size_);
@@ -52,7 +52,5 @@ bool ReadReplyGatherer::Blocks(CardBlocks* blocks) const {
   }
   return true;
 }
-
-std::string Base64Text(std::span<const uint8_t> data) { return EncodeBase64(data); }
 
 }  // namespace tq

@@ -57,7 +57,4 @@ class ReadReplyGatherer {
   size_t size_ = 0;
 };
 
-// Standard Base64 (RFC 4648 alphabet, '=' padding, no line breaks).
-std::string Base64Text(std::span<const uint8_t> data);
-
 }  // namespace tq
