@@ -76,6 +76,11 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   void CameraFrame(Handle camera, TqImage image) override;
   void ViewerStatus(Handle viewer, int32_t status) override;
 
+  // @@AREA thumbnail commands
+  // @@AREA recording
+  // @@AREA id card and fingerprint
+  // @@AREA composition and barcode
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -131,6 +136,11 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   int32_t docCameras_ = 0;
   int32_t customerCameras_ = 0;
   int32_t sceneCameras_ = 0;
+
+  // @@AREA thumbnail commands
+  // @@AREA recording
+  // @@AREA id card and fingerprint
+  // @@AREA composition and barcode
 };
 
 }  // namespace scanner

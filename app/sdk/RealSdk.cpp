@@ -235,6 +235,11 @@ class TqBaseSdk final : public Sdk {
   TqResult DestroyAlphaImage(TqAlphaImage image) override { return TqDestroyAlphaImage(image); }
   TqResult DestroyBuffer(TqBuffer buffer) override { return TqDestroyBuffer(buffer); }
 
+
+  // @@AREA thumbnail commands
+  // @@AREA recording
+  // @@AREA id card and fingerprint
+  // @@AREA composition and barcode
  private:
   static TqViewer AsViewer(Handle h) { return static_cast<TqViewer>(h); }
   static TqThumbnail AsStrip(Handle h) { return static_cast<TqThumbnail>(h); }

@@ -59,6 +59,10 @@ class SdkEvents {
   // and its capture timer.
   virtual void ViewerMoveTrack(Handle /*viewer*/) {}
   virtual void ViewerTimer(Handle /*viewer*/) {}
+  // @@AREA thumbnail commands
+  // @@AREA recording
+  // @@AREA id card and fingerprint
+  // @@AREA composition and barcode
 };
 
 // Most images one capture from the viewer hands back.
@@ -179,6 +183,11 @@ class Sdk {
   virtual TqResult DestroyImage(TqImage image) = 0;
   virtual TqResult DestroyAlphaImage(TqAlphaImage image) = 0;
   virtual TqResult DestroyBuffer(TqBuffer buffer) = 0;
+
+  // @@AREA thumbnail commands
+  // @@AREA recording
+  // @@AREA id card and fingerprint
+  // @@AREA composition and barcode
 };
 
 // The SDK itself. One object for the process.

@@ -304,6 +304,11 @@ struct RecordingSdk : scanner::Sdk {
   bool stripVisible = false;
   int32_t cameraIndex = 0;
 
+  // @@AREA thumbnail commands
+  // @@AREA recording
+  // @@AREA id card and fingerprint
+  // @@AREA composition and barcode
+
  private:
   TqResult Record(const std::string& name);
   TqResult Make(const std::string& name, bool exists, Handle* out);
