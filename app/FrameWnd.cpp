@@ -43,6 +43,8 @@ FrameWnd::FrameWnd(Sdk& sdk)
   clicks_["close_thumbnail"] = [this] { SetStripColumnShown(false); };
   clicks_["open_thumbnail"] = [this] { SetStripColumnShown(true); };
   clicks_["open_save_path"] = [this] { OpenSaveFolder(); };
+  clicks_["read_idcard"] = [this] { ShowIdReaderDialog(); };
+  clicks_["read_fingerprint"] = [this] { ShowFpCollectorDialog(); };
   OnCreate();
 }
 

@@ -78,6 +78,30 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
 
   // @@AREA thumbnail commands
   // @@AREA recording
+  // ID card and fingerprint services of the two device windows. The
+  // reader and the collector are those the window opened as they arrived
+  // (at most one of each); null handles go on to the SDK, which refuses them.
+  bool HasIdReader() const { return idReader_ != nullptr; }
+  TqResult StartReadIdCard();
+  TqResult StopReadIdCard();
+  bool HasFpCollector() const { return fpCollector_ != nullptr; }
+  // True when the SDK started or stopped the loop.
+  bool StartFpTemplateDetect();
+  bool StartFpFeatureDetect();
+  bool StopFpDetect();
+  Handle GetFpMgr() const { return fpMgr_; }
+  // The last template and its finger image, still owned by this window.
+  TqImage GetFpImage() const { return fpImage_; }
+  TqBuffer GetFpTemplate() const { return fpTemplate_; }
+  // The device windows while they are open (modal), else null.
+  class IdReaderDialog* OpenIdReaderDialog() const { return idReaderDialog_; }
+  class FpCollectorDialog* OpenFpCollectorDialog() const { return fpCollectorDialog_; }
+
+  void IdReaderChanged(Handle manager, int32_t index, int32_t event) override;
+  void IdCardRead(Handle reader, IdInfo info) override;
+  void FpCollectorChanged(Handle manager, int32_t index, int32_t event) override;
+  void FpTemplate(Handle collector, int32_t state, TqImage image, TqBuffer buffer) override;
+  void FpFeature(Handle collector, int32_t state, TqImage image, TqBuffer buffer) override;
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode
 
@@ -139,6 +163,10 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
 
   // @@AREA thumbnail commands
   // @@AREA recording
+  void ShowIdReaderDialog();
+  void ShowFpCollectorDialog();
+  IdReaderDialog* idReaderDialog_ = nullptr;
+  FpCollectorDialog* fpCollectorDialog_ = nullptr;
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode
 };

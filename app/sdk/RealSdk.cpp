@@ -238,6 +238,79 @@ class TqBaseSdk final : public Sdk {
 
   // @@AREA thumbnail commands
   // @@AREA recording
+  TqResult CreateIdReader(Handle manager, int32_t index, Handle* reader) override {
+    return Created(TqCreateIdReader(static_cast<TqIdReaderMgr>(manager), index, reinterpret_cast<TqIdReader*>(reader)),
+                   reader);
+  }
+  TqResult GetIdReaderIndex(Handle reader, int32_t* index) override {
+    return TqGetIdReaderIndex(static_cast<TqIdReader>(reader), index);
+  }
+  TqResult StartReadIdCard(Handle reader, SdkEvents* events) override {
+    return TqStartReadIdCard(static_cast<TqIdReader>(reader), OnIdCardRead, events);
+  }
+  TqResult StopReadIdCard(Handle reader) override { return TqStopReadIdCard(static_cast<TqIdReader>(reader)); }
+  TqResult GetIdInfoType(IdInfo info, int32_t* type) override { return TqGetIdInfoType(info, type); }
+  TqResult GetIdInfoText(IdInfo info, int32_t field, std::wstring* text) override {
+    const wchar_t* inside = nullptr;
+    const TqResult result = TqGetIdInfoText(info, field, &inside);
+    text->assign(result == TQ_OK && inside ? inside : L"");
+    return result;
+  }
+  TqResult GetIdInfoFaceImage(IdInfo info, TqImage* image) override { return TqGetIdInfoFaceImage(info, image); }
+
+  TqResult CreateFpCollector(Handle manager, int32_t index, Handle* collector) override {
+    return Created(TqCreateFpCollector(static_cast<TqFpCollectorMgr>(manager), index,
+                                       reinterpret_cast<TqFpCollector*>(collector)),
+                   collector);
+  }
+  TqResult GetFpCollectorIndex(Handle collector, int32_t* index) override {
+    return TqGetFpCollectorIndex(static_cast<TqFpCollector>(collector), index);
+  }
+  TqResult EnableFpTemplateDetect(Handle collector, Handle matcher, SdkEvents* events) override {
+    return TqEnableFpCollectorGetFpTemplateDetect(static_cast<TqFpCollector>(collector), static_cast<TqFpMgr>(matcher),
+                                                  OnFpTemplate, events);
+  }
+  TqResult EnableFpFeatureDetect(Handle collector, Handle matcher, SdkEvents* events) override {
+    return TqEnableFpCollectorGetFpFeatureDetect(static_cast<TqFpCollector>(collector), static_cast<TqFpMgr>(matcher),
+                                                 OnFpFeature, events);
+  }
+  TqResult DisableFpCollectorDetect(Handle collector) override {
+    return TqDisableFpCollectorDetect(static_cast<TqFpCollector>(collector));
+  }
+  TqResult CompareFpFeature(Handle matcher, TqBuffer first, TqBuffer second, double threshold,
+                            int32_t* match) override {
+    return TqCompareFpFeature(static_cast<TqFpMgr>(matcher), first, second, threshold, match);
+  }
+  TqResult CloneImage(TqImage source, TqImage* copy) override { return TqCloneImage(source, copy); }
+  TqResult CloneBuffer(TqBuffer source, TqBuffer* copy) override { return TqCloneBuffer(source, copy); }
+
+  TqResult CreateShow(QWidget* parent, Handle* show) override {
+    return Created(TqCreateShow(Window(parent), reinterpret_cast<TqShow*>(show)), show);
+  }
+  TqResult DestroyShow(Handle show) override { return TqDestroyShow(static_cast<TqShow>(show)); }
+  TqResult SetShowPosition(Handle show, const QRect& rect) override {
+    const TqRect place = Edges(rect);
+    return TqSetShowPosition(static_cast<TqShow>(show), &place);
+  }
+  TqResult SetShowBkColor(Handle show, uint32_t colour) override {
+    return TqSetShowBkColor(static_cast<TqShow>(show), colour);
+  }
+  TqResult SetShowVisible(Handle show, bool visible) override {
+    return TqSetShowVisible(static_cast<TqShow>(show), visible ? 1 : 0);
+  }
+  TqResult WriteImageToShow(Handle show, TqImage image) override {
+    return TqWriteImageToShow(static_cast<TqShow>(show), image);
+  }
+  TqResult ClearShowImage(Handle show) override { return TqClearShowImage(static_cast<TqShow>(show)); }
+  static void OnIdCardRead(TqIdReader reader, IdInfo info, void* user) {
+    static_cast<SdkEvents*>(user)->IdCardRead(reader, info);
+  }
+  static void OnFpTemplate(TqFpCollector collector, int32_t state, TqImage image, TqBuffer buffer, void* user) {
+    static_cast<SdkEvents*>(user)->FpTemplate(collector, state, image, buffer);
+  }
+  static void OnFpFeature(TqFpCollector collector, int32_t state, TqImage image, TqBuffer buffer, void* user) {
+    static_cast<SdkEvents*>(user)->FpFeature(collector, state, image, buffer);
+  }
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode
  private:

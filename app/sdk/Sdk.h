@@ -61,6 +61,13 @@ class SdkEvents {
   virtual void ViewerTimer(Handle /*viewer*/) {}
   // @@AREA thumbnail commands
   // @@AREA recording
+  // A card read by the open ID reader (the record lives only during the
+  // call), and the results of the collector's template and feature loops
+  // (image and buffer live only during the call; both null unless state is
+  // TQ_FP_NEW_FINGER, the buffer also null when no feature could be made).
+  virtual void IdCardRead(Handle /*reader*/, IdInfo /*info*/) {}
+  virtual void FpTemplate(Handle /*collector*/, int32_t /*state*/, TqImage /*image*/, TqBuffer /*buffer*/) {}
+  virtual void FpFeature(Handle /*collector*/, int32_t /*state*/, TqImage /*image*/, TqBuffer /*buffer*/) {}
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode
 };
@@ -186,6 +193,42 @@ class Sdk {
 
   // @@AREA thumbnail commands
   // @@AREA recording
+  // ID readers: one reader per device index; reading reports each card
+  // through SdkEvents::IdCardRead on this thread.
+  virtual TqResult CreateIdReader(Handle manager, int32_t index, Handle* reader) = 0;
+  virtual TqResult GetIdReaderIndex(Handle reader, int32_t* index) = 0;
+  virtual TqResult StartReadIdCard(Handle reader, SdkEvents* events) = 0;
+  virtual TqResult StopReadIdCard(Handle reader) = 0;
+  // The record's kind, a text field (empty when the record has none) and
+  // the face photo (inside the record; null when the card gave none).
+  virtual TqResult GetIdInfoType(IdInfo info, int32_t* type) = 0;
+  virtual TqResult GetIdInfoText(IdInfo info, int32_t field, std::wstring* text) = 0;
+  virtual TqResult GetIdInfoFaceImage(IdInfo info, TqImage* image) = 0;
+
+  // Fingerprint collectors: the template and feature loops report through
+  // SdkEvents::FpTemplate and SdkEvents::FpFeature on this thread.
+  virtual TqResult CreateFpCollector(Handle manager, int32_t index, Handle* collector) = 0;
+  virtual TqResult GetFpCollectorIndex(Handle collector, int32_t* index) = 0;
+  virtual TqResult EnableFpTemplateDetect(Handle collector, Handle matcher, SdkEvents* events) = 0;
+  virtual TqResult EnableFpFeatureDetect(Handle collector, Handle matcher, SdkEvents* events) = 0;
+  virtual TqResult DisableFpCollectorDetect(Handle collector) = 0;
+  // *match 1 when the two come from one finger at the threshold (0..1).
+  virtual TqResult CompareFpFeature(Handle matcher, TqBuffer first, TqBuffer second, double threshold,
+                                    int32_t* match) = 0;
+  // Copies the caller owns.
+  virtual TqResult CloneImage(TqImage source, TqImage* copy) = 0;
+  virtual TqResult CloneBuffer(TqBuffer source, TqBuffer* copy) = 0;
+
+  // Show windows: a child picture pane of `parent` that the caller destroys.
+  virtual TqResult CreateShow(QWidget* parent, Handle* show) = 0;
+  virtual TqResult DestroyShow(Handle show) = 0;
+  virtual TqResult SetShowPosition(Handle show, const QRect& rect) = 0;
+  virtual TqResult SetShowBkColor(Handle show, uint32_t colour) = 0;
+  virtual TqResult SetShowVisible(Handle show, bool visible) = 0;
+  // Shows a copy of the image; the show keeps its picture when given none.
+  virtual TqResult WriteImageToShow(Handle show, TqImage image) = 0;
+  virtual TqResult ClearShowImage(Handle show) = 0;
+
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode
 };

@@ -306,6 +306,114 @@ struct RecordingSdk : scanner::Sdk {
 
   // @@AREA thumbnail commands
   // @@AREA recording
+  // ID readers, collectors, the matcher and picture panes. Cards are
+  // records of `cards` (the IdInfo handle is the card's address).
+  struct Card {
+    int32_t type = TQ_IDI_TYPE_IDCARD;
+    std::vector<std::wstring> texts = std::vector<std::wstring>(77);  // by field id
+    TqImage face = nullptr;
+  };
+  static IdInfo AsIdInfo(Card& card) { return reinterpret_cast<IdInfo>(&card); }
+  int32_t idReaderIndex = 0;       // what GetIdReaderIndex answers
+  int32_t fpCollectorIndex = 0;    // what GetFpCollectorIndex answers
+  TqResult createDeviceResult = TQ_OK;  // CreateIdReader / CreateFpCollector
+  TqResult detectResult = TQ_OK;        // EnableFp*Detect
+  TqResult stopDetectResult = TQ_OK;    // DisableFpCollectorDetect
+  TqResult compareResult = TQ_OK;
+  TqResult cloneResult = TQ_OK;
+  int32_t compareMatch = 0;
+  std::vector<std::pair<TqBuffer, TqBuffer>> compared;  // (kept template, feature)
+  std::vector<std::pair<Handle, TqImage>> shown;        // WriteImageToShow
+  std::vector<Handle> showsMade;
+  std::vector<QRect> showPlaces;
+  scanner::SdkEvents* deviceEvents = nullptr;  // of the last loop started
+
+  // A handle made from another (a device of a manager, a copy): none
+  // without the source, or when `fail` says so.
+  TqResult MakeFrom(const std::string& name, const void* source, TqResult fail, Handle* out) {
+    const TqResult result = Use(name, source);
+    if (result != TQ_OK || fail != TQ_OK) return result != TQ_OK ? result : fail;
+    *out = NewHandle();
+    return TQ_OK;
+  }
+  TqResult CreateIdReader(Handle h, int32_t, Handle* out) override {
+    return MakeFrom("CreateIdReader", h, createDeviceResult, out);
+  }
+  TqResult GetIdReaderIndex(Handle h, int32_t* index) override {
+    *index = idReaderIndex;
+    return Use("GetIdReaderIndex", h);
+  }
+  TqResult StartReadIdCard(Handle h, scanner::SdkEvents* events) override {
+    deviceEvents = events;
+    return Use("StartReadIdCard", h);
+  }
+  TqResult StopReadIdCard(Handle h) override { return Use("StopReadIdCard", h); }
+  TqResult GetIdInfoType(IdInfo info, int32_t* type) override {
+    *type = reinterpret_cast<Card*>(info)->type;
+    return TQ_OK;
+  }
+  TqResult GetIdInfoText(IdInfo info, int32_t field, std::wstring* text) override {
+    const auto& texts = reinterpret_cast<Card*>(info)->texts;
+    if (field < 1 || field >= static_cast<int32_t>(texts.size())) return TQ_E_BAD_ARGUMENT;
+    *text = texts[field];
+    return TQ_OK;
+  }
+  TqResult GetIdInfoFaceImage(IdInfo info, TqImage* image) override {
+    *image = reinterpret_cast<Card*>(info)->face;
+    return TQ_OK;
+  }
+  TqResult CreateFpCollector(Handle h, int32_t, Handle* out) override {
+    return MakeFrom("CreateFpCollector", h, createDeviceResult, out);
+  }
+  TqResult GetFpCollectorIndex(Handle h, int32_t* index) override {
+    *index = fpCollectorIndex;
+    return Use("GetFpCollectorIndex", h);
+  }
+  TqResult EnableFpTemplateDetect(Handle h, Handle, scanner::SdkEvents* events) override {
+    deviceEvents = events;
+    const TqResult result = Use("EnableFpCollectorGetFpTemplateDetect", h);
+    return result == TQ_OK ? detectResult : result;
+  }
+  TqResult EnableFpFeatureDetect(Handle h, Handle, scanner::SdkEvents* events) override {
+    deviceEvents = events;
+    const TqResult result = Use("EnableFpCollectorGetFpFeatureDetect", h);
+    return result == TQ_OK ? detectResult : result;
+  }
+  TqResult DisableFpCollectorDetect(Handle h) override {
+    const TqResult result = Use("DisableFpCollectorDetect", h);
+    return result == TQ_OK ? stopDetectResult : result;
+  }
+  TqResult CompareFpFeature(Handle h, TqBuffer kept, TqBuffer feature, double, int32_t* match) override {
+    compared.emplace_back(kept, feature);
+    const TqResult result = Use("CompareFpFeature", h);
+    if (result != TQ_OK) return result;
+    *match = compareResult == TQ_OK ? compareMatch : 0;
+    return compareResult;
+  }
+  // Copies are new handles.
+  TqResult CloneImage(TqImage source, TqImage* copy) override {
+    return MakeFrom("CloneImage", source, cloneResult, reinterpret_cast<Handle*>(copy));
+  }
+  TqResult CloneBuffer(TqBuffer source, TqBuffer* copy) override {
+    return MakeFrom("CloneBuffer", source, cloneResult, reinterpret_cast<Handle*>(copy));
+  }
+  TqResult CreateShow(QWidget*, Handle* out) override {
+    const TqResult result = Make("CreateShow", true, out);
+    showsMade.push_back(*out);
+    return result;
+  }
+  TqResult DestroyShow(Handle h) override { return Use("DestroyShow", h); }
+  TqResult SetShowPosition(Handle h, const QRect& r) override {
+    showPlaces.push_back(r);
+    return Use("SetShowPosition", h);
+  }
+  TqResult SetShowBkColor(Handle h, uint32_t) override { return Use("SetShowBkColor", h); }
+  TqResult SetShowVisible(Handle h, bool) override { return Use("SetShowVisible", h); }
+  TqResult WriteImageToShow(Handle h, TqImage image) override {
+    shown.emplace_back(h, image);
+    return Use("WriteImageToShow", h);
+  }
+  TqResult ClearShowImage(Handle h) override { return Use("ClearShowImage", h); }
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode
 
