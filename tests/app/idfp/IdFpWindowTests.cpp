@@ -4,6 +4,7 @@
 // and decisions.
 #include <gtest/gtest.h>
 
+#include "AppTestSupport.h"
 #include "IdFpTestSupport.h"
 #include "RecordingSdk.h"
 #include "app/idfp/FpCollectorDialog.h"
@@ -37,6 +38,9 @@ TEST(IdReaderService, OneReaderFollowsArrivalsAndRemovalsWhileTheWindowIsOpen) {
     EXPECT_TRUE(dialog->Ui().IsVisible("unlink"));
     EXPECT_FALSE(dialog->Ui().IsVisible("link"));
     EXPECT_EQ(CountOf(sdk, "StartReadIdCard"), 0u);
+#if !defined(__SANITIZE_THREAD__)
+    SaveScreenshot(*dialog, "idcard_window_detached");
+#endif
 
     frame.IdReaderChanged(kManager, 0, kArrival);
     EXPECT_TRUE(frame.HasIdReader());
