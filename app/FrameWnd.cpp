@@ -15,6 +15,7 @@
 #include "app/About.h"
 #include "app/FrameTools.h"
 #include "app/FrameLayout.h"
+#include "app/thumbs/ThumbCommands.h"
 #include "platform/Text.h"
 
 namespace scanner {
@@ -43,6 +44,7 @@ FrameWnd::FrameWnd(Sdk& sdk)
   clicks_["close_thumbnail"] = [this] { SetStripColumnShown(false); };
   clicks_["open_thumbnail"] = [this] { SetStripColumnShown(true); };
   clicks_["open_save_path"] = [this] { OpenSaveFolder(); };
+  thumbs_ = std::make_unique<ThumbCommands>(*this);
   OnCreate();
 }
 
