@@ -30,7 +30,7 @@ QString FileUri(const std::wstring& path) {
 
 // Calls `method` of the file manager with the file's URI, without waiting;
 // `failed` runs when no file manager answered.
-void AskFileManager(QDBusConnection& bus, const char* method, const std::wstring& path,
+void AskFileManager(QDBusConnection bus, const char* method, const std::wstring& path,
                     std::function<void()> failed) {
   QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                      "org.freedesktop.FileManager1", method);
@@ -49,7 +49,7 @@ void AskFileManager(QDBusConnection& bus, const char* method, const std::wstring
 
 }  // namespace
 
-FreedesktopShell::FreedesktopShell(QDBusConnection bus, std::string opener)
+FreedesktopShell::FreedesktopShell(std::optional<QDBusConnection> bus, std::string opener)
     : bus_(std::move(bus)), opener_(std::move(opener)) {}
 
 bool FreedesktopShell::Open(const std::wstring& path) {
@@ -58,12 +58,12 @@ bool FreedesktopShell::Open(const std::wstring& path) {
 
 void FreedesktopShell::ShowInFolder(const std::wstring& path) {
   const std::string folder = fs::path(AbsolutePath(path)).parent_path().string();
-  AskFileManager(bus_, "ShowItems", path,
+  AskFileManager(Bus(), "ShowItems", path,
                  [opener = opener_, folder] { platform::StartDetached({opener, folder}); });
 }
 
 void FreedesktopShell::ShowProperties(const std::wstring& path) {
-  AskFileManager(bus_, "ShowItemProperties", path, nullptr);
+  AskFileManager(Bus(), "ShowItemProperties", path, nullptr);
 }
 
 }  // namespace scanner

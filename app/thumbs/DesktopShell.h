@@ -5,6 +5,7 @@
 // through a shell.
 #include <QDBusConnection>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace scanner {
@@ -22,18 +23,21 @@ class DesktopShell {
 
 // The freedesktop way: `opener` (xdg-open) started with the absolute path as
 // its one argument; the file manager through the org.freedesktop.FileManager1
-// interface on `bus`. The file manager is asked without waiting; when no
-// file manager answers, "show in folder" opens the folder itself instead.
+// interface on `bus` (the session bus, reached on first use, when none is
+// given). The file manager is asked without waiting; when no file manager
+// answers, "show in folder" opens the folder itself instead.
 class FreedesktopShell final : public DesktopShell {
  public:
-  explicit FreedesktopShell(QDBusConnection bus = QDBusConnection::sessionBus(), std::string opener = "xdg-open");
+  explicit FreedesktopShell(std::optional<QDBusConnection> bus = std::nullopt, std::string opener = "xdg-open");
 
   bool Open(const std::wstring& path) override;
   void ShowInFolder(const std::wstring& path) override;
   void ShowProperties(const std::wstring& path) override;
 
  private:
-  QDBusConnection bus_;
+  QDBusConnection Bus() const { return bus_ ? *bus_ : QDBusConnection::sessionBus(); }
+
+  std::optional<QDBusConnection> bus_;
   std::string opener_;
 };
 
