@@ -311,6 +311,7 @@ struct RecordingSdk : scanner::Sdk {
   }
   TqResult RemoveThumbnailItem(Handle h, int32_t index, int32_t mode) override {
     if (index < 0 || index >= static_cast<int32_t>(items.size())) return TQ_E_BAD_ARGUMENT;
+    if (removeFails) return Use("RemoveThumbnailItem", h) == TQ_OK ? TQ_E_FAILED : TQ_E_NULL_HANDLE;
     removed.push_back({items[index].path, mode});
     items.erase(items.begin() + index);
     if (current >= static_cast<int32_t>(items.size())) current = -1;
@@ -323,6 +324,7 @@ struct RecordingSdk : scanner::Sdk {
   TqResult RefreshThumbnailAllItems(Handle h) override { return Use("RefreshThumbnailAllItems", h); }
   TqResult EnableThumbnailCurrentItemRename(Handle h) override { return Use("EnableThumbnailCurrentItemRename", h); }
   std::vector<std::pair<std::wstring, int32_t>> removed;  // path and mode, in order
+  bool removeFails = false;
   std::vector<int32_t> refreshed;
   // @@AREA thumbnail commands
   // @@AREA recording

@@ -31,6 +31,12 @@ TEST_F(ThumbFixture, DeleteKeyAndCommandTrashEverySelectedItemAndOnlyThose) {
     EXPECT_EQ(fs::path(sdk.items[0].path).filename(), "2.jpg");
     EXPECT_EQ(fs::path(sdk.items[1].path).filename(), "5.jpg");
   }
+  // An item the strip will not remove is passed: the walk ends.
+  sdk.removeFails = true;
+  sdk.items[1].state = 1;
+  Event(TQ_THUMBNAIL_EVENT_DELETE_KEY);
+  EXPECT_EQ(sdk.items.size(), 2u);
+  EXPECT_EQ(sdk.Only({"RemoveThumbnailItem"}).size(), 7u);
 }
 
 TEST_F(ThumbFixture, TickedCountKeepsSelectAllInStepWithoutItsOwnNotification) {

@@ -290,6 +290,8 @@ TEST(CombineLayout, LargePicturesNeitherOverflowNorMakeACanvasTooLarge) {
   EXPECT_EQ(layout->first.right, 45000);
   EXPECT_EQ(layout->height, 60000);
   EXPECT_EQ(scanner::LayOutCombination({0, true, 0}, 1, 1, 1500000000, 2000000000), std::nullopt);
+  // A negative gap counts as none.
+  EXPECT_EQ(scanner::LayOutCombination({1, false, -5}, 10, 10, 10, 10)->height, 20);
   // An odd difference in height still draws the picture at its full height.
   const auto odd = scanner::LayOutCombination({0, false, 0}, 10, 51, 10, 100);
   ASSERT_TRUE(odd);
