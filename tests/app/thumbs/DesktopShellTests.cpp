@@ -109,6 +109,8 @@ struct PrivateBus {
 
 TEST(DesktopShell, TheFileManagerIsAskedForTheFileUriAndTheFolderOpensWhenNoneAnswers) {
 #if defined(__SANITIZE_THREAD__)
+  // Qt's D-Bus thread hands messages over inside libdbus and QtCore, which
+  // are not instrumented: ThreadSanitizer reports their hand-overs as races.
   GTEST_SKIP() << "Qt's D-Bus thread is not instrumented for ThreadSanitizer";
 #endif
   PrivateBus bus;
