@@ -15,6 +15,7 @@
 #include "app/About.h"
 #include "app/FrameTools.h"
 #include "app/FrameLayout.h"
+#include "app/thumbs/ThumbCommands.h"
 #include "platform/Text.h"
 
 namespace scanner {
@@ -45,6 +46,7 @@ FrameWnd::FrameWnd(Sdk& sdk)
   clicks_["open_save_path"] = [this] { OpenSaveFolder(); };
   clicks_["read_idcard"] = [this] { ShowIdReaderDialog(); };
   clicks_["read_fingerprint"] = [this] { ShowFpCollectorDialog(); };
+  thumbs_ = std::make_unique<ThumbCommands>(*this);
   OnCreate();
 }
 

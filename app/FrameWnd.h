@@ -76,6 +76,11 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   void CameraFrame(Handle camera, TqImage image) override;
   void ViewerStatus(Handle viewer, int32_t status) override;
 
+  // The strip's events, context menu and commands.
+  void ThumbnailEvent(Handle strip, int32_t event, int32_t param) override;
+  int32_t ThumbnailMenu(Handle strip, ThumbnailMenuItem* items, int32_t capacity) override;
+  void ThumbnailCommand(Handle strip, const std::wstring& command) override;
+  class ThumbCommands& Thumbs() { return *thumbs_; }
   // @@AREA thumbnail commands
   // @@AREA recording
   // ID card and fingerprint services of the two device windows. The
@@ -161,6 +166,7 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   int32_t customerCameras_ = 0;
   int32_t sceneCameras_ = 0;
 
+  std::unique_ptr<class ThumbCommands> thumbs_;
   // @@AREA thumbnail commands
   // @@AREA recording
   void ShowIdReaderDialog();

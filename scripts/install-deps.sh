@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6uitools6 qt6-qpa-plugins
   libgl-dev libxkbcommon-dev libqt6opengl6-dev libqt6svg6
   # imaging and codecs
-  libopencv-dev libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev libtiff-dev libgif-dev zlib1g-dev
+  libopencv-dev libjpeg62-turbo-dev libturbojpeg0-dev libjpeg-turbo-progs libpng-dev libtiff-dev libgif-dev zlib1g-dev
   # media, devices, network, misc
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libjsoncpp-dev libcurl4-openssl-dev libasound2-dev libudev-dev libunwind-dev uuid-dev

@@ -55,7 +55,7 @@ class TqBaseSdk final : public Sdk {
   TqResult UpdateViewerWatermark(Handle viewer, Handle watermark, const WatermarkChange& change) override;
 
   TqResult CreateThumbnail(QWidget* parent, int32_t mode, SdkEvents* events, Handle* strip) override {
-    return Created(TqCreateThumbnail(Window(parent), mode, OnThumbnailEvent, events, nullptr, nullptr, nullptr, nullptr,
+    return Created(TqCreateThumbnail(Window(parent), mode, OnThumbnailEvent, events, OnThumbnailMenu, events, OnThumbnailCommand, events,
                                      reinterpret_cast<TqThumbnail*>(strip)),
                    strip);
   }
@@ -235,6 +235,27 @@ class TqBaseSdk final : public Sdk {
   TqResult DestroyAlphaImage(TqAlphaImage image) override { return TqDestroyAlphaImage(image); }
   TqResult DestroyBuffer(TqBuffer buffer) override { return TqDestroyBuffer(buffer); }
 
+
+  TqResult SetThumbnailAllItemsState(Handle strip, bool selected) override {
+    return TqSetThumbnailAllItemsState(AsStrip(strip), selected ? 1 : 0);
+  }
+  TqResult RemoveThumbnailItem(Handle strip, int32_t index, int32_t mode) override {
+    return TqRemoveThumbnailItem(AsStrip(strip), index, mode);
+  }
+  TqResult RefreshThumbnailItem(Handle strip, int32_t index) override {
+    return TqRefreshThumbnailItem(AsStrip(strip), index);
+  }
+  TqResult RefreshThumbnailAllItems(Handle strip) override { return TqRefreshThumbnailAllItems(AsStrip(strip)); }
+  TqResult EnableThumbnailCurrentItemRename(Handle strip) override {
+    return TqEnableThumbnailCurrentItemRename(AsStrip(strip));
+  }
+  static void OnThumbnailMenu(TqThumbnail strip, ThumbnailMenuItem* items, int32_t* count, void* user) {
+    if (items && count) *count = static_cast<SdkEvents*>(user)->ThumbnailMenu(strip, items, TQ_THUMBNAIL_MENU_MAX);
+  }
+  static void OnThumbnailCommand(TqThumbnail strip, const wchar_t* command, void* user) {
+    // The text is one of our own menu commands, which fit their record.
+    if (command) static_cast<SdkEvents*>(user)->ThumbnailCommand(strip, std::wstring(command, wcsnlen(command, 16)));
+  }
 
   // @@AREA thumbnail commands
   // @@AREA recording

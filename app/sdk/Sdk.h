@@ -59,6 +59,11 @@ class SdkEvents {
   // and its capture timer.
   virtual void ViewerMoveTrack(Handle /*viewer*/) {}
   virtual void ViewerTimer(Handle /*viewer*/) {}
+  // The strip's context menu is about to open: fill at most `capacity`
+  // records (zeroed) and give how many were filled.
+  virtual int32_t ThumbnailMenu(Handle /*strip*/, ThumbnailMenuItem* /*items*/, int32_t /*capacity*/) { return 0; }
+  // The command text of the menu entry the user chose.
+  virtual void ThumbnailCommand(Handle /*strip*/, const std::wstring& /*command*/) {}
   // @@AREA thumbnail commands
   // @@AREA recording
   // A card read by the open ID reader (the record lives only during the
@@ -191,6 +196,13 @@ class Sdk {
   virtual TqResult DestroyAlphaImage(TqAlphaImage image) = 0;
   virtual TqResult DestroyBuffer(TqBuffer buffer) = 0;
 
+  // The strip's commands: selection, removal (mode TQ_THUMBNAIL_..._FILE),
+  // pictures remade after their files changed, renaming in place.
+  virtual TqResult SetThumbnailAllItemsState(Handle strip, bool selected) = 0;
+  virtual TqResult RemoveThumbnailItem(Handle strip, int32_t index, int32_t mode) = 0;
+  virtual TqResult RefreshThumbnailItem(Handle strip, int32_t index) = 0;
+  virtual TqResult RefreshThumbnailAllItems(Handle strip) = 0;
+  virtual TqResult EnableThumbnailCurrentItemRename(Handle strip) = 0;
   // @@AREA thumbnail commands
   // @@AREA recording
   // ID readers: one reader per device index; reading reports each card

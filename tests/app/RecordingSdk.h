@@ -304,6 +304,28 @@ struct RecordingSdk : scanner::Sdk {
   bool stripVisible = false;
   int32_t cameraIndex = 0;
 
+  // The strip's commands act on `items` as the strip would.
+  TqResult SetThumbnailAllItemsState(Handle h, bool selected) override {
+    for (Item& item : items) item.state = selected ? 1 : 0;
+    return Use("SetThumbnailAllItemsState", h);
+  }
+  TqResult RemoveThumbnailItem(Handle h, int32_t index, int32_t mode) override {
+    if (index < 0 || index >= static_cast<int32_t>(items.size())) return TQ_E_BAD_ARGUMENT;
+    if (removeFails) return Use("RemoveThumbnailItem", h) == TQ_OK ? TQ_E_FAILED : TQ_E_NULL_HANDLE;
+    removed.push_back({items[index].path, mode});
+    items.erase(items.begin() + index);
+    if (current >= static_cast<int32_t>(items.size())) current = -1;
+    return Use("RemoveThumbnailItem", h);
+  }
+  TqResult RefreshThumbnailItem(Handle h, int32_t index) override {
+    refreshed.push_back(index);
+    return Use("RefreshThumbnailItem", h);
+  }
+  TqResult RefreshThumbnailAllItems(Handle h) override { return Use("RefreshThumbnailAllItems", h); }
+  TqResult EnableThumbnailCurrentItemRename(Handle h) override { return Use("EnableThumbnailCurrentItemRename", h); }
+  std::vector<std::pair<std::wstring, int32_t>> removed;  // path and mode, in order
+  bool removeFails = false;
+  std::vector<int32_t> refreshed;
   // @@AREA thumbnail commands
   // @@AREA recording
   // ID readers, collectors, the matcher and picture panes. Cards are
