@@ -239,6 +239,19 @@ class TqBaseSdk final : public Sdk {
   // @@AREA thumbnail commands
   // @@AREA recording
   // @@AREA id card and fingerprint
+  TqResult LoadImage(const std::wstring& path, TqImage* image) override {
+    return TqLoadImage(path.c_str(), TQ_IMAGE_AUTO, image);
+  }
+  TqResult CreateImageWriter(const std::wstring& path, TqImage first, int32_t quality, Handle* writer) override {
+    return Created(TqCreateImageWriter(path.c_str(), first, quality, reinterpret_cast<TqImageWriter*>(writer)),
+                   writer);
+  }
+  TqResult SaveImageToImageWriter(Handle writer, TqImage image, int32_t quality) override {
+    return TqSaveImageToImageWriter(static_cast<TqImageWriter>(writer), image, quality);
+  }
+  TqResult DestroyImageWriter(Handle writer) override {
+    return TqDestroyImageWriter(static_cast<TqImageWriter>(writer));
+  }
   // @@AREA composition and barcode
  private:
   static TqViewer AsViewer(Handle h) { return static_cast<TqViewer>(h); }

@@ -187,6 +187,15 @@ class Sdk {
   // @@AREA thumbnail commands
   // @@AREA recording
   // @@AREA id card and fingerprint
+  // Composition: a picture file decoded (automatic type) into an image the
+  // caller owns, and a multi-page document (PDF for ".pdf", TIFF for ".tif"
+  // and ".tiff") written page by page. DestroyImageWriter completes the
+  // document and frees the writer in every case: TQ_OK only when the
+  // document is whole and in place. May be called from a worker thread.
+  virtual TqResult LoadImage(const std::wstring& path, TqImage* image) = 0;
+  virtual TqResult CreateImageWriter(const std::wstring& path, TqImage first, int32_t quality, Handle* writer) = 0;
+  virtual TqResult SaveImageToImageWriter(Handle writer, TqImage image, int32_t quality) = 0;
+  virtual TqResult DestroyImageWriter(Handle writer) = 0;
   // @@AREA composition and barcode
 };
 

@@ -307,6 +307,12 @@ struct RecordingSdk : scanner::Sdk {
   // @@AREA thumbnail commands
   // @@AREA recording
   // @@AREA id card and fingerprint
+  // Composition: the stand-in decodes no picture and writes no document
+  // (tests that compose use the real SDK for these calls).
+  TqResult LoadImage(const std::wstring&, TqImage*) override { return TQ_E_NOT_DECODABLE; }
+  TqResult CreateImageWriter(const std::wstring&, TqImage, int32_t, Handle*) override { return TQ_E_NOT_SUPPORTED; }
+  TqResult SaveImageToImageWriter(Handle, TqImage, int32_t) override { return TQ_E_NOT_SUPPORTED; }
+  TqResult DestroyImageWriter(Handle) override { return TQ_E_NOT_SUPPORTED; }
   // @@AREA composition and barcode
 
  private:
