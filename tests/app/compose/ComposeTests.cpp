@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../AppTestSupport.h"
 #include "ComposeSdk.h"
 #include "app/compose/Compose.h"
 #include "app/compose/ComposeDocument.h"
@@ -195,6 +196,36 @@ TEST_F(ComposeFixture, DestroyingTheWindowWhileTheWorkerRunsWaitsForIt) {
   const int32_t pages = DocumentPages(Output("destroyed.pdf"));
   EXPECT_GE(pages, 2);
   EXPECT_LE(pages, 3);
+}
+
+TEST_F(ComposeFixture, WindowConventionsAndPicture) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "widget painting by Qt's worker threads is invisible to ThreadSanitizer";
+#endif
+  const std::vector<std::wstring> files = Files({"w1.jpg", "w2.jpg", "w3.jpg", "w4.jpg"});
+  std::atomic<bool> pictured{false};
+  Compose window(nullptr, sdk);
+  // Held while the third picture is read, with the second one shown.
+  sdk.beforeLoad = [&](int32_t load) {
+    if (load != 2) return;
+    QMetaObject::invokeMethod(
+        &window,
+        [&] {
+          QWidget* title = window.Ui().Find("title");
+          EXPECT_EQ(window.Ui().HitTestAt(title->mapTo(&window, QPoint(2, 2))), scanner::kHitCaption);
+          QWidget* close = window.Ui().Find("closebtn");
+          EXPECT_EQ(window.Ui().HitTestAt(close->mapTo(&window, close->rect().center())), scanner::kHitClient);
+          EXPECT_EQ(Bar(window).text(), "25%");
+          SaveScreenshot(window, "compose");
+          pictured = true;
+        },
+        Qt::BlockingQueuedConnection);
+  };
+  window.SetJob(Output("pictured.pdf"), files, 0);
+  EXPECT_EQ(window.ShowModal(), 1);
+  EXPECT_TRUE(pictured);
+  EXPECT_EQ(window.objectName(), "TqScannerCompose");
+  EXPECT_EQ(window.size(), QSize(400, 250));
 }
 
 }  // namespace
