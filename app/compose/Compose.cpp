@@ -6,11 +6,7 @@ namespace scanner {
 
 Compose::Compose(QWidget* owner, Sdk& sdk)
     : SkinDialog(owner, "TqScannerCompose", "compose", QSize(400, 250)), sdk_(sdk), worker_(*this) {
-  worker_.SetOwnerClosing([this] {
-    cancel_ = true;
-    worker_.Join();
-    Close(exitCode_);
-  });
+  worker_.SetOwnerClosing([this] { Close(Finish()); });
 }
 
 void Compose::SetJob(const std::wstring& output, const std::vector<std::wstring>& files, int32_t quality) {
@@ -43,6 +39,12 @@ void Compose::ShowProgress(int32_t count, int32_t index) {
   bar->setValue(index);
   const int64_t percent = count > 0 ? int64_t{index} * 100 / count : 0;
   bar->setFormat(QString::asprintf("%d%%", static_cast<int>(percent)));
+}
+
+int Compose::Finish() {
+  cancel_ = true;
+  worker_.Join();
+  return exitCode_;
 }
 
 void Compose::Cancel() {

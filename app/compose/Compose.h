@@ -19,11 +19,16 @@ class Compose : public SkinDialog {
  public:
   Compose(QWidget* owner, Sdk& sdk);
   // Stops the worker after its current file and waits for it.
-  ~Compose() override { cancel_ = true; }
+  ~Compose() override { Finish(); }
 
   // Taken unless a worker runs. Call between construction and ShowModal.
   void SetJob(const std::wstring& output, const std::vector<std::wstring>& files, int32_t quality);
   bool WorkerRunning() const { return worker_.Running(); }
+  // After ShowModal: stops a worker still running (the program was asked to
+  // quit under the window) after its current file, and gives 1 when a
+  // document was written. Equals the modal result when the window closed
+  // by itself.
+  int Finish();
 
   void Notify(const Notification& notification) override;
   // Escape and a close asked by the window system cancel like "取消".

@@ -44,7 +44,8 @@ void ComposeTickedImages(FrameWnd& frame, const std::wstring& extension) {
 
   Compose window(&frame, sdk);
   window.SetJob(output, files, options.GetCaptureQuality());
-  if (window.ShowModal() == 1) sdk.AddThumbnailItem(frame.Strip(), output);
+  window.ShowModal();
+  if (window.Finish() == 1) sdk.AddThumbnailItem(frame.Strip(), output);
   else DropReservedFile(output);
 }
 

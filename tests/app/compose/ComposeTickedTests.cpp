@@ -140,5 +140,21 @@ TEST_F(ComposeTickedFixture, MainWindowClosingWaitsForTheWorkerBeforeTearingDown
   EXPECT_LE(pages, 5);
 }
 
+TEST_F(ComposeTickedFixture, ProgramQuittingUnderTheWindowStillListsTheDocumentWritten) {
+  for (const char* name : {"q1.jpg", "q2.jpg", "q3.jpg", "q4.jpg"}) Item(name, true);
+  // Every event loop is told to end while the second picture is read: the
+  // window's modal loop returns before the worker has reported.
+  sdk.beforeLoad = [&](int32_t load) {
+    if (load == 1) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::BlockingQueuedConnection);
+  };
+  scanner::ComposeTickedImages(*frame, L".pdf");
+  const fs::path pdf = save / "Image" / "000001.pdf";
+  ASSERT_EQ(sdk.items.size(), 5u);
+  EXPECT_EQ(sdk.items.back().path, pdf.wstring());
+  const int32_t pages = DocumentPages(pdf.wstring());
+  EXPECT_GE(pages, 2);
+  EXPECT_LE(pages, 4);
+}
+
 }  // namespace
 }  // namespace scannertest
