@@ -14,13 +14,16 @@ constexpr int kSweepMilliseconds = 50;
 }  // namespace
 
 Reco::Reco(QWidget* owner, Sdk& sdk)
-    : SkinDialog(owner, "TqScannerReco", "reco", QSize(320, 62)), sdk_(sdk), worker_(*this) {
+    : SkinDialog(owner, "TqScannerReco", "reco", QSize(320, 62)),
+      sdk_(sdk),
+      worker_(*this, [this](uint32_t message, uintptr_t, intptr_t) {
+        if (message == kWorkerDone) Done();
+      }) {
   // The main window frees the barcode manager when it closes: not before
   // the reading has ended.
   worker_.SetOwnerClosing([this] {
     worker_.Join();
-    sweep_.stop();
-    Close(0);
+    Done();
   });
 }
 
@@ -37,11 +40,12 @@ void Reco::Notify(const Notification& notification) {
     bar->setValue(0);
   }
   sweep_.start(kSweepMilliseconds, this);
-  worker_.Start([this] { Read(); },
-                [this] {
-                  sweep_.stop();
-                  Close(0);
-                });
+  worker_.Start([this] { Read(); });
+}
+
+void Reco::Done() {
+  sweep_.stop();
+  Close(0);
 }
 
 void Reco::Read() {

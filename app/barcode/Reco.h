@@ -35,6 +35,7 @@ class Reco : public SkinDialog {
 
  private:
   void Read();
+  void Done();
 
   Sdk& sdk_;
   Handle manager_ = nullptr;

@@ -5,7 +5,12 @@
 namespace scanner {
 
 Compose::Compose(QWidget* owner, Sdk& sdk)
-    : SkinDialog(owner, "TqScannerCompose", "compose", QSize(400, 250)), sdk_(sdk), worker_(*this) {
+    : SkinDialog(owner, "TqScannerCompose", "compose", QSize(400, 250)),
+      sdk_(sdk),
+      worker_(*this, [this](uint32_t message, uintptr_t count, intptr_t index) {
+        if (message == kComposeProgress) ShowProgress(static_cast<int32_t>(count), static_cast<int32_t>(index));
+        else if (message == kWorkerDone) Close(exitCode_);
+      }) {
   worker_.SetOwnerClosing([this] { Close(Finish()); });
 }
 
@@ -19,13 +24,11 @@ void Compose::Notify(const Notification& notification) {
     const int32_t count = static_cast<int32_t>(job_.files.size());
     ShowProgress(count, 0);
     cancel_ = false;
-    worker_.Start(
-        [this, count] {
-          exitCode_ = ComposeDocument(sdk_, job_, cancel_, [this, count](int32_t index) {
-            worker_.Post([this, count, index] { ShowProgress(count, index); });
-          });
-        },
-        [this] { Close(exitCode_); });
+    worker_.Start([this, count] {
+      exitCode_ = ComposeDocument(sdk_, job_, cancel_, [this, count](int32_t index) {
+        worker_.Post(kComposeProgress, static_cast<uintptr_t>(count), index);
+      });
+    });
   } else if (notification.type == "click" &&
              (notification.sender == "closebtn" || notification.sender == "cancelbtn")) {
     Cancel();

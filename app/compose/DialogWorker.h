@@ -1,11 +1,19 @@
 #pragma once
 // The worker thread of a modal window (composition, barcode reading). The
-// work runs on its own thread and reports only through the window's event
-// queue; the thread is always joined before what it uses can go: when the
-// object is destroyed (make it the window's last member, so it goes first),
-// and when the window's owner, the main window that owns the SDK's objects,
-// is about to close.
+// work runs on its own thread and reports only by posting messages, which
+// the window receives on its own thread in the order they were posted; the
+// last one, kWorkerDone, comes once the work has ended. The thread is always
+// joined before what it uses can go: when this object is destroyed (make it
+// the window's last member, so it goes first), and when the window's owner,
+// the main window that owns the SDK's objects, is about to close.
+//
+// Messages wait in a mailbox of our own that the window's thread empties on
+// a short timer while the work runs: the worker never touches Qt, whose
+// cross-thread queue takes locks that the thread sanitizer cannot see.
+#include <QBasicTimer>
 #include <QObject>
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <thread>
 
@@ -13,32 +21,49 @@ class QWidget;
 
 namespace scanner {
 
+// Messages of the program's worker threads.
+inline constexpr uint32_t kComposeProgress = 2000;  // wParam files, lParam index just handled
+inline constexpr uint32_t kWorkerDone = 2001;
+
 class DialogWorker : public QObject {
  public:
-  // `window`'s owner window is watched for closing.
-  explicit DialogWorker(QWidget& window);
+  using MessageHandler = std::function<void(uint32_t message, uintptr_t wParam, intptr_t lParam)>;
+
+  // `window`'s owner window is watched for closing. `onMessage` gets the
+  // work's messages, and kWorkerDone once the thread has been joined (not
+  // when it was joined another way first).
+  DialogWorker(QWidget& window, MessageHandler onMessage);
   ~DialogWorker() override { Join(); }
 
-  // Runs `work` on a new thread; when it has ended, the thread is joined and
-  // `done` runs on this object's thread, unless the worker was joined by
-  // another road first.
-  void Start(std::function<void()> work, std::function<void()> done);
+  void Start(std::function<void()> work);
   bool Running() const { return thread_.joinable(); }
   // Waits for the work to end.
   void Join();
-  // Queues `call` to run on this object's thread (for the work's reports);
-  // dropped when this object is gone by then.
-  void Post(std::function<void()> call);
-  // Called on the owner's first close while the worker runs, before the
-  // owner tears anything down; it must stop and join the worker.
+  // From the work: queues a message for the window.
+  void Post(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
+  // Called on the owner's close while the worker runs, before the owner
+  // tears anything down; it must stop the work (the thread is joined
+  // after it).
   void SetOwnerClosing(std::function<void()> handler) { ownerClosing_ = std::move(handler); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void timerEvent(QTimerEvent* event) override;
 
  private:
+  struct Message {
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+  };
+  void Deliver();
+
+  MessageHandler onMessage_;
   QWidget* owner_ = nullptr;
   std::function<void()> ownerClosing_;
+  QBasicTimer delivery_;
+  std::atomic_flag mailboxLock_;
+  std::deque<Message> mailbox_;
   std::thread thread_;
 };
 

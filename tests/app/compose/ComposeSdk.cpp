@@ -1,11 +1,13 @@
 #include "ComposeSdk.h"
 
-#include <QProcess>
+#include <QString>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "BarcodePictures.h"
+#include "platform/Spawn.h"
 #include "platform/Text.h"
 
 namespace scannertest {
@@ -19,13 +21,12 @@ std::optional<std::string> Contents(const std::wstring& path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-// Output of a tool, or nothing when it failed.
-std::optional<QString> Run(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-    return std::nullopt;
-  return QString::fromUtf8(process.readAllStandardOutput());
+// Output of a tool, or nothing when it failed. Run without Qt's process
+// class, whose child would share the test's memory before it runs the tool.
+std::optional<std::string> Run(const std::vector<std::string>& argv) {
+  const platform::ProgramResult result = platform::RunProgram(argv, 1 << 20, 30000);
+  if (!result.started || !result.exited || result.exitCode != 0) return std::nullopt;
+  return result.output;
 }
 
 }  // namespace
@@ -126,21 +127,49 @@ TqResult ComposeSdk::DestroyImage(TqImage image) {
   return Real().DestroyImage(image);
 }
 
+ComposeSdk::ComposeSdk() : uiPoll_(std::make_unique<QTimer>()) {
+  QObject::connect(uiPoll_.get(), &QTimer::timeout, [this] { RunUiCalls(); });
+  uiPoll_->start(5);
+}
+
+void ComposeSdk::PostToUiThread(std::function<void()> call) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  uiCalls_.push_back(std::move(call));
+}
+
+void ComposeSdk::RunOnUiThread(const std::function<void()>& call) {
+  std::atomic<bool> done{false};
+  PostToUiThread([&] {
+    call();
+    done = true;
+  });
+  while (!done) std::this_thread::yield();
+}
+
+void ComposeSdk::RunUiCalls() {
+  std::vector<std::function<void()>> calls;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    calls.swap(uiCalls_);
+  }
+  for (const auto& call : calls) call();
+}
+
 TqResult ComposeSdk::DestroyThumbnail(Handle strip) {
   Log("DestroyThumbnail");
   return RecordingSdk::DestroyThumbnail(strip);
 }
 
 int32_t DocumentPages(const std::wstring& path) {
-  const QString file = QString::fromStdWString(path);
   if (!std::filesystem::exists(std::filesystem::path(path))) return -1;
-  if (file.endsWith(".pdf", Qt::CaseInsensitive)) {
-    if (!Run("qpdf", {"--check", file})) return -1;
-    const auto pages = Run("qpdf", {"--show-npages", file});
-    return pages ? pages->trimmed().toInt() : -1;
+  const std::string file = platform::WideToUtf8(path);
+  if (QString::fromStdWString(path).endsWith(".pdf", Qt::CaseInsensitive)) {
+    if (!Run({"qpdf", "--check", file})) return -1;
+    const auto pages = Run({"qpdf", "--show-npages", file});
+    return pages ? std::stoi(*pages) : -1;
   }
-  const auto info = Run("tiffinfo", {file});
-  return info ? static_cast<int32_t>(info->count("TIFF Directory at offset")) : -1;
+  const auto info = Run({"tiffinfo", file});
+  return info ? static_cast<int32_t>(QString::fromStdString(*info).count("TIFF Directory at offset")) : -1;
 }
 
 void WritePicture(const std::wstring& path, int32_t width, int32_t height) {

@@ -3,7 +3,9 @@
 // behind the composition calls (the SDK must be initialised), and ways to
 // make those calls wait or fail as a full disk would. The composition calls
 // come from the window's worker thread: their bookkeeping has its own lock.
+#include <QTimer>
 #include <atomic>
+#include <memory>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -15,6 +17,7 @@
 namespace scannertest {
 
 struct ComposeSdk : RecordingSdk {
+  ComposeSdk();
   // Run on the worker before the picture of this 0-based load is decoded.
   std::function<void(int32_t load)> beforeLoad;
   int32_t refusedAppend = -1;        // this 0-based append answers appendCode, writing nothing
@@ -28,6 +31,12 @@ struct ComposeSdk : RecordingSdk {
   TqResult DestroyImageWriter(Handle writer) override;
   TqResult DestroyImage(TqImage image) override;
   TqResult DestroyThumbnail(Handle strip) override;
+
+  // From the worker: runs `call` on the thread that made this object (the
+  // test's UI thread), picked up there by a timer; RunOnUiThread waits for
+  // it. Not Qt's queue, whose locks the thread sanitizer cannot see.
+  void PostToUiThread(std::function<void()> call);
+  void RunOnUiThread(const std::function<void()>& call);
 
   // Composition calls and the strip's end, in the order they happened.
   std::vector<std::string> Events() const;
@@ -44,7 +53,11 @@ struct ComposeSdk : RecordingSdk {
     bool broken = false;
   };
 
+  void RunUiCalls();
+
   mutable std::mutex lock_;
+  std::unique_ptr<QTimer> uiPoll_;
+  std::vector<std::function<void()>> uiCalls_;
   std::vector<std::string> events_;
   std::vector<int32_t> qualities_;
   std::set<TqImage> images_;

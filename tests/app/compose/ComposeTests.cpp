@@ -140,8 +140,7 @@ TEST_F(ComposeFixture, CancelAfterSomePagesKeepsAValidShorterDocument) {
     // "取消" is pressed while the third picture is about to be read.
     slow.beforeLoad = [&](int32_t load) {
       if (load != 2) return;
-      QMetaObject::invokeMethod(
-          &window, [&] { window.Ui().Find<QAbstractButton>("cancelbtn")->click(); }, Qt::BlockingQueuedConnection);
+      slow.RunOnUiThread([&] { window.Ui().Find<QAbstractButton>("cancelbtn")->click(); });
     };
     window.SetJob(Output(name), files, 0);
     EXPECT_EQ(window.ShowModal(), 1) << name;
@@ -156,7 +155,7 @@ TEST_F(ComposeFixture, CancelBeforeAnyPageLeavesNoDocumentAndEscapeCancelsToo) {
   ComposeSdk slow;
   Compose window(nullptr, slow);
   slow.beforeLoad = [&](int32_t load) {
-    if (load == 0) QMetaObject::invokeMethod(&window, [&] { window.reject(); }, Qt::BlockingQueuedConnection);
+    if (load == 0) slow.RunOnUiThread([&] { window.reject(); });
   };
   // The first file in hand is still finished, and makes a one-page document.
   window.SetJob(Output("escaped.pdf"), files, 0);
@@ -167,7 +166,7 @@ TEST_F(ComposeFixture, CancelBeforeAnyPageLeavesNoDocumentAndEscapeCancelsToo) {
   Compose none(nullptr, slower);
   none.SetJob(Output("none.pdf"), Files({"bad6.jpg", "e3.jpg"}), 0);
   slower.beforeLoad = [&](int32_t load) {
-    if (load == 0) QMetaObject::invokeMethod(&none, [&] { none.reject(); }, Qt::BlockingQueuedConnection);
+    if (load == 0) slower.RunOnUiThread([&] { none.reject(); });
   };
   EXPECT_EQ(none.ShowModal(), 0);
   EXPECT_FALSE(fs::exists(fs::path(Output("none.pdf"))));
@@ -208,18 +207,16 @@ TEST_F(ComposeFixture, WindowConventionsAndPicture) {
   // Held while the third picture is read, with the second one shown.
   sdk.beforeLoad = [&](int32_t load) {
     if (load != 2) return;
-    QMetaObject::invokeMethod(
-        &window,
-        [&] {
-          QWidget* title = window.Ui().Find("title");
-          EXPECT_EQ(window.Ui().HitTestAt(title->mapTo(&window, QPoint(2, 2))), scanner::kHitCaption);
-          QWidget* close = window.Ui().Find("closebtn");
-          EXPECT_EQ(window.Ui().HitTestAt(close->mapTo(&window, close->rect().center())), scanner::kHitClient);
-          EXPECT_EQ(Bar(window).text(), "25%");
-          SaveScreenshot(window, "compose");
-          pictured = true;
-        },
-        Qt::BlockingQueuedConnection);
+    bool shown = false;  // the report of the second picture has reached the window
+    while (!shown) sdk.RunOnUiThread([&] { shown = Bar(window).text() == "25%"; });
+    sdk.RunOnUiThread([&] {
+      QWidget* title = window.Ui().Find("title");
+      EXPECT_EQ(window.Ui().HitTestAt(title->mapTo(&window, QPoint(2, 2))), scanner::kHitCaption);
+      QWidget* close = window.Ui().Find("closebtn");
+      EXPECT_EQ(window.Ui().HitTestAt(close->mapTo(&window, close->rect().center())), scanner::kHitClient);
+      SaveScreenshot(window, "compose");
+      pictured = true;
+    });
   };
   window.SetJob(Output("pictured.pdf"), files, 0);
   EXPECT_EQ(window.ShowModal(), 1);

@@ -112,7 +112,7 @@ TEST_F(ComposeTickedFixture, MainWindowClosingWaitsForTheWorkerBeforeTearingDown
   std::atomic<bool> closing{false};
   sdk.beforeLoad = [&](int32_t load) {
     if (load != 2) return;
-    QMetaObject::invokeMethod(frame.get(), [&] { frame->close(); }, Qt::QueuedConnection);
+    sdk.PostToUiThread([&] { frame->close(); });
     while (!closing) std::this_thread::yield();
   };
   struct SeeClose : QObject {
@@ -145,7 +145,7 @@ TEST_F(ComposeTickedFixture, ProgramQuittingUnderTheWindowStillListsTheDocumentW
   // Every event loop is told to end while the second picture is read: the
   // window's modal loop returns before the worker has reported.
   sdk.beforeLoad = [&](int32_t load) {
-    if (load == 1) QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::BlockingQueuedConnection);
+    if (load == 1) sdk.RunOnUiThread([] { QCoreApplication::exit(0); });
   };
   scanner::ComposeTickedImages(*frame, L".pdf");
   const fs::path pdf = save / "Image" / "000001.pdf";
