@@ -3,27 +3,12 @@
 #include <QEvent>
 #include <QTimerEvent>
 #include <QWidget>
-#include <atomic>
 
 namespace scanner {
 namespace {
 
 // How soon a message reaches the window.
 constexpr int kDeliveryMilliseconds = 10;
-
-// The mailbox's lock: a few instructions are ever done under it.
-class MailboxLock {
- public:
-  explicit MailboxLock(std::atomic_flag& flag) : flag_(flag) {
-    while (flag_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
-  }
-  ~MailboxLock() { flag_.clear(std::memory_order_release); }
-  MailboxLock(const MailboxLock&) = delete;
-  MailboxLock& operator=(const MailboxLock&) = delete;
-
- private:
-  std::atomic_flag& flag_;
-};
 
 }  // namespace
 
@@ -48,7 +33,7 @@ void DialogWorker::Join() {
 }
 
 void DialogWorker::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  const MailboxLock hold(mailboxLock_);
+  const std::lock_guard<std::mutex> hold(mailboxLock_);
   mailbox_.push_back({message, wParam, lParam});
 }
 
@@ -62,7 +47,7 @@ void DialogWorker::Deliver() {
   while (delivery_.isActive()) {
     Message next{};
     {
-      const MailboxLock hold(mailboxLock_);
+      const std::lock_guard<std::mutex> hold(mailboxLock_);
       if (mailbox_.empty()) return;
       next = mailbox_.front();
       mailbox_.pop_front();

@@ -12,9 +12,9 @@
 // cross-thread queue takes locks that the thread sanitizer cannot see.
 #include <QBasicTimer>
 #include <QObject>
-#include <atomic>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 class QWidget;
@@ -62,7 +62,7 @@ class DialogWorker : public QObject {
   QWidget* owner_ = nullptr;
   std::function<void()> ownerClosing_;
   QBasicTimer delivery_;
-  std::atomic_flag mailboxLock_;
+  std::mutex mailboxLock_;
   std::deque<Message> mailbox_;
   std::thread thread_;
 };

@@ -9,17 +9,13 @@
 #include <QProgressBar>
 #include <QTextEdit>
 #include <QTimer>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 #include "../AppTestSupport.h"
 #include "../RecordingSdk.h"
 #include "BarcodePictures.h"
-#include "app/FrameTools.h"
 #include "app/FrameWnd.h"
-#include "app/MsgBox.h"
 #include "app/barcode/Barcode.h"
 #include "app/barcode/Reco.h"
 #include "support/TestEnv.h"

@@ -5,9 +5,9 @@
 
 #include <QAbstractButton>
 #include <QProgressBar>
-#include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "../AppTestSupport.h"
 #include "ComposeSdk.h"

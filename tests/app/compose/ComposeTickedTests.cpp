@@ -8,12 +8,12 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "ComposeSdk.h"
 #include "app/FrameWnd.h"
 #include "app/MsgBox.h"
 #include "app/capture/FileNaming.h"
-#include "app/compose/Compose.h"
 #include "app/compose/ComposeTicked.h"
 #include "support/TestEnv.h"
 
@@ -57,16 +57,14 @@ class ComposeTickedFixture : public ::testing::Test {
   std::unique_ptr<scanner::FrameWnd> frame;
 };
 
-// Answers the next modal message box with OK; gives its text.
-QString* AnswerMessageBox() {
-  auto* text = new QString;
-  QTimer::singleShot(0, [text] {
-    auto* box = dynamic_cast<scanner::MsgBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    *text = box->Msg();
-    box->Ui().Find<QAbstractButton>("okbtn")->click();
+// Answers the message box that opens next with OK; its text goes to `said`.
+void AnswerMessageBox(QString& said) {
+  QTimer::singleShot(0, [&said] {
+    if (auto* box = dynamic_cast<scanner::MsgBox*>(QApplication::activeModalWidget())) {
+      said = box->Msg();
+      box->Ui().Find<QAbstractButton>("okbtn")->click();
+    }
   });
-  return text;
 }
 
 TEST_F(ComposeTickedFixture, TickedPicturesInStripOrderBecomeANewDocumentInTheStrip) {
@@ -92,9 +90,10 @@ TEST_F(ComposeTickedFixture, TickedPicturesInStripOrderBecomeANewDocumentInTheSt
 TEST_F(ComposeTickedFixture, NothingSuitableTickedIsSaidAndNothingUndecodableIsListed) {
   Item("a.jpg", false);
   Item("notes.txt", true);
-  std::unique_ptr<QString> said(AnswerMessageBox());
+  QString said;
+  AnswerMessageBox(said);
   scanner::ComposeTickedImages(*frame, L".pdf");
-  EXPECT_EQ(*said, QStringLiteral("你还未选中任何图片!"));
+  EXPECT_EQ(said, QStringLiteral("你还未选中任何图片!"));
   EXPECT_FALSE(fs::exists(save / "Image"));
 
   // Ticked pictures that all fail to decode: no document, no name left taken.
