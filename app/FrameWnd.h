@@ -77,6 +77,11 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   void ViewerStatus(Handle viewer, int32_t status) override;
 
   // @@AREA thumbnail commands
+  // Recording from the viewer (null once the window is torn down), the media
+  // manager it records with, and the sound of the microphone it records.
+  class RecordControl* Recording() { return recording_.get(); }
+  Handle MediaMgr() const { return mediaMgr_; }
+  void MikeVoice(Handle mike, TqVoice voice) override;
   // @@AREA recording
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode
@@ -138,6 +143,8 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   int32_t sceneCameras_ = 0;
 
   // @@AREA thumbnail commands
+  // `class` here declares scanner::RecordControl for the pointer.
+  std::unique_ptr<class RecordControl> recording_;
   // @@AREA recording
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode
