@@ -23,7 +23,7 @@ bool Better(const MikeFormat& a, const MikeFormat& b) {
   return a.channels == kRecordChannels && b.channels != kRecordChannels;
 }
 
-int16_t ToSample(float value) { return static_cast<int16_t>(std::lround(std::clamp(value, -32768.0f, 32767.0f))); }
+int16_t ToSample(float value) { return static_cast<int16_t>(std::lrintf(std::clamp(value, -32768.0f, 32767.0f))); }
 
 }  // namespace
 
@@ -68,6 +68,7 @@ bool SoundConverter::Convert(const Sdk::PcmView& pcm, const int16_t** samples, u
     return true;
   }
   out_.clear();
+  out_.reserve(2 * (static_cast<size_t>(pcm.frames / step_) + 2));
   const double last = static_cast<double>(pcm.frames) - 1;
   // Output frame k lies at position_ + k x step_ in this buffer's frames;
   // one lying past the last frame waits for the next buffer.
