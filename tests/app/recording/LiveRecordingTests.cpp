@@ -77,14 +77,15 @@ Sound Listen(const fs::path& file) {
 }
 
 // The main window on the real SDK with the virtual document camera at
-// 1280 x 960, 15 frames per second, showing its picture.
+// 1280 x 960, 15 frames per second, showing its picture (on the screen when
+// `shown`; the viewer holds the picture either way).
 struct LiveWindow {
-  LiveWindow() {
+  explicit LiveWindow(bool shown) {
     setenv("TQ_VIRTUAL_DEVICES", "1", 1);
     WriteSettingsFile("[Camera]\nType=1\n[DocCamera]\nSubtype=2\nFrameRate=15\nWidth=1280\nHeight=960\n");
     EXPECT_EQ(sdk.InitSdk(), TQ_OK);
     frame = std::make_unique<scanner::FrameWnd>(sdk);
-    frame->show();
+    if (shown) frame->show();
     save = fs::path(tqtest::TestDir()) / "live";
     frame->Options().SetSavePath(save.wstring());
     frame->Recording()->SetMessageSink([this](const QString& text) { messages.push_back(text); });
@@ -125,7 +126,7 @@ TEST(LiveRecording, TenSecondsFromAMono48kHzMicrophoneKeepPictureAndSoundInTime)
   fs::path file;
   double wall = 0;
   {
-    LiveWindow live;
+    LiveWindow live(true);
     ASSERT_TRUE(live.showsPicture);
     ASSERT_FALSE(live.frame->Options().Mikes().empty());
     live.frame->Options().SetRecordFormat(1);
@@ -164,12 +165,11 @@ TEST(LiveRecording, TenSecondsFromAMono48kHzMicrophoneKeepPictureAndSoundInTime)
 }
 
 TEST(LiveRecording, TurningThePictureFinishesAFileWithPictureAndSound) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "widget painting by Qt's worker threads is invisible to ThreadSanitizer";
-#endif
+  // Not painted, so that ThreadSanitizer sees the recording's threads (the
+  // worker, the camera's and the microphone's) against the real SDK.
   fs::path file;
   {
-    LiveWindow live;
+    LiveWindow live(false);
     ASSERT_TRUE(live.showsPicture);
     live.frame->Options().SetRecordFormat(0);
     live.Click("record");
