@@ -2,16 +2,35 @@
 
 #include <QFont>
 #include <QPainter>
+#include <algorithm>
 
 #include "app/sdk/FontFace.h"
 
 namespace scanner {
 namespace {
 
-constexpr const char* kBadgePicture = ":/skin/img/record_badge.svg";
-constexpr const char* kBadgeOverlay = ":/skin/img/record_badge_overlay.svg";
+constexpr const char* kBadgePicture = ":/skin/img/record_badge.png";
+constexpr const char* kBadgeOverlay = ":/skin/img/record_badge_overlay.png";
 constexpr int kTextLeft = 64;
 constexpr int kTextHeight = 36;
+
+// `overlay` over `base` from the top left corner, source-over, both in
+// premultiplied ARGB. By hand rather than with QPainter: Qt hands fills of
+// many spans to worker threads of its own, which is not worth it here.
+void BlendOver(QImage* base, const QImage& overlay) {
+  const int width = std::min(base->width(), overlay.width());
+  const int height = std::min(base->height(), overlay.height());
+  for (int y = 0; y < height; ++y) {
+    auto* to = reinterpret_cast<QRgb*>(base->scanLine(y));
+    const auto* from = reinterpret_cast<const QRgb*>(overlay.constScanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const uint32_t keep = 255 - qAlpha(from[x]);
+      const auto mix = [&](int source, int below) { return source + (below * keep + 127) / 255; };
+      to[x] = qRgba(mix(qRed(from[x]), qRed(to[x])), mix(qGreen(from[x]), qGreen(to[x])),
+                    mix(qBlue(from[x]), qBlue(to[x])), mix(qAlpha(from[x]), qAlpha(to[x])));
+    }
+  }
+}
 
 }  // namespace
 
@@ -20,11 +39,7 @@ QImage LoadRecordBadge() {
   if (badge.isNull()) return {};
   badge = badge.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   const QImage overlay(kBadgeOverlay);
-  if (!overlay.isNull()) {
-    QPainter painter(&badge);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(QPoint(0, 0), overlay);
-  }
+  if (!overlay.isNull()) BlendOver(&badge, overlay.convertToFormat(QImage::Format_ARGB32_Premultiplied));
   return badge;
 }
 

@@ -52,6 +52,15 @@ struct Recording : Devices {
     std::lock_guard lock(sdk.recordLock);
     return sdk.samplesWritten.size();
   }
+  // The double's call list, which the worker adds to while recording.
+  void ClearCalls() {
+    std::lock_guard lock(sdk.callsLock);
+    sdk.calls.clear();
+  }
+  size_t CallCount(const std::string& name) {
+    std::lock_guard lock(sdk.callsLock);
+    return sdk.Only({name}).size();
+  }
   size_t VideoFiles() const {
     const fs::path folder = save / "Video";
     return fs::is_directory(folder) ? std::distance(fs::directory_iterator(folder), fs::directory_iterator()) : 0;
@@ -129,7 +138,7 @@ TEST_F(RecordFixture, RecordsWithTheRecordersParametersAndFinishesIntoTheStrip) 
   sdk.SendVoice({reinterpret_cast<const uint8_t*>(voice.data()), 3, 2, 16});
   EXPECT_EQ(sdk.samplesWritten, voice);
 
-  sdk.calls.clear();
+  ClearCalls();
   Click("stop_record");
   ExpectFinishedIntoTheStrip(recorder.path);
   // A buffer still on its way after the stop finds no recorder.
@@ -160,7 +169,7 @@ TEST(RecordStops, EveryRoadOutOfARecordingLeavesTheFileInTheStrip) {
     Recording f;
     f.Record();
     const std::wstring path = f.control().Path();
-    f.sdk.calls.clear();
+    f.ClearCalls();
     road.take(f);
     f.ExpectFinishedIntoTheStrip(path);
   }
@@ -171,7 +180,7 @@ TEST_F(RecordFixture, MirroringAndUnpluggingAnotherMicrophoneKeepRecording) {
   Click("mirror");
   frame.DeviceChanged(kDeviceMgr, 2, 1, 2);
   EXPECT_TRUE(control().IsRecording());
-  EXPECT_EQ(sdk.Only({"DestroyRecorder"}).size(), 0u);
+  EXPECT_EQ(CallCount("DestroyRecorder"), 0u);
 }
 
 TEST(RecordRefusals, EachMissingPieceIsToldAndNothingStaysOpen) {
