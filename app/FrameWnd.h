@@ -82,6 +82,11 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   void ThumbnailCommand(Handle strip, const std::wstring& command) override;
   class ThumbCommands& Thumbs() { return *thumbs_; }
   // @@AREA thumbnail commands
+  // Recording from the viewer (null once the window is torn down), the media
+  // manager it records with, and the sound of the microphone it records.
+  class RecordControl* Recording() { return recording_.get(); }
+  Handle MediaMgr() const { return mediaMgr_; }
+  void MikeVoice(Handle mike, TqVoice voice) override;
   // @@AREA recording
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode
@@ -144,6 +149,8 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
 
   std::unique_ptr<class ThumbCommands> thumbs_;
   // @@AREA thumbnail commands
+  // `class` here declares scanner::RecordControl for the pointer.
+  std::unique_ptr<class RecordControl> recording_;
   // @@AREA recording
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode
