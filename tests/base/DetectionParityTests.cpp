@@ -15,6 +15,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Image/analysis/DocumentDetection.h"
+#include "Image/analysis/QuadFit.h"
 #include "Image/ops/PixelFormulas.h"
 #include "Image/ops/RegionView.h"
 #include "Image/scene/DeskScene.h"
@@ -372,4 +373,48 @@ TEST(DetectionParityTest, AwkwardShapesGiveTheSameResults) {
   const ImageROI column{350, 0, 351, 500};
   ASSERT_EQ(ApplyImageROI(&column, image.get()), TQ_OK);
   ExpectSameCorners(image.get(), "one-pixel column");
+}
+
+// The rectangle search reads the extremes of each orientation off the
+// points' hull; on any point set it must give the corners of the scan over
+// every point: random clouds, outlines of turned boxes and of a diamond
+// (edges at exactly 45 degrees, where neighbouring points tie), collinear
+// and repeated points.
+TEST(DetectionParityTest, RectangleSearchMatchesTheScanOverEveryPoint) {
+  std::vector<std::pair<std::string, std::vector<cv::Point>>> sets;
+  cv::RNG rng(77);
+  for (int n = 0; n < 12; ++n) {
+    std::vector<cv::Point> cloud;
+    const int count = rng.uniform(2, 400), reach = rng.uniform(3, 3000);
+    for (int i = 0; i < count; ++i) cloud.emplace_back(rng.uniform(0, reach), rng.uniform(0, reach));
+    sets.emplace_back("cloud " + std::to_string(n), cloud);
+  }
+  for (double angle : {0.0, 0.1, 12.3, 30.0, 45.0, 60.0, 89.9}) {
+    cv::Mat box = cv::Mat::zeros(600, 600, CV_8U);
+    cv::Point2f corners[4];
+    cv::RotatedRect(cv::Point2f(300, 300), cv::Size2f(420, 250), static_cast<float>(angle)).points(corners);
+    const std::vector<cv::Point> polygon(corners, corners + 4);
+    cv::fillConvexPoly(box, polygon, 255);
+    std::vector<cv::Point> marked;
+    cv::findNonZero(box, marked);
+    sets.emplace_back("box at " + std::to_string(angle), OutlinePoints(marked));
+  }
+  std::vector<cv::Point> diamond, line, repeated;
+  for (int i = 0; i <= 200; ++i) {
+    diamond.insert(diamond.end(), {{200 + i, i}, {400 - i, 200 + i}, {200 - i, 400 - i}, {i, 200 - i}});
+    line.emplace_back(3 * i, 2 * i);
+    repeated.emplace_back(i % 7, (i * 5) % 11);
+  }
+  sets.emplace_back("diamond", diamond);
+  sets.emplace_back("line", line);
+  sets.emplace_back("repeated points", repeated);
+
+  for (const auto& [name, points] : sets) {
+    TqRegionPos before{}, now{};
+    const TqResult beforeResult = earlier::FindMinAreaQuad(points, &before);
+    ASSERT_EQ(FindMinAreaQuad(points, &now), beforeResult) << name;
+    if (beforeResult == TQ_OK) {
+      EXPECT_EQ(Describe(now), Describe(before)) << name;
+    }
+  }
 }
