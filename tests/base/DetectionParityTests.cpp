@@ -17,6 +17,7 @@
 #include "Image/analysis/DocumentDetection.h"
 #include "Image/analysis/QuadFit.h"
 #include "Image/ops/PixelFormulas.h"
+#include "Image/ops/PixelOps.h"
 #include "Image/ops/RegionView.h"
 #include "Image/scene/DeskScene.h"
 #include "core/image/ImageView.h"
@@ -416,5 +417,22 @@ TEST(DetectionParityTest, RectangleSearchMatchesTheScanOverEveryPoint) {
     if (beforeResult == TQ_OK) {
       EXPECT_EQ(Describe(now), Describe(before)) << name;
     }
+  }
+}
+
+// The in-place black and white shares its rows with detection: colour with
+// stamps and grey, through a ROI whose width leaves a short row tail.
+TEST(DetectionParityTest, InPlaceBlackAndWhiteIsUnchanged) {
+  for (int32_t type : {TQ_IMAGE_COLOR, TQ_IMAGE_GRAY}) {
+    SceneParams p = RandomScene(type == TQ_IMAGE_COLOR ? 5 : 6);
+    p.type = type;
+    Image ours = Render(p), theirs = Render(p);
+    if (type == TQ_IMAGE_COLOR) AddColourfulStamps(*ours, 9), AddColourfulStamps(*theirs, 9);
+    const ImageROI roi{3, 5, p.width - 6, p.height - 2};
+    ASSERT_EQ(ApplyImageROI(&roi, ours.get()), TQ_OK);
+    ASSERT_EQ(ApplyImageROI(&roi, theirs.get()), TQ_OK);
+    ASSERT_EQ(OtsuBinarizeImage(ours.get()), TQ_OK);
+    earlier::OtsuBinarize(theirs.get());
+    EXPECT_EQ(cv::norm(MemoryMat(*ours), MemoryMat(*theirs), cv::NORM_INF), 0) << type;
   }
 }
