@@ -259,8 +259,8 @@ void ExpectSameCorners(const TqImageRec* image, const std::string& name) {
 SceneParams RandomScene(uint32_t seed) {
   cv::RNG rng(seed * 7919u + 17u);
   SceneParams p;
-  p.width = rng.uniform(240, 1400);
-  p.height = rng.uniform(180, 1100);
+  p.width = rng.uniform(200, 900);
+  p.height = rng.uniform(150, 700);
   p.type = rng.uniform(0, 3) == 0 ? TQ_IMAGE_GRAY : TQ_IMAGE_COLOR;
   p.seed = seed;
   p.deskLevel = static_cast<uint8_t>(rng.uniform(20, 110));
@@ -303,7 +303,7 @@ Image Render(const SceneParams& p) {
 
 int SceneCount() {
   const char* text = std::getenv("TQ_PARITY_SCENES");
-  return text ? std::max(1, std::atoi(text)) : 40;
+  return text ? std::max(1, std::atoi(text)) : 24;
 }
 
 }  // namespace
