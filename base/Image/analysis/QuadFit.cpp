@@ -137,7 +137,7 @@ TqResult FindMinAreaQuad(const std::vector<cv::Point>& points, TqRegionPos* quad
   // vertices instead of thousands of outline points) wherever that gives
   // the very values the scan over every point would.
   std::vector<cv::Point> sorted = points;
-  std::sort(sorted.begin(), sorted.end(), RowMajor);
+  if (!std::is_sorted(sorted.begin(), sorted.end(), RowMajor)) std::sort(sorted.begin(), sorted.end(), RowMajor);
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   const std::vector<cv::Point> hull = ConvexHull(sorted);
   const double reachX = std::max(std::abs(double(minX)), std::abs(double(maxX)));
