@@ -15,6 +15,8 @@
 #include "app/About.h"
 #include "app/FrameTools.h"
 #include "app/FrameLayout.h"
+#include "app/thumbs/ThumbCommands.h"
+#include "app/recording/RecordControl.h"
 #include "platform/Text.h"
 
 namespace scanner {
@@ -43,6 +45,7 @@ FrameWnd::FrameWnd(Sdk& sdk)
   clicks_["close_thumbnail"] = [this] { SetStripColumnShown(false); };
   clicks_["open_thumbnail"] = [this] { SetStripColumnShown(true); };
   clicks_["open_save_path"] = [this] { OpenSaveFolder(); };
+  thumbs_ = std::make_unique<ThumbCommands>(*this);
   OnCreate();
 }
 
@@ -58,6 +61,7 @@ void FrameWnd::OnCreate() {
   if (const TqResult result = sdk_.CreateViewer(this, this, &viewer_)) qWarning("TqScanner: no viewer (%d)", result);
   options_.SetViewer(viewer_);
   tools_ = std::make_unique<FrameTools>(*this);
+  recording_ = std::make_unique<RecordControl>(*this);
   sdk_.SetViewerBkColor(viewer_, 0xFAFAFA);
 
   if (const TqResult result = sdk_.CreateThumbnail(this, 2, this, &strip_))
@@ -93,7 +97,8 @@ void FrameWnd::OnCreate() {
 void FrameWnd::OnDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  OpenCamera(0);
+  OpenCamera(0);  // ends a recording too
+  recording_.reset();
 
   options_.SetMikeIndex(-1);
   for (Handle mike : options_.Mikes()) sdk_.DestroyMike(mike);

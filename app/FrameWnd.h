@@ -76,7 +76,17 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   void CameraFrame(Handle camera, TqImage image) override;
   void ViewerStatus(Handle viewer, int32_t status) override;
 
+  // The strip's events, context menu and commands.
+  void ThumbnailEvent(Handle strip, int32_t event, int32_t param) override;
+  int32_t ThumbnailMenu(Handle strip, ThumbnailMenuItem* items, int32_t capacity) override;
+  void ThumbnailCommand(Handle strip, const std::wstring& command) override;
+  class ThumbCommands& Thumbs() { return *thumbs_; }
   // @@AREA thumbnail commands
+  // Recording from the viewer (null once the window is torn down), the media
+  // manager it records with, and the sound of the microphone it records.
+  class RecordControl* Recording() { return recording_.get(); }
+  Handle MediaMgr() const { return mediaMgr_; }
+  void MikeVoice(Handle mike, TqVoice voice) override;
   // @@AREA recording
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode
@@ -137,7 +147,10 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   int32_t customerCameras_ = 0;
   int32_t sceneCameras_ = 0;
 
+  std::unique_ptr<class ThumbCommands> thumbs_;
   // @@AREA thumbnail commands
+  // `class` here declares scanner::RecordControl for the pointer.
+  std::unique_ptr<class RecordControl> recording_;
   // @@AREA recording
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode

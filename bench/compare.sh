@@ -147,6 +147,25 @@ if [ -x "$BIN/thumbnail_bench" ] && command -v djpeg >/dev/null; then
 else
   echo "thumbnail: skipped (thumbnail_bench or djpeg missing)"
 fi
+# --- thumbnail commands ------------------------------------------------------
+# Turning a 13-megapixel JPEG a quarter turn in place, ten times, each a whole
+# process: ours (lossless, written to a temporary file, synced and renamed over)
+# against jpegtran -perfect writing a copy that is then moved over.
+if [ -x "$BIN/thumb_commands_bench" ] && command -v jpegtran >/dev/null; then
+  "$BIN/thumb_commands_bench" --write "$WORK/turn.jpg" 4160 3120
+  start=$(now)
+  for i in 1 2 3 4 5 6 7 8 9 10; do "$BIN/thumb_commands_bench" --turn "$WORK/turn.jpg"; done
+  ours_ms=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print (e - s) * 100 }')
+  start=$(now)
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    jpegtran -rotate 90 -perfect -copy all -outfile "$WORK/turn.tmp" "$WORK/turn.jpg" && mv "$WORK/turn.tmp" "$WORK/turn.jpg"
+  done
+  ref_ms=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print (e - s) * 100 }')
+  echo "thumb commands: turning a 13 MP JPEG in place: ${ours_ms} ms, jpegtran ${ref_ms} ms," \
+       "ratio $(ratio "$ours_ms" "$ref_ms")"
+else
+  echo "thumb commands: skipped (thumb_commands_bench or jpegtran missing)"
+fi
 # --- barcodes -------------------------------------------------------------------
 # A 5-megapixel frame with a QR code and a Code 128: the barcode manager
 # (colour frame to info object) against ZXing called directly on the grey

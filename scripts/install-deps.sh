@@ -10,16 +10,16 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6uitools6 qt6-qpa-plugins
   libgl-dev libxkbcommon-dev libqt6opengl6-dev libqt6svg6
   # imaging and codecs
-  libopencv-dev libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev libtiff-dev libgif-dev zlib1g-dev
+  libopencv-dev libjpeg62-turbo-dev libturbojpeg0-dev libjpeg-turbo-progs libpng-dev libtiff-dev libgif-dev zlib1g-dev
   # media, devices, network, misc
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libjsoncpp-dev libcurl4-openssl-dev libasound2-dev libudev-dev libunwind-dev uuid-dev
-  xdg-user-dirs libfontconfig-dev
+  xdg-user-dirs xdg-utils libfontconfig-dev
   # recognition engines: barcode and OCR
   libzxing-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg xvfb xauth qpdf poppler-utils img2pdf libtiff-tools python3-pyftpdlib fonts-noto-cjk fonts-dejavu-core libfontconfig-dev
+  ffmpeg xvfb xauth dbus-daemon qpdf poppler-utils img2pdf libtiff-tools python3-pyftpdlib fonts-noto-cjk fonts-dejavu-core libfontconfig-dev
 )
 
 missing=()

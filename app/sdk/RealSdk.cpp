@@ -55,7 +55,7 @@ class TqBaseSdk final : public Sdk {
   TqResult UpdateViewerWatermark(Handle viewer, Handle watermark, const WatermarkChange& change) override;
 
   TqResult CreateThumbnail(QWidget* parent, int32_t mode, SdkEvents* events, Handle* strip) override {
-    return Created(TqCreateThumbnail(Window(parent), mode, OnThumbnailEvent, events, nullptr, nullptr, nullptr, nullptr,
+    return Created(TqCreateThumbnail(Window(parent), mode, OnThumbnailEvent, events, OnThumbnailMenu, events, OnThumbnailCommand, events,
                                      reinterpret_cast<TqThumbnail*>(strip)),
                    strip);
   }
@@ -236,7 +236,99 @@ class TqBaseSdk final : public Sdk {
   TqResult DestroyBuffer(TqBuffer buffer) override { return TqDestroyBuffer(buffer); }
 
 
+  TqResult SetThumbnailAllItemsState(Handle strip, bool selected) override {
+    return TqSetThumbnailAllItemsState(AsStrip(strip), selected ? 1 : 0);
+  }
+  TqResult RemoveThumbnailItem(Handle strip, int32_t index, int32_t mode) override {
+    return TqRemoveThumbnailItem(AsStrip(strip), index, mode);
+  }
+  TqResult RefreshThumbnailItem(Handle strip, int32_t index) override {
+    return TqRefreshThumbnailItem(AsStrip(strip), index);
+  }
+  TqResult RefreshThumbnailAllItems(Handle strip) override { return TqRefreshThumbnailAllItems(AsStrip(strip)); }
+  TqResult EnableThumbnailCurrentItemRename(Handle strip) override {
+    return TqEnableThumbnailCurrentItemRename(AsStrip(strip));
+  }
+  static void OnThumbnailMenu(TqThumbnail strip, ThumbnailMenuItem* items, int32_t* count, void* user) {
+    if (items && count) *count = static_cast<SdkEvents*>(user)->ThumbnailMenu(strip, items, TQ_THUMBNAIL_MENU_MAX);
+  }
+  static void OnThumbnailCommand(TqThumbnail strip, const wchar_t* command, void* user) {
+    // The text is one of our own menu commands, which fit their record.
+    if (command) static_cast<SdkEvents*>(user)->ThumbnailCommand(strip, std::wstring(command, wcsnlen(command, 16)));
+  }
+
   // @@AREA thumbnail commands
+  TqResult GetViewerImageSize(Handle viewer, int32_t* width, int32_t* height) override {
+    return TqGetImageOfViewer(AsViewer(viewer), width, height, nullptr);
+  }
+  TqResult CreateImageFromViewer(Handle viewer, TqImage* image) override {
+    return TqCreateImageFromViewer(AsViewer(viewer), image);
+  }
+  TqResult SetViewerFrIcon(Handle viewer, const void* bgra, int32_t width, int32_t height, int32_t stride) override {
+    if (!bgra) return TqSetViewerFrIcon(AsViewer(viewer), nullptr);
+    TqAlphaImage icon = nullptr;
+    const TqResult made = TqCreateAlphaImageFromRawData(bgra, width, height, stride, TQ_ROWS_TOP_DOWN, &icon);
+    if (made != TQ_OK) return made;
+    const TqResult result = TqSetViewerFrIcon(AsViewer(viewer), icon);  // the viewer keeps a copy
+    TqDestroyAlphaImage(icon);
+    return result;
+  }
+  TqResult SetViewerZoomRatio(Handle viewer, int32_t ratio) override {
+    return TqSetViewerZoomRatio(AsViewer(viewer), ratio);
+  }
+  TqResult GetMikeFormatCaps(Handle mike, std::vector<MikeFormat>* formats) override {
+    std::array<MikeFormat, TQ_MIKE_FORMAT_MAX> listed{};
+    int32_t count = 0;
+    const TqResult result = TqGetMikeFormatCaps(static_cast<TqMike>(mike), listed.data(), &count);
+    formats->clear();
+    if (result == TQ_OK)
+      formats->assign(listed.begin(), listed.begin() + std::clamp<int32_t>(count, 0, TQ_MIKE_FORMAT_MAX));
+    return result;
+  }
+  TqResult SetMikeFormat(Handle mike, const MikeFormat& format) override {
+    return TqSetMikeFormat(static_cast<TqMike>(mike), &format);
+  }
+  TqResult GetMikeFormat(Handle mike, MikeFormat* format) override {
+    return TqGetMikeFormat(static_cast<TqMike>(mike), format);
+  }
+  TqResult OpenMikeStream(Handle mike, SdkEvents* events) override {
+    return TqOpenMikeStream(
+        static_cast<TqMike>(mike),
+        [](TqMike source, TqVoice voice, void* user) { static_cast<SdkEvents*>(user)->MikeVoice(source, voice); },
+        events);
+  }
+  TqResult CloseMikeStream(Handle mike) override { return TqCloseMikeStream(static_cast<TqMike>(mike)); }
+  TqResult GetVoicePcm(TqVoice voice, PcmView* pcm) override {
+    unsigned char* bits = nullptr;
+    PcmView view;
+    if (const TqResult r = TqGetVoiceBits(voice, &bits)) return r;
+    if (const TqResult r = TqGetVoiceSamples(voice, &view.frames)) return r;
+    if (const TqResult r = TqGetVoiceChannels(voice, &view.channels)) return r;
+    if (const TqResult r = TqGetVoiceBitsPerSample(voice, &view.bits)) return r;
+    view.bytes = bits;
+    *pcm = view;
+    return TQ_OK;
+  }
+  TqResult CreateRecorder(Handle mediaMgr, const std::wstring& path, const RecorderVideoParams& video,
+                          const RecorderAudioParams& audio, Handle* recorder) override {
+    return Created(TqCreateRecorder(static_cast<TqMediaMgr>(mediaMgr), path.c_str(), &video, &audio,
+                                    reinterpret_cast<TqRecorder*>(recorder)),
+                   recorder);
+  }
+  TqResult WriteImageToRecorder(Handle recorder, TqImage image) override {
+    return TqWriteImageToRecorder(static_cast<TqRecorder>(recorder), image);
+  }
+  TqResult WritePcmToRecorder(Handle recorder, const int16_t* samples, uint32_t frames, int32_t channels) override {
+    // The voice only wraps the samples for the call.
+    TqVoice voice = nullptr;
+    const TqResult made =
+        TqCreateVoiceWithRawData(const_cast<int16_t*>(samples), frames, channels, 16, &voice);
+    if (made != TQ_OK) return made;
+    const TqResult result = TqWriteVoiceToRecorder(static_cast<TqRecorder>(recorder), voice);
+    TqDestroyVoice(voice);
+    return result;
+  }
+  TqResult DestroyRecorder(Handle recorder) override { return TqDestroyRecorder(static_cast<TqRecorder>(recorder)); }
   // @@AREA recording
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode

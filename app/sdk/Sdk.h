@@ -59,7 +59,15 @@ class SdkEvents {
   // and its capture timer.
   virtual void ViewerMoveTrack(Handle /*viewer*/) {}
   virtual void ViewerTimer(Handle /*viewer*/) {}
+  // The strip's context menu is about to open: fill at most `capacity`
+  // records (zeroed) and give how many were filled.
+  virtual int32_t ThumbnailMenu(Handle /*strip*/, ThumbnailMenuItem* /*items*/, int32_t /*capacity*/) { return 0; }
+  // The command text of the menu entry the user chose.
+  virtual void ThumbnailCommand(Handle /*strip*/, const std::wstring& /*command*/) {}
   // @@AREA thumbnail commands
+  // One buffer of the microphone opened with Sdk::OpenMikeStream, on its
+  // capture thread; the voice lives only during the call.
+  virtual void MikeVoice(Handle /*mike*/, TqVoice /*voice*/) {}
   // @@AREA recording
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode
@@ -184,7 +192,47 @@ class Sdk {
   virtual TqResult DestroyAlphaImage(TqAlphaImage image) = 0;
   virtual TqResult DestroyBuffer(TqBuffer buffer) = 0;
 
+  // The strip's commands: selection, removal (mode TQ_THUMBNAIL_..._FILE),
+  // pictures remade after their files changed, renaming in place.
+  virtual TqResult SetThumbnailAllItemsState(Handle strip, bool selected) = 0;
+  virtual TqResult RemoveThumbnailItem(Handle strip, int32_t index, int32_t mode) = 0;
+  virtual TqResult RefreshThumbnailItem(Handle strip, int32_t index) = 0;
+  virtual TqResult RefreshThumbnailAllItems(Handle strip) = 0;
+  virtual TqResult EnableThumbnailCurrentItemRename(Handle strip) = 0;
   // @@AREA thumbnail commands
+  // Samples of one voice: `frames` frames of `channels` interleaved samples
+  // of `bits` (8 unsigned or 16 signed little-endian) each.
+  struct PcmView {
+    const uint8_t* bytes = nullptr;
+    uint32_t frames = 0;
+    int32_t channels = 0;
+    int32_t bits = 0;
+  };
+  // Recording: the displayed picture's size, a copy of it as shown (with the
+  // detection marks), which the caller destroys; the badge over the picture
+  // from 32-bit B, G, R, A pixels with straight alpha (null pixels remove
+  // it); the zoom ratio (0 fitted).
+  virtual TqResult GetViewerImageSize(Handle viewer, int32_t* width, int32_t* height) = 0;
+  virtual TqResult CreateImageFromViewer(Handle viewer, TqImage* image) = 0;
+  virtual TqResult SetViewerFrIcon(Handle viewer, const void* bgra, int32_t width, int32_t height, int32_t stride) = 0;
+  virtual TqResult SetViewerZoomRatio(Handle viewer, int32_t ratio) = 0;
+  // Microphone formats and capture: every buffer goes to events->MikeVoice
+  // on the capture thread until CloseMikeStream returns.
+  virtual TqResult GetMikeFormatCaps(Handle mike, std::vector<MikeFormat>* formats) = 0;
+  virtual TqResult SetMikeFormat(Handle mike, const MikeFormat& format) = 0;
+  virtual TqResult GetMikeFormat(Handle mike, MikeFormat* format) = 0;
+  virtual TqResult OpenMikeStream(Handle mike, SdkEvents* events) = 0;
+  virtual TqResult CloseMikeStream(Handle mike) = 0;
+  // The samples of a voice as they lie in it (valid as long as the voice).
+  virtual TqResult GetVoicePcm(TqVoice voice, PcmView* pcm) = 0;
+  // A recorder on the media manager writing `path`; images and interleaved
+  // 16-bit samples may come from two threads at once.
+  virtual TqResult CreateRecorder(Handle mediaMgr, const std::wstring& path, const RecorderVideoParams& video,
+                                  const RecorderAudioParams& audio, Handle* recorder) = 0;
+  virtual TqResult WriteImageToRecorder(Handle recorder, TqImage image) = 0;
+  virtual TqResult WritePcmToRecorder(Handle recorder, const int16_t* samples, uint32_t frames,
+                                      int32_t channels) = 0;
+  virtual TqResult DestroyRecorder(Handle recorder) = 0;
   // @@AREA recording
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode

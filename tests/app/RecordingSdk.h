@@ -304,7 +304,130 @@ struct RecordingSdk : scanner::Sdk {
   bool stripVisible = false;
   int32_t cameraIndex = 0;
 
+  // The strip's commands act on `items` as the strip would.
+  TqResult SetThumbnailAllItemsState(Handle h, bool selected) override {
+    for (Item& item : items) item.state = selected ? 1 : 0;
+    return Use("SetThumbnailAllItemsState", h);
+  }
+  TqResult RemoveThumbnailItem(Handle h, int32_t index, int32_t mode) override {
+    if (index < 0 || index >= static_cast<int32_t>(items.size())) return TQ_E_BAD_ARGUMENT;
+    if (removeFails) return Use("RemoveThumbnailItem", h) == TQ_OK ? TQ_E_FAILED : TQ_E_NULL_HANDLE;
+    removed.push_back({items[index].path, mode});
+    items.erase(items.begin() + index);
+    if (current >= static_cast<int32_t>(items.size())) current = -1;
+    return Use("RemoveThumbnailItem", h);
+  }
+  TqResult RefreshThumbnailItem(Handle h, int32_t index) override {
+    refreshed.push_back(index);
+    return Use("RefreshThumbnailItem", h);
+  }
+  TqResult RefreshThumbnailAllItems(Handle h) override { return Use("RefreshThumbnailAllItems", h); }
+  TqResult EnableThumbnailCurrentItemRename(Handle h) override { return Use("EnableThumbnailCurrentItemRename", h); }
+  std::vector<std::pair<std::wstring, int32_t>> removed;  // path and mode, in order
+  bool removeFails = false;
+  std::vector<int32_t> refreshed;
   // @@AREA thumbnail commands
+  // Recording. The worker and the capture thread call in while the UI
+  // thread does: `calls` is kept under callsLock, what they write under
+  // recordLock.
+  std::mutex callsLock;
+  std::mutex recordLock;
+  int32_t viewerWidth = 1280, viewerHeight = 720;
+  std::vector<MikeFormat> mikeCaps{{1, 44100, 2, 16}};
+  MikeFormat mikeFormat{1, 44100, 2, 16};
+  TqResult mikeOpenResult = TQ_OK;
+  TqResult recorderResult = TQ_OK;
+  TqResult recorderFinishResult = TQ_OK;
+  Handle openMike = nullptr;  // the microphone whose stream is open
+  scanner::SdkEvents* mikeEvents = nullptr;
+  struct Recorder {
+    std::wstring path;
+    RecorderVideoParams video{};
+    RecorderAudioParams audio{};
+  };
+  std::vector<Recorder> recorders;
+  int32_t framesWritten = 0;
+  std::vector<int16_t> samplesWritten;
+  int32_t iconsSet = 0;
+  bool iconShown = false;
+  int32_t zoomRatio = -1;
+  // The voice handed to MikeVoice by SendVoice.
+  scanner::Sdk::PcmView voice;
+
+  TqResult GetViewerImageSize(Handle h, int32_t* width, int32_t* height) override {
+    *width = viewerWidth;
+    *height = viewerHeight;
+    const TqResult result = Use("GetImageOfViewer", h);
+    return result == TQ_OK && !showsPicture ? TQ_E_NOT_READY : result;
+  }
+  TqResult CreateImageFromViewer(Handle h, TqImage* image) override {
+    const TqResult result = Use("CreateImageFromViewer", h);
+    if (result == TQ_OK) *image = reinterpret_cast<TqImage>(NewHandle());
+    return result;
+  }
+  TqResult SetViewerFrIcon(Handle h, const void* bgra, int32_t, int32_t, int32_t) override {
+    iconShown = bgra != nullptr;
+    iconsSet += iconShown ? 1 : 0;
+    return Use("SetViewerFrIcon", h);
+  }
+  TqResult SetViewerZoomRatio(Handle h, int32_t ratio) override {
+    zoomRatio = ratio;
+    return Use("SetViewerZoomRatio", h);
+  }
+  TqResult GetMikeFormatCaps(Handle h, std::vector<MikeFormat>* formats) override {
+    *formats = mikeCaps;
+    return Use("GetMikeFormatCaps", h);
+  }
+  TqResult SetMikeFormat(Handle h, const MikeFormat& format) override {
+    mikeFormat = format;
+    return Use("SetMikeFormat", h);
+  }
+  TqResult GetMikeFormat(Handle h, MikeFormat* format) override {
+    *format = mikeFormat;
+    return Use("GetMikeFormat", h);
+  }
+  TqResult OpenMikeStream(Handle h, scanner::SdkEvents* events) override {
+    const TqResult result = Use("OpenMikeStream", h);
+    if (result != TQ_OK) return result;
+    if (mikeOpenResult == TQ_OK) openMike = h, mikeEvents = events;
+    return mikeOpenResult;
+  }
+  TqResult CloseMikeStream(Handle h) override {
+    if (h == openMike) openMike = nullptr, mikeEvents = nullptr;
+    return Use("CloseMikeStream", h);
+  }
+  TqResult GetVoicePcm(TqVoice, scanner::Sdk::PcmView* pcm) override {
+    *pcm = voice;
+    return TQ_OK;
+  }
+  TqResult CreateRecorder(Handle h, const std::wstring& path, const RecorderVideoParams& video,
+                          const RecorderAudioParams& audio, Handle* out) override {
+    recorders.push_back({path, video, audio});
+    const TqResult result = Use("CreateRecorder", h);
+    if (result != TQ_OK) return result;
+    if (recorderResult == TQ_OK) *out = NewHandle();
+    return recorderResult;
+  }
+  TqResult WriteImageToRecorder(Handle h, TqImage) override {
+    std::lock_guard lock(recordLock);
+    ++framesWritten;
+    return h ? TQ_OK : TQ_E_NULL_HANDLE;
+  }
+  TqResult WritePcmToRecorder(Handle h, const int16_t* samples, uint32_t frames, int32_t channels) override {
+    std::lock_guard lock(recordLock);
+    samplesWritten.insert(samplesWritten.end(), samples, samples + size_t{frames} * channels);
+    return h ? TQ_OK : TQ_E_NULL_HANDLE;
+  }
+  TqResult DestroyRecorder(Handle h) override {
+    const TqResult result = Use("DestroyRecorder", h);
+    return result == TQ_OK ? recorderFinishResult : result;
+  }
+  // One buffer of the open microphone, as its capture thread would send it.
+  void SendVoice(const scanner::Sdk::PcmView& pcm) {
+    voice = pcm;
+    if (mikeEvents) mikeEvents->MikeVoice(openMike, nullptr);
+  }
+
   // @@AREA recording
   // @@AREA id card and fingerprint
   // @@AREA composition and barcode

@@ -1,0 +1,187 @@
+#include "app/thumbs/ThumbCommands.h"
+
+#include <QFileInfo>
+#include <map>
+
+#include "app/FrameWnd.h"
+#include "app/MsgBox.h"
+#include "app/capture/Printing.h"
+#include "app/compose/ComposeTicked.h"
+#include "app/thumbs/FileRotation.h"
+#include "app/thumbs/ImageCombine.h"
+#include "app/thumbs/OwnedImage.h"
+#include "platform/Text.h"
+
+namespace scanner {
+namespace {
+
+QString FileName(const std::wstring& path) { return QFileInfo(QString::fromStdWString(path)).fileName(); }
+
+}  // namespace
+
+ThumbCommands::ThumbCommands(FrameWnd& frame) : frame_(frame), shell_(std::make_unique<FreedesktopShell>()) {
+  message_ = [&frame](const QString& text) { ShowMessage(&frame, text); };
+  print_ = [&frame](const std::wstring& path) { return PrintWithDialog(&frame, path); };
+  compose_ = [&frame](const std::wstring& extension) { ComposeTickedImages(frame, extension); };
+}
+
+ThumbCommands::~ThumbCommands() = default;
+
+bool ThumbCommands::Current(int32_t* index, std::wstring* path) {
+  Sdk& sdk = frame_.SdkCalls();
+  return sdk.GetThumbnailCurrentItem(frame_.Strip(), index) == TQ_OK &&
+         sdk.GetThumbnailItemFileName(frame_.Strip(), *index, path) == TQ_OK;
+}
+
+bool ThumbCommands::IsSelected(int32_t index) {
+  int32_t state = 0;
+  return frame_.SdkCalls().GetThumbnailItemState(frame_.Strip(), index, &state) == TQ_OK && state == 1;
+}
+
+bool ThumbCommands::IsTicked(int32_t index) {
+  int32_t check = 0;
+  return frame_.SdkCalls().GetThumbnailItemCheck(frame_.Strip(), index, &check) == TQ_OK && check != 0;
+}
+
+std::vector<std::wstring> ThumbCommands::Paths(bool (ThumbCommands::*keep)(int32_t)) {
+  Sdk& sdk = frame_.SdkCalls();
+  int32_t count = 0;
+  sdk.GetThumbnailItemCount(frame_.Strip(), &count);
+  std::vector<std::wstring> paths;
+  for (int32_t index = 0; index < count; ++index) {
+    std::wstring path;
+    if ((this->*keep)(index) && sdk.GetThumbnailItemFileName(frame_.Strip(), index, &path) == TQ_OK)
+      paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+StripFacts ThumbCommands::ReadFacts() {
+  StripFacts facts;
+  int32_t current = -1;
+  std::wstring path;
+  facts.hasCurrent = Current(&current, &path);
+  facts.currentIsImage = facts.hasCurrent && IsImageFile(path);
+  for (const std::wstring& selected : Paths(&ThumbCommands::IsSelected))
+    if (IsImageFile(selected)) ++facts.selectedImages;
+  for (const std::wstring& ticked : Paths(&ThumbCommands::IsTicked))
+    if (IsImageFile(ticked)) facts.tickedImage = true;
+  return facts;
+}
+
+int32_t ThumbCommands::BuildMenu(ThumbnailMenuItem* items, int32_t capacity) {
+  return WriteMenuRecords(ThumbnailMenuEntries(ReadFacts()), items, capacity);
+}
+
+void ThumbCommands::OnEvent(int32_t event, int32_t param) {
+  switch (event) {
+    case TQ_THUMBNAIL_EVENT_DOUBLE_CLICK: Activate(); break;
+    case TQ_THUMBNAIL_EVENT_DELETE_KEY: RemoveSelected(); break;
+    case TQ_THUMBNAIL_EVENT_CHECKS: SyncSelectAll(param); break;
+    default: break;
+  }
+}
+
+void ThumbCommands::Activate() {
+  int32_t index = -1;
+  std::wstring path;
+  if (!Current(&index, &path)) return;
+  // With no camera streaming the viewer is free to show the picture itself.
+  if (!frame_.OpenedCamera() && IsImageFile(path)) {
+    if (const OwnedImage image = LoadOwnedImage(path, 1))
+      frame_.SdkCalls().WriteImageToViewer(frame_.Viewer(), image.get());
+    return;
+  }
+  if (!shell_->Open(path)) message_(QStringLiteral("无法打开“%1”!").arg(FileName(path)));
+}
+
+void ThumbCommands::RemoveSelected() {
+  Sdk& sdk = frame_.SdkCalls();
+  int32_t count = 0;
+  sdk.GetThumbnailItemCount(frame_.Strip(), &count);
+  // A removed tile's place is taken by the next one, looked at again; a tile
+  // the strip would not remove is passed, so the walk always ends.
+  for (int32_t index = 0; index < count;) {
+    if (IsSelected(index) && sdk.RemoveThumbnailItem(frame_.Strip(), index, TQ_THUMBNAIL_TRASH_FILE) == TQ_OK)
+      --count;
+    else
+      ++index;
+  }
+}
+
+void ThumbCommands::SyncSelectAll(int32_t ticked) {
+  int32_t count = 0;
+  frame_.SdkCalls().GetThumbnailItemCount(frame_.Strip(), &count);
+  // An empty strip has nothing ticked, so "select all" is not shown as done.
+  frame_.Ui().SetSelected("select_all", count > 0 && ticked == count, false);
+}
+
+void ThumbCommands::OnCommand(const std::wstring& command) {
+  Sdk& sdk = frame_.SdkCalls();
+  const Handle strip = frame_.Strip();
+  if (command == L"select_all") {
+    sdk.SetThumbnailAllItemsState(strip, true);
+  } else if (command == L"refresh") {
+    sdk.RefreshThumbnailAllItems(strip);
+  } else if (command == L"delete") {
+    RemoveSelected();
+  } else if (command == L"combine") {
+    Combine();
+  } else if (command == L"pdf" || command == L"tiff") {
+    compose_(L"." + command);
+  } else {
+    // The rest work on the current tile and do nothing without one.
+    int32_t index = -1;
+    std::wstring path;
+    if (!Current(&index, &path)) return;
+    if (command == L"open") {
+      if (!shell_->Open(path)) message_(QStringLiteral("无法打开“%1”!").arg(FileName(path)));
+    } else if (command == L"open_position") {
+      shell_->ShowInFolder(path);
+    } else if (command == L"property") {
+      shell_->ShowProperties(path);
+    } else if (command == L"rename") {
+      sdk.EnableThumbnailCurrentItemRename(strip);
+    } else if (command == L"rotate_left" || command == L"rotate_right") {
+      Rotate(index, path, command == L"rotate_left");
+    } else if (command == L"print") {
+      if (IsImageFile(path)) print_(path);
+    }
+  }
+}
+
+void ThumbCommands::Rotate(int32_t index, const std::wstring& path, bool left) {
+  const OptionStore& options = frame_.Options();
+  const RotateOutcome outcome =
+      IsImageFile(path) ? RotateImageFile(path, left ? Turn::kLeft : Turn::kRight, options.GetXDpi(),
+                                          options.GetYDpi(), options.GetCaptureQuality())
+                        : RotateOutcome::kNotSupported;
+  if (outcome == RotateOutcome::kRotated)
+    frame_.SdkCalls().RefreshThumbnailItem(frame_.Strip(), index);
+  else
+    message_(QStringLiteral("无法旋转“%1”!").arg(FileName(path)));
+}
+
+void ThumbCommands::Combine() {
+  const OptionStore& options = frame_.Options();
+  const CombineOptions how{options.GetImageCombineStyle(), options.GetImageCombineAlign() != 0,
+                           options.GetImageCombineGaps()};
+  const OwnedImage canvas = CombineImageFiles(Paths(&ThumbCommands::IsSelected), how);
+  if (!canvas) return;
+  std::wstring folder = options.GetSavePath();
+  if (folder.empty() || folder.back() != L'/') folder += L'/';
+  folder += L"Image";
+  MakeFolder(folder);
+  const std::wstring path =
+      MakeFileName(folder, L"", CaptureExtension(options.GetCaptureFormat()), options.GetNameStyle(), *clock_);
+  if (path.empty()) return;
+  TqSetImageXDPI(canvas.get(), options.GetXDpi());
+  TqSetImageYDPI(canvas.get(), options.GetYDpi());
+  if (TqSaveImage(canvas.get(), path.c_str(), options.GetCaptureQuality()) != TQ_OK) {
+    DropReservedFile(path);  // a picture that cannot be saved leaves the strip as it was
+    return;
+  }
+  frame_.SdkCalls().AddThumbnailItem(frame_.Strip(), path);
+}
+
+}  // namespace scanner

@@ -1,0 +1,64 @@
+#pragma once
+// The main window's answers to the thumbnail strip: its events (a tile
+// activated, the Delete key, the number of ticked tiles), its context menu
+// and the commands chosen there (open, locate, delete, rename, turn, print,
+// combine two pictures, compose the ticked pictures into a document).
+// Everything runs on the UI thread, from the strip's own event handling.
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/capture/FileNaming.h"
+#include "app/sdk/Sdk.h"
+#include "app/thumbs/DesktopShell.h"
+#include "app/thumbs/ThumbMenu.h"
+
+namespace scanner {
+
+class FrameWnd;
+
+class ThumbCommands {
+ public:
+  explicit ThumbCommands(FrameWnd& frame);
+  ~ThumbCommands();
+
+  void OnEvent(int32_t event, int32_t param);
+  int32_t BuildMenu(ThumbnailMenuItem* items, int32_t capacity);
+  void OnCommand(const std::wstring& command);
+
+  // What the menu is made from, read from the strip.
+  StripFacts ReadFacts();
+
+  // Seams: the desktop's programs; what the user is told; how a picture is
+  // printed; how ticked pictures are composed (by extension); the clock that
+  // names combined pictures.
+  void SetShell(std::unique_ptr<DesktopShell> shell) { shell_ = std::move(shell); }
+  void SetMessageSink(std::function<void(const QString&)> sink) { message_ = std::move(sink); }
+  void SetPrinter(std::function<bool(const std::wstring&)> printer) { print_ = std::move(printer); }
+  void SetComposer(std::function<void(const std::wstring&)> composer) { compose_ = std::move(composer); }
+  void SetClock(const Clock& clock) { clock_ = &clock; }
+
+ private:
+  // The current tile's index and path; false when there is none.
+  bool Current(int32_t* index, std::wstring* path);
+  std::vector<std::wstring> Paths(bool (ThumbCommands::*keep)(int32_t));
+  bool IsSelected(int32_t index);
+  bool IsTicked(int32_t index);
+
+  void Activate();
+  void RemoveSelected();
+  void SyncSelectAll(int32_t ticked);
+  void Rotate(int32_t index, const std::wstring& path, bool left);
+  void Combine();
+
+  FrameWnd& frame_;
+  std::unique_ptr<DesktopShell> shell_;
+  std::function<void(const QString&)> message_;
+  std::function<bool(const std::wstring&)> print_;
+  std::function<void(const std::wstring&)> compose_;
+  const Clock* clock_ = &SystemClock();
+};
+
+}  // namespace scanner

@@ -1,0 +1,157 @@
+// The strip's events and the commands of its menu, against the recording
+// SDK and a recording desktop.
+#include "ThumbFixture.h"
+
+namespace scannertest {
+namespace {
+
+using Calls = std::vector<std::string>;
+using ShellLog = std::vector<std::pair<std::string, std::wstring>>;
+
+TEST_F(ThumbFixture, DeleteKeyAndCommandTrashEverySelectedItemAndOnlyThose) {
+  for (const bool byKey : {true, false}) {
+    sdk.items.clear();
+    sdk.removed.clear();
+    const fs::path folder = Folder("files");
+    AddItem(folder / "1.jpg", true);
+    AddItem(folder / "2.jpg", false);
+    AddItem(folder / "3.jpg", true);
+    AddItem(folder / "4.pdf", true);
+    AddItem(folder / "5.jpg", false);
+    if (byKey)
+      Event(TQ_THUMBNAIL_EVENT_DELETE_KEY);
+    else
+      Command(L"delete");
+    // Neighbours that move up into a removed item's place are looked at too.
+    const std::vector<std::pair<std::wstring, int32_t>> trashed = {{(folder / "1.jpg").wstring(), 2},
+                                                                    {(folder / "3.jpg").wstring(), 2},
+                                                                    {(folder / "4.pdf").wstring(), 2}};
+    EXPECT_EQ(sdk.removed, trashed) << byKey;
+    ASSERT_EQ(sdk.items.size(), 2u);
+    EXPECT_EQ(fs::path(sdk.items[0].path).filename(), "2.jpg");
+    EXPECT_EQ(fs::path(sdk.items[1].path).filename(), "5.jpg");
+  }
+  // An item the strip will not remove is passed: the walk ends.
+  sdk.removeFails = true;
+  sdk.items[1].state = 1;
+  Event(TQ_THUMBNAIL_EVENT_DELETE_KEY);
+  EXPECT_EQ(sdk.items.size(), 2u);
+  EXPECT_EQ(sdk.Only({"RemoveThumbnailItem"}).size(), 7u);
+}
+
+TEST_F(ThumbFixture, TickedCountKeepsSelectAllInStepWithoutItsOwnNotification) {
+  for (int i = 0; i < 3; ++i) AddItem(Folder("files") / (std::to_string(i) + ".jpg"), false);
+  Event(TQ_THUMBNAIL_EVENT_CHECKS, 3);
+  EXPECT_TRUE(frame.Ui().IsSelected("select_all"));
+  Event(TQ_THUMBNAIL_EVENT_CHECKS, 2);
+  EXPECT_FALSE(frame.Ui().IsSelected("select_all"));
+  Event(TQ_THUMBNAIL_EVENT_CHECKS, 3);
+  // Following the ticks never ticks or clears the items themselves.
+  EXPECT_TRUE(sdk.Only({"SetThumbnailAllItemsCheck"}).empty());
+  // An empty strip has nothing ticked: "select all" is not shown as done.
+  sdk.items.clear();
+  Event(TQ_THUMBNAIL_EVENT_CHECKS, 0);
+  EXPECT_FALSE(frame.Ui().IsSelected("select_all"));
+  EXPECT_TRUE(sdk.Only({"SetThumbnailAllItemsCheck"}).empty());
+}
+
+TEST_F(ThumbFixture, ActivationShowsAPictureInTheIdleViewerAndOpensEverythingElse) {
+  const fs::path picture = Folder("files") / "page.png";
+  WritePicture(picture, {8, 6}, Qt::red);
+  const fs::path document = Folder("files") / "page.pdf";
+  AddItem(picture, true);
+  AddItem(document, false);
+
+  MakeCurrent(-1);
+  Event(TQ_THUMBNAIL_EVENT_DOUBLE_CLICK);
+  EXPECT_TRUE(sdk.Only({"WriteImageToViewer"}).empty());
+  EXPECT_TRUE(shellLog.empty());
+
+  MakeCurrent(0);
+  Event(TQ_THUMBNAIL_EVENT_DOUBLE_CLICK);
+  EXPECT_EQ(sdk.Only({"WriteImageToViewer"}).size(), 1u);
+  EXPECT_TRUE(shellLog.empty());
+
+  MakeCurrent(1);
+  Event(TQ_THUMBNAIL_EVENT_DOUBLE_CLICK);
+  EXPECT_EQ(shellLog, (ShellLog{{"open", document.wstring()}}));
+
+  // While a camera streams, the viewer is the camera's: the picture opens
+  // in its program instead.
+  sdk.cameraRoles = {1};
+  frame.DeviceChanged(reinterpret_cast<Handle>(0x1), 1, 0, 1);
+  ASSERT_TRUE(frame.OpenCamera(1));
+  shellLog.clear();
+  sdk.calls.clear();
+  MakeCurrent(0);
+  Event(TQ_THUMBNAIL_EVENT_DOUBLE_CLICK);
+  EXPECT_EQ(shellLog, (ShellLog{{"open", picture.wstring()}}));
+  EXPECT_TRUE(sdk.Only({"WriteImageToViewer"}).empty());
+
+  // No opener to be had: the user is told.
+  shell->opens = false;
+  Event(TQ_THUMBNAIL_EVENT_DOUBLE_CLICK);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].contains("page.png"));
+}
+
+TEST_F(ThumbFixture, CommandsReachTheStripTheDesktopThePrinterAndTheComposer) {
+  const fs::path picture = Folder("files") / "a b.jpg";
+  const fs::path document = Folder("files") / "c.pdf";
+  struct Case {
+    const wchar_t* command;
+    int32_t current;
+    Calls stripCalls;
+    ShellLog shell;
+    std::vector<std::wstring> printed;
+    std::vector<std::wstring> composed;
+  };
+  const Calls none;
+  const std::vector<Case> cases = {
+      {L"select_all", -1, {"SetThumbnailAllItemsState"}, {}, {}, {}},
+      {L"refresh", -1, {"RefreshThumbnailAllItems"}, {}, {}, {}},
+      {L"rename", 0, {"EnableThumbnailCurrentItemRename"}, {}, {}, {}},
+      {L"rename", -1, none, {}, {}, {}},
+      {L"open", 0, none, {{"open", picture.wstring()}}, {}, {}},
+      {L"open_position", 1, none, {{"folder", document.wstring()}}, {}, {}},
+      {L"property", 0, none, {{"properties", picture.wstring()}}, {}, {}},
+      {L"open", -1, none, {}, {}, {}},
+      {L"property", -1, none, {}, {}, {}},
+      {L"print", 0, none, {}, {picture.wstring()}, {}},
+      {L"print", 1, none, {}, {}, {}},
+      {L"pdf", -1, none, {}, {}, {L".pdf"}},
+      {L"tiff", 0, none, {}, {}, {L".tiff"}},
+      {L"Open", 0, none, {}, {}, {}},
+      {L"", 0, none, {}, {}, {}},
+  };
+  const Calls stripCommands = {"SetThumbnailAllItemsState", "RefreshThumbnailAllItems",
+                               "EnableThumbnailCurrentItemRename", "RemoveThumbnailItem", "AddThumbnailItem",
+                               "RefreshThumbnailItem"};
+  for (const Case& c : cases) {
+    sdk.items.clear();
+    AddItem(picture, false);
+    AddItem(document, false);
+    MakeCurrent(c.current);
+    sdk.calls.clear();
+    shellLog.clear();
+    printed.clear();
+    composed.clear();
+    Command(c.command);
+    const std::string name = QString::fromWCharArray(c.command).toStdString() + " at " + std::to_string(c.current);
+    EXPECT_EQ(sdk.Only(stripCommands), c.stripCalls) << name;
+    EXPECT_EQ(shellLog, c.shell) << name;
+    EXPECT_EQ(printed, c.printed) << name;
+    EXPECT_EQ(composed, c.composed) << name;
+    EXPECT_TRUE(messages.empty()) << name;
+  }
+  // "select_all" selects every item (ticks are the checkbox's business).
+  sdk.items.clear();
+  AddItem(picture, false);
+  AddItem(document, false);
+  Command(L"select_all");
+  EXPECT_EQ(sdk.items[0].state + sdk.items[1].state, 2);
+  EXPECT_EQ(sdk.items[0].check + sdk.items[1].check, 0);
+}
+
+}  // namespace
+}  // namespace scannertest
