@@ -6,6 +6,7 @@
 
 #include "app/FrameTools.h"
 #include "app/FrameWnd.h"
+#include "app/recording/RecordControl.h"
 
 namespace scanner {
 namespace {
@@ -99,11 +100,13 @@ void FrameWnd::AudioRemoved(int32_t index) {
   if (selected == index) options_.SetMikeIndex(-1);
   else if (selected > index) options_.SetMikeIndex(selected - 1);  // it moves down with its device
   if (tools_) tools_->MikeRemoved(index, selected == index);
+  if (recording_) recording_->MikeRemoved(mikes[index]);
   sdk_.DestroyMike(mikes[index]);
   mikes.erase(mikes.begin() + index);
 }
 
 bool FrameWnd::OpenCamera(int32_t role) {
+  if (recording_) recording_->Stop();
   if (camera_) {
     sdk_.CloseCameraStream(camera_);
     sdk_.ClearViewerImage(viewer_);

@@ -1,6 +1,9 @@
 #include "app/FrameTools.h"
 
 #include "app/FrameWnd.h"
+#include "app/barcode/Barcode.h"
+#include "app/barcode/Reco.h"
+#include "app/compose/ComposeTicked.h"
 
 namespace scanner {
 
@@ -32,6 +35,11 @@ FrameTools::FrameTools(FrameWnd& frame) : frame_(frame), ops_(frame), capturer_(
   frame.SetClickHandler("format", [this] { ChangeCameraFormat(); });
   frame.SetClickHandler("property", [this] { ShowCameraProperties(); });
   frame.SetSelectHandler("custom", [this](bool on) { ops_.EnableCustomRoi(on); });
+  frame.SetClickHandler("export_pdf", [&frame] { ComposeTickedImages(frame, L".pdf"); });
+  capturer_.SetBarcodeReader([&frame](TqImage image, QString* result, QString* error) {
+    ReadBarcodesInBusyWindow(frame, image, result, error);
+  });
+  capturer_.SetBarcodeResultView([&frame](const QString& text) { ShowBarcodeResult(&frame, text); });
 }
 
 FrameTools::~FrameTools() {

@@ -16,6 +16,7 @@
 #include "app/FrameTools.h"
 #include "app/FrameLayout.h"
 #include "app/thumbs/ThumbCommands.h"
+#include "app/recording/RecordControl.h"
 #include "platform/Text.h"
 
 namespace scanner {
@@ -62,6 +63,7 @@ void FrameWnd::OnCreate() {
   if (const TqResult result = sdk_.CreateViewer(this, this, &viewer_)) qWarning("TqScanner: no viewer (%d)", result);
   options_.SetViewer(viewer_);
   tools_ = std::make_unique<FrameTools>(*this);
+  recording_ = std::make_unique<RecordControl>(*this);
   sdk_.SetViewerBkColor(viewer_, 0xFAFAFA);
 
   if (const TqResult result = sdk_.CreateThumbnail(this, 2, this, &strip_))
@@ -97,7 +99,8 @@ void FrameWnd::OnCreate() {
 void FrameWnd::OnDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  OpenCamera(0);
+  OpenCamera(0);  // ends a recording too
+  recording_.reset();
 
   options_.SetMikeIndex(-1);
   for (Handle mike : options_.Mikes()) sdk_.DestroyMike(mike);

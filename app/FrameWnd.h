@@ -82,6 +82,11 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   void ThumbnailCommand(Handle strip, const std::wstring& command) override;
   class ThumbCommands& Thumbs() { return *thumbs_; }
   // @@AREA thumbnail commands
+  // Recording from the viewer (null once the window is torn down), the media
+  // manager it records with, and the sound of the microphone it records.
+  class RecordControl* Recording() { return recording_.get(); }
+  Handle MediaMgr() const { return mediaMgr_; }
+  void MikeVoice(Handle mike, TqVoice voice) override;
   // @@AREA recording
   // ID card and fingerprint services of the two device windows. The
   // reader and the collector are those the window opened as they arrived
@@ -168,6 +173,8 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
 
   std::unique_ptr<class ThumbCommands> thumbs_;
   // @@AREA thumbnail commands
+  // `class` here declares scanner::RecordControl for the pointer.
+  std::unique_ptr<class RecordControl> recording_;
   // @@AREA recording
   void ShowIdReaderDialog();
   void ShowFpCollectorDialog();

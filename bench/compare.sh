@@ -45,6 +45,10 @@ if [ -x "$BIN/document_bench" ] && command -v djpeg >/dev/null && command -v cjp
        'BEGIN { printf "%.2f%%", 100 * w / (w + l + e) }') (aim < 5%)"
   "$BIN/document_bench" --benchmark_filter=BM_DetectAndDeskew8MP 2>/dev/null | grep BM_ \
     | awk '{ print "document: detection + deskew of an 8-megapixel frame: " $2 " " $3 }'
+  # Detection + deskew against a bare OpenCV pipeline on the same pixels,
+  # both timed in turns in one program.
+  "$BIN/document_bench" --benchmark_filter=BM_DetectAndDeskewVsBareOpenCv8MP 2>/dev/null | grep -o 'bare_ms=.*' \
+    | tr '=' ' ' | awk '{ printf "document: detection + deskew %.1f ms, bare OpenCV pipeline %.1f ms, ratio %.2f (aim <= 1.2)\n", $4, $2, $6 }'
 else
   echo "document: skipped (document_bench, djpeg, cjpeg or img2pdf missing)"
 fi

@@ -1,5 +1,5 @@
 // Document benchmarks: finding and straightening a document in an 8-megapixel
-// frame, and composing a 20-page PDF from JPEG files (load, encode each page
+// frame (beside a bare OpenCV pipeline doing the same kind of work), and composing a 20-page PDF from JPEG files (load, encode each page
 // at the requested quality, write), with the PDF writer's own share of it.
 //
 // Besides the benchmarks, two commands serve bench/compare.sh, which runs the
@@ -15,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "Image/analysis/CropDeskew.h"
 #include "Image/analysis/DocumentDetection.h"
 #include "Image/analysis/RegionGeometry.h"
 #include "Image/document/PdfDocument.h"
 #include "Image/files/ImageCodec.h"
 #include "Image/scene/DeskScene.h"
+#include "core/image/ImageView.h"
 
 using namespace tq;
 
@@ -112,25 +115,87 @@ const std::vector<std::string>& PageFiles() {
   return files;
 }
 
+// The 8-megapixel desk frame of the detection benchmarks: one sheet turned
+// by 23 degrees.
+const TqImageRec& DeskFrame8MP() {
+  static const Image frame = [] {
+    scene::SceneParams p;
+    p.width = 3264;
+    p.height = 2448;
+    p.sheets.push_back(scene::Sheet{2200, 1560, scene::SheetPose{1650, 1200, 23}});
+    TqImageRec* raw = nullptr;
+    if (scene::RenderSceneImage(p, 0, &raw) != TQ_OK) std::abort();
+    return Image(raw);
+  }();
+  return *frame;
+}
+
+// Ours: find the main document, straighten it and cut it out.
+void DetectAndDeskew(const TqImageRec& frame) {
+  TqRegionPos region;
+  TqRegionInfo info;
+  if (FindObjectRegion(&frame, &region) != TQ_OK || ComputeRegionInfo(&region, &info) != TQ_OK) std::abort();
+  TqImageRec* cut = nullptr;
+  if (CreateImageRecord(info.width, info.height, frame.type, frame.xDpi, frame.yDpi, &cut) != TQ_OK) std::abort();
+  CropDeskewRegion(&frame, cut, &region);
+  DeleteImageRecord(cut);
+}
+
+// The reference: the same kind of work in bare OpenCV on the same pixels
+// (grey, Otsu, 5 x 5 opening, outer contours, the largest one's minimum-area
+// rectangle, an affine warp of the colour picture into a new image).
+void BareOpenCvPipeline(const TqImageRec& frame) {
+  const cv::Mat colour = MemoryRoiMat(frame);
+  cv::Mat grey, bw;
+  cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+  cv::threshold(grey, bw, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+  cv::morphologyEx(bw, bw, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+  std::vector<std::vector<cv::Point>> contours;
+  cv::findContours(bw, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+  const auto largest = std::max_element(contours.begin(), contours.end(), [](const auto& a, const auto& b) {
+    return cv::contourArea(a) < cv::contourArea(b);
+  });
+  if (largest == contours.end()) std::abort();
+  const cv::RotatedRect box = cv::minAreaRect(*largest);
+  cv::Mat turn = cv::getRotationMatrix2D(box.center, box.angle, 1.0);
+  turn.at<double>(0, 2) += box.size.width / 2 - box.center.x;
+  turn.at<double>(1, 2) += box.size.height / 2 - box.center.y;
+  cv::Mat cut;
+  cv::warpAffine(colour, cut, turn, box.size, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+  benchmark::DoNotOptimize(cut.data);
+}
+
 void BM_DetectAndDeskew8MP(benchmark::State& state) {
-  scene::SceneParams p;
-  p.width = 3264;
-  p.height = 2448;
-  p.sheets.push_back(scene::Sheet{2200, 1560, scene::SheetPose{1650, 1200, 23}});
-  TqImageRec* raw = nullptr;
-  if (scene::RenderSceneImage(p, 0, &raw) != TQ_OK) std::abort();
-  const Image frame(raw);
-  for (auto _ : state) {
-    TqRegionPos region;
-    TqRegionInfo info;
-    if (FindObjectRegion(frame.get(), &region) != TQ_OK || ComputeRegionInfo(&region, &info) != TQ_OK) std::abort();
-    TqImageRec* cut = nullptr;
-    if (CreateImageRecord(info.width, info.height, frame->type, frame->xDpi, frame->yDpi, &cut) != TQ_OK) std::abort();
-    CropDeskewRegion(frame.get(), cut, &region);
-    DeleteImageRecord(cut);
-  }
+  const TqImageRec& frame = DeskFrame8MP();
+  for (auto _ : state) DetectAndDeskew(frame);
 }
 BENCHMARK(BM_DetectAndDeskew8MP)->Unit(benchmark::kMillisecond);
+
+void BM_BareOpenCvPipeline8MP(benchmark::State& state) {
+  const TqImageRec& frame = DeskFrame8MP();
+  for (auto _ : state) BareOpenCvPipeline(frame);
+}
+BENCHMARK(BM_BareOpenCvPipeline8MP)->Unit(benchmark::kMillisecond);
+
+// Both in turns within each iteration, so that a shared, busy machine slows
+// them alike; the counter "ratio" is ours over the bare pipeline (aim <= 1.2).
+void BM_DetectAndDeskewVsBareOpenCv8MP(benchmark::State& state) {
+  const TqImageRec& frame = DeskFrame8MP();
+  double ours = 0, bare = 0;
+  for (auto _ : state) {
+    auto t = Clock::now();
+    DetectAndDeskew(frame);
+    ours += Seconds(t);
+    t = Clock::now();
+    BareOpenCvPipeline(frame);
+    bare += Seconds(t);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = 1000 * ours / n;
+  state.counters["bare_ms"] = 1000 * bare / n;
+  state.counters["ratio"] = ours / bare;
+}
+BENCHMARK(BM_DetectAndDeskewVsBareOpenCv8MP)->Unit(benchmark::kMillisecond);
 
 // The whole composition, with the share of each step as counters; the
 // writer's share is what the PDF writer costs beyond loading and encoding.

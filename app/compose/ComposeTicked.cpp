@@ -1,7 +1,52 @@
 #include "app/compose/ComposeTicked.h"
 
-namespace scanner {
+#include "app/FrameWnd.h"
+#include "app/MsgBox.h"
+#include "app/capture/FileNaming.h"
+#include "app/compose/Compose.h"
 
-void ComposeTickedImages(FrameWnd& /*frame*/, const std::wstring& /*extension*/) {}
+namespace scanner {
+namespace {
+
+// The strip's items whose check box is ticked and that are picture files,
+// in strip order.
+std::vector<std::wstring> TickedImageFiles(Sdk& sdk, Handle strip) {
+  std::vector<std::wstring> files;
+  int32_t count = 0;
+  if (sdk.GetThumbnailItemCount(strip, &count) != TQ_OK) return files;
+  for (int32_t index = 0; index < count; ++index) {
+    int32_t checked = 0;
+    std::wstring path;
+    if (sdk.GetThumbnailItemCheck(strip, index, &checked) == TQ_OK && checked == 1 &&
+        sdk.GetThumbnailItemFileName(strip, index, &path) == TQ_OK && IsImageFile(path))
+      files.push_back(std::move(path));
+  }
+  return files;
+}
+
+}  // namespace
+
+void ComposeTickedImages(FrameWnd& frame, const std::wstring& extension) {
+  Sdk& sdk = frame.SdkCalls();
+  const std::vector<std::wstring> files = TickedImageFiles(sdk, frame.Strip());
+  if (files.empty()) {
+    ShowMessage(&frame, QStringLiteral("你还未选中任何图片!"));
+    return;
+  }
+  const OptionStore& options = frame.Options();
+  std::wstring folder = options.GetSavePath();
+  if (folder.empty() || folder.back() != L'/') folder += L'/';
+  folder += L"Image";
+  MakeFolder(folder);
+  // The name is reserved by an empty file until the document replaces it.
+  const std::wstring output = MakeFileName(folder, L"", extension, options.GetNameStyle(), SystemClock());
+  if (output.empty()) return;  // nothing can be written there, as with a failed capture
+
+  Compose window(&frame, sdk);
+  window.SetJob(output, files, options.GetCaptureQuality());
+  window.ShowModal();
+  if (window.Finish() == 1) sdk.AddThumbnailItem(frame.Strip(), output);
+  else DropReservedFile(output);
+}
 
 }  // namespace scanner

@@ -258,6 +258,77 @@ class TqBaseSdk final : public Sdk {
   }
 
   // @@AREA thumbnail commands
+  TqResult GetViewerImageSize(Handle viewer, int32_t* width, int32_t* height) override {
+    return TqGetImageOfViewer(AsViewer(viewer), width, height, nullptr);
+  }
+  TqResult CreateImageFromViewer(Handle viewer, TqImage* image) override {
+    return TqCreateImageFromViewer(AsViewer(viewer), image);
+  }
+  TqResult SetViewerFrIcon(Handle viewer, const void* bgra, int32_t width, int32_t height, int32_t stride) override {
+    if (!bgra) return TqSetViewerFrIcon(AsViewer(viewer), nullptr);
+    TqAlphaImage icon = nullptr;
+    const TqResult made = TqCreateAlphaImageFromRawData(bgra, width, height, stride, TQ_ROWS_TOP_DOWN, &icon);
+    if (made != TQ_OK) return made;
+    const TqResult result = TqSetViewerFrIcon(AsViewer(viewer), icon);  // the viewer keeps a copy
+    TqDestroyAlphaImage(icon);
+    return result;
+  }
+  TqResult SetViewerZoomRatio(Handle viewer, int32_t ratio) override {
+    return TqSetViewerZoomRatio(AsViewer(viewer), ratio);
+  }
+  TqResult GetMikeFormatCaps(Handle mike, std::vector<MikeFormat>* formats) override {
+    std::array<MikeFormat, TQ_MIKE_FORMAT_MAX> listed{};
+    int32_t count = 0;
+    const TqResult result = TqGetMikeFormatCaps(static_cast<TqMike>(mike), listed.data(), &count);
+    formats->clear();
+    if (result == TQ_OK)
+      formats->assign(listed.begin(), listed.begin() + std::clamp<int32_t>(count, 0, TQ_MIKE_FORMAT_MAX));
+    return result;
+  }
+  TqResult SetMikeFormat(Handle mike, const MikeFormat& format) override {
+    return TqSetMikeFormat(static_cast<TqMike>(mike), &format);
+  }
+  TqResult GetMikeFormat(Handle mike, MikeFormat* format) override {
+    return TqGetMikeFormat(static_cast<TqMike>(mike), format);
+  }
+  TqResult OpenMikeStream(Handle mike, SdkEvents* events) override {
+    return TqOpenMikeStream(
+        static_cast<TqMike>(mike),
+        [](TqMike source, TqVoice voice, void* user) { static_cast<SdkEvents*>(user)->MikeVoice(source, voice); },
+        events);
+  }
+  TqResult CloseMikeStream(Handle mike) override { return TqCloseMikeStream(static_cast<TqMike>(mike)); }
+  TqResult GetVoicePcm(TqVoice voice, PcmView* pcm) override {
+    unsigned char* bits = nullptr;
+    PcmView view;
+    if (const TqResult r = TqGetVoiceBits(voice, &bits)) return r;
+    if (const TqResult r = TqGetVoiceSamples(voice, &view.frames)) return r;
+    if (const TqResult r = TqGetVoiceChannels(voice, &view.channels)) return r;
+    if (const TqResult r = TqGetVoiceBitsPerSample(voice, &view.bits)) return r;
+    view.bytes = bits;
+    *pcm = view;
+    return TQ_OK;
+  }
+  TqResult CreateRecorder(Handle mediaMgr, const std::wstring& path, const RecorderVideoParams& video,
+                          const RecorderAudioParams& audio, Handle* recorder) override {
+    return Created(TqCreateRecorder(static_cast<TqMediaMgr>(mediaMgr), path.c_str(), &video, &audio,
+                                    reinterpret_cast<TqRecorder*>(recorder)),
+                   recorder);
+  }
+  TqResult WriteImageToRecorder(Handle recorder, TqImage image) override {
+    return TqWriteImageToRecorder(static_cast<TqRecorder>(recorder), image);
+  }
+  TqResult WritePcmToRecorder(Handle recorder, const int16_t* samples, uint32_t frames, int32_t channels) override {
+    // The voice only wraps the samples for the call.
+    TqVoice voice = nullptr;
+    const TqResult made =
+        TqCreateVoiceWithRawData(const_cast<int16_t*>(samples), frames, channels, 16, &voice);
+    if (made != TQ_OK) return made;
+    const TqResult result = TqWriteVoiceToRecorder(static_cast<TqRecorder>(recorder), voice);
+    TqDestroyVoice(voice);
+    return result;
+  }
+  TqResult DestroyRecorder(Handle recorder) override { return TqDestroyRecorder(static_cast<TqRecorder>(recorder)); }
   // @@AREA recording
   TqResult CreateIdReader(Handle manager, int32_t index, Handle* reader) override {
     return Created(TqCreateIdReader(static_cast<TqIdReaderMgr>(manager), index, reinterpret_cast<TqIdReader*>(reader)),
@@ -333,6 +404,19 @@ class TqBaseSdk final : public Sdk {
     static_cast<SdkEvents*>(user)->FpFeature(collector, state, image, buffer);
   }
   // @@AREA id card and fingerprint
+  TqResult LoadImage(const std::wstring& path, TqImage* image) override {
+    return TqLoadImage(path.c_str(), TQ_IMAGE_AUTO, image);
+  }
+  TqResult CreateImageWriter(const std::wstring& path, TqImage first, int32_t quality, Handle* writer) override {
+    return Created(TqCreateImageWriter(path.c_str(), first, quality, reinterpret_cast<TqImageWriter*>(writer)),
+                   writer);
+  }
+  TqResult SaveImageToImageWriter(Handle writer, TqImage image, int32_t quality) override {
+    return TqSaveImageToImageWriter(static_cast<TqImageWriter>(writer), image, quality);
+  }
+  TqResult DestroyImageWriter(Handle writer) override {
+    return TqDestroyImageWriter(static_cast<TqImageWriter>(writer));
+  }
   // @@AREA composition and barcode
  private:
   static TqViewer AsViewer(Handle h) { return static_cast<TqViewer>(h); }

@@ -65,6 +65,9 @@ class SdkEvents {
   // The command text of the menu entry the user chose.
   virtual void ThumbnailCommand(Handle /*strip*/, const std::wstring& /*command*/) {}
   // @@AREA thumbnail commands
+  // One buffer of the microphone opened with Sdk::OpenMikeStream, on its
+  // capture thread; the voice lives only during the call.
+  virtual void MikeVoice(Handle /*mike*/, TqVoice /*voice*/) {}
   // @@AREA recording
   // A card read by the open ID reader (the record lives only during the
   // call), and the results of the collector's template and feature loops
@@ -204,6 +207,39 @@ class Sdk {
   virtual TqResult RefreshThumbnailAllItems(Handle strip) = 0;
   virtual TqResult EnableThumbnailCurrentItemRename(Handle strip) = 0;
   // @@AREA thumbnail commands
+  // Samples of one voice: `frames` frames of `channels` interleaved samples
+  // of `bits` (8 unsigned or 16 signed little-endian) each.
+  struct PcmView {
+    const uint8_t* bytes = nullptr;
+    uint32_t frames = 0;
+    int32_t channels = 0;
+    int32_t bits = 0;
+  };
+  // Recording: the displayed picture's size, a copy of it as shown (with the
+  // detection marks), which the caller destroys; the badge over the picture
+  // from 32-bit B, G, R, A pixels with straight alpha (null pixels remove
+  // it); the zoom ratio (0 fitted).
+  virtual TqResult GetViewerImageSize(Handle viewer, int32_t* width, int32_t* height) = 0;
+  virtual TqResult CreateImageFromViewer(Handle viewer, TqImage* image) = 0;
+  virtual TqResult SetViewerFrIcon(Handle viewer, const void* bgra, int32_t width, int32_t height, int32_t stride) = 0;
+  virtual TqResult SetViewerZoomRatio(Handle viewer, int32_t ratio) = 0;
+  // Microphone formats and capture: every buffer goes to events->MikeVoice
+  // on the capture thread until CloseMikeStream returns.
+  virtual TqResult GetMikeFormatCaps(Handle mike, std::vector<MikeFormat>* formats) = 0;
+  virtual TqResult SetMikeFormat(Handle mike, const MikeFormat& format) = 0;
+  virtual TqResult GetMikeFormat(Handle mike, MikeFormat* format) = 0;
+  virtual TqResult OpenMikeStream(Handle mike, SdkEvents* events) = 0;
+  virtual TqResult CloseMikeStream(Handle mike) = 0;
+  // The samples of a voice as they lie in it (valid as long as the voice).
+  virtual TqResult GetVoicePcm(TqVoice voice, PcmView* pcm) = 0;
+  // A recorder on the media manager writing `path`; images and interleaved
+  // 16-bit samples may come from two threads at once.
+  virtual TqResult CreateRecorder(Handle mediaMgr, const std::wstring& path, const RecorderVideoParams& video,
+                                  const RecorderAudioParams& audio, Handle* recorder) = 0;
+  virtual TqResult WriteImageToRecorder(Handle recorder, TqImage image) = 0;
+  virtual TqResult WritePcmToRecorder(Handle recorder, const int16_t* samples, uint32_t frames,
+                                      int32_t channels) = 0;
+  virtual TqResult DestroyRecorder(Handle recorder) = 0;
   // @@AREA recording
   // ID readers: one reader per device index; reading reports each card
   // through SdkEvents::IdCardRead on this thread.
@@ -242,6 +278,15 @@ class Sdk {
   virtual TqResult ClearShowImage(Handle show) = 0;
 
   // @@AREA id card and fingerprint
+  // Composition: a picture file decoded (automatic type) into an image the
+  // caller owns, and a multi-page document (PDF for ".pdf", TIFF for ".tif"
+  // and ".tiff") written page by page. DestroyImageWriter completes the
+  // document and frees the writer in every case: TQ_OK only when the
+  // document is whole and in place. May be called from a worker thread.
+  virtual TqResult LoadImage(const std::wstring& path, TqImage* image) = 0;
+  virtual TqResult CreateImageWriter(const std::wstring& path, TqImage first, int32_t quality, Handle* writer) = 0;
+  virtual TqResult SaveImageToImageWriter(Handle writer, TqImage image, int32_t quality) = 0;
+  virtual TqResult DestroyImageWriter(Handle writer) = 0;
   // @@AREA composition and barcode
 };
 

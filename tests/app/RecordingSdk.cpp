@@ -15,7 +15,10 @@ std::vector<std::string> RecordingSdk::Only(const std::vector<std::string>& name
 }
 
 TqResult RecordingSdk::Record(const std::string& name) {
-  calls.push_back(name);
+  {
+    std::lock_guard lock(callsLock);  // the recording worker calls in too
+    calls.push_back(name);
+  }
   if (onCall) onCall(name);
   return TQ_OK;
 }

@@ -327,6 +327,107 @@ struct RecordingSdk : scanner::Sdk {
   bool removeFails = false;
   std::vector<int32_t> refreshed;
   // @@AREA thumbnail commands
+  // Recording. The worker and the capture thread call in while the UI
+  // thread does: `calls` is kept under callsLock, what they write under
+  // recordLock.
+  std::mutex callsLock;
+  std::mutex recordLock;
+  int32_t viewerWidth = 1280, viewerHeight = 720;
+  std::vector<MikeFormat> mikeCaps{{1, 44100, 2, 16}};
+  MikeFormat mikeFormat{1, 44100, 2, 16};
+  TqResult mikeOpenResult = TQ_OK;
+  TqResult recorderResult = TQ_OK;
+  TqResult recorderFinishResult = TQ_OK;
+  Handle openMike = nullptr;  // the microphone whose stream is open
+  scanner::SdkEvents* mikeEvents = nullptr;
+  struct Recorder {
+    std::wstring path;
+    RecorderVideoParams video{};
+    RecorderAudioParams audio{};
+  };
+  std::vector<Recorder> recorders;
+  int32_t framesWritten = 0;
+  std::vector<int16_t> samplesWritten;
+  int32_t iconsSet = 0;
+  bool iconShown = false;
+  int32_t zoomRatio = -1;
+  // The voice handed to MikeVoice by SendVoice.
+  scanner::Sdk::PcmView voice;
+
+  TqResult GetViewerImageSize(Handle h, int32_t* width, int32_t* height) override {
+    *width = viewerWidth;
+    *height = viewerHeight;
+    const TqResult result = Use("GetImageOfViewer", h);
+    return result == TQ_OK && !showsPicture ? TQ_E_NOT_READY : result;
+  }
+  TqResult CreateImageFromViewer(Handle h, TqImage* image) override {
+    const TqResult result = Use("CreateImageFromViewer", h);
+    if (result == TQ_OK) *image = reinterpret_cast<TqImage>(NewHandle());
+    return result;
+  }
+  TqResult SetViewerFrIcon(Handle h, const void* bgra, int32_t, int32_t, int32_t) override {
+    iconShown = bgra != nullptr;
+    iconsSet += iconShown ? 1 : 0;
+    return Use("SetViewerFrIcon", h);
+  }
+  TqResult SetViewerZoomRatio(Handle h, int32_t ratio) override {
+    zoomRatio = ratio;
+    return Use("SetViewerZoomRatio", h);
+  }
+  TqResult GetMikeFormatCaps(Handle h, std::vector<MikeFormat>* formats) override {
+    *formats = mikeCaps;
+    return Use("GetMikeFormatCaps", h);
+  }
+  TqResult SetMikeFormat(Handle h, const MikeFormat& format) override {
+    mikeFormat = format;
+    return Use("SetMikeFormat", h);
+  }
+  TqResult GetMikeFormat(Handle h, MikeFormat* format) override {
+    *format = mikeFormat;
+    return Use("GetMikeFormat", h);
+  }
+  TqResult OpenMikeStream(Handle h, scanner::SdkEvents* events) override {
+    const TqResult result = Use("OpenMikeStream", h);
+    if (result != TQ_OK) return result;
+    if (mikeOpenResult == TQ_OK) openMike = h, mikeEvents = events;
+    return mikeOpenResult;
+  }
+  TqResult CloseMikeStream(Handle h) override {
+    if (h == openMike) openMike = nullptr, mikeEvents = nullptr;
+    return Use("CloseMikeStream", h);
+  }
+  TqResult GetVoicePcm(TqVoice, scanner::Sdk::PcmView* pcm) override {
+    *pcm = voice;
+    return TQ_OK;
+  }
+  TqResult CreateRecorder(Handle h, const std::wstring& path, const RecorderVideoParams& video,
+                          const RecorderAudioParams& audio, Handle* out) override {
+    recorders.push_back({path, video, audio});
+    const TqResult result = Use("CreateRecorder", h);
+    if (result != TQ_OK) return result;
+    if (recorderResult == TQ_OK) *out = NewHandle();
+    return recorderResult;
+  }
+  TqResult WriteImageToRecorder(Handle h, TqImage) override {
+    std::lock_guard lock(recordLock);
+    ++framesWritten;
+    return h ? TQ_OK : TQ_E_NULL_HANDLE;
+  }
+  TqResult WritePcmToRecorder(Handle h, const int16_t* samples, uint32_t frames, int32_t channels) override {
+    std::lock_guard lock(recordLock);
+    samplesWritten.insert(samplesWritten.end(), samples, samples + size_t{frames} * channels);
+    return h ? TQ_OK : TQ_E_NULL_HANDLE;
+  }
+  TqResult DestroyRecorder(Handle h) override {
+    const TqResult result = Use("DestroyRecorder", h);
+    return result == TQ_OK ? recorderFinishResult : result;
+  }
+  // One buffer of the open microphone, as its capture thread would send it.
+  void SendVoice(const scanner::Sdk::PcmView& pcm) {
+    voice = pcm;
+    if (mikeEvents) mikeEvents->MikeVoice(openMike, nullptr);
+  }
+
   // @@AREA recording
   // ID readers, collectors, the matcher and picture panes. Cards are
   // records of `cards` (the IdInfo handle is the card's address).
@@ -437,6 +538,12 @@ struct RecordingSdk : scanner::Sdk {
   }
   TqResult ClearShowImage(Handle h) override { return Use("ClearShowImage", h); }
   // @@AREA id card and fingerprint
+  // Composition: the stand-in decodes no picture and writes no document
+  // (tests that compose use the real SDK for these calls).
+  TqResult LoadImage(const std::wstring&, TqImage*) override { return TQ_E_NOT_DECODABLE; }
+  TqResult CreateImageWriter(const std::wstring&, TqImage, int32_t, Handle*) override { return TQ_E_NOT_SUPPORTED; }
+  TqResult SaveImageToImageWriter(Handle, TqImage, int32_t) override { return TQ_E_NOT_SUPPORTED; }
+  TqResult DestroyImageWriter(Handle) override { return TQ_E_NOT_SUPPORTED; }
   // @@AREA composition and barcode
 
  private:

@@ -79,7 +79,9 @@ TEST(AnalysisGeometryTest, MinAreaQuadOfPointsOnATurnedRectangle) {
   rect.points(corners);
   std::vector<cv::Point> polygon(corners, corners + 4);
   cv::fillConvexPoly(view, polygon, 255);
-  std::vector<cv::Point> points = CollectMarkedPoints(view);
+  std::vector<cv::Point> marked;
+  cv::findNonZero(view, marked);
+  std::vector<cv::Point> points = OutlinePoints(marked);
   ASSERT_FALSE(points.empty());
   EXPECT_LT(points.size(), size_t(2 * (220 + 120) * 2));  // interior pixels are left out
 

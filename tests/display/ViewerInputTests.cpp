@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ViewerFixture.h"
+#include "display/viewer/ViewerCursors.h"
 #include "display/viewer/ViewerInput.h"
 #include "display/viewer/ViewerWidget.h"
 
@@ -157,6 +158,62 @@ TEST_F(ViewerInputTest, RoiRatioArguments) {
   ASSERT_EQ(TqSetViewerROIRatio(viewer_, &whole), TQ_OK);
   EXPECT_EQ(Roi().right, 10000);
   EXPECT_EQ(TqSetViewerROIRatio(viewer_, &flat), TQ_E_BAD_ARGUMENT);
+}
+
+// The viewer's own cursors: the cross where a new ROI can be drawn and the
+// short cross while the button is down; over a picture larger than the
+// window the open hand, and the grabbing hand while panning; with drag-out
+// on, the open hand everywhere.
+TEST_F(ViewerInputTest, CursorsFollowTheStatusAndThePress) {
+  using tq::display::ViewerCursor;
+  using tq::display::ViewerCursorShape;
+  const struct {
+    ViewerCursor which;
+    QPoint hotSpot;
+  } shapes[] = {{ViewerCursor::kOpenHand, {7, 7}},
+                {ViewerCursor::kGrabbingHand, {6, 5}},
+                {ViewerCursor::kCross, {15, 15}},
+                {ViewerCursor::kShortCross, {15, 15}}};
+  for (const auto& shape : shapes) {
+    const QCursor& cursor = ViewerCursorShape(shape.which);
+    EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(cursor.hotSpot(), shape.hotSpot) << int(shape.which);
+    EXPECT_EQ(cursor.bitmap().size(), QSize(32, 32));
+    EXPECT_EQ(cursor.mask().size(), QSize(32, 32));
+  }
+  EXPECT_NE(ViewerCursorShape(ViewerCursor::kCross), ViewerCursorShape(ViewerCursor::kShortCross));
+
+  const QPoint onPicture(500, 500), offPicture(100, 100), further(520, 520);
+  ASSERT_EQ(TqSetViewerStatus(viewer_, TQ_VIEWER_STATUS_DRAW_ROI), TQ_OK);
+  QTest::mouseMove(Widget(), offPicture);
+  EXPECT_EQ(Widget()->cursor().shape(), Qt::ArrowCursor);
+  QTest::mouseMove(Widget(), onPicture);
+  EXPECT_EQ(Widget()->cursor(), ViewerCursorShape(ViewerCursor::kCross));
+  QTest::mousePress(Widget(), Qt::LeftButton, Qt::NoModifier, onPicture);
+  QTest::mouseMove(Widget(), further);
+  EXPECT_EQ(Widget()->cursor(), ViewerCursorShape(ViewerCursor::kShortCross));
+  QTest::mouseRelease(Widget(), Qt::LeftButton, Qt::NoModifier, further);
+  ASSERT_EQ(TqSetViewerROIRatio(viewer_, nullptr), TQ_OK);
+
+  ASSERT_EQ(TqSetViewerStatus(viewer_, TQ_VIEWER_STATUS_PAN), TQ_OK);
+  QTest::mouseMove(Widget(), onPicture);
+  EXPECT_EQ(Widget()->cursor().shape(), Qt::ArrowCursor);  // fitted: nothing to pan
+  ASSERT_EQ(TqSetViewerZoomRatio(viewer_, 2000), TQ_OK);
+  QTest::mouseMove(Widget(), offPicture);
+  EXPECT_EQ(Widget()->cursor(), ViewerCursorShape(ViewerCursor::kOpenHand));
+  QTest::mousePress(Widget(), Qt::LeftButton, Qt::NoModifier, offPicture);
+  QTest::mouseMove(Widget(), onPicture);
+  EXPECT_EQ(Widget()->cursor(), ViewerCursorShape(ViewerCursor::kGrabbingHand));
+  QTest::mouseRelease(Widget(), Qt::LeftButton, Qt::NoModifier, onPicture);
+
+  ASSERT_EQ(TqSetViewerZoomRatio(viewer_, 0), TQ_OK);
+  ASSERT_EQ(TqEnableViewerDragFiles(viewer_, [](TqViewer, wchar_t(*)[512], int32_t*, int32_t*, void*) {}, nullptr),
+            TQ_OK);
+  QTest::mouseMove(Widget(), offPicture);
+  EXPECT_EQ(Widget()->cursor(), ViewerCursorShape(ViewerCursor::kOpenHand));
+  ASSERT_EQ(TqDisableViewerDragFiles(viewer_), TQ_OK);
+  QTest::mouseMove(Widget(), offPicture + QPoint(1, 1));
+  EXPECT_EQ(Widget()->cursor().shape(), Qt::ArrowCursor);
 }
 
 // The drag loop replaced: the target either moves the files or the user

@@ -19,48 +19,26 @@ std::vector<std::vector<cv::Point>> OuterContours(const cv::Mat& view) {
   return contours;
 }
 
-// The ROI in black and white (bright and colourful pixels white) as a new
-// grey image; detection then works on its rows in memory order.
-TqResult BinarisedRoi(const TqImageRec& image, TemporaryImage& grey) {
-  TqImageRec* clone = nullptr;
-  if (TqResult r = CloneImageRoi(image, &clone)) return r;
-  const TemporaryImage cloneOwner(clone);
-  OtsuBinarizeImage(clone);
-  TqImageRec* out = nullptr;
-  if (TqResult r = CreateImageRecord(clone->width, clone->height, TQ_IMAGE_GRAY, kDefaultDpi, kDefaultDpi, &out))
-    return r;
-  grey.reset(out);
-  return CopyImageROI(clone, out);
-}
-
-// Main document: the outline points of every kept contour go into one view,
-// and one rectangle is fitted around all of them.
+// Main document: the outline points of every kept contour together, and one
+// rectangle fitted around all of them.
 TqResult DetectObjectQuad(cv::Mat& view, TqRegionPos* region) {
   OpenView(view);
-  const auto contours = OuterContours(view);
-  view.setTo(0);
-  bool kept = false;
-  for (const auto& contour : contours) {
-    if (!ContourLooksLikeDocument(contour, view.size())) continue;
-    kept = true;
-    for (const cv::Point& p : contour) view.at<uint8_t>(p) = 255;
-  }
-  if (!kept) return TQ_E_NOT_FOUND;
-  return FitQuadToMarkedPixels(view, cv::Point(0, 0), view.rows, region);
+  std::vector<cv::Point> marked;
+  for (const auto& contour : OuterContours(view))
+    if (ContourLooksLikeDocument(contour, view.size())) marked.insert(marked.end(), contour.begin(), contour.end());
+  if (marked.empty()) return TQ_E_NOT_FOUND;
+  return FitQuadToMarkedPoints(std::move(marked), cv::Point(0, 0), view.rows, region);
 }
 
+// Each kept contour on its own, fitted relative to the corner of its box.
 int32_t DetectObjectQuads(cv::Mat& view, TqRegionPos* regions, int32_t limit) {
   OpenView(view);
-  const auto contours = OuterContours(view);
   int32_t found = 0;
-  for (const auto& contour : contours) {
+  for (const auto& contour : OuterContours(view)) {
     if (found >= limit) break;
     if (!ContourLooksLikeDocument(contour, view.size())) continue;
-    const cv::Rect box = cv::boundingRect(contour);
-    cv::Mat marks = cv::Mat::zeros(box.height, box.width, CV_8U);
-    for (const cv::Point& p : contour) marks.at<uint8_t>(p.y - box.y, p.x - box.x) = 255;
     TqRegionPos quad;
-    if (FitQuadToMarkedPixels(marks, box.tl(), view.rows, &quad) != TQ_OK) continue;
+    if (FitQuadToMarkedPoints(contour, cv::boundingRect(contour).tl(), view.rows, &quad) != TQ_OK) continue;
     regions[found++] = quad;
   }
   return found;
@@ -85,19 +63,19 @@ void OpenView(cv::Mat& view) {
   cv::dilate(view, view, square);
 }
 
+// The ROI in black and white (bright and colourful pixels white) is the
+// working view; detection works on its rows in memory order.
 TqResult FindObjectRegion(const TqImageRec* image, TqRegionPos* region) {
   if (!image || !region) return TQ_E_BAD_ARGUMENT;
-  TemporaryImage grey;
-  if (TqResult r = BinarisedRoi(*image, grey)) return r;
-  cv::Mat view = MemoryMat(*grey);
+  cv::Mat view;
+  if (TqResult r = OtsuBinarizeInto(image, view)) return r;
   return DetectObjectQuad(view, region);
 }
 
 TqResult FindMultiObjectRegions(const TqImageRec* image, TqRegionPos* regions, int32_t capacity, int32_t* count) {
   if (!image || !regions || !count || capacity < 0) return TQ_E_BAD_ARGUMENT;
-  TemporaryImage grey;
-  if (TqResult r = BinarisedRoi(*image, grey)) return r;
-  cv::Mat view = MemoryMat(*grey);
+  cv::Mat view;
+  if (TqResult r = OtsuBinarizeInto(image, view)) return r;
   *count = DetectObjectQuads(view, regions, std::min<int32_t>(capacity, TQ_MAX_REGIONS));
   return TQ_OK;
 }

@@ -1,4 +1,4 @@
-// Grey conversion in place and Otsu's black and white.
+// Grey conversion, in place or into another image.
 #include <algorithm>
 #include <cstring>
 
@@ -12,39 +12,6 @@
 
 namespace tq {
 namespace {
-
-// Colourful pixels (channels more than 64 apart) count as white for Otsu's
-// threshold, so stamps and coloured print do not drag it.
-constexpr int kColourfulSpread = 64;
-
-inline bool Colourful(const uint8_t* p) {
-  const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
-  return hi - lo > kColourfulSpread;
-}
-
-inline int OtsuLevel(const uint8_t* p) { return (p[0] + 2 * p[1] + p[2]) >> 2; }
-
-int OtsuThreshold(const int64_t (&histogram)[256]) {
-  int64_t total = 0, weighted = 0;
-  for (int k = 0; k < 256; ++k) total += histogram[k], weighted += k * histogram[k];
-  const long double mean = total ? static_cast<long double>(weighted) / total : 0;
-  long double best = 0;
-  int threshold = 0;
-  int64_t lowCount = 0, lowWeighted = 0;
-  for (int j = 0; j < 256; ++j) {
-    lowCount += histogram[j];
-    lowWeighted += j * histogram[j];
-    const int64_t highCount = total - lowCount, highWeighted = weighted - lowWeighted;
-    const long double lowMean = lowCount ? static_cast<long double>(lowWeighted) / lowCount : 0;
-    const long double highMean = highCount ? static_cast<long double>(highWeighted) / highCount : 0;
-    if (total == 0) break;
-    const long double variance =
-        static_cast<long double>(lowCount) / total * (lowMean - mean) * (lowMean - mean) +
-        static_cast<long double>(highCount) / total * (highMean - mean) * (highMean - mean);
-    if (variance - best > 1e-6L) best = variance, threshold = j;
-  }
-  return threshold;
-}
 
 // Greys of a colour row; the row may be written in place.
 void GreyColourRowPlain(const uint8_t* from, uint8_t* to, int32_t width) {
@@ -105,34 +72,6 @@ TqResult ConvertImageToGray(TqImageRec* source, TqImageRec* destination) {
   }
   TqImageRec* target = inPlace ? source : destination;
   for (int32_t y = 0; y < height; ++y) GreyColourRow(RoiRow(*source, y), RoiRow(*target, y), width);
-  return TQ_OK;
-}
-
-TqResult OtsuBinarizeImage(TqImageRec* image) {
-  if (!image) return TQ_E_BAD_ARGUMENT;
-  const int32_t width = RoiWidth(image->roi), height = RoiHeight(image->roi);
-  const bool colour = image->type == TQ_IMAGE_COLOR;
-  int64_t histogram[256] = {};
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* p = RoiRow(*image, y);
-    if (colour) {
-      for (int32_t x = 0; x < width; ++x, p += 3) ++histogram[Colourful(p) ? 255 : OtsuLevel(p)];
-    } else {
-      for (int32_t x = 0; x < width; ++x) ++histogram[p[x]];
-    }
-  }
-  const int threshold = OtsuThreshold(histogram);
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* p = RoiRow(*image, y);
-    if (colour) {
-      for (int32_t x = 0; x < width; ++x, p += 3) {
-        const uint8_t value = OtsuLevel(p) > threshold || Colourful(p) ? 255 : 0;
-        p[0] = p[1] = p[2] = value;
-      }
-    } else {
-      for (int32_t x = 0; x < width; ++x) p[x] = p[x] > threshold ? 255 : 0;
-    }
-  }
   return TQ_OK;
 }
 

@@ -17,6 +17,10 @@
 #include "core/image/ImageRecord.h"
 #include "core/sdk/FontRecord.h"
 
+namespace cv {
+class Mat;
+}
+
 namespace tq {
 
 // Copies with conversion: colour to grey writes Y = (76 R + 150 G + 30 B) >> 8,
@@ -57,6 +61,11 @@ TqResult ConvertImageToGray(TqImageRec* source, TqImageRec* destination);
 // Black and white by Otsu's threshold over the ROI, in place. Colour pixels
 // whose channels differ by more than 64 count as white. 3: null image.
 TqResult OtsuBinarizeImage(TqImageRec* image);
+// The same black and white of the source's ROI written into an 8-bit matrix
+// of the ROI's size, (re)allocated here, rows in memory order as RegionView
+// shows them (row 0 is the ROI's bottom row); the source is left as it is.
+// 3: null image; 7: no memory for the matrix.
+TqResult OtsuBinarizeInto(const TqImageRec* source, cv::Mat& target);
 // Black and white by a local (13 x 13 mean - 15) threshold, then the dark
 // lines along the outline of the paper and other large bright areas are
 // whitened. `reference` holds the ROI as it was (null: made here) and is

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace tq::capture {
@@ -10,12 +13,25 @@ namespace {
 constexpr double kToneHz = 440.0;
 constexpr double kAmplitude = 0.03;  // of full scale: audible, never loud
 
+// Tests stand in for a microphone that captures one format only (mono, or
+// 48 kHz, as many headsets do) with TQ_VIRTUAL_MIKE_FORMAT="rate/channels/bits".
+std::optional<PcmFormat> OnlyFormat() {
+  const char* value = std::getenv("TQ_VIRTUAL_MIKE_FORMAT");
+  PcmFormat format;
+  if (!value || std::sscanf(value, "%u/%u/%u", &format.rate, &format.channels, &format.bits) != 3 ||
+      !IsUsablePcm(format))
+    return std::nullopt;
+  return format;
+}
+
 class VirtualMicrophonePort final : public AudioCapturePort {
  public:
-  bool Supports(const PcmFormat& format) override { return IsUsablePcm(format); }
+  bool Supports(const PcmFormat& format) override {
+    return IsUsablePcm(format) && (!only_ || format == *only_);
+  }
 
   bool Start(const PcmFormat& format, uint32_t) override {
-    if (!IsUsablePcm(format)) return false;
+    if (!Supports(format)) return false;
     format_ = format;
     start_ = std::chrono::steady_clock::now();
     produced_ = 0;
@@ -53,6 +69,7 @@ class VirtualMicrophonePort final : public AudioCapturePort {
   void Stop() override {}
 
  private:
+  const std::optional<PcmFormat> only_ = OnlyFormat();
   PcmFormat format_;
   std::chrono::steady_clock::time_point start_;
   uint64_t produced_ = 0;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cwchar>
 
+#include "display/viewer/ViewerCursors.h"
 #include "display/viewer/ViewerFrames.h"
 #include "display/viewer/ViewerMessages.h"
 #include "display/viewer/ViewerPainter.h"
@@ -157,10 +158,10 @@ void Pan(TqViewerRec& v, const ClientRect& c, float dx, float dy) {
 }
 
 // The cursor of a drag in progress (or that a press would start).
-Qt::CursorShape CursorForMode(int32_t mode) {
+QCursor CursorForMode(int32_t mode) {
   switch (mode) {
-    case kMousePan: return Qt::ClosedHandCursor;
-    case kMouseDraw: return Qt::CrossCursor;
+    case kMousePan: return ViewerCursorShape(ViewerCursor::kGrabbingHand);
+    case kMouseDraw: return ViewerCursorShape(ViewerCursor::kShortCross);
     case kMove: return Qt::SizeAllCursor;
     case kTopLeft: case kBottomRight: return Qt::SizeFDiagCursor;
     case kTopRight: case kBottomLeft: return Qt::SizeBDiagCursor;
@@ -468,15 +469,20 @@ void OnViewerMouseLeave(TqViewerRec& viewer) {
   viewer.mouseInside = 0;
 }
 
-QCursor ViewerCursorAt(TqViewerRec& viewer, int32_t x, int32_t y) {
+QCursor ViewerCursorAt(TqViewerRec& viewer, int32_t x, int32_t y, bool leftHeld) {
+  if (viewer.input.dragFilesOn) return ViewerCursorShape(ViewerCursor::kOpenHand);
   std::lock_guard lock(viewer.overlayLock);
-  if (viewer.input.dragFilesOn || !viewer.viewValid) return Qt::ArrowCursor;
+  if (!viewer.viewValid) return Qt::ArrowCursor;
   if (viewer.mouseMode != kMouseNone) return CursorForMode(viewer.mouseMode);
   if (viewer.displayRoiSet && viewer.displayFrame) return CursorForMode(RoiHit(RoiClientRect(viewer), x, y));
   const ViewRect& r = viewer.viewRect;
   const bool onPicture = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-  if (viewer.status == TQ_VIEWER_STATUS_DRAW_ROI) return onPicture ? Qt::CrossCursor : Qt::ArrowCursor;
-  return Overhangs(viewer, ViewerClient(viewer)) ? Qt::OpenHandCursor : Qt::ArrowCursor;
+  if (viewer.status == TQ_VIEWER_STATUS_DRAW_ROI) {
+    if (!onPicture) return Qt::ArrowCursor;
+    return ViewerCursorShape(leftHeld ? ViewerCursor::kShortCross : ViewerCursor::kCross);
+  }
+  if (!Overhangs(viewer, ViewerClient(viewer))) return Qt::ArrowCursor;
+  return ViewerCursorShape(leftHeld ? ViewerCursor::kGrabbingHand : ViewerCursor::kOpenHand);
 }
 
 void OnViewerDrop(TqViewerRec& viewer, const QMimeData& data) {

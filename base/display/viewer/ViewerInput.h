@@ -36,8 +36,10 @@ void OnViewerDoubleClick(TqViewerRec& viewer);
 void OnViewerRightDown(TqViewerRec& viewer);
 void OnViewerWheel(TqViewerRec& viewer, int32_t x, int32_t y, int32_t delta);
 void OnViewerMouseLeave(TqViewerRec& viewer);
-// The cursor for the point under the current geometry.
-QCursor ViewerCursorAt(TqViewerRec& viewer, int32_t x, int32_t y);
+// The cursor for the point under the current geometry; `leftHeld` while the
+// window holds the mouse with the left button down (the grabbing hand and
+// the short cross then stand for the press).
+QCursor ViewerCursorAt(TqViewerRec& viewer, int32_t x, int32_t y, bool leftHeld);
 
 // Loads the first local file of a drop and shows it; anything else is
 // ignored.

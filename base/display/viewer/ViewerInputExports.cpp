@@ -116,6 +116,7 @@ TQAPI TqResult TqEnableViewerDragFiles(TqViewer viewer, ViewerDragFilesProc proc
     v.input.dragFilesProc = proc;
     v.input.dragFilesUser = user;
     v.input.dragFilesOn = 1;
+    if (v.widget) v.widget->RefreshCursor();  // the open hand everywhere from now on
     return TQ_OK;
   });
 }
@@ -125,6 +126,7 @@ TQAPI TqResult TqDisableViewerDragFiles(TqViewer viewer) {
     v.input.dragFilesOn = 0;
     v.input.dragFilesProc = nullptr;
     v.input.dragFilesUser = nullptr;
+    if (v.widget) v.widget->RefreshCursor();
     return TQ_OK;
   });
 }

@@ -136,7 +136,7 @@ void ViewerWidget::RefreshCursor() {
   auto viewer = Record();
   if (!viewer) return;
   const QPoint at = mapFromGlobal(QCursor::pos());
-  setCursor(ViewerCursorAt(*viewer, at.x(), at.y()));
+  setCursor(ViewerCursorAt(*viewer, at.x(), at.y(), leftHeld_));
 }
 
 void ViewerWidget::mousePressEvent(QMouseEvent* event) {
@@ -146,6 +146,7 @@ void ViewerWidget::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
     setFocus();
+    leftHeld_ = true;
     OnViewerLeftDown(*viewer, at.x(), at.y());
   } else if (event->button() == Qt::RightButton) {
     OnViewerRightDown(*viewer);
@@ -158,13 +159,14 @@ void ViewerWidget::mouseMoveEvent(QMouseEvent* event) {
   if (!viewer) return;
   const QPoint at = event->position().toPoint();
   OnViewerMouseMove(*viewer, at.x(), at.y());
-  setCursor(ViewerCursorAt(*viewer, at.x(), at.y()));
+  setCursor(ViewerCursorAt(*viewer, at.x(), at.y(), leftHeld_));
 }
 
 void ViewerWidget::mouseReleaseEvent(QMouseEvent* event) {
   HandlerScope scope(handlerDepth_);
-  auto viewer = Record();
-  if (viewer && event->button() == Qt::LeftButton) OnViewerLeftUp(*viewer);
+  if (event->button() != Qt::LeftButton) return;
+  leftHeld_ = false;
+  if (auto viewer = Record()) OnViewerLeftUp(*viewer);
 }
 
 void ViewerWidget::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -52,6 +52,9 @@ class ViewerWidget : public SdkWindow {
   std::weak_ptr<TqViewerRec> record_;
   std::map<int, QBasicTimer> timers_;
   int handlerDepth_ = 0;
+  // The left button went down in the window and has not come up yet (the
+  // window holds the mouse meanwhile).
+  bool leftHeld_ = false;
 };
 
 }  // namespace tq::display

@@ -1,0 +1,180 @@
+#include "app/recording/RecordControl.h"
+
+#include <QWidget>
+
+#include "app/FrameTools.h"
+#include "app/FrameWnd.h"
+#include "app/MsgBox.h"
+#include "app/capture/FileNaming.h"
+#include "app/recording/RecordBadge.h"
+#include "app/recording/RecordMath.h"
+
+namespace scanner {
+namespace {
+
+constexpr int kBadgeTickMs = 500;
+constexpr int32_t kAudioBitRate = 64000;
+
+}  // namespace
+
+RecordControl::RecordControl(FrameWnd& frame)
+    : frame_(frame), sdk_(frame.SdkCalls()), message_([&frame](const QString& text) { ShowMessage(&frame, text); }) {
+  frame.SetClickHandler("record", [this] { Start(); });
+  frame.SetClickHandler("stop_record", [this] { Stop(); });
+  if (FrameTools* tools = frame.Tools()) tools->SetRecordingHooks([this] { return IsRecording(); }, [this] { Stop(); });
+  badgeBase_ = LoadRecordBadge();
+  badgeTimer_.setInterval(kBadgeTickMs);
+  QObject::connect(&badgeTimer_, &QTimer::timeout, [this] { DrawBadge(); });
+}
+
+RecordControl::~RecordControl() { Stop(); }
+
+void RecordControl::Start() {
+  if (recorder_) return;
+  const Handle viewer = frame_.Viewer();
+  int32_t width = 0, height = 0;
+  CameraFormat format{};
+  if (sdk_.GetViewerImageSize(viewer, &width, &height) != TQ_OK || width <= 0 || height <= 0 ||
+      !frame_.OpenedCamera() || sdk_.GetCameraFormat(frame_.OpenedCamera(), &format) != TQ_OK)
+    return Fail(QStringLiteral("你还未打开摄像头!"));
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxRecordPixels)
+    return Fail(QStringLiteral("录像分辨率限制为210万像素以内!"));
+
+  OptionStore& options = frame_.Options();
+  const int32_t mikeIndex = options.GetMikeIndex();
+  if (mikeIndex < 0 || mikeIndex >= static_cast<int32_t>(options.Mikes().size()))
+    return Fail(QStringLiteral("未找到麦克风!"));
+  if (!OpenMike(options.Mikes()[mikeIndex])) return Fail(QStringLiteral("打开麦克风失败!"));
+
+  std::wstring folder = options.GetSavePath();
+  if (folder.empty() || folder.back() != L'/') folder += L'/';
+  folder += L"Video";
+  MakeFolder(folder);
+  const std::wstring path =
+      MakeFileName(folder, L"", RecordExtension(options.GetRecordFormat()), options.GetNameStyle(), SystemClock());
+
+  const int32_t frameRate = RecordFrameRate(format.frameRate);
+  const RecorderVideoParams video{VideoBitRate(width, height, frameRate, options.GetRecordQuality()), frameRate,
+                                  width, height, 1};
+  const RecorderAudioParams audio{kAudioBitRate, kRecordSampleRate, kRecordChannels, 16};
+  Handle recorder = nullptr;
+  if (path.empty() || sdk_.CreateRecorder(frame_.MediaMgr(), path, video, audio, &recorder) != TQ_OK || !recorder) {
+    if (!path.empty()) DropReservedFile(path);  // the name was taken for a file that never came
+    sdk_.CloseMikeStream(mike_);
+    mike_ = nullptr;
+    return Fail(QStringLiteral("打开录像失败!"));
+  }
+
+  {
+    std::lock_guard lock(recorderLock_);
+    recorder_ = recorder;
+  }
+  viewer_ = viewer;
+  frameInterval_ = FrameIntervalMs(frameRate);
+  stop_ = false;
+  worker_ = std::thread([this] { RecordFrames(); });
+  path_ = path;
+
+  frame_.Ui().SetVisible("record", false);
+  frame_.Ui().SetVisible("stop_record", true);
+  started_ = std::chrono::steady_clock::now();
+  DrawBadge();
+  badgeTimer_.start();
+  // Fitted and untouchable while recording: no zoom, pan or region edits.
+  sdk_.SetViewerZoomRatio(viewer, 0);
+  if (QWidget* window = sdk_.ViewerWindow(viewer)) window->setEnabled(false);
+}
+
+bool RecordControl::OpenMike(Handle mike) {
+  if (!mike) return false;
+  // Ask for the recorder's own format; a microphone that cannot give it
+  // gives the closest it can, converted on the way.
+  std::vector<MikeFormat> formats;
+  MikeFormat wanted{};
+  if (sdk_.GetMikeFormatCaps(mike, &formats) == TQ_OK && ChooseMikeFormat(formats, &wanted))
+    sdk_.SetMikeFormat(mike, wanted);
+  MikeFormat actual{};
+  if (sdk_.GetMikeFormat(mike, &actual) != TQ_OK || !sound_.Start(actual)) return false;
+  mike_ = mike;
+  if (sdk_.OpenMikeStream(mike, &frame_) == TQ_OK) return true;
+  mike_ = nullptr;
+  return false;
+}
+
+void RecordControl::Stop() {
+  if (!recorder_) return;
+  {
+    std::lock_guard lock(stopLock_);
+    stop_ = true;
+  }
+  stopWake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+
+  TqResult finished = TQ_OK;
+  {
+    std::lock_guard lock(recorderLock_);
+    finished = sdk_.DestroyRecorder(recorder_);
+    recorder_ = nullptr;
+  }
+  sdk_.CloseMikeStream(mike_);
+  mike_ = nullptr;
+
+  if (finished == TQ_OK) {
+    sdk_.AddThumbnailItem(frame_.Strip(), path_);
+  } else {
+    // The recorder removed what it wrote; the reserved name goes too.
+    DropReservedFile(path_);
+    qWarning("TqScanner: the recording could not be finished (%d)", finished);
+  }
+  path_.clear();
+
+  frame_.Ui().SetVisible("record", true);
+  frame_.Ui().SetVisible("stop_record", false);
+  badgeTimer_.stop();
+  sdk_.SetViewerFrIcon(viewer_, nullptr, 0, 0, 0);
+  badge_ = QImage();
+  if (QWidget* window = sdk_.ViewerWindow(viewer_)) window->setEnabled(true);
+  viewer_ = nullptr;
+}
+
+void RecordControl::MikeRemoved(Handle mike) {
+  if (mike && mike == mike_) Stop();
+}
+
+void RecordControl::OnMikeVoice(TqVoice voice) {
+  Sdk::PcmView pcm;
+  const int16_t* samples = nullptr;
+  uint32_t frames = 0;
+  if (sdk_.GetVoicePcm(voice, &pcm) != TQ_OK || !sound_.Convert(pcm, &samples, &frames) || frames == 0) return;
+  std::lock_guard lock(recorderLock_);
+  if (recorder_) sdk_.WritePcmToRecorder(recorder_, samples, frames, kRecordChannels);
+}
+
+void RecordControl::RecordFrames() {
+  std::unique_lock stopped(stopLock_);
+  while (!stop_) {
+    stopped.unlock();
+    TqImage image = nullptr;
+    if (sdk_.CreateImageFromViewer(viewer_, &image) == TQ_OK && image) {
+      {
+        std::lock_guard lock(recorderLock_);
+        sdk_.WriteImageToRecorder(recorder_, image);
+      }
+      sdk_.DestroyImage(image);
+    }
+    // The recorder stamps frames by its own clock; this only paces copying.
+    stopped.lock();
+    stopWake_.wait_for(stopped, std::chrono::milliseconds(frameInterval_), [this] { return stop_; });
+  }
+}
+
+void RecordControl::DrawBadge() {
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_);
+  badge_ = DrawRecordTime(badgeBase_, ElapsedText(static_cast<uint64_t>(elapsed.count())));
+  if (badge_.isNull()) return;
+  sdk_.SetViewerFrIcon(viewer_, badge_.constBits(), badge_.width(), badge_.height(),
+                       static_cast<int32_t>(badge_.bytesPerLine()));
+}
+
+}  // namespace scanner

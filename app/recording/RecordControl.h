@@ -1,0 +1,87 @@
+#pragma once
+// Recording from the main window: what the viewer shows, with the selected
+// microphone's sound, into a new file under <save path>/Video. The UI
+// thread starts and stops; a worker of our own copies the displayed picture
+// into the recorder at the camera's frame rate, the microphone's capture
+// thread writes the sound. The recorder lock keeps every write away from a
+// recorder being destroyed. Every road out of a recording goes through
+// Stop, which finishes the file and puts it into the strip.
+#include <QImage>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/recording/SoundConverter.h"
+#include "app/sdk/Sdk.h"
+
+namespace scanner {
+
+class FrameWnd;
+
+class RecordControl {
+ public:
+  // Takes the "record" and "stop_record" clicks of `frame` and tells its
+  // tools (rotation, format button, settings dialog) how to stop.
+  explicit RecordControl(FrameWnd& frame);
+  ~RecordControl();  // stops a running recording
+
+  // The "record" click: checks the picture, the camera and the microphone,
+  // opens the microphone's stream and the recorder, starts the worker and
+  // the badge. A failure is told through the message sink and leaves
+  // nothing open. Does nothing while recording.
+  void Start();
+  // Ends a running recording: the worker first, then the recorder (the file
+  // is finished), then the microphone's stream; the file goes into the
+  // strip. Does nothing when not recording.
+  void Stop();
+  bool IsRecording() const { return recorder_ != nullptr; }
+
+  // A microphone is going away: the recording stops first when it is the
+  // one recording.
+  void MikeRemoved(Handle mike);
+  // One buffer of the recording microphone, on its capture thread.
+  void OnMikeVoice(TqVoice voice);
+
+  // Where messages go (a message box over the main window by default).
+  void SetMessageSink(std::function<void(const QString&)> sink) { message_ = std::move(sink); }
+  // The badge shown now (null when not recording) and the file being
+  // written (empty when not recording).
+  const QImage& Badge() const { return badge_; }
+  const std::wstring& Path() const { return path_; }
+
+ private:
+  bool OpenMike(Handle mike);
+  void RecordFrames();
+  void DrawBadge();
+  void Fail(const QString& text) { message_(text); }
+
+  FrameWnd& frame_;
+  Sdk& sdk_;
+  std::function<void(const QString&)> message_;
+
+  // The recorder and what the capture thread uses with it.
+  std::mutex recorderLock_;
+  Handle recorder_ = nullptr;
+  SoundConverter sound_;
+
+  Handle mike_ = nullptr;
+  Handle viewer_ = nullptr;
+  uint32_t frameInterval_ = 0;
+  std::thread worker_;
+  std::mutex stopLock_;
+  std::condition_variable stopWake_;
+  bool stop_ = false;
+
+  std::wstring path_;
+  std::chrono::steady_clock::time_point started_;
+  QTimer badgeTimer_;
+  QImage badgeBase_;
+  QImage badge_;
+};
+
+}  // namespace scanner

@@ -1,0 +1,194 @@
+// Recording on the real SDK with the virtual camera and microphone: the
+// file holds picture and sound of the recorded length, and a microphone
+// that only gives mono 48 kHz sound is heard at its own pitch and speed.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/AppTestSupport.h"
+#include "app/FrameWnd.h"
+#include "app/recording/RecordControl.h"
+#include "support/TestEnv.h"
+
+namespace scannertest {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Stream durations by type as ffprobe reads them (-1 when absent).
+struct Streams {
+  double video = -1;
+  double audio = -1;
+};
+
+QByteArray Run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(120000) || process.exitCode() != 0) return {};
+  return process.readAllStandardOutput();
+}
+
+Streams Probe(const fs::path& file) {
+  Streams streams;
+  const QByteArray out = Run("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type,duration", "-of",
+                                         "csv=p=0", QString::fromStdString(file.string())});
+  for (const QByteArray& line : out.split('\n')) {
+    const QList<QByteArray> fields = line.trimmed().split(',');
+    if (fields.size() < 2) continue;
+    bool ok = false;
+    const double seconds = fields[1].toDouble(&ok);
+    if (fields[0] == "video") streams.video = ok ? seconds : 0;
+    if (fields[0] == "audio") streams.audio = ok ? seconds : 0;
+  }
+  return streams;
+}
+
+// The file's sound decoded to 44100 Hz mono: its length, level and pitch.
+struct Sound {
+  double seconds = 0;
+  double rms = 0;
+  double pitch = 0;  // Hz, from the zero crossings of the middle part
+};
+
+Sound Listen(const fs::path& file) {
+  const QByteArray pcm = Run("ffmpeg", {"-v", "error", "-i", QString::fromStdString(file.string()), "-map", "0:a:0",
+                                        "-ac", "1", "-ar", "44100", "-f", "s16le", "-"});
+  const auto* samples = reinterpret_cast<const int16_t*>(pcm.constData());
+  const size_t count = static_cast<size_t>(pcm.size()) / 2;
+  Sound sound;
+  sound.seconds = count / 44100.0;
+  if (count < 44100) return sound;
+  // Leave out the encoder's ramps at both ends.
+  const size_t from = count / 10, to = count - count / 10;
+  double energy = 0;
+  int crossings = 0;
+  for (size_t i = from; i < to; ++i) {
+    energy += static_cast<double>(samples[i]) * samples[i];
+    if (i > from) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+  }
+  sound.rms = std::sqrt(energy / (to - from));
+  sound.pitch = crossings / 2.0 / ((to - from) / 44100.0);
+  return sound;
+}
+
+// The main window on the real SDK with the virtual document camera at
+// 1280 x 960, 15 frames per second, showing its picture (on the screen when
+// `shown`; the viewer holds the picture either way).
+struct LiveWindow {
+  explicit LiveWindow(bool shown) {
+    setenv("TQ_VIRTUAL_DEVICES", "1", 1);
+    WriteSettingsFile("[Camera]\nType=1\n[DocCamera]\nSubtype=2\nFrameRate=15\nWidth=1280\nHeight=960\n");
+    EXPECT_EQ(sdk.InitSdk(), TQ_OK);
+    frame = std::make_unique<scanner::FrameWnd>(sdk);
+    if (shown) frame->show();
+    save = fs::path(tqtest::TestDir()) / "live";
+    frame->Options().SetSavePath(save.wstring());
+    frame->Recording()->SetMessageSink([this](const QString& text) { messages.push_back(text); });
+    showsPicture = tqtest::PumpUntil([&] { return sdk.GetImageOfViewer(frame->Viewer()) == TQ_OK; },
+                                     std::chrono::seconds(20));
+  }
+  ~LiveWindow() {
+    frame->close();
+    frame.reset();
+    sdk.DeinitSdk();
+  }
+  void Click(const char* name) { frame->Notify({"click", name, nullptr, 0, {}}); }
+  // The strip's last file.
+  std::wstring LastInStrip() {
+    int32_t count = 0;
+    std::wstring path;
+    if (sdk.GetThumbnailItemCount(frame->Strip(), &count) == TQ_OK && count > 0)
+      sdk.GetThumbnailItemFileName(frame->Strip(), count - 1, &path);
+    return path;
+  }
+
+  scanner::Sdk& sdk = scanner::RealSdk();
+  std::unique_ptr<scanner::FrameWnd> frame;
+  fs::path save;
+  std::vector<QString> messages;
+  bool showsPicture = false;
+};
+
+TEST(LiveRecording, TenSecondsFromAMono48kHzMicrophoneKeepPictureAndSoundInTime) {
+#if defined(__SANITIZE_THREAD__)
+  // The live picture is painted by Qt's raster worker threads, which the
+  // distribution's uninstrumented Qt hides from ThreadSanitizer; the
+  // recording's own threads are checked by the recording-SDK tests.
+  GTEST_SKIP() << "widget painting by Qt's worker threads is invisible to ThreadSanitizer";
+#endif
+  // A microphone that captures mono 48 kHz and nothing else.
+  setenv("TQ_VIRTUAL_MIKE_FORMAT", "48000/1/16", 1);
+  fs::path file;
+  double wall = 0;
+  {
+    LiveWindow live(true);
+    ASSERT_TRUE(live.showsPicture);
+    ASSERT_FALSE(live.frame->Options().Mikes().empty());
+    live.frame->Options().SetRecordFormat(1);
+    live.Click("record");
+    const auto started = Clock::now();
+    scanner::RecordControl& control = *live.frame->Recording();
+    ASSERT_TRUE(control.IsRecording()) << (live.messages.empty() ? "" : live.messages[0].toStdString());
+    file = fs::path(control.Path());
+    EXPECT_EQ(file.parent_path(), live.save / "Video");
+    EXPECT_EQ(file.extension(), ".mp4");
+
+    // The badge over the picture, for a person to look at.
+    tqtest::PumpFor(std::chrono::milliseconds(2500));
+    SaveScreenshot(*live.frame, "recording_badge");
+    tqtest::PumpUntil([&] { return Clock::now() - started >= std::chrono::seconds(10); },
+                      std::chrono::seconds(11));
+    wall = std::chrono::duration<double>(Clock::now() - started).count();
+    live.Click("stop_record");
+    EXPECT_FALSE(control.IsRecording());
+    EXPECT_EQ(live.LastInStrip(), file.wstring());
+    EXPECT_TRUE(live.messages.empty());
+  }
+  unsetenv("TQ_VIRTUAL_MIKE_FORMAT");
+
+  const Streams streams = Probe(file);
+  EXPECT_NEAR(streams.video, wall, 1.0);
+  EXPECT_NEAR(streams.audio, wall, 1.0);
+  // The sound is the virtual microphone's 440 Hz tone at about 3 % of full
+  // scale (rms ~700): audible, at its own pitch, and as long as the time
+  // it was recorded; unconverted mono 48 kHz sound would be silence, and
+  // 48 kHz taken for 44.1 kHz would be 9 % long and low.
+  const Sound sound = Listen(file);
+  EXPECT_GT(sound.rms, 300);
+  EXPECT_NEAR(sound.pitch, 440, 8);
+  EXPECT_NEAR(sound.seconds, wall, 0.5);
+}
+
+TEST(LiveRecording, TurningThePictureFinishesAFileWithPictureAndSound) {
+  // Not painted, so that ThreadSanitizer sees the recording's threads (the
+  // worker, the camera's and the microphone's) against the real SDK.
+  fs::path file;
+  {
+    LiveWindow live(false);
+    ASSERT_TRUE(live.showsPicture);
+    live.frame->Options().SetRecordFormat(0);
+    live.Click("record");
+    scanner::RecordControl& control = *live.frame->Recording();
+    ASSERT_TRUE(control.IsRecording()) << (live.messages.empty() ? "" : live.messages[0].toStdString());
+    file = fs::path(control.Path());
+    tqtest::PumpFor(std::chrono::milliseconds(2000));
+    live.Click("rotateleft");
+    EXPECT_FALSE(control.IsRecording());
+    EXPECT_EQ(live.LastInStrip(), file.wstring());
+  }
+  EXPECT_EQ(file.extension(), ".avi");
+  const Streams streams = Probe(file);
+  EXPECT_GE(streams.video, 0);
+  EXPECT_GE(streams.audio, 0);
+  const Sound sound = Listen(file);
+  EXPECT_GT(sound.seconds, 1.0);
+  EXPECT_GT(sound.rms, 300);
+}
+
+}  // namespace
+}  // namespace scannertest
