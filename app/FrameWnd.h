@@ -81,13 +81,11 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   int32_t ThumbnailMenu(Handle strip, ThumbnailMenuItem* items, int32_t capacity) override;
   void ThumbnailCommand(Handle strip, const std::wstring& command) override;
   class ThumbCommands& Thumbs() { return *thumbs_; }
-  // @@AREA thumbnail commands
   // Recording from the viewer (null once the window is torn down), the media
   // manager it records with, and the sound of the microphone it records.
   class RecordControl* Recording() { return recording_.get(); }
   Handle MediaMgr() const { return mediaMgr_; }
   void MikeVoice(Handle mike, TqVoice voice) override;
-  // @@AREA recording
   // ID card and fingerprint services of the two device windows. The
   // reader and the collector are those the window opened as they arrived
   // (at most one of each); null handles go on to the SDK, which refuses them.
@@ -112,8 +110,6 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   void FpCollectorChanged(Handle manager, int32_t index, int32_t event) override;
   void FpTemplate(Handle collector, int32_t state, TqImage image, TqBuffer buffer) override;
   void FpFeature(Handle collector, int32_t state, TqImage image, TqBuffer buffer) override;
-  // @@AREA id card and fingerprint
-  // @@AREA composition and barcode
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -172,16 +168,12 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   int32_t sceneCameras_ = 0;
 
   std::unique_ptr<class ThumbCommands> thumbs_;
-  // @@AREA thumbnail commands
   // `class` here declares scanner::RecordControl for the pointer.
   std::unique_ptr<class RecordControl> recording_;
-  // @@AREA recording
   void ShowIdReaderDialog();
   void ShowFpCollectorDialog();
   IdReaderDialog* idReaderDialog_ = nullptr;
   FpCollectorDialog* fpCollectorDialog_ = nullptr;
-  // @@AREA id card and fingerprint
-  // @@AREA composition and barcode
 };
 
 }  // namespace scanner

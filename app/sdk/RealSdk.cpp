@@ -235,7 +235,6 @@ class TqBaseSdk final : public Sdk {
   TqResult DestroyAlphaImage(TqAlphaImage image) override { return TqDestroyAlphaImage(image); }
   TqResult DestroyBuffer(TqBuffer buffer) override { return TqDestroyBuffer(buffer); }
 
-
   TqResult SetThumbnailAllItemsState(Handle strip, bool selected) override {
     return TqSetThumbnailAllItemsState(AsStrip(strip), selected ? 1 : 0);
   }
@@ -257,7 +256,6 @@ class TqBaseSdk final : public Sdk {
     if (command) static_cast<SdkEvents*>(user)->ThumbnailCommand(strip, std::wstring(command, wcsnlen(command, 16)));
   }
 
-  // @@AREA thumbnail commands
   TqResult GetViewerImageSize(Handle viewer, int32_t* width, int32_t* height) override {
     return TqGetImageOfViewer(AsViewer(viewer), width, height, nullptr);
   }
@@ -329,7 +327,6 @@ class TqBaseSdk final : public Sdk {
     return result;
   }
   TqResult DestroyRecorder(Handle recorder) override { return TqDestroyRecorder(static_cast<TqRecorder>(recorder)); }
-  // @@AREA recording
   TqResult CreateIdReader(Handle manager, int32_t index, Handle* reader) override {
     return Created(TqCreateIdReader(static_cast<TqIdReaderMgr>(manager), index, reinterpret_cast<TqIdReader*>(reader)),
                    reader);
@@ -403,7 +400,6 @@ class TqBaseSdk final : public Sdk {
   static void OnFpFeature(TqFpCollector collector, int32_t state, TqImage image, TqBuffer buffer, void* user) {
     static_cast<SdkEvents*>(user)->FpFeature(collector, state, image, buffer);
   }
-  // @@AREA id card and fingerprint
   TqResult LoadImage(const std::wstring& path, TqImage* image) override {
     return TqLoadImage(path.c_str(), TQ_IMAGE_AUTO, image);
   }
@@ -417,7 +413,7 @@ class TqBaseSdk final : public Sdk {
   TqResult DestroyImageWriter(Handle writer) override {
     return TqDestroyImageWriter(static_cast<TqImageWriter>(writer));
   }
-  // @@AREA composition and barcode
+
  private:
   static TqViewer AsViewer(Handle h) { return static_cast<TqViewer>(h); }
   static TqThumbnail AsStrip(Handle h) { return static_cast<TqThumbnail>(h); }

@@ -64,11 +64,9 @@ class SdkEvents {
   virtual int32_t ThumbnailMenu(Handle /*strip*/, ThumbnailMenuItem* /*items*/, int32_t /*capacity*/) { return 0; }
   // The command text of the menu entry the user chose.
   virtual void ThumbnailCommand(Handle /*strip*/, const std::wstring& /*command*/) {}
-  // @@AREA thumbnail commands
   // One buffer of the microphone opened with Sdk::OpenMikeStream, on its
   // capture thread; the voice lives only during the call.
   virtual void MikeVoice(Handle /*mike*/, TqVoice /*voice*/) {}
-  // @@AREA recording
   // A card read by the open ID reader (the record lives only during the
   // call), and the results of the collector's template and feature loops
   // (image and buffer live only during the call; both null unless state is
@@ -76,8 +74,6 @@ class SdkEvents {
   virtual void IdCardRead(Handle /*reader*/, IdInfo /*info*/) {}
   virtual void FpTemplate(Handle /*collector*/, int32_t /*state*/, TqImage /*image*/, TqBuffer /*buffer*/) {}
   virtual void FpFeature(Handle /*collector*/, int32_t /*state*/, TqImage /*image*/, TqBuffer /*buffer*/) {}
-  // @@AREA id card and fingerprint
-  // @@AREA composition and barcode
 };
 
 // Most images one capture from the viewer hands back.
@@ -206,7 +202,6 @@ class Sdk {
   virtual TqResult RefreshThumbnailItem(Handle strip, int32_t index) = 0;
   virtual TqResult RefreshThumbnailAllItems(Handle strip) = 0;
   virtual TqResult EnableThumbnailCurrentItemRename(Handle strip) = 0;
-  // @@AREA thumbnail commands
   // Samples of one voice: `frames` frames of `channels` interleaved samples
   // of `bits` (8 unsigned or 16 signed little-endian) each.
   struct PcmView {
@@ -240,7 +235,6 @@ class Sdk {
   virtual TqResult WritePcmToRecorder(Handle recorder, const int16_t* samples, uint32_t frames,
                                       int32_t channels) = 0;
   virtual TqResult DestroyRecorder(Handle recorder) = 0;
-  // @@AREA recording
   // ID readers: one reader per device index; reading reports each card
   // through SdkEvents::IdCardRead on this thread.
   virtual TqResult CreateIdReader(Handle manager, int32_t index, Handle* reader) = 0;
@@ -277,7 +271,6 @@ class Sdk {
   virtual TqResult WriteImageToShow(Handle show, TqImage image) = 0;
   virtual TqResult ClearShowImage(Handle show) = 0;
 
-  // @@AREA id card and fingerprint
   // Composition: a picture file decoded (automatic type) into an image the
   // caller owns, and a multi-page document (PDF for ".pdf", TIFF for ".tif"
   // and ".tiff") written page by page. DestroyImageWriter completes the
@@ -287,7 +280,6 @@ class Sdk {
   virtual TqResult CreateImageWriter(const std::wstring& path, TqImage first, int32_t quality, Handle* writer) = 0;
   virtual TqResult SaveImageToImageWriter(Handle writer, TqImage image, int32_t quality) = 0;
   virtual TqResult DestroyImageWriter(Handle writer) = 0;
-  // @@AREA composition and barcode
 };
 
 // The SDK itself. One object for the process.

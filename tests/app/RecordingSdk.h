@@ -326,7 +326,6 @@ struct RecordingSdk : scanner::Sdk {
   std::vector<std::pair<std::wstring, int32_t>> removed;  // path and mode, in order
   bool removeFails = false;
   std::vector<int32_t> refreshed;
-  // @@AREA thumbnail commands
   // Recording. The worker and the capture thread call in while the UI
   // thread does: `calls` is kept under callsLock, what they write under
   // recordLock.
@@ -428,7 +427,6 @@ struct RecordingSdk : scanner::Sdk {
     if (mikeEvents) mikeEvents->MikeVoice(openMike, nullptr);
   }
 
-  // @@AREA recording
   // ID readers, collectors, the matcher and picture panes. Cards are
   // records of `cards` (the IdInfo handle is the card's address).
   struct Card {
@@ -537,14 +535,12 @@ struct RecordingSdk : scanner::Sdk {
     return Use("WriteImageToShow", h);
   }
   TqResult ClearShowImage(Handle h) override { return Use("ClearShowImage", h); }
-  // @@AREA id card and fingerprint
   // Composition: the stand-in decodes no picture and writes no document
   // (tests that compose use the real SDK for these calls).
   TqResult LoadImage(const std::wstring&, TqImage*) override { return TQ_E_NOT_DECODABLE; }
   TqResult CreateImageWriter(const std::wstring&, TqImage, int32_t, Handle*) override { return TQ_E_NOT_SUPPORTED; }
   TqResult SaveImageToImageWriter(Handle, TqImage, int32_t) override { return TQ_E_NOT_SUPPORTED; }
   TqResult DestroyImageWriter(Handle) override { return TQ_E_NOT_SUPPORTED; }
-  // @@AREA composition and barcode
 
  private:
   TqResult Record(const std::string& name);
