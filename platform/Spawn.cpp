@@ -1,4 +1,5 @@
 #include "platform/Spawn.h"
+#include "platform/SpawnArguments.h"
 
 #include <cerrno>
 #include <chrono>
@@ -16,9 +17,7 @@ namespace platform {
 namespace {
 
 pid_t Start(const std::vector<std::string>& argv, int outputFd) {
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
+  std::vector<char*> args = SpawnArguments(argv);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -1,4 +1,5 @@
 #include "platform/SpawnDetached.h"
+#include "platform/SpawnArguments.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,9 +13,7 @@ namespace platform {
 
 bool StartDetached(const std::vector<std::string>& argv) {
   if (argv.empty() || argv.front().empty()) return false;
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
+  std::vector<char*> args = SpawnArguments(argv);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
