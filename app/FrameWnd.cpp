@@ -5,9 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QProcess>
 #include <QScreen>
-#include <QUrl>
 #include <QWindow>
 #include <filesystem>
 #include <system_error>
@@ -316,7 +314,7 @@ void FrameWnd::OpenSaveFolder() {
   const std::wstring& path = options_.GetSavePath();
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(platform::WideToUtf8(path)), error);
-  QProcess::startDetached("xdg-open", {QUrl::fromLocalFile(QString::fromStdWString(path)).toString()});
+  if (thumbs_) thumbs_->Shell().Open(path);
 }
 
 }  // namespace scanner

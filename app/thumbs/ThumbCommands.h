@@ -35,6 +35,9 @@ class ThumbCommands {
   // printed; how ticked pictures are composed (by extension); the clock that
   // names combined pictures.
   void SetShell(std::unique_ptr<DesktopShell> shell) { shell_ = std::move(shell); }
+  // The desktop the strip opens files with; the main window opens its save
+  // folder with it too.
+  DesktopShell& Shell() { return *shell_; }
   void SetMessageSink(std::function<void(const QString&)> sink) { message_ = std::move(sink); }
   void SetPrinter(std::function<bool(const std::wstring&)> printer) { print_ = std::move(printer); }
   void SetComposer(std::function<void(const std::wstring&)> composer) { compose_ = std::move(composer); }

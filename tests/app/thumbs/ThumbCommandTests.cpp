@@ -153,5 +153,16 @@ TEST_F(ThumbFixture, CommandsReachTheStripTheDesktopThePrinterAndTheComposer) {
   EXPECT_EQ(sdk.items[0].check + sdk.items[1].check, 0);
 }
 
+// The capture column's "open save folder" makes the folder and opens it with
+// the same desktop opener as the strip's files.
+TEST_F(ThumbFixture, SaveFolderIsMadeAndOpenedWithTheDesktopOpener) {
+  const fs::path folder = Folder("saves") / "new folder";
+  frame.Options().SetSavePath(folder.wstring());
+  frame.Notify({"click", "open_save_path"});
+  EXPECT_TRUE(fs::is_directory(folder));
+  const std::vector<std::pair<std::string, std::wstring>> opened = {{"open", folder.wstring()}};
+  EXPECT_EQ(shellLog, opened);
+}
+
 }  // namespace
 }  // namespace scannertest
