@@ -33,4 +33,7 @@ std::string SaveScreenshot(QWidget& widget, const std::string& name) {
   return path;
 }
 
+ScopedVirtualDevices::ScopedVirtualDevices() { setenv("TQ_VIRTUAL_DEVICES", "1", 1); }
+ScopedVirtualDevices::~ScopedVirtualDevices() { unsetenv("TQ_VIRTUAL_DEVICES"); }
+
 }  // namespace scannertest

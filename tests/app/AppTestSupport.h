@@ -14,4 +14,14 @@ std::string ReadSettingsFile();
 // $TQ_SCREENSHOT_DIR or the test's own folder; gives the path.
 std::string SaveScreenshot(QWidget& widget, const std::string& name);
 
+// The virtual camera and microphone stand in while this lives; later tests
+// in the same process see the real devices (none) again.
+class ScopedVirtualDevices {
+ public:
+  ScopedVirtualDevices();
+  ~ScopedVirtualDevices();
+  ScopedVirtualDevices(const ScopedVirtualDevices&) = delete;
+  ScopedVirtualDevices& operator=(const ScopedVirtualDevices&) = delete;
+};
+
 }  // namespace scannertest

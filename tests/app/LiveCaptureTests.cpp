@@ -30,7 +30,7 @@ TEST(LiveCapture, VirtualCameraPageIsSavedDeskewedUnderTheNextCounterName) {
   // viewer's own threads are tested elsewhere.
   GTEST_SKIP() << "widget painting by Qt's worker threads is invisible to ThreadSanitizer";
 #endif
-  setenv("TQ_VIRTUAL_DEVICES", "1", 1);
+  ScopedVirtualDevices virtualDevices;
   WriteSettingsFile("[Camera]\nType=1\n");
   scanner::Sdk& sdk = scanner::RealSdk();
   ASSERT_EQ(sdk.InitSdk(), TQ_OK);

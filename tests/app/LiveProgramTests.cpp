@@ -33,7 +33,7 @@ bool ViewerShowsAPicture(scanner::FrameWnd& frame) {
 }
 
 TEST(LiveProgram, VirtualCameraPictureShowsInTheViewer) {
-  setenv("TQ_VIRTUAL_DEVICES", "1", 1);
+  ScopedVirtualDevices virtualDevices;
   bool sawPicture = false;
   bool hadViewer = false;
   QElapsedTimer clock;

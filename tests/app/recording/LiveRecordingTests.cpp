@@ -80,8 +80,8 @@ Sound Listen(const fs::path& file) {
 // 1280 x 960, 15 frames per second, showing its picture (on the screen when
 // `shown`; the viewer holds the picture either way).
 struct LiveWindow {
+  ScopedVirtualDevices virtualDevices;  // first made, last gone
   explicit LiveWindow(bool shown) {
-    setenv("TQ_VIRTUAL_DEVICES", "1", 1);
     WriteSettingsFile("[Camera]\nType=1\n[DocCamera]\nSubtype=2\nFrameRate=15\nWidth=1280\nHeight=960\n");
     EXPECT_EQ(sdk.InitSdk(), TQ_OK);
     frame = std::make_unique<scanner::FrameWnd>(sdk);
