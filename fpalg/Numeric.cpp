@@ -121,10 +121,42 @@ int16_t AtanDeg(float x) {
   return static_cast<int16_t>(best * sign);
 }
 
+namespace {
+
+// AtanDeg(|dy| / |dx|) for the steps between two points of a print, which the
+// matchers ask for millions of times a search. The quotient of the magnitudes
+// is the magnitude of the signed quotient (IEEE division is symmetric in
+// sign), and AtanDeg is odd, so the table plus a sign gives exactly what the
+// division and the search give.
+constexpr int kAngleTableSpan = 180;
+
+struct SlopeAngleTable {
+  uint8_t degrees[kAngleTableSpan][kAngleTableSpan] = {};  // [|dy|][|dx|], |dx| >= 1
+  SlopeAngleTable() {
+    for (int dy = 0; dy < kAngleTableSpan; ++dy) {
+      for (int dx = 1; dx < kAngleTableSpan; ++dx) {
+        degrees[dy][dx] = static_cast<uint8_t>(AtanDeg(static_cast<float>(dy) / static_cast<float>(dx)));
+      }
+    }
+  }
+};
+
+int32_t SlopeAngle(int32_t dx, int32_t dy) {
+  const int32_t ax = dx < 0 ? -dx : dx;
+  const int32_t ay = dy < 0 ? -dy : dy;
+  if (ax < kAngleTableSpan && ay < kAngleTableSpan) {
+    static const SlopeAngleTable table;
+    const int32_t m = table.degrees[ay][ax];
+    return (dx < 0) != (dy < 0) ? -m : m;
+  }
+  return AtanDeg(static_cast<float>(dy) / static_cast<float>(dx));
+}
+
+}  // namespace
+
 int16_t VectorAngle(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   if (x2 == x1) return y2 < y1 ? 270 : 90;
-  const float slope = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
-  const int32_t e = AtanDeg(slope);
+  const int32_t e = SlopeAngle(x2 - x1, y2 - y1);
   if (x2 < x1) return static_cast<int16_t>(e + 180);
   if (y2 < y1) return static_cast<int16_t>(e + 360);
   return static_cast<int16_t>(e);

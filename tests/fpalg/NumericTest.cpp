@@ -73,6 +73,27 @@ TEST(Numeric, VectorAngleCases) {
   }
 }
 
+// The direction between two points must be exactly the arctangent of their
+// slope, for every step inside a print and beyond it.
+TEST(Numeric, VectorAngleEqualsTheArctangentOfTheSlopeForEveryStep) {
+  const auto bySlope = [](int x1, int y1, int x2, int y2) {
+    if (x2 == x1) return y2 < y1 ? 270 : 90;
+    const int e = zv::AtanDeg(static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1));
+    if (x2 < x1) return e + 180;
+    if (y2 < y1) return e + 360;
+    return e;
+  };
+  int differing = 0;
+  for (int dy = -260; dy <= 260; ++dy) {
+    for (int dx = -260; dx <= 260; ++dx) {
+      const int x1 = 150 - dx / 2, y1 = 150 - dy / 2;
+      differing += zv::VectorAngle(x1, y1, x1 + dx, y1 + dy) != bySlope(x1, y1, x1 + dx, y1 + dy);
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(zv::VectorAngle(-3000, 20, 3000, -9000), bySlope(-3000, 20, 3000, -9000));
+}
+
 TEST(Numeric, AngleMeanCases) {
   EXPECT_EQ(zv::AngleMean(350, 10), 0);
   EXPECT_EQ(zv::AngleMean(10, 350), 0);
