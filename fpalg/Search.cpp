@@ -82,7 +82,23 @@ int CompareLocalStructure(const ProbeCache& cache, int i, const MinutiaSet& t, c
   return best;
 }
 
+// Bit j set when template minutia j may pair with the probe minutia: close
+// in direction and roughness, with a neighbour to compare. Worked out without
+// branches: about half the pairs pass, so a branch per pair mostly guesses wrong.
+uint32_t PairableMinutiae(const SetMinutia& m, const MinutiaSet& t, const LocalRelations& local, int tolerance) {
+  uint32_t mask = 0;
+  for (int j = 0; j < t.count; ++j) {
+    const SetMinutia& o = t.minutiae[j];
+    const bool pairable = (AngleDiff(m.direction, o.direction) <= tolerance) &
+                          (std::abs(m.roughness - o.roughness) <= 2) &
+                          ((local.next[j][0].distance | local.next[j][1].distance) != 0);
+    mask |= static_cast<uint32_t>(pairable) << j;
+  }
+  return mask;
+}
+
 void ListNeighbourCandidates(const ProbeCache& cache, const MinutiaSet& t, int tolerance, PairList& out) {
+  static_assert(kSetCapacity <= 32, "one bit per template minutia");
   const MinutiaSet& p = cache.probe;
   LocalRelations local;
   BuildLocalRelations(t, local);
@@ -90,9 +106,10 @@ void ListNeighbourCandidates(const ProbeCache& cache, const MinutiaSet& t, int t
   for (int i = 0; i < p.count; ++i) {
     int best = 0;
     int bestT = 0;
-    for (int j = 0; j < t.count; ++j) {
-      if (AngleDiff(p.minutiae[i].direction, t.minutiae[j].direction) > tolerance) continue;
-      if (std::abs(p.minutiae[i].roughness - t.minutiae[j].roughness) > 2) continue;
+    // Minutiae without a neighbour compare as 0 and could never be the best.
+    for (uint32_t pairable = PairableMinutiae(p.minutiae[i], t, local, tolerance); pairable != 0;
+         pairable &= pairable - 1) {
+      const int j = __builtin_ctz(pairable);
       const int s = CompareLocalStructure(cache, i, t, local.next[j]);
       if (s > best) {
         best = s;
