@@ -215,9 +215,13 @@ int16_t ScoreDetailedCached(ProbeCache& cache, const uint8_t* templateRecord, in
   return ScoreDetailedSets(cache.probe, cache.relations, t, directionTolerance);
 }
 
-int PreScoreSingular(const ProbeCache& cache, const uint8_t* templateRecord, int directionTolerance) {
-  MinutiaSet t;
-  if (!LoadQuickSet(templateRecord, t)) return 0;
+namespace {
+
+// The singular-point pre-score of a loaded template record. `byNeighbours`
+// says whether it paired minutiae by their neighbours, exactly as the local
+// pre-score does.
+int PreScoreSingularSet(const ProbeCache& cache, const MinutiaSet& t, int directionTolerance, bool& byNeighbours) {
+  byNeighbours = false;
   const MinutiaSet& p = cache.probe;
   if (PeriodHistogramDistance(p, t) > kMaxHistogramDistance) return 0;
   const bool probeHasPoint = p.singularCount > 0;
@@ -230,17 +234,31 @@ int PreScoreSingular(const ProbeCache& cache, const uint8_t* templateRecord, int
   if (p.singular[0].reliability >= kReliableSingularPoint && t.singular[0].reliability >= kReliableSingularPoint) {
     ListCandidatePairs(p, t, cache.polar, candidates);
   } else {
+    byNeighbours = true;
     ListNeighbourCandidates(cache, t, directionTolerance, candidates);
   }
   return PreScoreFromCandidates(p, t, candidates);
 }
 
-int PreScoreLocal(const ProbeCache& cache, const uint8_t* templateRecord, int directionTolerance) {
-  MinutiaSet t;
-  if (!LoadQuickSet(templateRecord, t)) return 0;
+int PreScoreLocalSet(const ProbeCache& cache, const MinutiaSet& t, int directionTolerance) {
   PairList candidates;
   ListNeighbourCandidates(cache, t, directionTolerance, candidates);
   return PreScoreFromCandidates(cache.probe, t, candidates);
+}
+
+}  // namespace
+
+int PreScoreSingular(const ProbeCache& cache, const uint8_t* templateRecord, int directionTolerance) {
+  MinutiaSet t;
+  if (!LoadQuickSet(templateRecord, t)) return 0;
+  bool byNeighbours;
+  return PreScoreSingularSet(cache, t, directionTolerance, byNeighbours);
+}
+
+int PreScoreLocal(const ProbeCache& cache, const uint8_t* templateRecord, int directionTolerance) {
+  MinutiaSet t;
+  if (!LoadQuickSet(templateRecord, t)) return 0;
+  return PreScoreLocalSet(cache, t, directionTolerance);
 }
 
 int PreScoreCandidate(const ProbeCache& cache, const uint8_t* templateData, int directionTolerance) {
@@ -249,9 +267,15 @@ int PreScoreCandidate(const ProbeCache& cache, const uint8_t* templateData, int 
 
 int PreScoreTemplate(const ProbeCache& cache, const uint8_t* templateData, int directionTolerance) {
   for (const uint8_t* record : {templateData, templateData + kTzRecordSize}) {
-    const int singular = PreScoreSingular(cache, record, directionTolerance);
+    MinutiaSet t;
+    if (!LoadQuickSet(record, t)) continue;
+    bool byNeighbours;
+    const int singular = PreScoreSingularSet(cache, t, directionTolerance, byNeighbours);
     if (singular > 0) return singular;
-    const int local = PreScoreLocal(cache, record, directionTolerance) / 2;
+    // Pairing by neighbours again would give the same candidates and the
+    // same zero.
+    if (byNeighbours) continue;
+    const int local = PreScoreLocalSet(cache, t, directionTolerance) / 2;
     if (local > 0) return local;
   }
   return 0;
