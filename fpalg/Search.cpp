@@ -7,6 +7,10 @@
 #include <memory>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Decision.h"
 #include "Numeric.h"
 #include "PairGeometry.h"
@@ -82,32 +86,72 @@ int CompareLocalStructure(const ProbeCache& cache, int i, const MinutiaSet& t, c
   return best;
 }
 
-// Bit j set when template minutia j may pair with the probe minutia: close
-// in direction and roughness, with a neighbour to compare. Worked out without
-// branches: about half the pairs pass, so a branch per pair mostly guesses wrong.
-uint32_t PairableMinutiae(const SetMinutia& m, const MinutiaSet& t, const LocalRelations& local, int tolerance) {
-  uint32_t mask = 0;
+// A template's minutia directions and roughness side by side, for testing a
+// probe minutia against all of them at once.
+struct PairingLanes {
+  alignas(16) int16_t direction[32] = {};
+  alignas(16) int16_t roughness[32] = {};
+  uint32_t withNeighbour = 0;  // bit j: minutia j has a neighbour to compare
+};
+
+void BuildPairingLanes(const MinutiaSet& t, const LocalRelations& local, PairingLanes& lanes) {
   for (int j = 0; j < t.count; ++j) {
-    const SetMinutia& o = t.minutiae[j];
-    const bool pairable = (AngleDiff(m.direction, o.direction) <= tolerance) &
-                          (std::abs(m.roughness - o.roughness) <= 2) &
-                          ((local.next[j][0].distance | local.next[j][1].distance) != 0);
+    lanes.direction[j] = t.minutiae[j].direction;
+    lanes.roughness[j] = t.minutiae[j].roughness;
+    const bool hasNeighbour = (local.next[j][0].distance | local.next[j][1].distance) != 0;
+    lanes.withNeighbour |= static_cast<uint32_t>(hasNeighbour) << j;
+  }
+}
+
+// Bit j set when template minutia j may pair with the probe minutia: close
+// in direction and roughness, with a neighbour to compare (one without
+// compares as 0 and could never be the best). About one pair in ten passes,
+// so a branch per pair mostly guesses wrong; the test runs without branches.
+uint32_t PairableMinutiae(const SetMinutia& m, const PairingLanes& lanes, int tolerance) {
+  // Directions differ by at most 180 the short way round.
+  const int limit = std::clamp(tolerance, -1, 180);
+#if defined(__SSE2__)
+  const __m128i direction = _mm_set1_epi16(m.direction);
+  const __m128i roughness = _mm_set1_epi16(m.roughness);
+  const __m128i fullTurn = _mm_set1_epi16(360);
+  const __m128i angleBound = _mm_set1_epi16(static_cast<int16_t>(limit + 1));
+  const __m128i roughnessBound = _mm_set1_epi16(3);
+  const __m128i zero = _mm_setzero_si128();
+  const auto pairable8 = [&](int from) {
+    const __m128i d = _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(lanes.direction + from)), direction);
+    const __m128i absD = _mm_max_epi16(d, _mm_sub_epi16(zero, d));
+    const __m128i angle = _mm_min_epi16(absD, _mm_sub_epi16(fullTurn, absD));
+    const __m128i r = _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(lanes.roughness + from)), roughness);
+    const __m128i absR = _mm_max_epi16(r, _mm_sub_epi16(zero, r));
+    return _mm_and_si128(_mm_cmplt_epi16(angle, angleBound), _mm_cmplt_epi16(absR, roughnessBound));
+  };
+  const auto pairable16 = [&](int from) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(pairable8(from), pairable8(from + 8))));
+  };
+  return (pairable16(0) | pairable16(16) << 16) & lanes.withNeighbour;
+#else
+  uint32_t mask = 0;
+  for (int j = 0; j < 32; ++j) {
+    const bool pairable = (AngleDiff(m.direction, lanes.direction[j]) <= limit) &
+                          (std::abs(m.roughness - lanes.roughness[j]) <= 2);
     mask |= static_cast<uint32_t>(pairable) << j;
   }
-  return mask;
+  return mask & lanes.withNeighbour;
+#endif
 }
 
 void ListNeighbourCandidates(const ProbeCache& cache, const MinutiaSet& t, int tolerance, PairList& out) {
-  static_assert(kSetCapacity <= 32, "one bit per template minutia");
+  static_assert(kSetCapacity <= 32, "one bit and one lane per template minutia");
   const MinutiaSet& p = cache.probe;
   LocalRelations local;
   BuildLocalRelations(t, local);
+  PairingLanes lanes;
+  BuildPairingLanes(t, local, lanes);
   out.count = 0;
   for (int i = 0; i < p.count; ++i) {
     int best = 0;
     int bestT = 0;
-    // Minutiae without a neighbour compare as 0 and could never be the best.
-    for (uint32_t pairable = PairableMinutiae(p.minutiae[i], t, local, tolerance); pairable != 0;
+    for (uint32_t pairable = PairableMinutiae(p.minutiae[i], lanes, tolerance); pairable != 0;
          pairable &= pairable - 1) {
       const int j = __builtin_ctz(pairable);
       const int s = CompareLocalStructure(cache, i, t, local.next[j]);
