@@ -72,15 +72,17 @@ int CompareLocalStructure(const ProbeCache& cache, int i, const MinutiaSet& t, c
     if (dT == 0) continue;
     const int lo = std::max(dT - 4, 1);
     if (lo > largest) continue;
+    const int roughnessT = t.minutiae[rel.other].roughness;
+    // Without branches: whether a relation is alike is a coin toss to the
+    // predictor. An alike one within the window always scores above 0.
     for (int q = start[dT + 4]; q < p.count && row[q].distance >= lo; ++q) {
-      const int a1 = AngleDiff(row[q].angleOne, rel.angleOne);
-      if (a1 > 30) continue;
-      const int a2 = AngleDiff(row[q].angleTwo, rel.angleTwo);
-      if (a2 > 30) continue;
-      const int rough = std::abs(p.minutiae[row[q].other].roughness - t.minutiae[rel.other].roughness);
-      if (rough > 4) continue;
-      const int v = 100 - 2 * rough - 2 * std::abs(row[q].distance - dT) - (a1 + a2) / 2;
-      if (v > best) best = v;
+      const PairRelation& r = row[q];
+      const int a1 = AngleDiff(r.angleOne, rel.angleOne);
+      const int a2 = AngleDiff(r.angleTwo, rel.angleTwo);
+      const int rough = std::abs(p.minutiae[r.other].roughness - roughnessT);
+      const bool alike = (a1 <= 30) & (a2 <= 30) & (rough <= 4);
+      const int v = 100 - 2 * rough - 2 * std::abs(r.distance - dT) - (a1 + a2) / 2;
+      best = std::max(best, alike ? v : 0);
     }
   }
   return best;
