@@ -330,7 +330,8 @@ void DedupePairs(PairList& list) {
   list.count = n;
 }
 
-void ListCandidatePairs(const MinutiaSet& a, const MinutiaSet& b, const PolarTable* cachedA, PairList& out) {
+void ListCandidatePairs(const MinutiaSet& a, const MinutiaSet& b, const PolarTable* cachedA, PairList& out,
+                        const DistanceIndex* cachedIndexA) {
   const SingularChoice choice = ChooseSingularPair(a, b);
   PolarTable ownA;
   const PolarTable* sortedA = cachedA ? &cachedA[choice.a] : &ownA;
@@ -340,8 +341,10 @@ void ListCandidatePairs(const MinutiaSet& a, const MinutiaSet& b, const PolarTab
   }
   PolarTable featuresB;
   ComputePolarFeatures(b, b.singular[choice.b], featuresB);
-  DistanceIndex index;
-  BuildDistanceIndex(*sortedA, index);
+  const bool indexCached = cachedA && cachedIndexA;
+  DistanceIndex ownIndex;
+  if (!indexCached) BuildDistanceIndex(*sortedA, ownIndex);
+  const DistanceIndex& index = indexCached ? cachedIndexA[choice.a] : ownIndex;
   out.count = 0;
   FindCandidatePairs(a, *sortedA, index, b, featuresB, out);
   DedupePairs(out);

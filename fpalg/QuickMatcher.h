@@ -76,9 +76,10 @@ void FindCandidatePairs(const MinutiaSet& a, const PolarTable& sortedA, const Di
 void DedupePairs(PairList& list);
 
 // Candidate pairs about the singular points. When cachedA is given it holds
-// A's sorted polar tables for its two singular points (prepared once).
+// A's sorted polar tables for its two singular points (prepared once);
+// cachedIndexA, when given too, their distance indexes.
 void ListCandidatePairs(const MinutiaSet& a, const MinutiaSet& b, const PolarTable* cachedA,
-                        PairList& out);
+                        PairList& out, const DistanceIndex* cachedIndexA = nullptr);
 
 // Returns the number of pairs behind the transform (0: none set).
 int EstimateTransform(const MinutiaSet& a, const MinutiaSet& b, const PairList& pairs,

@@ -243,6 +243,7 @@ bool PrepareProbeCache(const uint8_t* probeRecord, ProbeCache& cache) {
     } else {
       cache.polar[k].count = p.count;
     }
+    BuildDistanceIndex(cache.polar[k], cache.polarIndex[k]);
   }
   return true;
 }
@@ -278,7 +279,7 @@ int PreScoreSingularSet(const ProbeCache& cache, const MinutiaSet& t, int direct
   }
   PairList candidates;
   if (p.singular[0].reliability >= kReliableSingularPoint && t.singular[0].reliability >= kReliableSingularPoint) {
-    ListCandidatePairs(p, t, cache.polar, candidates);
+    ListCandidatePairs(p, t, cache.polar, candidates, cache.polarIndex);
   } else {
     byNeighbours = true;
     ListNeighbourCandidates(cache, t, directionTolerance, candidates);

@@ -71,6 +71,7 @@ struct ProbeCache {
   // About each of the probe's singular points, decreasing distance; an
   // absent point's table holds count zero features.
   PolarTable polar[2];
+  DistanceIndex polarIndex[2];
   bool relationsTrimmed = false;
 };
 
