@@ -71,11 +71,11 @@ SingularPointFields UnpackSingularPoint(const uint8_t entry[3]) {
 }
 
 uint8_t TzRecordSum(const uint8_t* record) {
-  uint8_t sum = 0;
-  for (size_t i = 0; i < kTzRecordSize; ++i) {
-    if (i != tz::kChecksum) sum = static_cast<uint8_t>(sum + record[i]);
-  }
-  return sum;
+  // Every byte but the checksum, modulo 256: summing all and taking the
+  // checksum back out is the same and lets the loop run in vector lanes.
+  unsigned sum = 0;
+  for (size_t i = 0; i < kTzRecordSize; ++i) sum += record[i];
+  return static_cast<uint8_t>(sum - record[tz::kChecksum]);
 }
 
 bool CheckTzRecordSum(const uint8_t* record) { return TzRecordSum(record) == record[tz::kChecksum]; }

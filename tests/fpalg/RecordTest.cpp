@@ -16,6 +16,23 @@ std::array<uint8_t, 256> RandomBytes(uint32_t seed) {
   return bytes;
 }
 
+// The checksum covers every byte of the record but itself, modulo 256.
+TEST(Record, ChecksumIsTheSumOfEveryOtherByte) {
+  for (uint32_t seed = 1; seed <= 50; ++seed) {
+    auto bytes = RandomBytes(seed);
+    if (seed == 1) std::fill(bytes.begin(), bytes.end(), uint8_t{0xFF});
+    unsigned expected = 0;
+    for (size_t i = 0; i < zv::kTzRecordSize; ++i) {
+      if (i != zv::tz::kChecksum) expected += bytes[i];
+    }
+    EXPECT_EQ(zv::TzRecordSum(bytes.data()), static_cast<uint8_t>(expected)) << seed;
+    zv::WriteTzRecordSum(bytes.data());
+    EXPECT_TRUE(zv::CheckTzRecordSum(bytes.data()));
+    bytes[100] ^= 1;
+    EXPECT_FALSE(zv::CheckTzRecordSum(bytes.data()));
+  }
+}
+
 TEST(Record, Text512RoundTripUsesOnlyThe16Characters) {
   const auto bytes = RandomBytes(1);
   std::string text(512, '\0');
