@@ -22,12 +22,15 @@ int CountSetCells(const CellGrid& grid) {
   return n;
 }
 
+// Position of the first bin holding the largest count. The largest is found
+// first, in vector lanes; tracking the position along the way would make
+// every step wait on the one before.
 int FirstLargest(const int* bins, int n) {
-  int best = 0;
-  for (int i = 1; i < n; ++i) {
-    if (bins[i] > bins[best]) best = i;
-  }
-  return best;
+  int largest = bins[0];
+  for (int i = 1; i < n; ++i) largest = std::max(largest, bins[i]);
+  int first = 0;
+  while (bins[first] != largest) ++first;
+  return first;
 }
 
 struct PointQ {
