@@ -7,15 +7,13 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
-#include <filesystem>
-#include <system_error>
 
 #include "app/About.h"
-#include "app/FrameTools.h"
 #include "app/FrameLayout.h"
-#include "app/thumbs/ThumbCommands.h"
+#include "app/FrameTools.h"
+#include "app/capture/FileNaming.h"
 #include "app/recording/RecordControl.h"
-#include "platform/Text.h"
+#include "app/thumbs/ThumbCommands.h"
 
 namespace scanner {
 namespace {
@@ -312,8 +310,7 @@ void FrameWnd::UpdateLayout() {
 
 void FrameWnd::OpenSaveFolder() {
   const std::wstring& path = options_.GetSavePath();
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(platform::WideToUtf8(path)), error);
+  MakeFolder(path);
   if (thumbs_) thumbs_->Shell().Open(path);
 }
 

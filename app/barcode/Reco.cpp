@@ -2,9 +2,9 @@
 
 #include <QProgressBar>
 #include <QTimerEvent>
-#include <vector>
 
 #include "app/FrameWnd.h"
+#include "app/capture/BarcodeTexts.h"
 
 namespace scanner {
 namespace {
@@ -48,14 +48,7 @@ void Reco::Done() {
   Close(0);
 }
 
-void Reco::Read() {
-  std::vector<std::wstring> texts;
-  if (sdk_.ReadBarcodes(manager_, image_, &texts) == TQ_OK)
-    for (const std::wstring& text : texts) result_ += QString::fromStdWString(text) + "\r\n";
-  // Codes found but none readable say the same as nothing found, so the user
-  // is never shown an empty message.
-  if (result_.isEmpty()) error_ = QStringLiteral("识别条码失败!");
-}
+void Reco::Read() { ReadBarcodeTexts(sdk_, manager_, image_, &result_, &error_); }
 
 void Reco::timerEvent(QTimerEvent* event) {
   if (event->timerId() != sweep_.timerId()) return SkinDialog::timerEvent(event);

@@ -4,6 +4,7 @@
 
 #include "app/FrameWnd.h"
 #include "app/MsgBox.h"
+#include "app/capture/BarcodeTexts.h"
 #include "app/capture/Printing.h"
 
 namespace scanner {
@@ -14,7 +15,6 @@ enum BarcodeResult : int32_t { kResultWindow = 0, kResultFile = 1, kResultFileNa
 
 const QString kNoCamera = QStringLiteral("你还未打开摄像头!");
 const QString kNothingSelected = QStringLiteral("你还未选中任何图片!");
-const QString kNoBarcode = QStringLiteral("识别条码失败!");
 
 // Images of one capture, destroyed together whatever happens to each.
 class CapturedImages {
@@ -36,7 +36,9 @@ class CapturedImages {
 Capturer::Capturer(FrameWnd& frame) : frame_(frame) {
   message_ = [&frame](const QString& text) { ShowMessage(&frame, text); };
   print_ = [&frame](const std::wstring& path) { return PrintWithDialog(&frame, path); };
-  readBarcodes_ = [this](TqImage image, QString* result, QString* error) { ReadWithSdk(image, result, error); };
+  readBarcodes_ = [this](TqImage image, QString* result, QString* error) {
+    ReadBarcodeTexts(frame_.SdkCalls(), frame_.BarcodeMgr(), image, result, error);
+  };
   showResult_ = [&frame](const QString& text) { ShowMessage(&frame, text); };
 
   frame.SetClickHandler("capture", [this] { Capture(true); });
@@ -48,13 +50,7 @@ Capturer::Capturer(FrameWnd& frame) : frame_(frame) {
   frame.SetClickHandler("barcode", [this] { CaptureBarcode(); });
 }
 
-std::wstring Capturer::Folder(const wchar_t* name) const {
-  std::wstring folder = frame_.Options().GetSavePath();
-  if (folder.empty() || folder.back() != L'/') folder += L'/';
-  folder += name;
-  MakeFolder(folder);
-  return folder;
-}
+std::wstring Capturer::Folder(const wchar_t* name) const { return SaveFolder(frame_.Options().GetSavePath(), name); }
 
 bool Capturer::SaveToStrip(TqImage image, const std::wstring& path) {
   if (path.empty()) return false;
@@ -128,16 +124,6 @@ void Capturer::Print() {
   sdk.GetThumbnailItemCount(strip, &count);
   for (int32_t index = 0; !found && index < count; ++index) found = selectedImage(index, &path);
   if (!found || !print_(path)) message_(kNothingSelected);
-}
-
-void Capturer::ReadWithSdk(TqImage image, QString* result, QString* error) {
-  std::vector<std::wstring> texts;
-  if (frame_.SdkCalls().ReadBarcodes(frame_.BarcodeMgr(), image, &texts) != TQ_OK) {
-    *error = kNoBarcode;
-    return;
-  }
-  for (const std::wstring& text : texts) *result += QString::fromStdWString(text) + "\r\n";
-  if (result->isEmpty()) *error = kNoBarcode;
 }
 
 void Capturer::CaptureBarcode() {

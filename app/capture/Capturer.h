@@ -63,7 +63,6 @@ class Capturer : private SdkEvents {
   bool SaveToStrip(TqImage image, const std::wstring& path);
   void SaveBarcodeText(const QString& result);
   void SaveBarcodeImage(TqImage image, const QString& result);
-  void ReadWithSdk(TqImage image, QString* result, QString* error);
   void ShowButtons(const char* start, const char* stop, bool running);
 
   FrameWnd& frame_;

@@ -135,6 +135,14 @@ bool MakeFolder(const std::wstring& folder) {
   return std::filesystem::is_directory(path, error);
 }
 
+std::wstring SaveFolder(const std::wstring& savePath, const wchar_t* name) {
+  std::wstring folder = savePath;
+  if (folder.empty() || folder.back() != L'/') folder += L'/';
+  folder += name;
+  MakeFolder(folder);
+  return folder;
+}
+
 void DropReservedFile(const std::wstring& path) {
   if (!path.empty()) ::unlink(platform::WideToUtf8(path).c_str());
 }

@@ -56,6 +56,10 @@ std::wstring ReserveFileName(const std::wstring& folder, const std::wstring& nam
 // Creates `folder` with every missing level; false when it cannot be made.
 bool MakeFolder(const std::wstring& folder);
 
+// The folder `name` ("Image", "Info", "Video") under `savePath`, made when
+// missing.
+std::wstring SaveFolder(const std::wstring& savePath, const wchar_t* name);
+
 // Removes a reserved file that was never filled.
 void DropReservedFile(const std::wstring& path);
 

@@ -34,10 +34,7 @@ void ComposeTickedImages(FrameWnd& frame, const std::wstring& extension) {
     return;
   }
   const OptionStore& options = frame.Options();
-  std::wstring folder = options.GetSavePath();
-  if (folder.empty() || folder.back() != L'/') folder += L'/';
-  folder += L"Image";
-  MakeFolder(folder);
+  const std::wstring folder = SaveFolder(options.GetSavePath(), L"Image");
   // The name is reserved by an empty file until the document replaces it.
   const std::wstring output = MakeFileName(folder, L"", extension, options.GetNameStyle(), SystemClock());
   if (output.empty()) return;  // nothing can be written there, as with a failed capture

@@ -46,10 +46,7 @@ void RecordControl::Start() {
     return Fail(QStringLiteral("未找到麦克风!"));
   if (!OpenMike(options.Mikes()[mikeIndex])) return Fail(QStringLiteral("打开麦克风失败!"));
 
-  std::wstring folder = options.GetSavePath();
-  if (folder.empty() || folder.back() != L'/') folder += L'/';
-  folder += L"Video";
-  MakeFolder(folder);
+  const std::wstring folder = SaveFolder(options.GetSavePath(), L"Video");
   const std::wstring path =
       MakeFileName(folder, L"", RecordExtension(options.GetRecordFormat()), options.GetNameStyle(), SystemClock());
 

@@ -168,10 +168,7 @@ void ThumbCommands::Combine() {
                            options.GetImageCombineGaps()};
   const OwnedImage canvas = CombineImageFiles(Paths(&ThumbCommands::IsSelected), how);
   if (!canvas) return;
-  std::wstring folder = options.GetSavePath();
-  if (folder.empty() || folder.back() != L'/') folder += L'/';
-  folder += L"Image";
-  MakeFolder(folder);
+  const std::wstring folder = SaveFolder(options.GetSavePath(), L"Image");
   const std::wstring path =
       MakeFileName(folder, L"", CaptureExtension(options.GetCaptureFormat()), options.GetNameStyle(), *clock_);
   if (path.empty()) return;
