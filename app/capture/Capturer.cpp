@@ -6,6 +6,7 @@
 #include "app/MsgBox.h"
 #include "app/capture/BarcodeTexts.h"
 #include "app/capture/Printing.h"
+#include "app/sdk/StripItems.h"
 
 namespace scanner {
 namespace {
@@ -113,9 +114,7 @@ void Capturer::Print() {
   Sdk& sdk = frame_.SdkCalls();
   const Handle strip = frame_.Strip();
   const auto selectedImage = [&](int32_t index, std::wstring* path) {
-    int32_t state = 0;
-    return sdk.GetThumbnailItemState(strip, index, &state) == TQ_OK && state == 1 &&
-           sdk.GetThumbnailItemFileName(strip, index, path) == TQ_OK && IsImageFile(*path);
+    return IsStripItemSelected(sdk, strip, index) && sdk.GetThumbnailItemFileName(strip, index, path) == TQ_OK && IsImageFile(*path);
   };
   std::wstring path;
   int32_t current = -1;

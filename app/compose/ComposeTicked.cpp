@@ -4,6 +4,7 @@
 #include "app/MsgBox.h"
 #include "app/capture/FileNaming.h"
 #include "app/compose/Compose.h"
+#include "app/sdk/StripItems.h"
 
 namespace scanner {
 namespace {
@@ -11,16 +12,8 @@ namespace {
 // The strip's items whose check box is ticked and that are picture files,
 // in strip order.
 std::vector<std::wstring> TickedImageFiles(Sdk& sdk, Handle strip) {
-  std::vector<std::wstring> files;
-  int32_t count = 0;
-  if (sdk.GetThumbnailItemCount(strip, &count) != TQ_OK) return files;
-  for (int32_t index = 0; index < count; ++index) {
-    int32_t checked = 0;
-    std::wstring path;
-    if (sdk.GetThumbnailItemCheck(strip, index, &checked) == TQ_OK && checked == 1 &&
-        sdk.GetThumbnailItemFileName(strip, index, &path) == TQ_OK && IsImageFile(path))
-      files.push_back(std::move(path));
-  }
+  std::vector<std::wstring> files = TickedItemPaths(sdk, strip);
+  std::erase_if(files, [](const std::wstring& path) { return !IsImageFile(path); });
   return files;
 }
 

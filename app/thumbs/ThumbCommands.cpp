@@ -7,6 +7,7 @@
 #include "app/MsgBox.h"
 #include "app/capture/Printing.h"
 #include "app/compose/ComposeTicked.h"
+#include "app/sdk/StripItems.h"
 #include "app/thumbs/FileRotation.h"
 #include "app/thumbs/ImageCombine.h"
 #include "app/thumbs/OwnedImage.h"
@@ -33,38 +34,15 @@ bool ThumbCommands::Current(int32_t* index, std::wstring* path) {
          sdk.GetThumbnailItemFileName(frame_.Strip(), *index, path) == TQ_OK;
 }
 
-bool ThumbCommands::IsSelected(int32_t index) {
-  int32_t state = 0;
-  return frame_.SdkCalls().GetThumbnailItemState(frame_.Strip(), index, &state) == TQ_OK && state == 1;
-}
-
-bool ThumbCommands::IsTicked(int32_t index) {
-  int32_t check = 0;
-  return frame_.SdkCalls().GetThumbnailItemCheck(frame_.Strip(), index, &check) == TQ_OK && check != 0;
-}
-
-std::vector<std::wstring> ThumbCommands::Paths(bool (ThumbCommands::*keep)(int32_t)) {
-  Sdk& sdk = frame_.SdkCalls();
-  int32_t count = 0;
-  sdk.GetThumbnailItemCount(frame_.Strip(), &count);
-  std::vector<std::wstring> paths;
-  for (int32_t index = 0; index < count; ++index) {
-    std::wstring path;
-    if ((this->*keep)(index) && sdk.GetThumbnailItemFileName(frame_.Strip(), index, &path) == TQ_OK)
-      paths.push_back(std::move(path));
-  }
-  return paths;
-}
-
 StripFacts ThumbCommands::ReadFacts() {
   StripFacts facts;
   int32_t current = -1;
   std::wstring path;
   facts.hasCurrent = Current(&current, &path);
   facts.currentIsImage = facts.hasCurrent && IsImageFile(path);
-  for (const std::wstring& selected : Paths(&ThumbCommands::IsSelected))
+  for (const std::wstring& selected : SelectedItemPaths(frame_.SdkCalls(), frame_.Strip()))
     if (IsImageFile(selected)) ++facts.selectedImages;
-  for (const std::wstring& ticked : Paths(&ThumbCommands::IsTicked))
+  for (const std::wstring& ticked : TickedItemPaths(frame_.SdkCalls(), frame_.Strip()))
     if (IsImageFile(ticked)) facts.tickedImage = true;
   return facts;
 }
@@ -102,7 +80,7 @@ void ThumbCommands::RemoveSelected() {
   // A removed tile's place is taken by the next one, looked at again; a tile
   // the strip would not remove is passed, so the walk always ends.
   for (int32_t index = 0; index < count;) {
-    if (IsSelected(index) && sdk.RemoveThumbnailItem(frame_.Strip(), index, TQ_THUMBNAIL_TRASH_FILE) == TQ_OK)
+    if (IsStripItemSelected(sdk, frame_.Strip(), index) && sdk.RemoveThumbnailItem(frame_.Strip(), index, TQ_THUMBNAIL_TRASH_FILE) == TQ_OK)
       --count;
     else
       ++index;
@@ -166,7 +144,7 @@ void ThumbCommands::Combine() {
   const OptionStore& options = frame_.Options();
   const CombineOptions how{options.GetImageCombineStyle(), options.GetImageCombineAlign() != 0,
                            options.GetImageCombineGaps()};
-  const OwnedImage canvas = CombineImageFiles(Paths(&ThumbCommands::IsSelected), how);
+  const OwnedImage canvas = CombineImageFiles(SelectedItemPaths(frame_.SdkCalls(), frame_.Strip()), how);
   if (!canvas) return;
   const std::wstring folder = SaveFolder(options.GetSavePath(), L"Image");
   const std::wstring path =

@@ -46,9 +46,6 @@ class ThumbCommands {
  private:
   // The current tile's index and path; false when there is none.
   bool Current(int32_t* index, std::wstring* path);
-  std::vector<std::wstring> Paths(bool (ThumbCommands::*keep)(int32_t));
-  bool IsSelected(int32_t index);
-  bool IsTicked(int32_t index);
 
   void Activate();
   void RemoveSelected();
