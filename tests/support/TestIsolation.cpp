@@ -39,16 +39,21 @@ void ClearProductSettings() {
 
 void UsePrivateFolders(const std::string& root) {
   namespace fs = std::filesystem;
-  for (const char* sub : {"config", "runtime", "tmp", "data", "cache"}) fs::create_directories(root + "/" + sub);
+  for (const char* sub : {"config", "tmp", "data", "cache"}) fs::create_directories(root + "/" + sub);
   fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace);
-  fs::permissions(root + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
   setenv("HOME", root.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
   setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
   setenv("TMPDIR", (root + "/tmp").c_str(), 1);
   SetTestDir(root);
+}
+
+void UsePrivateRuntimeFolder(const std::string& root) {
+  namespace fs = std::filesystem;
+  fs::create_directories(root + "/runtime");
+  fs::permissions(root + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+  setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
 }
 
 void PerTestIsolation::OnTestStart(const ::testing::TestInfo&) {

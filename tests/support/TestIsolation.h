@@ -13,13 +13,18 @@ namespace tqtest {
 // starts from the defaults and sets what it needs itself.
 void ClearProductSettings();
 
-// Creates HOME, the XDG folders and TMPDIR under `root`, points the
-// environment at them and makes `root` the test folder.
+// Creates HOME, the XDG data, config and cache folders and TMPDIR under
+// `root`, points the environment at them and makes `root` the test folder.
 void UsePrivateFolders(const std::string& root);
 
-// Gives each test folders of its own under the program's folder, and puts
-// the environment back after the test: variables it set go, variables it
-// changed or removed come back.
+// The runtime folder (XDG_RUNTIME_DIR) under `root`. One per program, as a
+// real process has: what lives there (cross-process locks, sockets) is
+// found once per process.
+void UsePrivateRuntimeFolder(const std::string& root);
+
+// Gives each test folders of its own under the program's folder (all but
+// the runtime folder), and puts the environment back after the test:
+// variables it set go, variables it changed or removed come back.
 class PerTestIsolation : public ::testing::EmptyTestEventListener {
  public:
   explicit PerTestIsolation(std::string root) : root_(std::move(root)) {}

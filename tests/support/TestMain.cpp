@@ -1,8 +1,9 @@
 // Test main: a Qt application on the offscreen platform so objects that own
 // windows or timers work without a display, and a clean start for every
 // test, whether ctest runs one test per process or a program runs them all:
-// each test gets its own HOME, XDG folders and TMPDIR, and the environment
-// it leaves behind is put back as it found it.
+// each test gets its own HOME, XDG data, config and cache folders and TMPDIR
+// (the runtime folder is the program's), and the environment it leaves
+// behind is put back as it found it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   const std::string root = MakePrivateDir();
   tqtest::ClearProductSettings();
   tqtest::UsePrivateFolders(root);
+  tqtest::UsePrivateRuntimeFolder(root);
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 #if defined(__SANITIZE_THREAD__)
   // OpenCV's TBB workers hand work over where ThreadSanitizer cannot see it.
