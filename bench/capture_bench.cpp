@@ -1,13 +1,18 @@
-// Camera frames per second: the whole stream path (an emulated device that
-// fills its buffers once, as DMA would, the streaming thread, conversion or
-// decoding into the reused image, the callback) against the bare conversion
-// or decoding of the same frame. bench/compare.sh prints the ratios.
+// Camera frames: our conversion or decoding of a frame into the SDK's
+// bottom-up B, G, R image against its peer doing the same work in the same
+// loop (YUY2: OpenCV's cvtColor then flip; MJPG: libjpeg-turbo decoding
+// bottom-up straight into the buffer); and frames per second through the
+// whole stream path (an emulated device that fills its buffers once, as DMA
+// would, the streaming thread, the conversion into the reused image, the
+// callback) against that conversion alone. bench/compare.sh prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <linux/videodev2.h>
 
 #include <opencv2/imgproc.hpp>
+#include <turbojpeg.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -91,6 +96,70 @@ void Bare(benchmark::State& state, uint32_t fourcc, int width, int height) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The peer's work on one frame: OpenCV converting YUY2 into a top-down
+// picture and turning it into the bottom-up image; libjpeg-turbo decoding
+// MJPG bottom-up into the image's rows (its own flag, no second pass).
+class PeerConversion {
+ public:
+  PeerConversion(uint32_t fourcc, int width, int height)
+      : fourcc_(fourcc), width_(width), height_(height), turbo_(tjInitDecompress()) {
+    const int step = (width * 3 + 3) & ~3;
+    image_.assign(static_cast<size_t>(step) * height, 0);
+    bottomUp_ = cv::Mat(height, width, CV_8UC3, image_.data(), step);
+    topDown_.create(height, width, CV_8UC3);
+  }
+  ~PeerConversion() { tjDestroy(turbo_); }
+  bool Convert(const std::vector<uint8_t>& frame) {
+    if (fourcc_ == V4L2_PIX_FMT_YUYV) {
+      cv::cvtColor(cv::Mat(height_, width_, CV_8UC2, const_cast<uint8_t*>(frame.data())), topDown_,
+                   cv::COLOR_YUV2BGR_YUY2);
+      cv::flip(topDown_, bottomUp_, 0);
+      return true;
+    }
+    return tjDecompress2(turbo_, frame.data(), frame.size(), image_.data(), width_, static_cast<int>(bottomUp_.step),
+                         height_, TJPF_BGR, TJFLAG_BOTTOMUP) == 0;
+  }
+
+ private:
+  uint32_t fourcc_;
+  int width_, height_;
+  tjhandle turbo_;
+  std::vector<uint8_t> image_;
+  cv::Mat bottomUp_, topDown_;
+};
+
+double Milliseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Ours and the peer in turns on the same frames, each iteration one frame
+// each; the counters are the mean times and ours / peer.
+void VsPeer(benchmark::State& state, uint32_t fourcc, int width, int height) {
+  using Clock = std::chrono::steady_clock;
+  const std::vector<std::vector<uint8_t>> frames(kStreamBuffers, EncodedFrame(fourcc, width, height));
+  tq::capture::FramePipeline pipeline;
+  pipeline.Configure(FormatOf(fourcc, width, height), 0, 0);
+  PeerConversion peer(fourcc, width, height);
+  double oursMs = 0, peerMs = 0;
+  size_t next = 0;
+  for (auto _ : state) {
+    const std::vector<uint8_t>& frame = frames[next++ % kStreamBuffers];
+    const auto start = Clock::now();
+    TqImageRec* image = pipeline.Convert(frame.data(), frame.size());
+    benchmark::DoNotOptimize(image);
+    const auto middle = Clock::now();
+    const bool converted = peer.Convert(frame);
+    const auto end = Clock::now();
+    if (!image || !converted) state.SkipWithError("frame not converted");
+    oursMs += Milliseconds(middle - start);
+    peerMs += Milliseconds(end - middle);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = oursMs / n;
+  state.counters["peer_ms"] = peerMs / n;
+  state.counters["ratio"] = oursMs / peerMs;
+}
+
 void Stream(benchmark::State& state, uint32_t fourcc, int width, int height) {
   const std::vector<uint8_t> frame = EncodedFrame(fourcc, width, height);
   tq::capture::EmulatedDeviceSetup setup;
@@ -139,6 +208,10 @@ void Stream(benchmark::State& state, uint32_t fourcc, int width, int height) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void BM_VsPeerYuy2_1080p(benchmark::State& s) { VsPeer(s, V4L2_PIX_FMT_YUYV, 1920, 1080); }
+void BM_VsPeerYuy2_8MP(benchmark::State& s) { VsPeer(s, V4L2_PIX_FMT_YUYV, 3264, 2448); }
+void BM_VsPeerMjpg_1080p(benchmark::State& s) { VsPeer(s, V4L2_PIX_FMT_MJPEG, 1920, 1080); }
+void BM_VsPeerMjpg_8MP(benchmark::State& s) { VsPeer(s, V4L2_PIX_FMT_MJPEG, 3264, 2448); }
 void BM_BareYuy2_1080p(benchmark::State& s) { Bare(s, V4L2_PIX_FMT_YUYV, 1920, 1080); }
 void BM_StreamYuy2_1080p(benchmark::State& s) { Stream(s, V4L2_PIX_FMT_YUYV, 1920, 1080); }
 void BM_BareYuy2_8MP(benchmark::State& s) { Bare(s, V4L2_PIX_FMT_YUYV, 3264, 2448); }
@@ -148,6 +221,10 @@ void BM_StreamMjpg_1080p(benchmark::State& s) { Stream(s, V4L2_PIX_FMT_MJPEG, 19
 void BM_BareMjpg_8MP(benchmark::State& s) { Bare(s, V4L2_PIX_FMT_MJPEG, 3264, 2448); }
 void BM_StreamMjpg_8MP(benchmark::State& s) { Stream(s, V4L2_PIX_FMT_MJPEG, 3264, 2448); }
 
+BENCHMARK(BM_VsPeerYuy2_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_VsPeerYuy2_8MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_VsPeerMjpg_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_VsPeerMjpg_8MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_BareYuy2_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_StreamYuy2_1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_BareYuy2_8MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
