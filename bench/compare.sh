@@ -128,8 +128,8 @@ fi
 # Benchmark's CSV ($1: CSV file, $2: benchmark name, $3: counter).
 counter_of() {
   awk -F, -v name="\"$2_median\"" -v counter="$3" '
-    NR == 1 { for (i = 1; i <= NF; ++i) if ($i == counter) column = i; next }
-    $1 == name && column { print $column }' "$1"
+    NR == 1 { for (i = 1; i <= NF; ++i) { h = $i; gsub(/"/, "", h); if (h == counter) column = i }; next }
+    $1 == name && column { printf "%.2f\n", $column }' "$1"
 }
 if [ -x "$BIN/capture_bench" ]; then
   "$BIN/capture_bench" --benchmark_filter=BM_VsPeer --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
