@@ -12,7 +12,6 @@
 #include <opencv2/imgproc.hpp>
 #include <turbojpeg.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -22,6 +21,7 @@
 
 #include "Image/files/ImageCodec.h"
 #include "Image/scene/DeskScene.h"
+#include "SideBySide.h"
 #include "capture/frames/FramePipeline.h"
 #include "capture/frames/Yuy2ToBgr.h"
 #include "capture/v4l2/V4l2Device.h"
@@ -128,36 +128,27 @@ class PeerConversion {
   cv::Mat bottomUp_, topDown_;
 };
 
-double Milliseconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
 // Ours and the peer in turns on the same frames, each iteration one frame
-// each; the counters are the mean times and ours / peer.
+// each.
 void VsPeer(benchmark::State& state, uint32_t fourcc, int width, int height) {
-  using Clock = std::chrono::steady_clock;
   const std::vector<std::vector<uint8_t>> frames(kStreamBuffers, EncodedFrame(fourcc, width, height));
   tq::capture::FramePipeline pipeline;
   pipeline.Configure(FormatOf(fourcc, width, height), 0, 0);
   PeerConversion peer(fourcc, width, height);
-  double oursMs = 0, peerMs = 0;
+  // Once untimed: both sides' images touched.
+  pipeline.Convert(frames[0].data(), frames[0].size());
+  peer.Convert(frames[0]);
+  bench::SideBySide timing;
   size_t next = 0;
   for (auto _ : state) {
     const std::vector<uint8_t>& frame = frames[next++ % kStreamBuffers];
-    const auto start = Clock::now();
-    TqImageRec* image = pipeline.Convert(frame.data(), frame.size());
+    TqImageRec* image = nullptr;
+    bool converted = false;
+    timing.Run([&] { image = pipeline.Convert(frame.data(), frame.size()); }, [&] { converted = peer.Convert(frame); });
     benchmark::DoNotOptimize(image);
-    const auto middle = Clock::now();
-    const bool converted = peer.Convert(frame);
-    const auto end = Clock::now();
     if (!image || !converted) state.SkipWithError("frame not converted");
-    oursMs += Milliseconds(middle - start);
-    peerMs += Milliseconds(end - middle);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = oursMs / n;
-  state.counters["peer_ms"] = peerMs / n;
-  state.counters["ratio"] = oursMs / peerMs;
+  timing.Report(state, "ours", "peer");
 }
 
 void Stream(benchmark::State& state, uint32_t fourcc, int width, int height) {

@@ -119,7 +119,8 @@ fi
 
 # --- capture ------------------------------------------------------------------
 # A camera frame into the SDK's bottom-up B, G, R image, ours and the peer in
-# turns in one loop on the same frames (medians of three repetitions): YUY2
+# turns in one loop on the same frames (medians over the iterations, then
+# over three repetitions; wall and process CPU time): YUY2
 # against OpenCV's cvtColor(COLOR_YUV2BGR_YUY2) then flip; MJPG against
 # libjpeg-turbo's tjDecompress2 writing the rows bottom-up itself. Then the
 # stream path's own cost: frames delivered to the callback through the
@@ -140,9 +141,10 @@ if [ -x "$BIN/capture_bench" ]; then
       Yuy2*) peer="OpenCV cvtColor + flip" ;;
       *) peer="libjpeg-turbo decode bottom-up" ;;
     esac
-    ours=$(counter_of "$WORK/peer.csv" "$name" ours_ms); theirs=$(counter_of "$WORK/peer.csv" "$name" peer_ms)
-    echo "capture: $case frame to bottom-up BGR: ours ${ours} ms, $peer ${theirs} ms," \
-         "ratio $(counter_of "$WORK/peer.csv" "$name" ratio) (aim <= 1.2)"
+    of() { counter_of "$WORK/peer.csv" "$name" "$1"; }
+    echo "capture: $case frame to bottom-up BGR: ours $(of ours_ms) ms, $peer $(of peer_ms) ms," \
+         "ratio $(of ratio) (aim <= 1.2); CPU time ours $(of ours_cpu_ms) ms, peer $(of peer_cpu_ms) ms," \
+         "ratio $(of cpu_ratio)"
   done
   "$BIN/capture_bench" --benchmark_filter='BM_(Bare|Stream)' --benchmark_format=csv 2>/dev/null | grep '^"BM_' \
     > "$WORK/capture.csv"
@@ -159,17 +161,19 @@ fi
 # --- viewer ---------------------------------------------------------------------
 # An 8-megapixel frame written to the viewer, composed (copy, grey mode, a
 # text watermark) and painted into a 1280 x 960 window, against a bare Qt
-# pipeline in the same loop: the frame as a QImage converted to grey, scaled
-# smoothly to the window and drawn with QPainter, the same text over it.
+# pipeline in the same loop: the frame as a QImage converted to grey, drawn
+# scaled to the window by QPainter (bilinear), the same text over it.
+# Medians over the iterations, then over three repetitions; wall and process
+# CPU time.
 if [ -x "$BIN/viewer_bench" ]; then
   "$BIN/viewer_bench" --benchmark_filter=BM_ComposeAndPaint8MP \
     --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null \
     | sed -n '/^name,/,$p' > "$WORK/viewer.csv"
-  name="BM_ComposeAndPaint8MP/real_time"
-  echo "viewer: 8 MP frame composed and painted into 1280x960, grey, text watermark:" \
-       "ours $(counter_of "$WORK/viewer.csv" "$name" viewer_ms) ms," \
-       "bare Qt pipeline (QImage to grey, QPainter bilinear scaled draw and text) $(counter_of "$WORK/viewer.csv" "$name" qt_ms) ms," \
-       "ratio $(counter_of "$WORK/viewer.csv" "$name" ratio) (aim <= 1.0)"
+  name="BM_ComposeAndPaint8MP/min_time:2.000/real_time"
+  of() { counter_of "$WORK/viewer.csv" "$name" "$1"; }
+  echo "viewer: 8 MP frame composed and painted into 1280x960, grey, text watermark: ours $(of viewer_ms) ms," \
+       "bare Qt pipeline (QImage to grey, QPainter bilinear scaled draw and text) $(of qt_ms) ms," \
+       "ratio $(of ratio) (aim <= 1.0); CPU time ours $(of viewer_cpu_ms) ms, Qt $(of qt_cpu_ms) ms, ratio $(of cpu_ratio)"
 else
   echo "viewer: skipped (viewer_bench missing)"
 fi

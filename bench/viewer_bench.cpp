@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Image/scene/DeskScene.h"
+#include "SideBySide.h"
 #include "TqBase.h"
 #include "display/viewer/ViewerAccess.h"
 #include "display/viewer/ViewerLayout.h"
@@ -108,27 +109,27 @@ class BareQtPipeline {
 };
 
 // Compose + paint of one 8-megapixel frame on the window thread, and the
-// bare Qt pipeline on the same frame in turns; the ratio is ours / Qt's.
+// bare Qt pipeline on the same frame in turns.
 void BM_ComposeAndPaint8MP(benchmark::State& state) {
   ViewerSetup setup(3264, 2448);
   BareQtPipeline peer(*setup.frame);
-  double viewerSeconds = 0, peerSeconds = 0;
+  // Once untimed: buffers made and touched, fonts and glyphs loaded.
+  TqWriteImageToViewer(setup.viewer, setup.frame);
+  tq::display::OnViewerRedrawMessage(setup.Record());
+  peer.Paint();
+  bench::SideBySide timing;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    TqWriteImageToViewer(setup.viewer, setup.frame);
-    tq::display::OnViewerRedrawMessage(setup.Record());
-    const auto middle = Clock::now();
-    peer.Paint();
+    timing.Run(
+        [&] {
+          TqWriteImageToViewer(setup.viewer, setup.frame);
+          tq::display::OnViewerRedrawMessage(setup.Record());
+        },
+        [&] { peer.Paint(); });
     benchmark::DoNotOptimize(peer.Window().constBits());
-    const auto end = Clock::now();
-    viewerSeconds += Seconds(middle - start);
-    peerSeconds += Seconds(end - middle);
   }
-  state.counters["viewer_ms"] = viewerSeconds * 1000 / state.iterations();
-  state.counters["qt_ms"] = peerSeconds * 1000 / state.iterations();
-  state.counters["ratio"] = viewerSeconds / peerSeconds;
+  timing.Report(state, "viewer", "qt");
 }
-BENCHMARK(BM_ComposeAndPaint8MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeAndPaint8MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // A writer thread writes frames as fast as it can for a second while the
 // window thread runs its event loop; written and painted frames per second.
