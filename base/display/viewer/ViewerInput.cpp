@@ -179,6 +179,13 @@ Qt::DropAction SystemDragLoop(QWidget* source, QMimeData* data) {
 
 DragLoop dragLoop = &SystemDragLoop;
 
+// Only the window thread writes the flag; other threads read it under the
+// lock (TqIsViewerFullScreen).
+void SetFullScreenFlag(TqViewerRec& viewer, int32_t on) {
+  std::lock_guard lock(viewer.overlayLock);
+  viewer.fullScreen = on;
+}
+
 void DragFilesOut(TqViewerRec& viewer) {
   ViewerInputState& in = viewer.input;
   ViewerWidget* widget = viewer.widget;
@@ -301,7 +308,7 @@ void EnterViewerFullScreen(TqViewerRec& viewer) {
   if (screen) widget->setGeometry(screen->geometry());
   widget->show();
   widget->raise();
-  viewer.fullScreen = 1;
+  SetFullScreenFlag(viewer, 1);
   NotifyViewer(viewer, TQ_VIEWER_EVENT_FULLSCREEN, 0);
 }
 
@@ -311,7 +318,7 @@ void LeaveViewerFullScreen(TqViewerRec& viewer) {
   widget->setParent(viewer.parentWnd.data(), Qt::Widget);
   widget->setGeometry(viewer.input.savedPlacement);
   widget->show();
-  viewer.fullScreen = 0;
+  SetFullScreenFlag(viewer, 0);
   NotifyViewer(viewer, TQ_VIEWER_EVENT_FULLSCREEN, 0);
 }
 
@@ -488,7 +495,8 @@ QCursor ViewerCursorAt(TqViewerRec& viewer, int32_t x, int32_t y, bool leftHeld)
 void OnViewerDrop(TqViewerRec& viewer, const QMimeData& data) {
   const QList<QUrl> urls = data.urls();
   if (urls.isEmpty() || !urls.first().isLocalFile()) return;
-  const std::wstring path = urls.first().toLocalFile().left(260).toStdWString();
+  // The whole path: paths here run far beyond the 260 characters of old.
+  const std::wstring path = urls.first().toLocalFile().toStdWString();
   TqImage image = nullptr;
   if (TqLoadImage(path.c_str(), TQ_IMAGE_COLOR, &image) != TQ_OK) return;
   WriteViewerFrame(viewer, *image);
