@@ -13,6 +13,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QRect>
 #include <QWidget>
 #include <cstdlib>
@@ -33,6 +37,7 @@ namespace {
 
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
+const QColor kBackground(0xc0, 0x20, 0x10);
 
 pid_t Start(const std::vector<std::string>& arguments, posix_spawn_file_actions_t* actions = nullptr) {
   std::vector<char*> argv;
@@ -111,13 +116,22 @@ std::optional<QRect> ServerGeometry(WId window) {
   return QRect(*x, *y, *w, *h);
 }
 
+bool Viewable(WId window) {
+  return Output({"xwininfo", "-id", std::to_string(window)}).find("IsViewable") != std::string::npos;
+}
+
 bool InFullScreenState(WId window) {
   return Output({"xprop", "-id", std::to_string(window), "_NET_WM_STATE"}).find("_NET_WM_STATE_FULLSCREEN") !=
          std::string::npos;
 }
 
+// The root keeps the manager's check window named after the manager ended:
+// that window must still exist.
 bool ManagerRunning() {
-  return Output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+  std::smatch match;
+  const std::string check = Output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
+  if (!std::regex_search(check, match, std::regex("window id # (0x[0-9a-fA-F]+)"))) return false;
+  return !Output({"xwininfo", "-id", match[1]}).empty();
 }
 
 class FullScreenOnX : public ::testing::TestWithParam<bool> {
@@ -167,7 +181,20 @@ class FullScreenOnX : public ::testing::TestWithParam<bool> {
     if (!widget->isWindow() || !widget->isVisible()) return false;
     const QRect screen(0, 0, kScreenWidth, kScreenHeight);
     if (ServerGeometry(widget->winId()) != screen || widget->geometry() != screen) return false;
-    return !GetParam() || InFullScreenState(widget->winId());
+    if (!Viewable(widget->winId())) return false;
+    if (GetParam() && !InFullScreenState(widget->winId())) return false;
+    return ScreenShowsTheViewerAtItsCorners();
+  }
+
+  // What the screen shows, read back from the server: the viewer's
+  // background in every corner, so nothing lies over it.
+  bool ScreenShowsTheViewerAtItsCorners() {
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    if (shot.size() != QSize(kScreenWidth, kScreenHeight)) return false;
+    for (const QPoint at : {QPoint(3, 3), QPoint(kScreenWidth - 4, 3), QPoint(3, kScreenHeight - 4),
+                            QPoint(kScreenWidth - 4, kScreenHeight - 70)})
+      if (QColor(shot.pixel(at)) != kBackground) return false;
+    return true;
   }
 
   void SaveScreen(const char* name) {
@@ -193,6 +220,13 @@ TEST_P(FullScreenOnX, CoversTheScreenAndComesBackRoundAfterRound) {
   ASSERT_NE(frame, nullptr);
   ASSERT_EQ(TqWriteImageToViewer(viewer_, frame), TQ_OK);
   TqDestroyImage(frame);
+  ASSERT_EQ(TqSetViewerBkColor(viewer_, 0x1020c0), TQ_OK);
+  // The application's full-screen tool bar: a window of its own parented to
+  // the viewer's window, shown over it while it covers the screen.
+  auto* toolBar = new QWidget(Widget(), Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                            Qt::WindowDoesNotAcceptFocus);
+  toolBar->setAttribute(Qt::WA_ShowWithoutActivating);
+  toolBar->setStyleSheet("background: #3060c0");
 
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -200,6 +234,9 @@ TEST_P(FullScreenOnX, CoversTheScreenAndComesBackRoundAfterRound) {
     ASSERT_EQ(TqEnableViewerFullScreen(viewer_), TQ_OK);
     EXPECT_EQ(IsFullScreen(), 1);
     Host()->hide();
+    toolBar->setGeometry(kScreenWidth / 2 - 160, kScreenHeight - 50, 320, 42);
+    toolBar->show();
+    toolBar->raise();
     ASSERT_TRUE(tqtest::PumpUntil([&] { return CoversTheScreen(); })) << "viewer window at "
         << ServerGeometry(Widget()->winId()).value_or(QRect()).x() << ","
         << ServerGeometry(Widget()->winId()).value_or(QRect()).y() << " size "
@@ -209,6 +246,7 @@ TEST_P(FullScreenOnX, CoversTheScreenAndComesBackRoundAfterRound) {
 
     ASSERT_EQ(TqDisableViewerFullScreen(viewer_), TQ_OK);
     EXPECT_EQ(IsFullScreen(), 0);
+    toolBar->hide();
     Host()->showNormal();
     ASSERT_TRUE(tqtest::PumpUntil([&] { return Host()->isVisible() && ServerGeometry(Host()->winId()).has_value(); }));
     EXPECT_FALSE(Widget()->isWindow());

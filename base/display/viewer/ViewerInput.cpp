@@ -299,6 +299,10 @@ void ZoomViewer(TqViewerRec& viewer, ZoomOp op, int32_t ratio, std::optional<Anc
   NotifyViewer(viewer, TQ_VIEWER_EVENT_LAYOUT, param);
 }
 
+// Full screen is a window of its own in the window manager's full-screen
+// state, which a manager keeps over the whole screen whatever it would do
+// with a plain window of that size; the geometry is set too, for a display
+// without a manager. Tool: no task bar entry.
 void EnterViewerFullScreen(TqViewerRec& viewer) {
   ViewerWidget* widget = viewer.widget;
   if (viewer.fullScreen || !widget) return;
@@ -306,8 +310,10 @@ void EnterViewerFullScreen(TqViewerRec& viewer) {
   QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
   widget->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool);
   if (screen) widget->setGeometry(screen->geometry());
+  widget->setWindowState(Qt::WindowFullScreen);
   widget->show();
   widget->raise();
+  widget->activateWindow();
   SetFullScreenFlag(viewer, 1);
   NotifyViewer(viewer, TQ_VIEWER_EVENT_FULLSCREEN, 0);
 }
@@ -315,6 +321,10 @@ void EnterViewerFullScreen(TqViewerRec& viewer) {
 void LeaveViewerFullScreen(TqViewerRec& viewer) {
   ViewerWidget* widget = viewer.widget;
   if (!viewer.fullScreen || !widget) return;
+  // The state goes before the window: a child that kept it would make the
+  // next entry no change of state at all, and the manager would never be
+  // asked again.
+  widget->setWindowState(widget->windowState() & ~Qt::WindowFullScreen);
   widget->setParent(viewer.parentWnd.data(), Qt::Widget);
   widget->setGeometry(viewer.input.savedPlacement);
   widget->show();
