@@ -19,7 +19,7 @@ PACKAGES=(
   libzxing-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg xvfb xauth dbus-daemon qpdf poppler-utils img2pdf libtiff-tools python3-pyftpdlib fonts-noto-cjk fonts-dejavu-core libfontconfig-dev
+  ffmpeg xvfb xauth dbus-daemon openbox x11-utils imagemagick qpdf poppler-utils img2pdf libtiff-tools python3-pyftpdlib fonts-noto-cjk fonts-dejavu-core libfontconfig-dev
   zint xdotool
 )
 

@@ -20,29 +20,43 @@ struct MessageEvent : QEvent {
   const uintptr_t wParam;
 };
 
+struct CallEvent : QEvent {
+  CallEvent(std::function<void()> work, std::shared_ptr<CallCompletion> completion)
+      : QEvent(kCallEvent), work(std::move(work)), completion(std::move(completion)) {}
+  ~CallEvent() override;
+  std::function<void()> work;
+  std::shared_ptr<CallCompletion> completion;
+  bool ran = false;
+};
+
+}  // namespace
+
 // Tells a waiting caller that its work ran, or was dropped with the event.
-struct Completion {
+struct CallCompletion {
   std::mutex mutex;
   std::condition_variable done;
   bool finished = false;
-  void Finish() {
+  bool ran = false;
+  void Finish(bool workRan) {
     std::lock_guard lock(mutex);
     finished = true;
+    ran = workRan;
     done.notify_all();
   }
 };
 
-struct CallEvent : QEvent {
-  CallEvent(std::function<void()> work, std::shared_ptr<Completion> completion)
-      : QEvent(kCallEvent), work(std::move(work)), completion(std::move(completion)) {}
-  ~CallEvent() override {
-    if (completion) completion->Finish();
-  }
-  std::function<void()> work;
-  std::shared_ptr<Completion> completion;
-};
-
+namespace {
+CallEvent::~CallEvent() {
+  if (completion) completion->Finish(ran);
+}
 }  // namespace
+
+bool PendingCall::Wait() const {
+  if (!completion_) return false;
+  std::unique_lock lock(completion_->mutex);
+  completion_->done.wait(lock, [&] { return completion_->finished; });
+  return completion_->ran;
+}
 
 void SdkWindow::PostMessage(uint32_t message, uintptr_t wParam) {
   platform::HandOverEvent(this, new MessageEvent(message, wParam));
@@ -57,10 +71,13 @@ void SdkWindow::Run(std::function<void()> work) {
 
 void SdkWindow::RunAndWait(std::function<void()> work) {
   if (thread() == QThread::currentThread()) return work();
-  auto completion = std::make_shared<Completion>();
+  Queue(std::move(work)).Wait();
+}
+
+PendingCall SdkWindow::Queue(std::function<void()> work) {
+  auto completion = std::make_shared<CallCompletion>();
   platform::HandOverEvent(this, new CallEvent(std::move(work), completion));
-  std::unique_lock lock(completion->mutex);
-  completion->done.wait(lock, [&] { return completion->finished; });
+  return PendingCall(std::move(completion));
 }
 
 bool SdkWindow::event(QEvent* event) {
@@ -71,7 +88,9 @@ bool SdkWindow::event(QEvent* event) {
     return true;
   }
   if (event->type() == kCallEvent) {
-    static_cast<CallEvent*>(event)->work();
+    auto* call = static_cast<CallEvent*>(event);
+    call->work();
+    call->ran = true;
     return true;
   }
   return QWidget::event(event);

@@ -1,10 +1,13 @@
 // The viewer's input: zoom limits and events, the wheel's anchor, ROI editing
 // with the mouse, dropped files and drag-out, driven through real Qt events.
+#include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "ViewerFixture.h"
 #include "display/viewer/ViewerCursors.h"
@@ -284,6 +287,97 @@ TEST_F(ViewerInputTest, ADroppedImageIsShownAndOtherFilesAreIgnored) {
   ASSERT_EQ(TqGetImageOfViewer(viewer_, &width, &height, nullptr), TQ_OK);
   EXPECT_EQ(width, 40);
   EXPECT_EQ(height, 30);
+}
+
+// A dropped path is taken whole, however long: its 260-character prefix
+// names another picture here.
+TEST_F(ViewerInputTest, ALongDroppedPathIsTakenWhole) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QString(200, QChar('d')));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = folder + "/" + QString(300 - folder.size() - 5, QChar('p')) + ".bmp";
+  const QString prefix = path.left(260);
+  ASSERT_GT(path.size(), 260);
+  for (const auto& [file, width] : {std::pair{path, 40}, std::pair{prefix, 20}}) {
+    Image picture = SolidFrame(width, 30, 200, 100, 50);
+    const QString saved = dir.filePath(QString::number(width) + ".bmp");
+    ASSERT_EQ(TqSaveImage(picture.get(), saved.toStdWString().c_str(), 0), TQ_OK);
+    ASSERT_TRUE(QFile::rename(saved, file));
+  }
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  tq::display::OnViewerDrop(Record(), data);
+  Settle();
+  int32_t width = 0;
+  ASSERT_EQ(TqGetImageOfViewer(viewer_, &width, nullptr, nullptr), TQ_OK);
+  EXPECT_EQ(width, 40);
+}
+
+// The caller's periodic timer: checked arguments, one timer at a time (the
+// first callback stays), calls on the window thread until it is disabled or
+// the viewer goes.
+struct TimerCalls {
+  std::atomic<int> count{0};
+  std::atomic<bool> offThread{false};
+  TqViewer viewer = nullptr;
+  std::atomic<bool> wrongViewer{false};
+};
+
+void CountTimer(TqViewer viewer, void* user) {
+  auto* calls = static_cast<TimerCalls*>(user);
+  ++calls->count;
+  if (QThread::currentThread() != QCoreApplication::instance()->thread()) calls->offThread = true;
+  if (viewer != calls->viewer) calls->wrongViewer = true;
+}
+
+TEST_F(ViewerInputTest, TheTimerCallsBackOnTheWindowThreadUntilItIsDisabled) {
+  TimerCalls first, second;
+  first.viewer = second.viewer = viewer_;
+  EXPECT_EQ(TqEnableViewerTimer(viewer_, 0, CountTimer, &first), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqEnableViewerTimer(viewer_, 5, nullptr, &first), TQ_E_BAD_ARGUMENT);
+  TqResult fromThread = TQ_OK;
+  std::thread([&] { fromThread = TqEnableViewerTimer(viewer_, 5, CountTimer, &first); }).join();
+  EXPECT_EQ(fromThread, TQ_E_WRONG_THREAD);
+
+  ASSERT_EQ(TqEnableViewerTimer(viewer_, 5, CountTimer, &first), TQ_OK);
+  EXPECT_EQ(TqEnableViewerTimer(viewer_, 5, CountTimer, &second), TQ_E_BUSY);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return first.count.load() >= 3; }));
+  EXPECT_EQ(second.count.load(), 0);
+  EXPECT_FALSE(first.offThread.load());
+  EXPECT_FALSE(first.wrongViewer.load());
+
+  ASSERT_EQ(TqDisableViewerTimer(viewer_), TQ_OK);
+  const int stopped = first.count.load();
+  tqtest::PumpFor(std::chrono::milliseconds(30));
+  EXPECT_EQ(first.count.load(), stopped);
+  EXPECT_EQ(TqDisableViewerTimer(viewer_), TQ_OK);  // already off: nothing
+
+  // On again with another callback, then the viewer goes with it running.
+  ASSERT_EQ(TqEnableViewerTimer(viewer_, 5, CountTimer, &second), TQ_OK);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return second.count.load() >= 1; }));
+  ASSERT_EQ(TqDestroyViewer(viewer_), TQ_OK);
+  const int atDestroy = second.count.load();
+  tqtest::PumpFor(std::chrono::milliseconds(30));
+  EXPECT_EQ(second.count.load(), atDestroy);
+  EXPECT_EQ(TqEnableViewerTimer(viewer_, 5, CountTimer, &second), TQ_E_NULL_HANDLE);
+  viewer_ = nullptr;
+}
+
+TEST_F(ViewerInputTest, StatusIsReadBackAndOnlyZeroOrOneIsTaken) {
+  int32_t status = -1;
+  ASSERT_EQ(TqGetViewerStatus(viewer_, &status), TQ_OK);
+  EXPECT_EQ(status, TQ_VIEWER_STATUS_PAN);
+  ASSERT_EQ(TqSetViewerStatus(viewer_, TQ_VIEWER_STATUS_DRAW_ROI), TQ_OK);
+  ASSERT_EQ(TqGetViewerStatus(viewer_, &status), TQ_OK);
+  EXPECT_EQ(status, TQ_VIEWER_STATUS_DRAW_ROI);
+  EXPECT_EQ(TqSetViewerStatus(viewer_, 2), TQ_E_BAD_ARGUMENT);
+  EXPECT_EQ(TqGetViewerStatus(viewer_, nullptr), TQ_E_BAD_ARGUMENT);
+  TqResult fromThread = TQ_OK;
+  std::thread([&] { fromThread = TqGetViewerStatus(viewer_, &status); }).join();
+  EXPECT_EQ(fromThread, TQ_E_WRONG_THREAD);
+  ASSERT_EQ(TqGetViewerStatus(viewer_, &status), TQ_OK);
+  EXPECT_EQ(status, TQ_VIEWER_STATUS_DRAW_ROI);
+  EXPECT_EQ(TqGetViewerStatus(nullptr, &status), TQ_E_NULL_HANDLE);
 }
 
 }  // namespace

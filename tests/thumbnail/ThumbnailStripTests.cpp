@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "display/thumbnail/ThumbnailStrip.h"
+#include "display/thumbnail/ThumbnailWindow.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
 #include "support/TestEnv.h"
@@ -100,6 +102,36 @@ TEST_F(ThumbnailExports, OtherThreadsAreRefusedAndChangeNothing) {
   for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], TQ_E_WRONG_THREAD) << "call " << i;
   EXPECT_EQ(ItemCount(), 1);
   EXPECT_TRUE(events_.empty());
+}
+
+// Visibility asked from other threads while the window thread makes and
+// destroys strips: each call gives 0 or 4 and never wakes a strip that is
+// gone; a request that arrived is applied on the window thread.
+TEST_F(ThumbnailExports, VisibilityFromOtherThreadsRacingTheDestroy) {
+  std::atomic<TqThumbnail> current{strip_};
+  std::atomic<bool> stop{false};
+  std::atomic<int> unexpected{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; !stop.load(); ++i) {
+        const TqResult r = TqSetThumbnailVisible(current.load(), (i + t) % 2);
+        if (r != TQ_OK && r != TQ_E_NULL_HANDLE) ++unexpected;
+      }
+    });
+  for (int round = 0; round < 150; ++round) {
+    Remake(TQ_THUMBNAIL_ROW, 100, 80);
+    current = strip_;
+    tqtest::PumpFor(std::chrono::milliseconds(round % 3));
+  }
+  stop = true;
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(unexpected.load(), 0);
+
+  std::thread([&] { EXPECT_EQ(TqSetThumbnailVisible(strip_, 0), TQ_OK); }).join();
+  EXPECT_TRUE(tqtest::PumpUntil([&] { return !strip_->window->isVisible(); }));
+  std::thread([&] { EXPECT_EQ(TqSetThumbnailVisible(strip_, 1), TQ_OK); }).join();
+  EXPECT_TRUE(tqtest::PumpUntil([&] { return strip_->window->isVisible(); }));
 }
 
 TEST_F(ThumbnailExports, FileNameLengthCanBeAskedFirst) {

@@ -68,6 +68,8 @@ TQAPI TqResult TqSetThumbnailVisible(TqThumbnail thumbnail, int32_t visible) {
   // Widgets are touched on their own thread only: from elsewhere the change
   // is handed to it.
   if (QThread::currentThread() != thumbnail->owner) {
+    std::lock_guard lock(thumbnail->visibleWakeLock);
+    if (!thumbnail->visibleWake) return TQ_E_NULL_HANDLE;  // destroyed meanwhile
     thumbnail->visibleRequest.store(visible != 0 ? 1 : 0);
     thumbnail->visibleWake->Wake();
   } else if (thumbnail->window) {

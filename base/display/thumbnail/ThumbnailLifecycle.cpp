@@ -86,7 +86,12 @@ void DestroyStrip(Strip* handle) {
   strip->watch->Close();
   strip->watch.release()->deleteLater();
   strip->loaded.reset();  // the loader has ended: nothing wakes it any more
-  strip->visibleWake.reset();
+  std::unique_ptr<platform::ThreadWake> visibleWake;
+  {
+    std::lock_guard lock(strip->visibleWakeLock);
+    visibleWake = std::move(strip->visibleWake);
+  }
+  visibleWake.reset();
   if (strip->backImage) DeleteImageRecord(strip->backImage);
   strip->backImage = nullptr;
 }

@@ -104,7 +104,10 @@ struct TqThumbnailRec {
   tq::thumbnail::LoaderState loader;
   std::unique_ptr<platform::ThreadWake> loaded;  // the loader's word back to this thread: pictures arrived
   // Visibility asked from another thread (-1: none), applied on this one.
+  // visibleWakeLock guards the wake itself: the destroy takes it away under
+  // the lock, so a request never wakes one that is gone.
   std::atomic<int32_t> visibleRequest{-1};
+  std::mutex visibleWakeLock;
   std::unique_ptr<platform::ThreadWake> visibleWake;
   std::unique_ptr<platform::FolderWatch> watch;
 

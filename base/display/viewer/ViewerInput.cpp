@@ -179,6 +179,13 @@ Qt::DropAction SystemDragLoop(QWidget* source, QMimeData* data) {
 
 DragLoop dragLoop = &SystemDragLoop;
 
+// Only the window thread writes the flag; other threads read it under the
+// lock (TqIsViewerFullScreen).
+void SetFullScreenFlag(TqViewerRec& viewer, int32_t on) {
+  std::lock_guard lock(viewer.overlayLock);
+  viewer.fullScreen = on;
+}
+
 void DragFilesOut(TqViewerRec& viewer) {
   ViewerInputState& in = viewer.input;
   ViewerWidget* widget = viewer.widget;
@@ -292,6 +299,10 @@ void ZoomViewer(TqViewerRec& viewer, ZoomOp op, int32_t ratio, std::optional<Anc
   NotifyViewer(viewer, TQ_VIEWER_EVENT_LAYOUT, param);
 }
 
+// Full screen is a window of its own in the window manager's full-screen
+// state, which a manager keeps over the whole screen whatever it would do
+// with a plain window of that size; the geometry is set too, for a display
+// without a manager. Tool: no task bar entry.
 void EnterViewerFullScreen(TqViewerRec& viewer) {
   ViewerWidget* widget = viewer.widget;
   if (viewer.fullScreen || !widget) return;
@@ -299,19 +310,25 @@ void EnterViewerFullScreen(TqViewerRec& viewer) {
   QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
   widget->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool);
   if (screen) widget->setGeometry(screen->geometry());
+  widget->setWindowState(Qt::WindowFullScreen);
   widget->show();
   widget->raise();
-  viewer.fullScreen = 1;
+  widget->activateWindow();
+  SetFullScreenFlag(viewer, 1);
   NotifyViewer(viewer, TQ_VIEWER_EVENT_FULLSCREEN, 0);
 }
 
 void LeaveViewerFullScreen(TqViewerRec& viewer) {
   ViewerWidget* widget = viewer.widget;
   if (!viewer.fullScreen || !widget) return;
+  // The state goes before the window: a child that kept it would make the
+  // next entry no change of state at all, and the manager would never be
+  // asked again.
+  widget->setWindowState(widget->windowState() & ~Qt::WindowFullScreen);
   widget->setParent(viewer.parentWnd.data(), Qt::Widget);
   widget->setGeometry(viewer.input.savedPlacement);
   widget->show();
-  viewer.fullScreen = 0;
+  SetFullScreenFlag(viewer, 0);
   NotifyViewer(viewer, TQ_VIEWER_EVENT_FULLSCREEN, 0);
 }
 
@@ -488,7 +505,8 @@ QCursor ViewerCursorAt(TqViewerRec& viewer, int32_t x, int32_t y, bool leftHeld)
 void OnViewerDrop(TqViewerRec& viewer, const QMimeData& data) {
   const QList<QUrl> urls = data.urls();
   if (urls.isEmpty() || !urls.first().isLocalFile()) return;
-  const std::wstring path = urls.first().toLocalFile().left(260).toStdWString();
+  // The whole path: paths here run far beyond the 260 characters of old.
+  const std::wstring path = urls.first().toLocalFile().toStdWString();
   TqImage image = nullptr;
   if (TqLoadImage(path.c_str(), TQ_IMAGE_COLOR, &image) != TQ_OK) return;
   WriteViewerFrame(viewer, *image);

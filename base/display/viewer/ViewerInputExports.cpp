@@ -11,6 +11,8 @@ using tq::display::ZoomOp;
 
 namespace {
 
+bool StillLive(TqViewer viewer) { return tq::display::LiveViewers().Find(viewer) != nullptr; }
+
 TqResult Zoom(TqViewer viewer, TqResult checks, ZoomOp op, int32_t ratio = 0) {
   return WithViewer(viewer, checks, ViewerThread::kWindow, [&](TqViewerRec& v) {
     tq::display::ZoomViewer(v, op, ratio, std::nullopt);
@@ -18,25 +20,33 @@ TqResult Zoom(TqViewer viewer, TqResult checks, ZoomOp op, int32_t ratio = 0) {
   });
 }
 
-// Full screen may be asked from any thread; the window changes on its own.
+// Full screen may be asked from any thread; the window changes on its own
+// thread, and a caller on another one waits until it has. The window is
+// given the work while overlayLock keeps it from going; the wait comes after
+// the lock is let go, since the window thread may need the lock to finish.
 template <typename Change>
 TqResult OnWindowThread(TqViewer viewer, Change change) {
-  return WithViewer(viewer, Gate().Handle(viewer), ViewerThread::kAny, [&](TqViewerRec& v) {
-    tq::display::ViewerWidget* widget = nullptr;
-    {
-      std::lock_guard lock(v.overlayLock);
-      widget = v.widget;
-    }
-    if (!widget) return TQ_OK;
+  return WithViewer(viewer, Gate().Handle(viewer), ViewerThread::kAny, [&](TqViewerRec& v) -> TqResult {
     if (QThread::currentThread() == v.ownerThread) {
       change(v);
-    } else {
-      std::weak_ptr<TqViewerRec> weak = tq::display::LiveViewers().Find(viewer);
-      widget->Run([weak, change] {
-        if (auto live = weak.lock()) change(*live);
+      return TQ_OK;
+    }
+    // Written by the window thread before the completion is signalled.
+    auto result = std::make_shared<TqResult>(TQ_OK);
+    tq::display::PendingCall pending;
+    {
+      std::lock_guard lock(v.overlayLock);
+      if (!v.widget) return StillLive(viewer) ? TQ_OK : TQ_E_NULL_HANDLE;
+      pending = v.widget->Queue([&v, viewer, change, result] {
+        if (StillLive(viewer))
+          change(v);
+        else
+          *result = TQ_E_NULL_HANDLE;
       });
     }
-    return TQ_OK;
+    // Dropped: the window went first, with the viewer or with its parent.
+    if (!pending.Wait()) return StillLive(viewer) ? TQ_OK : TQ_E_NULL_HANDLE;
+    return *result;
   });
 }
 
@@ -93,6 +103,7 @@ TQAPI TqResult TqDisableViewerFullScreen(TqViewer viewer) {
 
 TQAPI TqResult TqIsViewerFullScreen(TqViewer viewer, int32_t* fullScreen) {
   return WithViewer(viewer, Gate().Handle(viewer).Out(fullScreen), ViewerThread::kAny, [&](TqViewerRec& v) {
+    std::lock_guard lock(v.overlayLock);
     *fullScreen = v.fullScreen;
     return TQ_OK;
   });

@@ -11,7 +11,8 @@
 //    frameChanged), and the spare display buffer.
 //  - overlayLock: displayFrame, displayRoiSet/displayRoi, overlays,
 //    overlaysCleared, the layout, zoom and drag fields, the two bitmaps
-//    while painting, and `widget` as seen from other threads.
+//    while painting, `widget` as seen from other threads, and fullScreen
+//    (written on the window thread only).
 //  - window thread only, no lock: the background and foreground layers,
 //    stretch, the notify callback, and the other window-thread settings.
 #include <QImage>
