@@ -273,7 +273,3 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, FullScreenOnX, ::testing::Values(false, 
                          });
 
 }  // namespace
-
-// The X11 platform plugin of the distribution's Qt talks to the session bus;
-// libdbus keeps a buffer of its own to the end of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
