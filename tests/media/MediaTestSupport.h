@@ -32,6 +32,11 @@ std::vector<std::string> ProbeStreamKinds(const std::string& path);
 double ProbeDuration(const std::string& path);
 // "width x height" of the first video stream.
 std::string ProbeVideoSize(const std::string& path);
+// Frames of the first video stream that ffprobe decodes (-1 when none).
+int ProbeVideoFrames(const std::string& path);
+// What FFmpeg reports at error level while decoding the whole file: empty
+// for a file that plays.
+std::string DecodeErrors(const std::string& path);
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // Names of the entries of a folder, sorted.

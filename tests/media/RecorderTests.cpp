@@ -276,44 +276,81 @@ class FileSizeLimit {
   sighandler_t previousHandler_;
 };
 
-TEST_F(RecorderTest, AFullDiskIsReportedAndLeavesNoFile) {
+TEST_F(RecorderTest, NoRoomForTheHeaderLeavesNoFileAndKeepsAnExistingOne) {
   const std::string existing = Path("full.avi");
   std::ofstream(existing) << "the user's own file";
   const std::wstring path(existing.begin(), existing.end());
   {
-    // No room even for the header.
     FileSizeLimit limit(0);
     TqRecorder recorder = nullptr;
     EXPECT_EQ(TqCreateRecorder(manager, path.c_str(), &kVideo, &kAudio, &recorder), TQ_E_IO);
-  }
-  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"full.avi"});
-  {
-    // Room for the header and a little more; frames of noise at a high
-    // rate fill the muxer's buffer quickly.
-    FileSizeLimit limit(48 * 1024);
-    const RecorderVideoParams noisy{20000000, 10, 160, 120, TQ_IMAGE_COLOR};
-    TqRecorder recorder = nullptr;
-    ASSERT_EQ(TqCreateRecorder(manager, path.c_str(), &noisy, &kAudio, &recorder), TQ_OK);
-    TqResult failed = TQ_OK;
-    uint32_t seed = 1;
-    for (int i = 0; i < 100 && failed == TQ_OK; ++i) {
-      now = static_cast<uint64_t>(i) * 100 * kMs;
-      TqImage image = mediatest::GradientImage(160, 120);
-      unsigned char* bits = nullptr;
-      TqGetImageBits(image, &bits);
-      for (int k = 0; k < 160 * 120 * 3; ++k) bits[k] = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 24);
-      TqVoice voice = mediatest::CountingVoice(4410, 2, static_cast<int16_t>(i * 101));
-      failed = TqWriteImageToRecorder(recorder, image);
-      if (failed == TQ_OK) failed = TqWriteVoiceToRecorder(recorder, voice);
-      TqDestroyImage(image);
-      TqDestroyVoice(voice);
-    }
-    EXPECT_EQ(failed, TQ_E_IO);
-    EXPECT_EQ(TqDestroyRecorder(recorder), TQ_E_IO);
+    EXPECT_EQ(recorder, nullptr);
   }
   EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"full.avi"});
   const std::vector<uint8_t> kept = mediatest::ReadFileBytes(existing);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's own file");
+}
+
+// A disk that fills during the recording: the writes report 15 from then
+// on, the destroy reports 15 too, and what reached the disk stays under the
+// given name as a file that decodes without errors.
+TEST_F(RecorderTest, AFullDiskKeepsWhatReachedItAsAPlayableFile) {
+  struct Case {
+    const char* name;
+    // A program stream spreads a frame over packs that reach the file at
+    // different writes: its cut may end in part of a frame, which readers
+    // skip with a complaint.
+    bool cutBetweenFrames;
+  };
+  const Case cases[] = {{"cut.avi", true}, {"cut.mp4", true}, {"cut.mkv", true},
+                        {"cut.wmv", true}, {"cut.flv", true}, {"cut.mpg", false}};
+  for (const auto& [name, cutBetweenFrames] : cases) {
+    SCOPED_TRACE(name);
+    // Frames of noise at a high rate fill the room within a few seconds.
+    const RecorderVideoParams noisy{20000000, 10, 160, 120, TQ_IMAGE_COLOR};
+    TqRecorder recorder = Create(name, &noisy, &kAudio);
+    ASSERT_NE(recorder, nullptr);
+    int written = 0;
+    {
+      FileSizeLimit limit(1024 * 1024);
+      TqResult result = TQ_OK;
+      uint32_t seed = 1;
+      for (int i = 0; i < 400 && result == TQ_OK; ++i) {
+        now = static_cast<uint64_t>(i) * 100 * kMs;
+        TqImage image = mediatest::GradientImage(160, 120);
+        unsigned char* bits = nullptr;
+        TqGetImageBits(image, &bits);
+        for (int k = 0; k < 160 * 120 * 3; ++k) bits[k] = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 24);
+        TqVoice voice = mediatest::CountingVoice(4410, 2, static_cast<int16_t>(i * 101));
+        result = TqWriteImageToRecorder(recorder, image);
+        if (result == TQ_OK) result = TqWriteVoiceToRecorder(recorder, voice);
+        if (result == TQ_OK) ++written;
+        // Once refused, every later write is refused too.
+        if (result == TQ_E_IO) {
+          now = now + 100 * kMs;
+          EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_E_IO);
+          EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_E_IO);
+        }
+        TqDestroyImage(image);
+        TqDestroyVoice(voice);
+      }
+      EXPECT_EQ(result, TQ_E_IO);
+      EXPECT_EQ(TqDestroyRecorder(recorder), TQ_E_IO);
+    }
+    // Only the named file remains, and it plays: a second or more of both
+    // streams, decoded without a single error.
+    EXPECT_TRUE(fs::is_regular_file(Path(name)));
+    if (cutBetweenFrames) {
+      EXPECT_EQ(mediatest::DecodeErrors(Path(name)), "");
+    }
+    std::vector<std::string> kinds = mediatest::ProbeStreamKinds(Path(name));
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"audio", "video"}));
+    const int frames = mediatest::ProbeVideoFrames(Path(name));
+    EXPECT_GE(frames, 10) << written << " written";
+    EXPECT_LE(frames, written);
+  }
+  EXPECT_EQ(FolderEntries(folder).size(), 6u);
 }
 
 TEST_F(RecorderTest, ARecorderKeepsTheLibrariesLoadedUntilItIsDestroyed) {
