@@ -2,8 +2,11 @@
 // the sound carry, the containers as ffprobe reads them, and failures that
 // leave no file behind.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -238,10 +241,14 @@ TEST_F(RecorderTest, FailedOpeningsLeaveNoFileAndKeepAnExistingOne) {
     TqResult expected;
   };
   const std::wstring missing = keptPath.substr(0, keptPath.rfind(L'/')) + L"/missing/clip.mp4";
+  // A folder where the file should go is refused before anything is encoded.
+  fs::create_directory(Path("taken.mp4"));
+  const std::wstring taken = keptPath.substr(0, keptPath.rfind(L'/')) + L"/taken.mp4";
   const Case cases[] = {
       {"no parameters", keptPath, nullptr, nullptr, TQ_E_BAD_ARGUMENT},
       {"unusable parameters", keptPath, &noVideo, &noAudio, TQ_E_BAD_ARGUMENT},
       {"missing folder", missing, &kVideo, &kAudio, TQ_E_IO},
+      {"a folder", taken, &kVideo, &kAudio, TQ_E_IO},
   };
   for (const Case& c : cases) {
     TqRecorder recorder = nullptr;
@@ -251,7 +258,8 @@ TEST_F(RecorderTest, FailedOpeningsLeaveNoFileAndKeepAnExistingOne) {
   TqRecorder recorder = nullptr;
   EXPECT_EQ(TqCreateRecorder(manager, nullptr, &kVideo, &kAudio, &recorder), TQ_E_BAD_ARGUMENT);
   EXPECT_EQ(TqCreateRecorder(manager, keptPath.c_str(), &kVideo, &kAudio, nullptr), TQ_E_BAD_ARGUMENT);
-  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"kept.mp4"});
+  EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"kept.mp4", "taken.mp4"}));
+  EXPECT_TRUE(fs::is_empty(Path("taken.mp4")));
   const std::vector<uint8_t> kept = mediatest::ReadFileBytes(existing);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's own file");
 }
@@ -369,6 +377,70 @@ TEST_F(RecorderTest, ARecorderKeepsTheLibrariesLoadedUntilItIsDestroyed) {
   EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
   EXPECT_EQ(tq::capture::TheMediaManager().count, 0);
   EXPECT_EQ(mediatest::ProbeStreamKinds(Path("kept-loaded.mkv")), (std::vector<std::string>{"video", "audio"}));
+}
+
+// Standard error goes to a file while this lives.
+class CapturedStandardError {
+ public:
+  explicit CapturedStandardError(const std::string& path) : path_(path) {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(file, 2);
+    ::close(file);
+  }
+  ~CapturedStandardError() { Restore(); }
+  std::string Restore() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      ::dup2(saved_, 2);
+      ::close(saved_);
+      saved_ = -1;
+    }
+    const std::vector<uint8_t> bytes = mediatest::ReadFileBytes(path_);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+ private:
+  std::string path_;
+  int saved_ = -1;
+};
+
+TEST(RecorderLog, FfmpegSpeaksOnlyThroughTheSdkLogFromWarningsUp) {
+  const std::string log = tqtest::TestDir() + "/ffmpeg-sdk.log";
+  mediatest::WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n");
+  ASSERT_EQ(TqInitSdk(), TQ_OK);
+  TqMediaMgr manager = nullptr;
+  ASSERT_EQ(TqCreateMediaMgr(0, &manager), TQ_OK);
+  CapturedStandardError captured(tqtest::TestDir() + "/ffmpeg-stderr.txt");
+  // The MP4 video encoder reports its settings and statistics at
+  // information level when it opens and closes.
+  const std::string path = tqtest::TestDir() + "/quiet.mp4";
+  const std::wstring widePath(path.begin(), path.end());
+  TqRecorder recorder = nullptr;
+  ASSERT_EQ(TqCreateRecorder(manager, widePath.c_str(), &kVideo, &kAudio, &recorder), TQ_OK);
+  TqImage image = mediatest::GradientImage(64, 48);
+  EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_OK);
+  TqDestroyImage(image);
+  EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+  // FFmpeg's own messages, through its logging function.
+  void* util = dlopen(tq::capture::kFfmpegLibraryFiles[2], RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(util, nullptr);
+  auto avLog = reinterpret_cast<void (*)(void*, int, const char*, ...)>(dlsym(util, "av_log"));
+  ASSERT_NE(avLog, nullptr);
+  avLog(nullptr, AV_LOG_ERROR, "an error %d\n", 7);
+  avLog(nullptr, AV_LOG_WARNING, "a warning\n");
+  avLog(nullptr, AV_LOG_INFO, "some information\n");
+  dlclose(util);
+  EXPECT_EQ(captured.Restore(), "");
+  EXPECT_EQ(TqDestroyMediaMgr(manager), TQ_OK);
+  TqDeinitSdk();
+  const std::vector<uint8_t> bytes = mediatest::ReadFileBytes(log);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("[Description] FFmpeg: an error 7\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Description] FFmpeg: a warning\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("some information"), std::string::npos) << text;
+  EXPECT_EQ(text.find("libx264"), std::string::npos) << text;
 }
 
 TEST(MediaManagerLibraries, AFolderWithoutTheLibrariesGives18) {
