@@ -408,7 +408,7 @@ class CapturedStandardError {
 
 TEST(RecorderLog, FfmpegSpeaksOnlyThroughTheSdkLogFromWarningsUp) {
   const std::string log = tqtest::TestDir() + "/ffmpeg-sdk.log";
-  mediatest::WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n");
+  const mediatest::ScopedSdkIni ini("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n");
   ASSERT_EQ(TqInitSdk(), TQ_OK);
   TqMediaMgr manager = nullptr;
   ASSERT_EQ(TqCreateMediaMgr(0, &manager), TQ_OK);
@@ -446,7 +446,7 @@ TEST(RecorderLog, FfmpegSpeaksOnlyThroughTheSdkLogFromWarningsUp) {
 TEST(MediaManagerLibraries, AFolderWithoutTheLibrariesGives18) {
   const std::string empty = tqtest::TestDir() + "/nolibs/";
   fs::create_directories(empty);
-  mediatest::WriteSdkIni("[MediaMgr]\nLibPath=" + empty + "\n");
+  const mediatest::ScopedSdkIni ini("[MediaMgr]\nLibPath=" + empty + "\n");
   ASSERT_EQ(TqInitSdk(), TQ_OK);
   TqMediaMgr manager = nullptr;
   EXPECT_EQ(TqCreateMediaMgr(0, &manager), TQ_E_NO_LIBRARY);
