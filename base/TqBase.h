@@ -1128,8 +1128,9 @@ TQAPI TqResult TqCreateSpeaker(int32_t sampleRate, int32_t channels, int32_t bit
 /* Stops playback and frees the speaker; always 0 after the common checks. */
 TQAPI TqResult TqDestroySpeaker(TqSpeaker speaker);
 /* Queues the voice's bytes; a block that is not full yet waits for the next
- * write. 3: null voice; 13: the device has failed or has taken nothing for
- * 3 seconds (the bytes not yet copied are dropped). */
+ * write. A block the device refuses is dropped and playback goes on with the
+ * next one; the writes are not told. 3: null voice; 13: the device has taken
+ * nothing for 3 seconds (the bytes not yet copied are dropped). */
 TQAPI TqResult TqWriteVoiceToSpeaker(TqSpeaker speaker, TqVoice voice);
 /* Stops playback at once and drops everything queued, also the block being
  * filled; the next write starts a new ring. Always 0 after the common
