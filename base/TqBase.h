@@ -1130,8 +1130,9 @@ TQAPI TqResult TqCreateSpeaker(int32_t sampleRate, int32_t channels, int32_t bit
 /* Stops playback and frees the speaker; always 0 after the common checks. */
 TQAPI TqResult TqDestroySpeaker(TqSpeaker speaker);
 /* Queues the voice's bytes; a block that is not full yet waits for the next
- * write. 3: null voice; 13: the device has failed or has taken nothing for
- * 3 seconds (the bytes not yet copied are dropped). */
+ * write. A block the device refuses is dropped and playback goes on with the
+ * next one; the writes are not told. 3: null voice; 13: the device has taken
+ * nothing for 3 seconds (the bytes not yet copied are dropped). */
 TQAPI TqResult TqWriteVoiceToSpeaker(TqSpeaker speaker, TqVoice voice);
 /* Stops playback at once and drops everything queued, also the block being
  * filled; the next write starts a new ring. Always 0 after the common
@@ -1149,9 +1150,23 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  * Frames are stamped by a monotonic clock from the first accepted frame:
  * a frame that would not advance the stamp (elapsed seconds x frame rate,
  * rounded) is dropped with 1. Sound is stamped by its samples. The file is
- * written under a temporary name beside the given one and gets its name
- * when the recorder is destroyed; a recording that fails leaves no file and
- * never touches a file that was there before.
+ * written under a temporary name beside the given one ("<path>.tqrec-"
+ * and six characters) and gets its name when the recorder is destroyed. A
+ * recorder refused at creation leaves no file and never touches a file that
+ * was there before.
+ *
+ * A recording cut short by a refused write (a full disk): the write that
+ * meets the failure and every later one return 15 and encode nothing more;
+ * TqDestroyRecorder returns 15 and keeps what reached the disk before the
+ * failure as a file that plays, under the given name (replacing a file that
+ * was there): the file is cut back to the end of the last complete write,
+ * and MP4 is written in fragments (one from each key frame, every second
+ * for sound alone) so that it stays readable without its trailer. Only when
+ * nothing beyond the header reached the disk is no file kept.
+ *
+ * FFmpeg's own messages at warning level and above go to the SDK log
+ * (channel "Description", prefixed "FFmpeg: "); the others are dropped, and
+ * nothing is printed on standard error.
  *
  * Images and sound may be written from two threads at once (one writing
  * images, one sound); TqDestroyRecorder must come after both have stopped.
@@ -1185,25 +1200,30 @@ TQAPI TqResult TqDestroyMediaMgr(TqMediaMgr manager);
 /* New recorder writing `path`; video or audio may be null (not both). The
  * handle is written only on 0, and the caller destroys it. 3: null path or
  * out, no container for the name, or neither stream could be set up (bad
- * parameters, or no encoder takes them); 15: the file cannot be created in
- * its folder or its header cannot be written (no file remains); 18: the
- * manager's libraries are not loaded. */
+ * parameters, or no encoder takes them); 15: the path is a folder, or the
+ * file cannot be created in its folder or its header cannot be written (no
+ * file remains); 18: the manager's libraries are not loaded. */
 TQAPI TqResult TqCreateRecorder(TqMediaMgr manager, const wchar_t* path, const RecorderVideoParams* video,
                                 const RecorderAudioParams* audio, TqRecorder* recorder);
 /* Encodes one frame: the image's region of interest, which must have the
  * configured size. 1: no video stream, or the frame comes too early (it is
  * dropped; nothing changes); 3: null image, not 24-bit colour, region of
  * another size (nothing changes); 15: the file could not be written (a full
- * disk). */
+ * disk), by this write or an earlier one: the recording has ended there
+ * (see above), and TqDestroyRecorder keeps what reached the disk. */
 TQAPI TqResult TqWriteImageToRecorder(TqRecorder recorder, TqImage image);
 /* Encodes sound; samples short of one encoder frame wait for the next
  * voice (those still waiting at the end are dropped). 1: no audio stream;
  * 3: null voice, not 16 bits, another channel count than the recorder's;
- * 15: the file could not be written. */
+ * 15: the file could not be written, by this write or an earlier one (as
+ * for images). */
 TQAPI TqResult TqWriteVoiceToRecorder(TqRecorder recorder, TqVoice voice);
 /* Finishes the file, gives it its name and frees the recorder (also on
- * failure). 15: the file could not be finished or named (it is removed, and
- * a file that was there before stays as it was). */
+ * failure). 15: a write failed, while recording or while finishing: the file
+ * under the given name holds the recording up to the last write that
+ * completed and plays (no file when nothing beyond the header was written;
+ * a file that was there before then stays as it was). If even the renaming
+ * fails, the recording stays under its temporary name. */
 TQAPI TqResult TqDestroyRecorder(TqRecorder recorder);
 
 /* Fill light of the camera models that carry one, switched through the

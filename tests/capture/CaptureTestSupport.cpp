@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "Image/files/ImageCodec.h"
@@ -53,6 +54,18 @@ std::optional<int64_t> ManualClock::NextDue() const {
   for (const auto& timer : timers_)
     if (timer->due && (!next || *timer->due < *next)) next = timer->due;
   return next;
+}
+
+VirtualDevicesOff::VirtualDevicesOff() {
+  if (const char* value = std::getenv("TQ_VIRTUAL_DEVICES")) saved_ = value;
+  unsetenv("TQ_VIRTUAL_DEVICES");
+}
+
+VirtualDevicesOff::~VirtualDevicesOff() {
+  if (saved_)
+    setenv("TQ_VIRTUAL_DEVICES", saved_->c_str(), 1);
+  else
+    unsetenv("TQ_VIRTUAL_DEVICES");
 }
 
 FakeMachine::FakeMachine() : timers_(clock.Factory()) {}

@@ -45,6 +45,21 @@ struct FakeCamera {
   platform::DeviceInfo info;
 };
 
+// Switches the virtual devices off while it lives (a test switches them on
+// when it wants them), and puts the variable back as it was.
+class VirtualDevicesOff {
+ public:
+  VirtualDevicesOff();
+  ~VirtualDevicesOff();
+  VirtualDevicesOff(const VirtualDevicesOff&) = delete;
+  VirtualDevicesOff& operator=(const VirtualDevicesOff&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// A machine with only the devices the test adds: the virtual devices stay
+// off unless the test switches them on.
 class FakeMachine {
  public:
   FakeMachine();
@@ -65,6 +80,7 @@ class FakeMachine {
   ManualClock clock;
 
  private:
+  VirtualDevicesOff virtualDevicesOff_;
   std::shared_ptr<platform::FakeDeviceSource> source_ = std::make_shared<platform::FakeDeviceSource>();
   platform::ScopedDeviceSource installed_{source_};
   tq::capture::EmulatedDeviceOpener opener_;

@@ -14,8 +14,7 @@ namespace fs = std::filesystem;
 namespace mediatest {
 namespace {
 
-std::string RunProbe(const std::string& entries, const std::string& path) {
-  const std::string command = "ffprobe -v error -show_entries " + entries + " -of csv=p=0 '" + path + "' 2>/dev/null";
+std::string ReadCommand(const std::string& command) {
   std::string output;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char chunk[256];
@@ -23,6 +22,10 @@ std::string RunProbe(const std::string& entries, const std::string& path) {
     pclose(pipe);
   }
   return output;
+}
+
+std::string RunProbe(const std::string& entries, const std::string& path) {
+  return ReadCommand("ffprobe -v error -show_entries " + entries + " -of csv=p=0 '" + path + "' 2>/dev/null");
 }
 
 }  // namespace
@@ -81,6 +84,18 @@ std::string ProbeVideoSize(const std::string& path) {
   text = text.substr(0, text.find('\n'));
   const size_t comma = text.find(',');
   return comma == std::string::npos ? text : text.substr(0, comma) + " x " + text.substr(comma + 1);
+}
+
+int ProbeVideoFrames(const std::string& path) {
+  const std::string text = ReadCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                       "stream=nb_read_frames -of csv=p=0 '" + path + "' 2>/dev/null");
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  return end == text.c_str() ? -1 : static_cast<int>(value);
+}
+
+std::string DecodeErrors(const std::string& path) {
+  return ReadCommand("ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1");
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {

@@ -20,6 +20,15 @@ class SdkTest : public ::testing::Test {
 // Writes TqBase.ini with `text` where the SDK looks for it (before
 // TqInitSdk).
 void WriteSdkIni(const std::string& text);
+// TqBase.ini with `text` while it lives; an empty one afterwards, so the
+// settings of one test never reach another.
+class ScopedSdkIni {
+ public:
+  explicit ScopedSdkIni(const std::string& text) { WriteSdkIni(text); }
+  ~ScopedSdkIni() { WriteSdkIni(""); }
+  ScopedSdkIni(const ScopedSdkIni&) = delete;
+  ScopedSdkIni& operator=(const ScopedSdkIni&) = delete;
+};
 
 // An owned voice of 16-bit samples counting up from `first`.
 TqVoice CountingVoice(uint32_t samplesPerChannel, int32_t channels, int16_t first = 0);
@@ -32,6 +41,11 @@ std::vector<std::string> ProbeStreamKinds(const std::string& path);
 double ProbeDuration(const std::string& path);
 // "width x height" of the first video stream.
 std::string ProbeVideoSize(const std::string& path);
+// Frames of the first video stream that ffprobe decodes (-1 when none).
+int ProbeVideoFrames(const std::string& path);
+// What FFmpeg reports at error level while decoding the whole file: empty
+// for a file that plays.
+std::string DecodeErrors(const std::string& path);
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // Names of the entries of a folder, sorted.

@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <set>
 #include <vector>
 
@@ -167,6 +171,55 @@ TEST_F(MicrophoneTest, CaptureLifeCycle) {
     EXPECT_EQ(received.closeFromCallback, TQ_E_DEVICE);
   }
   EXPECT_EQ(TqDestroyMike(mike), TQ_OK);
+}
+
+// A callback that asks for the format and the format list at every voice.
+struct FormatAsker {
+  std::atomic<int> voices{0};
+  std::atomic<int> wrong{0};
+
+  static void Proc(TqMike mike, TqVoice, void* user) {
+    auto* self = static_cast<FormatAsker*>(user);
+    MikeFormat current{};
+    MikeFormat formats[TQ_MIKE_FORMAT_MAX];
+    int32_t count = 0;
+    if (TqGetMikeFormat(mike, &current) != TQ_OK || current.sampleRate != 16000 ||
+        TqGetMikeFormatCaps(mike, formats, &count) != TQ_OK || count != 1)
+      ++self->wrong;
+    ++self->voices;
+  }
+};
+
+// Runs `work` on a thread of its own. False when it has not finished within
+// `limit`: the thread is then left behind, stuck, and the test fails rather
+// than hanging.
+bool FinishesWithin(std::function<void()> work, std::chrono::seconds limit) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  std::thread([work = std::move(work), done] {
+    work();
+    done->set_value();
+  }).detach();
+  return finished.wait_for(limit) == std::future_status::ready;
+}
+
+TEST_F(MicrophoneTest, CallbacksMayAskForTheFormatWhileAnotherThreadClosesOrDestroys) {
+  for (int round = 0; round < 40; ++round) {
+    const bool destroy = round % 2 == 1;
+    TqMike mike = Scripted({{16000, 1, 16}});
+    // Left behind with a stuck thread when the test fails.
+    auto* asker = new FormatAsker;
+    ASSERT_EQ(TqOpenMikeStream(mike, &FormatAsker::Proc, asker), TQ_OK);
+    ASSERT_TRUE(tqtest::PumpUntil([&] { return asker->voices.load() >= 3; }, std::chrono::seconds(10)));
+    const bool finished = FinishesWithin(
+        [mike, destroy] { EXPECT_EQ(destroy ? TqDestroyMike(mike) : TqCloseMikeStream(mike), TQ_OK); },
+        std::chrono::seconds(10));
+    ASSERT_TRUE(finished) << "round " << round << ": the " << (destroy ? "destroy" : "close")
+                          << " waits for a callback that waits for it";
+    if (!destroy) EXPECT_EQ(TqDestroyMike(mike), TQ_OK);
+    EXPECT_EQ(asker->wrong.load(), 0);
+    delete asker;
+  }
 }
 
 // ALSA's file plugin over the null device: capture reads the bytes of a

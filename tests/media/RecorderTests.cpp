@@ -2,8 +2,11 @@
 // the sound carry, the containers as ffprobe reads them, and failures that
 // leave no file behind.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -238,10 +241,14 @@ TEST_F(RecorderTest, FailedOpeningsLeaveNoFileAndKeepAnExistingOne) {
     TqResult expected;
   };
   const std::wstring missing = keptPath.substr(0, keptPath.rfind(L'/')) + L"/missing/clip.mp4";
+  // A folder where the file should go is refused before anything is encoded.
+  fs::create_directory(Path("taken.mp4"));
+  const std::wstring taken = keptPath.substr(0, keptPath.rfind(L'/')) + L"/taken.mp4";
   const Case cases[] = {
       {"no parameters", keptPath, nullptr, nullptr, TQ_E_BAD_ARGUMENT},
       {"unusable parameters", keptPath, &noVideo, &noAudio, TQ_E_BAD_ARGUMENT},
       {"missing folder", missing, &kVideo, &kAudio, TQ_E_IO},
+      {"a folder", taken, &kVideo, &kAudio, TQ_E_IO},
   };
   for (const Case& c : cases) {
     TqRecorder recorder = nullptr;
@@ -251,7 +258,8 @@ TEST_F(RecorderTest, FailedOpeningsLeaveNoFileAndKeepAnExistingOne) {
   TqRecorder recorder = nullptr;
   EXPECT_EQ(TqCreateRecorder(manager, nullptr, &kVideo, &kAudio, &recorder), TQ_E_BAD_ARGUMENT);
   EXPECT_EQ(TqCreateRecorder(manager, keptPath.c_str(), &kVideo, &kAudio, nullptr), TQ_E_BAD_ARGUMENT);
-  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"kept.mp4"});
+  EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"kept.mp4", "taken.mp4"}));
+  EXPECT_TRUE(fs::is_empty(Path("taken.mp4")));
   const std::vector<uint8_t> kept = mediatest::ReadFileBytes(existing);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's own file");
 }
@@ -276,44 +284,81 @@ class FileSizeLimit {
   sighandler_t previousHandler_;
 };
 
-TEST_F(RecorderTest, AFullDiskIsReportedAndLeavesNoFile) {
+TEST_F(RecorderTest, NoRoomForTheHeaderLeavesNoFileAndKeepsAnExistingOne) {
   const std::string existing = Path("full.avi");
   std::ofstream(existing) << "the user's own file";
   const std::wstring path(existing.begin(), existing.end());
   {
-    // No room even for the header.
     FileSizeLimit limit(0);
     TqRecorder recorder = nullptr;
     EXPECT_EQ(TqCreateRecorder(manager, path.c_str(), &kVideo, &kAudio, &recorder), TQ_E_IO);
-  }
-  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"full.avi"});
-  {
-    // Room for the header and a little more; frames of noise at a high
-    // rate fill the muxer's buffer quickly.
-    FileSizeLimit limit(48 * 1024);
-    const RecorderVideoParams noisy{20000000, 10, 160, 120, TQ_IMAGE_COLOR};
-    TqRecorder recorder = nullptr;
-    ASSERT_EQ(TqCreateRecorder(manager, path.c_str(), &noisy, &kAudio, &recorder), TQ_OK);
-    TqResult failed = TQ_OK;
-    uint32_t seed = 1;
-    for (int i = 0; i < 100 && failed == TQ_OK; ++i) {
-      now = static_cast<uint64_t>(i) * 100 * kMs;
-      TqImage image = mediatest::GradientImage(160, 120);
-      unsigned char* bits = nullptr;
-      TqGetImageBits(image, &bits);
-      for (int k = 0; k < 160 * 120 * 3; ++k) bits[k] = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 24);
-      TqVoice voice = mediatest::CountingVoice(4410, 2, static_cast<int16_t>(i * 101));
-      failed = TqWriteImageToRecorder(recorder, image);
-      if (failed == TQ_OK) failed = TqWriteVoiceToRecorder(recorder, voice);
-      TqDestroyImage(image);
-      TqDestroyVoice(voice);
-    }
-    EXPECT_EQ(failed, TQ_E_IO);
-    EXPECT_EQ(TqDestroyRecorder(recorder), TQ_E_IO);
+    EXPECT_EQ(recorder, nullptr);
   }
   EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"full.avi"});
   const std::vector<uint8_t> kept = mediatest::ReadFileBytes(existing);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's own file");
+}
+
+// A disk that fills during the recording: the writes report 15 from then
+// on, the destroy reports 15 too, and what reached the disk stays under the
+// given name as a file that decodes without errors.
+TEST_F(RecorderTest, AFullDiskKeepsWhatReachedItAsAPlayableFile) {
+  struct Case {
+    const char* name;
+    // A program stream spreads a frame over packs that reach the file at
+    // different writes: its cut may end in part of a frame, which readers
+    // skip with a complaint.
+    bool cutBetweenFrames;
+  };
+  const Case cases[] = {{"cut.avi", true}, {"cut.mp4", true}, {"cut.mkv", true},
+                        {"cut.wmv", true}, {"cut.flv", true}, {"cut.mpg", false}};
+  for (const auto& [name, cutBetweenFrames] : cases) {
+    SCOPED_TRACE(name);
+    // Frames of noise at a high rate fill the room within a few seconds.
+    const RecorderVideoParams noisy{20000000, 10, 160, 120, TQ_IMAGE_COLOR};
+    TqRecorder recorder = Create(name, &noisy, &kAudio);
+    ASSERT_NE(recorder, nullptr);
+    int written = 0;
+    {
+      FileSizeLimit limit(1024 * 1024);
+      TqResult result = TQ_OK;
+      uint32_t seed = 1;
+      for (int i = 0; i < 400 && result == TQ_OK; ++i) {
+        now = static_cast<uint64_t>(i) * 100 * kMs;
+        TqImage image = mediatest::GradientImage(160, 120);
+        unsigned char* bits = nullptr;
+        TqGetImageBits(image, &bits);
+        for (int k = 0; k < 160 * 120 * 3; ++k) bits[k] = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 24);
+        TqVoice voice = mediatest::CountingVoice(4410, 2, static_cast<int16_t>(i * 101));
+        result = TqWriteImageToRecorder(recorder, image);
+        if (result == TQ_OK) result = TqWriteVoiceToRecorder(recorder, voice);
+        if (result == TQ_OK) ++written;
+        // Once refused, every later write is refused too.
+        if (result == TQ_E_IO) {
+          now = now + 100 * kMs;
+          EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_E_IO);
+          EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_E_IO);
+        }
+        TqDestroyImage(image);
+        TqDestroyVoice(voice);
+      }
+      EXPECT_EQ(result, TQ_E_IO);
+      EXPECT_EQ(TqDestroyRecorder(recorder), TQ_E_IO);
+    }
+    // Only the named file remains, and it plays: a second or more of both
+    // streams, decoded without a single error.
+    EXPECT_TRUE(fs::is_regular_file(Path(name)));
+    if (cutBetweenFrames) {
+      EXPECT_EQ(mediatest::DecodeErrors(Path(name)), "");
+    }
+    std::vector<std::string> kinds = mediatest::ProbeStreamKinds(Path(name));
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"audio", "video"}));
+    const int frames = mediatest::ProbeVideoFrames(Path(name));
+    EXPECT_GE(frames, 10) << written << " written";
+    EXPECT_LE(frames, written);
+  }
+  EXPECT_EQ(FolderEntries(folder).size(), 6u);
 }
 
 TEST_F(RecorderTest, ARecorderKeepsTheLibrariesLoadedUntilItIsDestroyed) {
@@ -334,10 +379,74 @@ TEST_F(RecorderTest, ARecorderKeepsTheLibrariesLoadedUntilItIsDestroyed) {
   EXPECT_EQ(mediatest::ProbeStreamKinds(Path("kept-loaded.mkv")), (std::vector<std::string>{"video", "audio"}));
 }
 
+// Standard error goes to a file while this lives.
+class CapturedStandardError {
+ public:
+  explicit CapturedStandardError(const std::string& path) : path_(path) {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(file, 2);
+    ::close(file);
+  }
+  ~CapturedStandardError() { Restore(); }
+  std::string Restore() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      ::dup2(saved_, 2);
+      ::close(saved_);
+      saved_ = -1;
+    }
+    const std::vector<uint8_t> bytes = mediatest::ReadFileBytes(path_);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+ private:
+  std::string path_;
+  int saved_ = -1;
+};
+
+TEST(RecorderLog, FfmpegSpeaksOnlyThroughTheSdkLogFromWarningsUp) {
+  const std::string log = tqtest::TestDir() + "/ffmpeg-sdk.log";
+  const mediatest::ScopedSdkIni ini("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n");
+  ASSERT_EQ(TqInitSdk(), TQ_OK);
+  TqMediaMgr manager = nullptr;
+  ASSERT_EQ(TqCreateMediaMgr(0, &manager), TQ_OK);
+  CapturedStandardError captured(tqtest::TestDir() + "/ffmpeg-stderr.txt");
+  // The MP4 video encoder reports its settings and statistics at
+  // information level when it opens and closes.
+  const std::string path = tqtest::TestDir() + "/quiet.mp4";
+  const std::wstring widePath(path.begin(), path.end());
+  TqRecorder recorder = nullptr;
+  ASSERT_EQ(TqCreateRecorder(manager, widePath.c_str(), &kVideo, &kAudio, &recorder), TQ_OK);
+  TqImage image = mediatest::GradientImage(64, 48);
+  EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_OK);
+  TqDestroyImage(image);
+  EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+  // FFmpeg's own messages, through its logging function.
+  void* util = dlopen(tq::capture::kFfmpegLibraryFiles[2], RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(util, nullptr);
+  auto avLog = reinterpret_cast<void (*)(void*, int, const char*, ...)>(dlsym(util, "av_log"));
+  ASSERT_NE(avLog, nullptr);
+  avLog(nullptr, AV_LOG_ERROR, "an error %d\n", 7);
+  avLog(nullptr, AV_LOG_WARNING, "a warning\n");
+  avLog(nullptr, AV_LOG_INFO, "some information\n");
+  dlclose(util);
+  EXPECT_EQ(captured.Restore(), "");
+  EXPECT_EQ(TqDestroyMediaMgr(manager), TQ_OK);
+  TqDeinitSdk();
+  const std::vector<uint8_t> bytes = mediatest::ReadFileBytes(log);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("[Description] FFmpeg: an error 7\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Description] FFmpeg: a warning\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("some information"), std::string::npos) << text;
+  EXPECT_EQ(text.find("libx264"), std::string::npos) << text;
+}
+
 TEST(MediaManagerLibraries, AFolderWithoutTheLibrariesGives18) {
   const std::string empty = tqtest::TestDir() + "/nolibs/";
   fs::create_directories(empty);
-  mediatest::WriteSdkIni("[MediaMgr]\nLibPath=" + empty + "\n");
+  const mediatest::ScopedSdkIni ini("[MediaMgr]\nLibPath=" + empty + "\n");
   ASSERT_EQ(TqInitSdk(), TQ_OK);
   TqMediaMgr manager = nullptr;
   EXPECT_EQ(TqCreateMediaMgr(0, &manager), TQ_E_NO_LIBRARY);

@@ -21,9 +21,12 @@ class GatedPort final : public AudioPlaybackPort {
   bool Play(const uint8_t* data, uint32_t bytes, int, const std::atomic<bool>& cancel) override {
     std::unique_lock<std::mutex> guard(lock);
     // The speaker sets `cancel` without telling this port: look again often.
-    while (!(permits > 0 || cancel || fail)) changed.wait_for(guard, std::chrono::milliseconds(1));
+    while (!(permits > 0 || cancel || refusals > 0)) changed.wait_for(guard, std::chrono::milliseconds(1));
     if (cancel) return false;
-    if (fail) return false;
+    if (refusals > 0) {
+      --refusals;
+      return false;
+    }
     --permits;
     played.insert(played.end(), data, data + bytes);
     return true;
@@ -45,7 +48,7 @@ class GatedPort final : public AudioPlaybackPort {
   std::mutex lock;
   std::condition_variable changed;
   int permits = 0;
-  bool fail = false;
+  int refusals = 0;  // blocks to refuse before taking any
   int drops = 0;
   std::vector<uint8_t> played;
 };
@@ -147,20 +150,26 @@ TEST_F(SpeakerTest, ClearDropsEverythingAndStartsAtBlockZero) {
   ASSERT_TRUE(WaitFor([&] { return port->PlayedBytes() == 1024; }));
 }
 
-TEST_F(SpeakerTest, ADeviceThatTakesNothingOrFailsIsReported) {
+TEST_F(SpeakerTest, ADeviceThatTakesNothingIsReportedAndARefusedBlockIsDropped) {
   speaker->stallLimitMs = 50;
   // The ring fills, then the write gives up instead of hanging.
   EXPECT_EQ(WriteBytes(70 * 1024), TQ_E_DEVICE);
   EXPECT_EQ(State().queued, 64u);
   EXPECT_EQ(TqClearSpeakerVoice(speaker), TQ_OK);
+  // One block the device refuses is dropped; the writes after it go on and
+  // the blocks after it play.
   {
     std::lock_guard<std::mutex> guard(port->lock);
-    port->fail = true;
+    port->refusals = 1;
     port->changed.notify_all();
   }
   ASSERT_EQ(WriteBytes(1024), TQ_OK);
   ASSERT_TRUE(WaitFor([&] { return State().queued == 0; }));
-  EXPECT_EQ(WriteBytes(100), TQ_E_DEVICE);
+  port->Permit(2);
+  EXPECT_EQ(WriteBytes(2 * 1024 + 100), TQ_OK);
+  ASSERT_TRUE(WaitFor([&] { return State().queued == 0; }));
+  EXPECT_EQ(port->PlayedBytes(), 2 * 1024u);
+  EXPECT_EQ(WriteBytes(100), TQ_OK);
 }
 
 TEST(SpeakerFormats, FormatsAreCheckedBeforeTheDevice) {

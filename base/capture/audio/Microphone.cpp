@@ -47,9 +47,14 @@ class MikeCapture {
  public:
   MikeCapture(TqMikeRec& mike, PcmFormat format, MikeVoiceProc proc, void* user)
       : mike_(mike), format_(format), proc_(proc), user_(user) {}
-  ~MikeCapture() {
+  ~MikeCapture() { Stop(); }
+
+  // Waits for the thread, which may be in the callback, then stops the
+  // device. Idempotent.
+  void Stop() {
     stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    thread_.join();
     mike_.port->Stop();
   }
 
@@ -130,10 +135,7 @@ TqMikeRec* CreateMikeOnPort(std::unique_ptr<AudioCapturePort> port, std::wstring
 }
 
 void DestroyMike(TqMikeRec* mike) {
-  {
-    std::lock_guard<std::mutex> lock(mike->lock);
-    mike->capture.reset();
-  }
+  CloseMikeStream(*mike);
   if (mike->manager) CloseMikeSlot(*mike->manager, mike->slot);
   delete mike;
 }
@@ -164,6 +166,7 @@ TqResult SetMikeFormat(TqMikeRec& mike, const PcmFormat& format) {
 
 TqResult OpenMikeStream(TqMikeRec& mike, MikeVoiceProc proc, void* user) {
   if (InOwnMikeCallback(mike)) return TQ_E_BUSY;
+  std::lock_guard<std::mutex> serial(mike.streamLock);
   std::lock_guard<std::mutex> lock(mike.lock);
   if (mike.capture) return TQ_E_BUSY;
   auto capture = std::make_unique<MikeCapture>(mike, mike.format, proc, user);
@@ -175,8 +178,20 @@ TqResult OpenMikeStream(TqMikeRec& mike, MikeVoiceProc proc, void* user) {
 TqResult CloseMikeStream(TqMikeRec& mike) {
   // Stopping waits for the capture thread, which runs the callback.
   if (InOwnMikeCallback(mike)) return TQ_E_DEVICE;
-  std::lock_guard<std::mutex> lock(mike.lock);
-  mike.capture.reset();
+  std::lock_guard<std::mutex> serial(mike.streamLock);
+  MikeCapture* running = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mike.lock);
+    running = mike.capture.get();
+  }
+  if (!running) return TQ_OK;
+  // Not under `lock`: the callback being waited for may ask for the format.
+  running->Stop();
+  std::unique_ptr<MikeCapture> stopped;
+  {
+    std::lock_guard<std::mutex> lock(mike.lock);
+    stopped = std::move(mike.capture);
+  }
   return TQ_OK;
 }
 

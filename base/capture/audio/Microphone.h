@@ -5,7 +5,10 @@
 //
 // `lock` guards the format, the format list and the capture; the capture
 // thread reads the format and callback it was started with and nothing else
-// of the record.
+// of the record. `streamLock` makes opening, closing and destroying one at
+// a time; it is taken before `lock`, and the capture thread is stopped with
+// only `streamLock` held, so that a callback on it may still read the
+// format (the record shows the capture until the thread has ended).
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -28,6 +31,7 @@ struct TqMikeRec {
   std::wstring path;
   std::unique_ptr<tq::capture::AudioCapturePort> port;
 
+  std::mutex streamLock;
   std::mutex lock;
   tq::capture::PcmFormat format;
   std::vector<tq::capture::PcmFormat> formats;  // what the device takes, once asked

@@ -21,8 +21,8 @@ void RunPlayer(TqSpeakerRec& s) {
     s.playing = false;
     if (!s.cancel) {
       // A block the device refused is dropped all the same, so the ring
-      // never stops moving; the writers learn of the failure.
-      if (!played) s.failed = true;
+      // never stops moving; the writes go on as if it had played.
+      (void)played;
       s.ring[index].queued = false;
       s.playHead = (s.playHead + 1) % kSpeakerBlocks;
       --s.queuedCount;
@@ -86,9 +86,8 @@ TqResult WriteSpeaker(TqSpeakerRec& s, const uint8_t* data, uint64_t bytes) {
     // The block is still waiting for the device: wait for it, but a device
     // that takes nothing (pulled out, hung) must not hang the caller.
     if (!s.changed.wait_for(lock, std::chrono::milliseconds(s.stallLimitMs),
-                            [&] { return !block.queued || s.failed; }))
+                            [&] { return !block.queued; }))
       return TQ_E_DEVICE;
-    if (s.failed) return TQ_E_DEVICE;
     const uint32_t room = kSpeakerBlockBytes - block.filled;
     if (bytes < room) {
       std::memcpy(block.bytes.data() + block.filled, data, bytes);
@@ -112,7 +111,6 @@ void ClearSpeaker(TqSpeakerRec& s) {
   StopPlayer(s, lock);
   s.port->Drop();
   ResetRing(s);
-  s.failed = false;
   s.cancel = false;
   s.changed.notify_all();
 }

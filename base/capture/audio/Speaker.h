@@ -3,7 +3,9 @@
 // of the sound device. Writers fill the block at the ring index and queue it
 // when it is full; a player thread hands queued blocks to the device in ring
 // order. A writer that reaches a block still queued waits for it, but not
-// without limit: a device that takes nothing for kStallLimitMs has failed.
+// without limit: a device that takes nothing for stallLimitMs has failed.
+// A block the device refuses is dropped and the ring moves on; the writes
+// are not told.
 //
 // `lock` guards the ring; the player reads a queued block's bytes without
 // it (nobody writes a queued block). The device port is used by the player,
@@ -43,7 +45,6 @@ struct TqSpeakerRec {
   uint32_t playHead = 0;   // the oldest queued block
   uint32_t queuedCount = 0;
   bool playing = false;  // the player is inside the port
-  bool failed = false;   // the device refused a block: writes report 13
   bool quit = false;
   std::atomic<bool> cancel{false};
   std::thread player;
@@ -58,7 +59,7 @@ TqResult CreateSpeaker(const PcmFormat& format, TqSpeakerRec** out);
 TqSpeakerRec* CreateSpeakerOnPort(const PcmFormat& format, std::unique_ptr<AudioPlaybackPort> port);
 // Drops what is queued and frees the speaker.
 void DestroySpeaker(TqSpeakerRec* speaker);
-// Copies the bytes into the ring. 13 the device has failed or takes nothing.
+// Copies the bytes into the ring. 13 the device takes nothing.
 TqResult WriteSpeaker(TqSpeakerRec& speaker, const uint8_t* data, uint64_t bytes);
 // Stops playback at once: every queued block and the filling one are
 // dropped, and filling starts again at block 0.

@@ -6,6 +6,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -22,7 +24,8 @@ namespace tq::capture {
   X(av_packet_free) X(av_packet_unref) X(av_packet_rescale_ts)
 #define TQ_FFMPEG_UTIL_ENTRIES(X)                                                                             \
   X(av_frame_alloc) X(av_frame_get_buffer) X(av_frame_make_writable) X(av_frame_free) X(av_compare_ts)        \
-  X(av_channel_layout_default) X(av_channel_layout_copy) X(av_channel_layout_uninit)
+  X(av_channel_layout_default) X(av_channel_layout_copy) X(av_channel_layout_uninit) X(av_dict_set)             \
+  X(av_dict_free) X(av_log_set_callback) X(av_log_default_callback) X(av_log_format_line2)
 #define TQ_FFMPEG_SCALE_ENTRIES(X) X(sws_getContext) X(sws_scale) X(sws_freeContext)
 #define TQ_FFMPEG_RESAMPLE_ENTRIES(X) X(swr_alloc_set_opts2) X(swr_init) X(swr_convert) X(swr_free)
 

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "capture/recorder/FfmpegLog.h"
 #include "core/sdk/SdkState.h"
 #include "platform/ProfileFile.h"
 #include "platform/Text.h"
@@ -45,6 +46,7 @@ void ResolveAll(TqMediaMgrRec& manager) {
 }
 
 void FreeAll(TqMediaMgrRec& manager) {
+  RestoreFfmpegLog(manager.api);
   // Dependents before what they depend on.
   for (auto library = manager.libraries.rbegin(); library != manager.libraries.rend(); ++library) library->Close();
   manager.api = FfmpegApi{};
@@ -89,6 +91,7 @@ TqResult LoadMediaManager(TqMediaMgrRec& manager) {
     FreeAll(manager);
     return TQ_E_NO_LIBRARY;
   }
+  RouteFfmpegLog(manager.api);
   manager.count = 1;
   return TQ_OK;
 }

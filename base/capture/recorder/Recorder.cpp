@@ -1,8 +1,10 @@
 #include "capture/recorder/Recorder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +19,17 @@ namespace {
 // Encoders with a variable frame size take sound in frames of this many
 // samples.
 constexpr int32_t kVariableFrameSamples = 10000;
+
+// MP4 is written as a first index with no samples followed by self-contained
+// fragments, one from each video key frame (every second for sound alone),
+// so that a file cut after any fragment is still readable. Other muxers
+// ignore these options.
+constexpr const char* kFragmentFlags = "+frag_keyframe+empty_moov+default_base_moof";
+constexpr const char* kSoundFragmentMicroseconds = "1000000";
+
+// Bytes handed to the file so far: once the buffer is flushed, the bytes
+// the file holds.
+int64_t WrittenBytes(const AVIOContext& pb) { return pb.pos + (pb.buf_ptr - pb.buffer); }
 
 void FreeStream(const FfmpegApi& api, RecorderStream& s) {
   if (s.packet) api.av_packet_free(&s.packet);
@@ -170,10 +183,16 @@ bool SendAndWrite(TqRecorderRec& r, RecorderStream& s, const AVFrame* frame, boo
     if (api.avcodec_receive_packet(s.encoder, s.packet) < 0) break;
     api.av_packet_rescale_ts(s.packet, s.encoder->time_base, s.stream->time_base);
     s.packet->stream_index = s.stream->index;
-    // The muxer's buffer reaches the disk in its own time: a refused write
-    // shows in the I/O context as well.
+    // The muxer flushes its buffer after every packet (flush_packets), so a
+    // refused write shows here, and after a good one the file ends at a
+    // point it can be cut back to. Once a write failed nothing more is
+    // written: what follows would not join up with what reached the disk.
     auto write = [&] {
-      return api.av_interleaved_write_frame(r.context, s.packet) >= 0 && !(r.context->pb && r.context->pb->error < 0);
+      if (r.writeFailed) return false;
+      const bool ok = api.av_interleaved_write_frame(r.context, s.packet) >= 0 && r.context->pb->error >= 0;
+      if (ok) r.keptBytes = std::max(r.keptBytes, WrittenBytes(*r.context->pb));
+      else r.writeFailed = true;
+      return ok;
     };
     bool ok;
     if (lock) {
@@ -185,7 +204,6 @@ bool SendAndWrite(TqRecorderRec& r, RecorderStream& s, const AVFrame* frame, boo
     api.av_packet_unref(s.packet);
     if (!ok) written = false;
   }
-  if (!written) r.writeFailed = true;
   return written;
 }
 
@@ -258,6 +276,13 @@ TqResult Open(TqRecorderRec& r, const std::string& path, const RecorderVideoPara
     Discard(r);
     return TQ_E_BAD_ARGUMENT;
   }
+  // The file gets the path's name at the end: a folder there would take
+  // the whole recording and then refuse it.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+    Discard(r);
+    return TQ_E_IO;
+  }
   r.path = path;
   r.workingPath = MakeWorkingFile(path);
   // The "file:" prefix keeps a name that looks like a URL a file name.
@@ -265,7 +290,13 @@ TqResult Open(TqRecorderRec& r, const std::string& path, const RecorderVideoPara
     Discard(r);
     return TQ_E_IO;
   }
-  if (api.avformat_write_header(r.context, nullptr) < 0) {
+  r.context->flush_packets = 1;
+  AVDictionary* options = nullptr;
+  api.av_dict_set(&options, "movflags", kFragmentFlags, 0);
+  if (!r.hasVideo) api.av_dict_set(&options, "frag_duration", kSoundFragmentMicroseconds, 0);
+  const int header = api.avformat_write_header(r.context, &options);
+  api.av_dict_free(&options);
+  if (header < 0) {
     Discard(r);
     return TQ_E_IO;
   }
@@ -275,6 +306,7 @@ TqResult Open(TqRecorderRec& r, const std::string& path, const RecorderVideoPara
     Discard(r);
     return TQ_E_IO;
   }
+  r.headerBytes = r.keptBytes = WrittenBytes(*r.context->pb);
   return TQ_OK;
 }
 
@@ -311,6 +343,7 @@ TqResult WriteRecorderImage(TqRecorderRec& r, const TqImageRec* image) {
     const double perSecond = static_cast<double>(s.encoder->time_base.den) / s.encoder->time_base.num;
     stamp = static_cast<int64_t>(perSecond * elapsed + 0.5);
   }
+  if (r.writeFailed) return TQ_E_IO;
   if (stamp < s.nextStamp) return TQ_E_FAILED;
   if (!s.started) {
     s.started = true;
@@ -331,6 +364,7 @@ TqResult WriteRecorderImage(TqRecorderRec& r, const TqImageRec* image) {
 TqResult WriteRecorderVoice(TqRecorderRec& r, const TqVoiceRec* voice) {
   if (!r.hasAudio) return TQ_E_FAILED;
   if (!voice || voice->bitsPerSample != 16 || voice->channels != r.channels) return TQ_E_BAD_ARGUMENT;
+  if (r.writeFailed) return TQ_E_IO;
   const int32_t frameSamples = r.audioFrameSamples;
   const size_t bytesPerFrame = static_cast<size_t>(r.channels) * 2;
   const uint8_t* input = voice->samples;
@@ -363,15 +397,23 @@ TqResult WriteRecorderVoice(TqRecorderRec& r, const TqVoiceRec* voice) {
 TqResult CloseRecorder(TqRecorderRec* r) {
   const FfmpegApi& api = *r->api;
   // Sound short of one encoder frame is not encoded.
-  bool finished = FlushEncoders(*r) && !r->writeFailed;
-  finished = api.av_write_trailer(r->context) >= 0 && finished;
-  if (r->context->pb) {
+  bool finished = !r->writeFailed && FlushEncoders(*r);
+  if (finished) {
+    finished = api.av_write_trailer(r->context) >= 0;
     api.avio_flush(r->context->pb);
     finished = r->context->pb->error >= 0 && finished;
-    finished = api.avio_closep(&r->context->pb) >= 0 && finished;
   }
-  if (finished && std::rename(r->workingPath.c_str(), r->path.c_str()) == 0) r->workingPath.clear();
-  else finished = false;
+  finished = api.avio_closep(&r->context->pb) >= 0 && finished;
+  // A recording cut short is cut back to its last complete write and kept
+  // when a packet reached the disk before the failure.
+  const bool keep =
+      finished || (r->keptBytes > r->headerBytes && ::truncate(r->workingPath.c_str(), r->keptBytes) == 0);
+  if (keep) {
+    // When even the rename fails, the recording stays under its working
+    // name rather than being lost.
+    if (std::rename(r->workingPath.c_str(), r->path.c_str()) != 0) finished = false;
+    r->workingPath.clear();
+  }
   Discard(*r);
   TqMediaMgrRec* manager = r->manager;
   delete r;

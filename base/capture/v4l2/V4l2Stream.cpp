@@ -44,6 +44,7 @@ TqResult V4l2Stream::Start(VideoPort& port, std::unique_ptr<StillButton> button,
   if (stream->wakeFd_ < 0) return TQ_E_NO_MEMORY;
   if (TqResult r = stream->MapBuffers()) return r;
   if (!stream->QueueAll() || StreamSwitch(port, VIDIOC_STREAMON) != 0) return TQ_E_DEVICE;
+  stream->started_ = true;
   stream->thread_ = std::thread([raw = stream.get()] { raw->Run(); });
   // A device that opens but delivers nothing is not a working stream.
   std::unique_lock<std::mutex> lock(stream->mutex_);
@@ -66,7 +67,9 @@ V4l2Stream::~V4l2Stream() {
     (void)!::write(wakeFd_, &one, sizeof one);
     thread_.join();
   }
-  StreamSwitch(port_, VIDIOC_STREAMOFF);
+  // Only a stream this object started is stopped: the device may be
+  // streaming for someone else.
+  if (started_) StreamSwitch(port_, VIDIOC_STREAMOFF);
   UnmapBuffers();
   if (wakeFd_ >= 0) ::close(wakeFd_);
 }
@@ -76,7 +79,9 @@ TqResult V4l2Stream::MapBuffers() {
   request.count = kBufferCount;
   request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   request.memory = V4L2_MEMORY_MMAP;
-  if (port_.Ioctl(VIDIOC_REQBUFS, &request) != 0 || request.count == 0) return TQ_E_DEVICE;
+  if (port_.Ioctl(VIDIOC_REQBUFS, &request) != 0) return TQ_E_DEVICE;
+  requested_ = request.count > 0;
+  if (!requested_) return TQ_E_DEVICE;
   for (uint32_t index = 0; index < std::min(request.count, kMaxBufferCount); ++index) {
     v4l2_buffer buffer = MmapBuffer(index);
     if (port_.Ioctl(VIDIOC_QUERYBUF, &buffer) != 0 || buffer.length == 0) return TQ_E_DEVICE;
@@ -97,9 +102,10 @@ bool V4l2Stream::QueueAll() {
 
 void V4l2Stream::UnmapBuffers() {
   for (const Buffer& buffer : buffers_) port_.Unmap(buffer.address, buffer.length);
-  const bool hadBuffers = !buffers_.empty();
   buffers_.clear();
-  if (hadBuffers) {
+  // Buffers this stream asked for are given back, also when mapping them
+  // failed; a refused request owns nothing to give back.
+  if (std::exchange(requested_, false)) {
     v4l2_requestbuffers release{};
     release.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     release.memory = V4L2_MEMORY_MMAP;

@@ -73,6 +73,8 @@ class V4l2Stream {
   Sink sink_;
   std::vector<Buffer> buffers_;
   int wakeFd_ = -1;
+  bool requested_ = false;     // REQBUFS gave this stream buffers
+  bool started_ = false;       // STREAMON succeeded
   bool stillPending_ = false;  // streaming thread only
   bool paused_ = false;        // streaming thread only
 

@@ -45,7 +45,8 @@ constexpr AutoPair kAutoPairs[] = {
 class EmulatedVideoPort : public VideoPort {
  public:
   explicit EmulatedVideoPort(std::shared_ptr<EmulatedVideoDevice> device) : device_(std::move(device)) {}
-  int Ioctl(unsigned long request, void* argument) override { return device_->Ioctl(request, argument); }
+  ~EmulatedVideoPort() override { device_->Release(this); }
+  int Ioctl(unsigned long request, void* argument) override { return device_->Ioctl(this, request, argument); }
   void* Map(size_t length, int64_t offset) override { return device_->Map(length, offset); }
   void Unmap(void*, size_t) override {}
   int PollFd() const override { return device_->PollFd(); }
@@ -174,14 +175,29 @@ EmulatedControl* EmulatedVideoDevice::FindControl(uint32_t id) {
 void* EmulatedVideoDevice::Map(size_t length, int64_t offset) {
   std::lock_guard<std::mutex> lock(mutex_);
   const size_t index = static_cast<size_t>(offset) / kOffsetUnit;
-  if (gone_ || index >= buffers_.size() || buffers_[index].memory.size() < length) return nullptr;
-  return buffers_[index].memory.data();
+  if (gone_ || index >= buffers_.size() || buffers_[index].memory->size() < length) return nullptr;
+  return buffers_[index].memory->data();
 }
 
-int EmulatedVideoDevice::Dequeue(void* argument) {
+void EmulatedVideoDevice::Release(PortId port) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (owner_ != port) return;
+  streaming_ = false;
+  ArmTimer(false);
+  FreeBuffers();
+}
+
+// Under mutex_.
+void EmulatedVideoDevice::FreeBuffers() {
+  buffers_.clear();
+  owner_ = nullptr;
+}
+
+int EmulatedVideoDevice::Dequeue(PortId port, void* argument) {
   auto* buffer = static_cast<v4l2_buffer*>(argument);
   std::unique_lock<std::mutex> lock(mutex_);
   if (gone_) return -ENODEV;
+  if (owner_ && owner_ != port) return -EBUSY;
   if (!streaming_) return -EINVAL;
   const auto queued = std::find_if(buffers_.begin(), buffers_.end(), [](const Buffer& b) { return b.queued; });
   if (queued == buffers_.end() || setup_.silent) return -EAGAIN;
@@ -191,13 +207,13 @@ int EmulatedVideoDevice::Dequeue(void* argument) {
   }
   queued->queued = false;
   FrameRequest request{fourcc_, width_, height_, BytesPerLine(), sequence_++, NowMs() - streamStartMs_};
-  uint8_t* memory = queued->memory.data();
-  const size_t capacity = queued->memory.size();
-  const auto index = static_cast<uint32_t>(queued - buffers_.begin());
   // The frame is drawn without the lock, so controls answer meanwhile; the
-  // buffer is neither queued nor freed while the stream holds it.
+  // memory stays while it is drawn into, even if the buffers are freed.
+  const std::shared_ptr<std::vector<uint8_t>> memory = queued->memory;
+  const size_t capacity = memory->size();
+  const auto index = static_cast<uint32_t>(queued - buffers_.begin());
   lock.unlock();
-  const size_t used = std::min(producer_ ? producer_(request, memory, capacity) : 0, capacity);
+  const size_t used = std::min(producer_ ? producer_(request, memory->data(), capacity) : 0, capacity);
   buffer->index = index;
   buffer->bytesused = static_cast<uint32_t>(used);
   buffer->length = static_cast<uint32_t>(capacity);
@@ -206,10 +222,14 @@ int EmulatedVideoDevice::Dequeue(void* argument) {
   return 0;
 }
 
-int EmulatedVideoDevice::Ioctl(unsigned long request, void* argument) {
-  if (request == VIDIOC_DQBUF) return Dequeue(argument);
+int EmulatedVideoDevice::Ioctl(PortId port, unsigned long request, void* argument) {
+  if (request == VIDIOC_DQBUF) return Dequeue(port, argument);
   std::lock_guard<std::mutex> lock(mutex_);
   if (gone_) return -ENODEV;
+  // Only the owner of the streaming buffers may change them or stream.
+  const bool streamingRequest = request == VIDIOC_REQBUFS || request == VIDIOC_QBUF ||
+                                request == VIDIOC_STREAMON || request == VIDIOC_STREAMOFF;
+  if (streamingRequest && owner_ && owner_ != port) return -EBUSY;
   switch (request) {
     case VIDIOC_QUERYCAP: {
       auto* caps = static_cast<v4l2_capability*>(argument);
@@ -314,9 +334,10 @@ int EmulatedVideoDevice::Ioctl(unsigned long request, void* argument) {
       auto* requestBuffers = static_cast<v4l2_requestbuffers*>(argument);
       if (requestBuffers->memory != V4L2_MEMORY_MMAP) return -EINVAL;
       if (streaming_) return -EBUSY;
-      buffers_.clear();
+      FreeBuffers();
       buffers_.resize(std::min(requestBuffers->count, kMaxBuffers));
-      for (Buffer& buffer : buffers_) buffer.memory.assign(SizeImage(), 0);
+      for (Buffer& buffer : buffers_) buffer.memory = std::make_shared<std::vector<uint8_t>>(SizeImage(), 0);
+      if (!buffers_.empty()) owner_ = port;
       requestBuffers->count = static_cast<uint32_t>(buffers_.size());
       return 0;
     }
@@ -328,7 +349,7 @@ int EmulatedVideoDevice::Ioctl(unsigned long request, void* argument) {
         buffers_[buffer->index].queued = true;
         return 0;
       }
-      buffer->length = static_cast<uint32_t>(buffers_[buffer->index].memory.size());
+      buffer->length = static_cast<uint32_t>(buffers_[buffer->index].memory->size());
       buffer->m.offset = buffer->index * kOffsetUnit;
       return 0;
     }

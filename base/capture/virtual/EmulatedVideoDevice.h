@@ -10,6 +10,12 @@
 // it (Unplug, the button) may live on different threads. Frames are made
 // when the engine dequeues a buffer, on the engine's thread, by the
 // producer, straight into the mapped buffer.
+//
+// As with a V4L2 driver, the port whose REQBUFS made the streaming buffers
+// owns them until it frees them (REQBUFS with count 0) or closes: the other
+// ports get EBUSY for REQBUFS, QBUF, DQBUF, STREAMON and STREAMOFF, and
+// nobody may change the format while buffers exist. Everything else
+// (formats, controls, QUERYBUF) answers every port.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -88,11 +94,16 @@ class EmulatedVideoDevice : public std::enable_shared_from_this<EmulatedVideoDev
  private:
   friend class EmulatedVideoPort;
   struct Buffer {
-    std::vector<uint8_t> memory;
+    // Shared with a dequeue that draws into it without the lock.
+    std::shared_ptr<std::vector<uint8_t>> memory;
     bool queued = false;
   };
+  using PortId = const void*;
 
-  int Ioctl(unsigned long request, void* argument);
+  int Ioctl(PortId port, unsigned long request, void* argument);
+  // The port closes: buffers it owns are stopped and freed.
+  void Release(PortId port);
+  void FreeBuffers();
   void* Map(size_t length, int64_t offset);
   int PollFd() const { return timerFd_; }
   void ArmTimer(bool on);
@@ -102,7 +113,7 @@ class EmulatedVideoDevice : public std::enable_shared_from_this<EmulatedVideoDev
   uint32_t BytesPerLine() const;
   uint32_t SizeImage() const;
   EmulatedControl* FindControl(uint32_t id);
-  int Dequeue(void* argument);
+  int Dequeue(PortId port, void* argument);
 
   const EmulatedDeviceSetup setup_;
   const FrameProducer producer_;
@@ -114,6 +125,7 @@ class EmulatedVideoDevice : public std::enable_shared_from_this<EmulatedVideoDev
   uint32_t fourcc_ = 0, width_ = 0, height_ = 0, rate_ = 0;
   std::vector<EmulatedControl> controls_;
   std::vector<Buffer> buffers_;
+  PortId owner_ = nullptr;  // the port that made the buffers
   bool streaming_ = false;
   uint64_t sequence_ = 0;
   int64_t streamStartMs_ = 0;
