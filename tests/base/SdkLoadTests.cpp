@@ -1,5 +1,5 @@
-// What a process that uses the SDK maps: the libraries of transfers and
-// recording come in only once they are used.
+// What a process that uses the SDK maps: the libraries of transfers, sound
+// and recording come in only once they are used.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -23,11 +23,11 @@ std::string MapsOfChild(const std::string& url) {
   return ReadFile(tqtest::TestDir() + "/maps");
 }
 
-TEST(SdkLoadTest, PictureFilesAloneMapNeitherCurlNorFfmpegAndATransferTargetLoadsCurl) {
+TEST(SdkLoadTest, PictureFilesAloneMapNoTransferSoundOrRecordingLibraryAndATransferTargetLoadsCurl) {
   const std::string pictures = MapsOfChild("");
   ASSERT_NE(pictures.find("libTqBase.so"), std::string::npos) << "the child ran and copied its map";
-  EXPECT_EQ(pictures.find("libcurl"), std::string::npos);
-  EXPECT_EQ(pictures.find("libavcodec"), std::string::npos);
+  for (const char* library : {"libcurl", "libasound", "libavcodec"})
+    EXPECT_EQ(pictures.find(library), std::string::npos) << library;
 
   const std::string transfer = MapsOfChild("http://127.0.0.1:9/upload");
   ASSERT_NE(transfer.find("libTqBase.so"), std::string::npos);
