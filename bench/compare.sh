@@ -67,18 +67,23 @@ fi
 # djpeg; and our in-process figures from image_codec_bench, for what they
 # are: an image in memory to JPEG bytes and back, no files, no process start.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-# timed_run <name> <command...>: one run; appends "<ms> <peak KB>" to $WORK/<name>.runs.
+# timed_run <name> <command...>: one run; appends "<wall ms> <peak KB> <CPU ms>" to
+# $WORK/<name>.runs. The CPU time (user + system) is the steadier figure on a
+# loaded machine; it leaves out waiting for the disk.
 timed_run() {
   local name=$1 start
   shift
   start=$(now)
   /usr/bin/time -v -o "$WORK/time.txt" "$@" >/dev/null 2>&1
   echo "$(awk -v s="$start" -v e="$(now)" 'BEGIN { printf "%.1f", (e - s) * 1000 }')" \
-       "$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$WORK/time.txt")" >> "$WORK/$name.runs"
+       "$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$WORK/time.txt")" \
+       "$(awk -F': ' '/User time|System time/ { cpu += $2 } END { printf "%.0f", cpu * 1000 }' "$WORK/time.txt")" \
+       >> "$WORK/$name.runs"
 }
-# figures <name>: "<median ms> <median peak KB>" of its runs.
+# figures <name>: "<median wall ms> <median peak KB> <median CPU ms>" of its runs.
 figures() {
-  echo "$(awk '{ print $1 }' "$WORK/$1.runs" | median) $(awk '{ print $2 }' "$WORK/$1.runs" | median)"
+  local column
+  for column in 1 2 3; do awk -v c=$column '{ print $c }' "$WORK/$1.runs" | median; done | xargs
 }
 if [ -x "$BIN/image_codec_bench" ] && [ -x "$BIN/tq_convert" ] && [ -x /usr/bin/time ] \
    && command -v djpeg >/dev/null && command -v cjpeg >/dev/null; then
@@ -93,20 +98,22 @@ if [ -x "$BIN/image_codec_bench" ] && [ -x "$BIN/tq_convert" ] && [ -x /usr/bin/
     timed_run cjpeg_sync sh -c 'cjpeg -quality "$1" -outfile "$2" "$3" && sync "$2"' _ $ENCODE_QUALITY \
       "$WORK/ref.jpg" "$WORK/frame.bmp"
   done
-  read -r ours_dec_ms ours_dec_kb < <(figures ours_dec)
-  read -r djpeg_ms djpeg_kb < <(figures djpeg)
-  read -r djpeg_sync_ms _ < <(figures djpeg_sync)
-  read -r ours_enc_ms ours_enc_kb < <(figures ours_enc)
-  read -r cjpeg_ms cjpeg_kb < <(figures cjpeg)
-  read -r cjpeg_sync_ms _ < <(figures cjpeg_sync)
+  read -r ours_dec_ms ours_dec_kb ours_dec_cpu < <(figures ours_dec)
+  read -r djpeg_ms djpeg_kb djpeg_cpu < <(figures djpeg)
+  read -r djpeg_sync_ms _ _ < <(figures djpeg_sync)
+  read -r ours_enc_ms ours_enc_kb ours_enc_cpu < <(figures ours_enc)
+  read -r cjpeg_ms cjpeg_kb cjpeg_cpu < <(figures cjpeg)
+  read -r cjpeg_sync_ms _ _ < <(figures cjpeg_sync)
   echo "image: 13 MP JPEG to BMP, whole processes: ours ${ours_dec_ms} ms, djpeg -bmp + sync ${djpeg_sync_ms} ms," \
        "ratio $(ratio "$ours_dec_ms" "$djpeg_sync_ms") (aim <= 1.1); djpeg -bmp alone ${djpeg_ms} ms," \
-       "ratio $(ratio "$ours_dec_ms" "$djpeg_ms")"
+       "ratio $(ratio "$ours_dec_ms" "$djpeg_ms"); CPU ours ${ours_dec_cpu} ms, djpeg ${djpeg_cpu} ms," \
+       "ratio $(ratio "$ours_dec_cpu" "$djpeg_cpu")"
   echo "image: 13 MP JPEG to BMP peak memory: ours ${ours_dec_kb} KB, djpeg ${djpeg_kb} KB," \
        "ratio $(ratio "$ours_dec_kb" "$djpeg_kb") (aim <= 1.3)"
   echo "image: 13 MP BMP to JPEG at quality $ENCODE_QUALITY, whole processes: ours ${ours_enc_ms} ms," \
        "cjpeg + sync ${cjpeg_sync_ms} ms, ratio $(ratio "$ours_enc_ms" "$cjpeg_sync_ms") (aim <= 1.1);" \
-       "cjpeg alone ${cjpeg_ms} ms, ratio $(ratio "$ours_enc_ms" "$cjpeg_ms")"
+       "cjpeg alone ${cjpeg_ms} ms, ratio $(ratio "$ours_enc_ms" "$cjpeg_ms"); CPU ours ${ours_enc_cpu} ms," \
+       "cjpeg ${cjpeg_cpu} ms, ratio $(ratio "$ours_enc_cpu" "$cjpeg_cpu")"
   echo "image: 13 MP BMP to JPEG peak memory: ours ${ours_enc_kb} KB, cjpeg ${cjpeg_kb} KB," \
        "ratio $(ratio "$ours_enc_kb" "$cjpeg_kb") (aim <= 1.5)"
   # The weight of the SDK in a process that converts a tiny picture.
@@ -115,8 +122,8 @@ if [ -x "$BIN/image_codec_bench" ] && [ -x "$BIN/tq_convert" ] && [ -x /usr/bin/
     timed_run tiny "$BIN/tq_convert" "$WORK/tiny.jpg" "$WORK/tiny.bmp"
     timed_run tiny_djpeg djpeg -bmp -outfile "$WORK/tiny-ref.bmp" "$WORK/tiny.jpg"
   done
-  read -r tiny_ms tiny_kb < <(figures tiny)
-  read -r tiny_djpeg_ms tiny_djpeg_kb < <(figures tiny_djpeg)
+  read -r tiny_ms tiny_kb _ < <(figures tiny)
+  read -r tiny_djpeg_ms tiny_djpeg_kb _ < <(figures tiny_djpeg)
   objects() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -c 'calling init:'; }
   echo "image: loading the SDK, a tiny JPEG to BMP: ours ${tiny_kb} KB peak, $(objects "$BIN/tq_convert" \
        "$WORK/tiny.jpg" "$WORK/tiny.bmp") shared objects, ${tiny_ms} ms; djpeg ${tiny_djpeg_kb} KB," \
