@@ -3,7 +3,7 @@
 //   crash [<ini> <new dump path>] - crashes, after rewriting DumpPathName of
 //                                   the settings file when asked
 //   maps <folder> [url] - saves a small picture as JPEG into <folder> and loads
-//                         it back, makes an HTTP target for <url> when given,
+//                         it back, tries an HTTP target for <url> when given,
 //                         then copies its memory map to <folder>/maps
 #include <cstdio>
 #include <cstring>
@@ -56,9 +56,9 @@ int main(int argc, char** argv) {
     TqDestroyImage(image);
     if (argc == 4) {
       const std::string url = argv[3];
+      // Whether a server answers or not, checking the URL took libcurl in.
       TqHttp http = nullptr;
-      if (TqCreateHttp(std::wstring(url.begin(), url.end()).c_str(), &http) != TQ_OK) return 4;
-      TqDestroyHttp(http);
+      if (TqCreateHttp(std::wstring(url.begin(), url.end()).c_str(), &http) == TQ_OK) TqDestroyHttp(http);
     }
     std::ofstream(folder + "/maps") << std::ifstream("/proc/self/maps").rdbuf();
     TqDeinitSdk();
