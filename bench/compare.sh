@@ -13,11 +13,13 @@ now() { date +%s.%N; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # --- documents ----------------------------------------------------------------
-# Composing a 20-page PDF from 20 JPEG files at quality 85: load each file,
-# encode it at that quality, write the document. Reference: djpeg, cjpeg
-# -quality 85, then img2pdf.
-if [ -x "$BIN/document_bench" ] && command -v djpeg >/dev/null && command -v cjpeg >/dev/null \
-   && command -v img2pdf >/dev/null; then
+# Composing a 20-page PDF from 20 JPEG files at quality 85. Ours, one process:
+# load each file, encode it at that quality, write the document. Reference,
+# the same work in two processes: jpeg_reencode (a small C program on
+# libjpeg-turbo, built beside the benchmarks) decodes each file and encodes it
+# again at that quality, then img2pdf wraps the 20 JPEGs into a PDF. Best of
+# three each.
+if [ -x "$BIN/document_bench" ] && [ -x "$BIN/jpeg_reencode" ] && command -v img2pdf >/dev/null; then
   QUALITY=85
   "$BIN/document_bench" make-pages "$WORK/pages" 20
   best_ours=; best_ref=
@@ -25,11 +27,9 @@ if [ -x "$BIN/document_bench" ] && command -v djpeg >/dev/null && command -v cjp
     start=$(now)
     "$BIN/document_bench" compose "$WORK/ours.pdf" $QUALITY "$WORK"/pages/page-*.jpg > "$WORK/ours.txt"
     ours=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
+    rm -rf "$WORK/ref" && mkdir -p "$WORK/ref"
     start=$(now)
-    mkdir -p "$WORK/ref"
-    for f in "$WORK"/pages/page-*.jpg; do
-      djpeg "$f" | cjpeg -quality $QUALITY > "$WORK/ref/$(basename "$f")"
-    done
+    "$BIN/jpeg_reencode" $QUALITY "$WORK/ref" "$WORK"/pages/page-*.jpg
     img2pdf "$WORK"/ref/page-*.jpg -o "$WORK/ref.pdf"
     ref=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
     if awk -v a="$ours" -v b="${best_ours:-1e9}" 'BEGIN { exit !(a < b) }'; then
@@ -39,7 +39,7 @@ if [ -x "$BIN/document_bench" ] && command -v djpeg >/dev/null && command -v cjp
     best_ref=$(awk -v a="$ref" -v b="${best_ref:-1e9}" 'BEGIN { print (a < b ? a : b) }')
   done
   read -r _ _ load _ encode _ write < "$WORK/best.txt"
-  echo "document: 20-page PDF at quality $QUALITY: ours ${best_ours}s, djpeg+cjpeg+img2pdf ${best_ref}s," \
+  echo "document: 20-page PDF at quality $QUALITY: ours ${best_ours}s, jpeg_reencode + img2pdf ${best_ref}s," \
        "ratio $(ratio "$best_ours" "$best_ref") (aim <= 1.2)"
   echo "document: PDF writer share of the composition: $(awk -v w="$write" -v l="$load" -v e="$encode" \
        'BEGIN { printf "%.2f%%", 100 * w / (w + l + e) }') (aim < 5%)"
@@ -50,41 +50,85 @@ if [ -x "$BIN/document_bench" ] && command -v djpeg >/dev/null && command -v cjp
   "$BIN/document_bench" --benchmark_filter=BM_DetectAndDeskewVsBareOpenCv8MP 2>/dev/null | grep -o 'bare_ms=.*' \
     | tr '=' ' ' | awk '{ printf "document: detection + deskew %.1f ms, bare OpenCV pipeline %.1f ms, ratio %.2f (aim <= 1.2)\n", $4, $2, $6 }'
 else
-  echo "document: skipped (document_bench, djpeg, cjpeg or img2pdf missing)"
+  echo "document: skipped (document_bench, jpeg_reencode or img2pdf missing)"
 fi
 # --- image codecs and pixel operations ---------------------------------------
-# JPEG of a 13-megapixel camera frame at quality 75. The same work as whole
-# processes: tq_convert (file to file through the public API) against djpeg
-# writing a BMP and cjpeg reading one, each run five times, medians of the
-# wall time and of the peak resident memory (/usr/bin/time -v). Then our
-# in-process figures from image_codec_bench, for what they are: an image in
-# memory to JPEG bytes and back, no files and no process start.
+# A 13-megapixel camera frame converted file to file by whole processes, run
+# five times in turns; medians of the wall time and of the peak resident
+# memory (/usr/bin/time -v):
+#   JPEG to BMP:             tq_convert (through the public header) | djpeg -bmp
+#   BMP to JPEG, quality 90: tq_convert                             | cjpeg -quality 90
+# tq_convert replaces its output safely: it writes a temporary file, flushes
+# it to the disk (fsync) and renames it over; djpeg and cjpeg only write. So
+# each tool is also timed followed by `sync <its output>`, which flushes the
+# same file: that pair does the same work as ours.
+# Then the weight of loading the SDK: a 16 x 16 JPEG converted to BMP, peak
+# resident memory and the shared objects loaded (LD_DEBUG=files), beside
+# djpeg; and our in-process figures from image_codec_bench, for what they
+# are: an image in memory to JPEG bytes and back, no files, no process start.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-# Runs a command five times; prints "<median ms> <median peak KB>".
-process_figures() {
-  local times=() peaks=() run
-  local start
-  for run in 1 2 3 4 5; do
-    start=$(now)
-    /usr/bin/time -v -o "$WORK/time.txt" "$@" >/dev/null 2>&1
-    times+=("$(awk -v s="$start" -v e="$(now)" 'BEGIN { printf "%.1f", (e - s) * 1000 }')")
-    peaks+=("$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$WORK/time.txt")")
-  done
-  echo "$(printf '%s\n' "${times[@]}" | median) $(printf '%s\n' "${peaks[@]}" | median)"
+# timed_run <name> <command...>: one run; appends "<wall ms> <peak KB> <CPU ms>" to
+# $WORK/<name>.runs. The CPU time (user + system) is the steadier figure on a
+# loaded machine; it leaves out waiting for the disk.
+timed_run() {
+  local name=$1 start
+  shift
+  start=$(now)
+  /usr/bin/time -v -o "$WORK/time.txt" "$@" >/dev/null 2>&1
+  echo "$(awk -v s="$start" -v e="$(now)" 'BEGIN { printf "%.1f", (e - s) * 1000 }')" \
+       "$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$WORK/time.txt")" \
+       "$(awk -F': ' '/User time|System time/ { cpu += $2 } END { printf "%.0f", cpu * 1000 }' "$WORK/time.txt")" \
+       >> "$WORK/$name.runs"
+}
+# figures <name>: "<median wall ms> <median peak KB> <median CPU ms>" of its runs.
+figures() {
+  local column
+  for column in 1 2 3; do awk -v c=$column '{ print $c }' "$WORK/$1.runs" | median; done | xargs
 }
 if [ -x "$BIN/image_codec_bench" ] && [ -x "$BIN/tq_convert" ] && [ -x /usr/bin/time ] \
    && command -v djpeg >/dev/null && command -v cjpeg >/dev/null; then
+  ENCODE_QUALITY=90
   "$BIN/image_codec_bench" --write-samples "$WORK"
-  read -r ours_dec_ms ours_dec_kb < <(process_figures "$BIN/tq_convert" "$WORK/frame.jpg" "$WORK/ours.bmp")
-  read -r djpeg_ms djpeg_kb < <(process_figures djpeg -bmp -outfile "$WORK/ref.bmp" "$WORK/frame.jpg")
-  read -r ours_enc_ms ours_enc_kb < <(process_figures "$BIN/tq_convert" "$WORK/frame.bmp" "$WORK/ours.jpg" 75)
-  read -r cjpeg_ms cjpeg_kb < <(process_figures cjpeg -quality 75 -outfile "$WORK/ref.jpg" "$WORK/frame.bmp")
-  echo "image: 13 MP JPEG to BMP file to file: ours ${ours_dec_ms} ms, djpeg ${djpeg_ms} ms," \
-       "ratio $(ratio "$ours_dec_ms" "$djpeg_ms") (aim <= 1.2)"
+  for run in 1 2 3 4 5; do
+    timed_run ours_dec "$BIN/tq_convert" "$WORK/frame.jpg" "$WORK/ours.bmp"
+    timed_run djpeg djpeg -bmp -outfile "$WORK/ref.bmp" "$WORK/frame.jpg"
+    timed_run djpeg_sync sh -c 'djpeg -bmp -outfile "$1" "$2" && sync "$1"' _ "$WORK/ref.bmp" "$WORK/frame.jpg"
+    timed_run ours_enc "$BIN/tq_convert" "$WORK/frame.bmp" "$WORK/ours.jpg" $ENCODE_QUALITY
+    timed_run cjpeg cjpeg -quality $ENCODE_QUALITY -outfile "$WORK/ref.jpg" "$WORK/frame.bmp"
+    timed_run cjpeg_sync sh -c 'cjpeg -quality "$1" -outfile "$2" "$3" && sync "$2"' _ $ENCODE_QUALITY \
+      "$WORK/ref.jpg" "$WORK/frame.bmp"
+  done
+  read -r ours_dec_ms ours_dec_kb ours_dec_cpu < <(figures ours_dec)
+  read -r djpeg_ms djpeg_kb djpeg_cpu < <(figures djpeg)
+  read -r djpeg_sync_ms _ _ < <(figures djpeg_sync)
+  read -r ours_enc_ms ours_enc_kb ours_enc_cpu < <(figures ours_enc)
+  read -r cjpeg_ms cjpeg_kb cjpeg_cpu < <(figures cjpeg)
+  read -r cjpeg_sync_ms _ _ < <(figures cjpeg_sync)
+  echo "image: 13 MP JPEG to BMP, whole processes: ours ${ours_dec_ms} ms, djpeg -bmp + sync ${djpeg_sync_ms} ms," \
+       "ratio $(ratio "$ours_dec_ms" "$djpeg_sync_ms") (aim <= 1.1); djpeg -bmp alone ${djpeg_ms} ms," \
+       "ratio $(ratio "$ours_dec_ms" "$djpeg_ms"); CPU ours ${ours_dec_cpu} ms, djpeg ${djpeg_cpu} ms," \
+       "ratio $(ratio "$ours_dec_cpu" "$djpeg_cpu")"
   echo "image: 13 MP JPEG to BMP peak memory: ours ${ours_dec_kb} KB, djpeg ${djpeg_kb} KB," \
-       "ratio $(ratio "$ours_dec_kb" "$djpeg_kb") (aim <= 1.5)"
-  echo "image: 13 MP BMP to JPEG file to file: ours ${ours_enc_ms} ms, cjpeg ${cjpeg_ms} ms," \
-       "ratio $(ratio "$ours_enc_ms" "$cjpeg_ms"); peak memory ours ${ours_enc_kb} KB, cjpeg ${cjpeg_kb} KB"
+       "ratio $(ratio "$ours_dec_kb" "$djpeg_kb") (aim <= 1.3)"
+  echo "image: 13 MP BMP to JPEG at quality $ENCODE_QUALITY, whole processes: ours ${ours_enc_ms} ms," \
+       "cjpeg + sync ${cjpeg_sync_ms} ms, ratio $(ratio "$ours_enc_ms" "$cjpeg_sync_ms") (aim <= 1.1);" \
+       "cjpeg alone ${cjpeg_ms} ms, ratio $(ratio "$ours_enc_ms" "$cjpeg_ms"); CPU ours ${ours_enc_cpu} ms," \
+       "cjpeg ${cjpeg_cpu} ms, ratio $(ratio "$ours_enc_cpu" "$cjpeg_cpu")"
+  echo "image: 13 MP BMP to JPEG peak memory: ours ${ours_enc_kb} KB, cjpeg ${cjpeg_kb} KB," \
+       "ratio $(ratio "$ours_enc_kb" "$cjpeg_kb") (aim <= 1.5)"
+  # The weight of the SDK in a process that converts a tiny picture.
+  { printf 'P6\n16 16\n255\n'; head -c 768 /dev/urandom; } | cjpeg -outfile "$WORK/tiny.jpg"
+  for run in 1 2 3 4 5; do
+    timed_run tiny "$BIN/tq_convert" "$WORK/tiny.jpg" "$WORK/tiny.bmp"
+    timed_run tiny_djpeg djpeg -bmp -outfile "$WORK/tiny-ref.bmp" "$WORK/tiny.jpg"
+  done
+  read -r tiny_ms tiny_kb _ < <(figures tiny)
+  read -r tiny_djpeg_ms tiny_djpeg_kb _ < <(figures tiny_djpeg)
+  objects() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -c 'calling init:'; }
+  echo "image: loading the SDK, a tiny JPEG to BMP: ours ${tiny_kb} KB peak, $(objects "$BIN/tq_convert" \
+       "$WORK/tiny.jpg" "$WORK/tiny.bmp") shared objects, ${tiny_ms} ms; djpeg ${tiny_djpeg_kb} KB," \
+       "$(objects djpeg -bmp -outfile "$WORK/tiny-ref.bmp" "$WORK/tiny.jpg") shared objects, ${tiny_djpeg_ms} ms" \
+       "(aim <= 15 MB and 40 objects)"
   "$BIN/image_codec_bench" --benchmark_format=csv 2>/dev/null | grep '^"BM_' > "$WORK/codec.csv"
   ms_of() { awk -F, -v name="$1" 'index($1, name) { print $3 }' "$WORK/codec.csv"; }
   echo "image: in process, no files: JPEG encode 13 MP $(ms_of BM_JpegEncode13MP) ms," \
@@ -180,16 +224,19 @@ fi
 
 # --- thumbnail strip ----------------------------------------------------------
 # A folder of 200 JPEG photos of 13 MP shown as tiles: until the first tile
-# and until every tile has its picture, against djpeg decoding the same files
-# at full size one after the other.
+# and until every tile has its picture. Each tile's picture is the photo
+# decoded at 1/8 of its size (the smallest scale that still covers a tile)
+# and scaled down to the tile, on one loader thread. Reference: djpeg
+# decoding the same files at the same 1/8 scale (-scale 1/8), one after the
+# other.
 if [ -x "$BIN/thumbnail_bench" ] && command -v djpeg >/dev/null; then
   "$BIN/thumbnail_bench" --write-folder "$WORK/photos" 200
   read -r add_ms first_ms all_ms < <("$BIN/thumbnail_bench" --show "$WORK/photos" 2>/dev/null)
   start=$(now)
-  for f in "$WORK"/photos/*.jpg; do djpeg -outfile /dev/null "$f"; done
+  for f in "$WORK"/photos/*.jpg; do djpeg -scale 1/8 -outfile /dev/null "$f"; done
   djpeg_ms=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print (e - s) * 1000 }')
   echo "thumbnail: 200 photos of 13 MP as tiles: adding ${add_ms} ms, first tile ${first_ms} ms, all ${all_ms} ms;" \
-       "djpeg at full size ${djpeg_ms} ms, ratio $(ratio "$all_ms" "$djpeg_ms") (aim well under 1)"
+       "djpeg -scale 1/8 ${djpeg_ms} ms, ratio $(ratio "$all_ms" "$djpeg_ms")"
   rm -rf "$WORK/photos"
 else
   echo "thumbnail: skipped (thumbnail_bench or djpeg missing)"

@@ -33,6 +33,12 @@ class SharedLibrary {
   Function Resolve(const char* name) const {
     return reinterpret_cast<Function>(Symbol(name));
   }
+  // Sets `function` to the entry point called `name`; false when missing.
+  template <typename Function>
+  bool Resolve(const char* name, Function& function) const {
+    function = Resolve<Function>(name);
+    return function != nullptr;
+  }
 
   const std::string& Error() const { return error_; }
 

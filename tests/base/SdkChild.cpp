@@ -2,9 +2,13 @@
 //   log <count> <tag>   - writes <count> lines on the channel "Stress"
 //   crash [<ini> <new dump path>] - crashes, after rewriting DumpPathName of
 //                                   the settings file when asked
+//   maps <folder> [url] - saves a small picture as JPEG into <folder> and loads
+//                         it back, tries an HTTP target for <url> when given,
+//                         then copies its memory map to <folder>/maps
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "TqBase.h"
@@ -40,6 +44,26 @@ int main(int argc, char** argv) {
     Crash();
     return 1;
   }
-  std::fprintf(stderr, "usage: log <count> <tag> | crash [<ini> <dump>]\n");
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "maps") == 0) {
+    TqInitSdk();
+    const std::string folder = argv[2];
+    const std::wstring picture(folder.begin(), folder.end());
+    TqImage image = nullptr, loaded = nullptr;
+    if (TqCreateImage(64, 48, 1, &image) != TQ_OK || TqSaveImage(image, (picture + L"/small.jpg").c_str(), 90) ||
+        TqLoadImage((picture + L"/small.jpg").c_str(), 0, &loaded) != TQ_OK)
+      return 3;
+    TqDestroyImage(loaded);
+    TqDestroyImage(image);
+    if (argc == 4) {
+      const std::string url = argv[3];
+      // Whether a server answers or not, checking the URL took libcurl in.
+      TqHttp http = nullptr;
+      if (TqCreateHttp(std::wstring(url.begin(), url.end()).c_str(), &http) == TQ_OK) TqDestroyHttp(http);
+    }
+    std::ofstream(folder + "/maps") << std::ifstream("/proc/self/maps").rdbuf();
+    TqDeinitSdk();
+    return 0;
+  }
+  std::fprintf(stderr, "usage: log <count> <tag> | crash [<ini> <dump>] | maps <folder> [url]\n");
   return 2;
 }

@@ -175,9 +175,54 @@ TqResult DecodeRle(std::span<const uint8_t> data, const BmpInfo& info, PictureTa
   return TQ_OK;
 }
 
-TqResult DecodeRows(std::span<const uint8_t> data, const BmpInfo& info, PictureTarget& target) {
-  const int64_t rowBytes = ((int64_t{info.bitCount} * info.width + 31) / 32) * 4;
-  if (rowBytes * info.height > static_cast<int64_t>(data.size() - info.pixelOffset)) return TQ_E_NOT_DECODABLE;
+// Where DecodeRows finds the stored rows, counted in the order they are
+// stored: in encoded data in memory, or in a file being read.
+class StoredRows {
+ public:
+  virtual ~StoredRows() = default;
+  // The first `bytes` bytes of stored row i; null when it cannot be read.
+  virtual const uint8_t* Row(int64_t i, size_t bytes) = 0;
+  // The same copied to `to`; false when it cannot be read.
+  virtual bool CopyRow(int64_t i, uint8_t* to, size_t bytes) = 0;
+};
+
+class RowsInMemory final : public StoredRows {
+ public:
+  RowsInMemory(const uint8_t* first, int64_t rowBytes) : first_(first), rowBytes_(rowBytes) {}
+  const uint8_t* Row(int64_t i, size_t) override { return first_ + i * rowBytes_; }
+  bool CopyRow(int64_t i, uint8_t* to, size_t bytes) override {
+    std::memcpy(to, Row(i, bytes), bytes);
+    return true;
+  }
+
+ private:
+  const uint8_t* first_;
+  int64_t rowBytes_;
+};
+
+class RowsInFile final : public StoredRows {
+ public:
+  RowsInFile(PictureFileReader& file, uint64_t offset, int64_t rowBytes)
+      : file_(file), offset_(offset), rowBytes_(rowBytes), row_(static_cast<size_t>(rowBytes)) {}
+  const uint8_t* Row(int64_t i, size_t bytes) override {
+    return CopyRow(i, row_.data(), bytes) ? row_.data() : nullptr;
+  }
+  bool CopyRow(int64_t i, uint8_t* to, size_t bytes) override {
+    return file_.ReadAt(offset_ + static_cast<uint64_t>(i * rowBytes_), to, bytes) == bytes;
+  }
+
+ private:
+  PictureFileReader& file_;
+  uint64_t offset_;
+  int64_t rowBytes_;
+  std::vector<uint8_t> row_;
+};
+
+int64_t StoredRowBytes(const BmpInfo& info) { return ((int64_t{info.bitCount} * info.width + 31) / 32) * 4; }
+
+// Rows are taken in the order they are stored, so a file is read front to
+// back; each goes to its picture row.
+TqResult DecodeRows(StoredRows& rows, const BmpInfo& info, PictureTarget& target) {
   const bool indexed = info.bitCount <= 8;
   const int32_t autoType = indexed ? AutoTypeOfPalette(info.bitCount, info.palette) : TQ_IMAGE_COLOR;
   // Palettes of greys need no lookup: the index is the grey value.
@@ -191,13 +236,17 @@ TqResult DecodeRows(std::span<const uint8_t> data, const BmpInfo& info, PictureT
   const Field red(info.masks[0]), green(info.masks[1]), blue(info.masks[2]), alphaField(info.masks[3]);
   const int32_t bits = info.bitCount;
   const uint32_t levelMask = (1u << std::min(bits, 8)) - 1;
-  for (int32_t y = 0; y < info.height; ++y) {
-    const int32_t memoryRow = info.topDown ? y : info.height - 1 - y;
-    const uint8_t* row = data.data() + info.pixelOffset + memoryRow * rowBytes;
+  const size_t usedBytes = static_cast<size_t>((int64_t{bits} * info.width + 7) / 8);
+  for (int32_t stored = 0; stored < info.height; ++stored) {
+    const int32_t y = info.topDown ? stored : info.height - 1 - stored;
     if (bits == 24 || greyIndices) {
-      target.Put(y, row);
+      // Already the target's layout: straight into its row.
+      if (!rows.CopyRow(stored, target.Row(y), usedBytes)) return TQ_E_NOT_DECODABLE;
+      target.Commit(y);
       continue;
     }
+    const uint8_t* row = rows.Row(stored, usedBytes);
+    if (!row) return TQ_E_NOT_DECODABLE;
     uint8_t* out = target.Row(y);
     for (int32_t x = 0; x < info.width; ++x) {
       if (indexed) {
@@ -223,6 +272,13 @@ TqResult DecodeRows(std::span<const uint8_t> data, const BmpInfo& info, PictureT
   return TQ_OK;
 }
 
+// The header of encoded data, and whether its picture can be made at all.
+bool ReadInfo(std::span<const uint8_t> data, BmpInfo& info) {
+  return ParseHeader(data, info) && int64_t{info.width} * info.height <= DecodePixelLimit();
+}
+
+bool IsRunLength(const BmpInfo& info) { return info.compression == kRle4 || info.compression == kRle8; }
+
 void Put16(std::vector<uint8_t>& out, uint32_t value) {
   out.push_back(static_cast<uint8_t>(value));
   out.push_back(static_cast<uint8_t>(value >> 8));
@@ -236,10 +292,38 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
 
 TqResult DecodeBmp(std::span<const uint8_t> data, PictureTarget& target) {
   BmpInfo info;
-  if (!ParseHeader(data, info)) return TQ_E_NOT_DECODABLE;
-  if (int64_t{info.width} * info.height > DecodePixelLimit()) return TQ_E_NOT_DECODABLE;
-  if (info.compression == kRle4 || info.compression == kRle8) return DecodeRle(data, info, target);
-  return DecodeRows(data, info, target);
+  if (!ReadInfo(data, info)) return TQ_E_NOT_DECODABLE;
+  if (IsRunLength(info)) return DecodeRle(data, info, target);
+  const int64_t rowBytes = StoredRowBytes(info);
+  if (rowBytes * info.height > static_cast<int64_t>(data.size() - info.pixelOffset)) return TQ_E_NOT_DECODABLE;
+  RowsInMemory rows(data.data() + info.pixelOffset, rowBytes);
+  return DecodeRows(rows, info, target);
+}
+
+TqResult DecodeBmpFile(PictureFileReader& file, PictureTarget& target) {
+  // The headers and palette sit before the pixels, where the file header
+  // says they start.
+  const std::span<const uint8_t> head = file.Head();
+  const uint64_t pixelOffset =
+      head.size() >= 14 ? uint64_t{head[10]} | uint64_t{head[11]} << 8 | uint64_t{head[12]} << 16 |
+                              uint64_t{head[13]} << 24
+                        : 0;
+  if (!file.ExtendHead(pixelOffset)) return TQ_E_NOT_DECODABLE;
+  BmpInfo info;
+  if (!ReadInfo(file.Head(), info)) return TQ_E_NOT_DECODABLE;
+  if (IsRunLength(info)) {
+    std::vector<uint8_t> bytes;
+    if (TqResult r = file.ReadAll(bytes)) return r;
+    return DecodeRle(bytes, info, target);
+  }
+  const int64_t rowBytes = StoredRowBytes(info);
+  if (rowBytes * info.height > static_cast<int64_t>(file.Size() - info.pixelOffset)) return TQ_E_NOT_DECODABLE;
+  try {
+    RowsInFile rows(file, info.pixelOffset, rowBytes);
+    return DecodeRows(rows, info, target);
+  } catch (const std::bad_alloc&) {
+    return TQ_E_NO_MEMORY;
+  }
 }
 
 TqResult EncodeBmp(const PixelSource& source, ByteSink& sink) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Image/files/ByteSink.h"
+#include "Image/files/PictureFileReader.h"
 #include "Image/files/PictureTarget.h"
 #include "core/image/ImageRecord.h"
 
@@ -32,9 +33,14 @@ PixelSource SourceOf(const TqImageRec& image);
 PixelSource SourceOf(const TqAlphaImageRec& image);
 
 TqResult DecodeBmp(std::span<const uint8_t> data, PictureTarget& target);
+// The same from a file, reading rows as they are decoded (run-length coded
+// pictures are read whole first).
+TqResult DecodeBmpFile(PictureFileReader& file, PictureTarget& target);
 TqResult EncodeBmp(const PixelSource& source, ByteSink& out);
 
 TqResult DecodeJpeg(std::span<const uint8_t> data, PictureTarget& target);
+// The same from a file, read a buffer at a time as the decoder asks.
+TqResult DecodeJpegFile(PictureFileReader& file, PictureTarget& target);
 TqResult EncodeJpeg(const PixelSource& source, int32_t quality, ByteSink& out);
 
 TqResult DecodePng(std::span<const uint8_t> data, PictureTarget& target);

@@ -4,24 +4,18 @@
 
 #include <QFile>
 #include <QString>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 
 #include "Image/files/FormatCodecs.h"
+#include "Image/files/PictureFileReader.h"
 #include "Image/document/PdfDocument.h"
 #include "Image/files/TiffCodec.h"
 #include "platform/AtomicFile.h"
 
 namespace tq {
 namespace {
-
-// Larger files are not read into memory as a whole.
-constexpr off_t kMaxPictureFileBytes = off_t{1} << 31;
 
 bool StartsWith(std::span<const uint8_t> data, std::initializer_list<uint8_t> magic) {
   return data.size() >= magic.size() && std::equal(magic.begin(), magic.end(), data.begin());
@@ -68,10 +62,20 @@ TqResult DecodeIntoAlpha(std::span<const uint8_t> data, int32_t page, TqAlphaIma
   return TQ_OK;
 }
 
-// Files are read whole; an unreadable file is as undecodable as a bad one.
-TqResult ReadWholeFile(const wchar_t* path, std::vector<uint8_t>& bytes) {
+// JPEG and BMP files are decoded as they are read; other formats are read
+// whole first. An unreadable file is as undecodable as a bad one.
+TqResult DecodeFile(const wchar_t* path, PictureTarget& target) {
   if (!path || !*path) return TQ_E_BAD_ARGUMENT;
-  return ReadPictureFile(NativePath(path), bytes);
+  PictureFileReader file;
+  if (TqResult r = file.Open(NativePath(path))) return r;
+  switch (SniffImageFormat(file.Head())) {
+    case ImageFormat::kJpeg: return DecodeJpegFile(file, target);
+    case ImageFormat::kBmp: return DecodeBmpFile(file, target);
+    default: break;
+  }
+  std::vector<uint8_t> bytes;
+  if (TqResult r = file.ReadAll(bytes)) return r;
+  return DecodeWith(bytes, 0, target);
 }
 
 // TIFF pages are made in memory (libtiff seeks back into what it wrote) and
@@ -179,29 +183,9 @@ ImageFormat FormatOfPath(const std::string& path) {
 bool IsPdfPath(const std::string& path) { return ExtensionOf(path) == ".pdf"; }
 
 TqResult ReadPictureFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  // Opened without blocking, so a named pipe with no writer is refused at
-  // once rather than waited on.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return TQ_E_NOT_DECODABLE;
-  TqResult result = TQ_OK;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 || info.st_size > kMaxPictureFileBytes) {
-    result = TQ_E_NOT_DECODABLE;
-  } else {
-    try {
-      bytes.resize(static_cast<size_t>(info.st_size));
-    } catch (const std::bad_alloc&) {
-      result = TQ_E_NO_MEMORY;
-    }
-  }
-  for (size_t done = 0; result == TQ_OK && done < bytes.size();) {
-    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) result = TQ_E_NOT_DECODABLE;  // failed, or shrank while being read
-    else done += static_cast<size_t>(got);
-  }
-  ::close(fd);
-  return result;
+  PictureFileReader file;
+  if (TqResult r = file.Open(path)) return r;
+  return file.ReadAll(bytes);
 }
 
 std::string NativePath(const wchar_t* path) {
@@ -219,16 +203,18 @@ TqResult DecodeAlphaImageMemory(std::span<const uint8_t> data, TqAlphaImageRec**
 
 TqResult DecodeImageFile(const wchar_t* path, int32_t type, TqImageRec** out) {
   if (!out || !ValidType(type)) return TQ_E_BAD_ARGUMENT;
-  std::vector<uint8_t> bytes;
-  if (TqResult r = ReadWholeFile(path, bytes)) return r;
-  return DecodeImageMemory(bytes, type, out);
+  PictureTarget target = PictureTarget::ForImage(type);
+  if (TqResult r = DecodeFile(path, target)) return r;
+  *out = target.TakeImage();
+  return TQ_OK;
 }
 
 TqResult DecodeAlphaImageFile(const wchar_t* path, TqAlphaImageRec** out) {
   if (!out) return TQ_E_BAD_ARGUMENT;
-  std::vector<uint8_t> bytes;
-  if (TqResult r = ReadWholeFile(path, bytes)) return r;
-  return DecodeAlphaImageMemory(bytes, out);
+  PictureTarget target = PictureTarget::ForAlphaImage();
+  if (TqResult r = DecodeFile(path, target)) return r;
+  *out = target.TakeAlphaImage();
+  return TQ_OK;
 }
 
 TqResult DecodeImageStream(TqStreamRec* stream, int32_t type, TqImageRec** out) {

@@ -53,6 +53,9 @@ TqResult ReadPictureFile(const std::string& path, std::vector<uint8_t>& bytes);
 // none). Writes *out only on success.
 TqResult DecodeImageMemory(std::span<const uint8_t> data, int32_t type, TqImageRec** out);
 TqResult DecodeAlphaImageMemory(std::span<const uint8_t> data, TqAlphaImageRec** out);
+// Files: JPEG and BMP are decoded as they are read (a JPEG a buffer at a
+// time, a BMP a row at a time), other formats are read whole first; the
+// results are those of the same bytes in memory.
 TqResult DecodeImageFile(const wchar_t* path, int32_t type, TqImageRec** out);
 TqResult DecodeAlphaImageFile(const wchar_t* path, TqAlphaImageRec** out);
 // Decodes from offset 0 whatever the stream's position; the position is left

@@ -154,6 +154,7 @@ void CmykRowToBgr(const uint8_t* cmyk, int32_t width, bool inverted, uint8_t* bg
 // CMYK (sized by the caller after the header).
 struct DecodeJob {
   std::span<const uint8_t> data;
+  jpeg_source_mgr* source;  // when set, read from there instead of `data`
   PictureTarget* target;
   TqResult result;
   int32_t minWidth = 0;  // when set, the smallest reduced scale that still covers this size
@@ -175,14 +176,15 @@ void ChooseReducedScale(jpeg_decompress_struct& cinfo, int32_t minWidth, int32_t
   }
 }
 
-bool ReadHeader(jpeg_decompress_struct& cinfo, std::span<const uint8_t> data) {
-  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+bool ReadHeader(jpeg_decompress_struct& cinfo, std::span<const uint8_t> data, jpeg_source_mgr* source = nullptr) {
+  if (source) cinfo.src = source;
+  else jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);  // Exif, for its resolution
   return jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
 }
 
 void RunDecode(jpeg_decompress_struct& cinfo, ErrorState& errors, DecodeJob& job) {
-  if (!ReadHeader(cinfo, job.data)) return;
+  if (!ReadHeader(cinfo, job.data, job.source)) return;
   InsertStandardHuffmanTables(&cinfo);
   PixelLayout layout = PixelLayout::kBgr24;
   int32_t autoType = TQ_IMAGE_COLOR;
@@ -239,19 +241,69 @@ void RunDecode(jpeg_decompress_struct& cinfo, ErrorState& errors, DecodeJob& job
   job.result = errors.corrupt ? TQ_E_NOT_DECODABLE : TQ_OK;
 }
 
-TqResult Decode(std::span<const uint8_t> data, PictureTarget& target, int32_t minWidth = 0, int32_t minHeight = 0) {
-  if (data.size() < 4 || data.size() > ULONG_MAX) return TQ_E_NOT_DECODABLE;
+TqResult Run(DecodeJob job) {
   jpeg_decompress_struct cinfo;
   ErrorState errors;
   InstallErrors(errors);
   cinfo.err = &errors.manager;
-  DecodeJob job{data, &target, TQ_E_NOT_DECODABLE, minWidth, minHeight};
   jpeg_create_decompress(&cinfo);
   if (setjmp(errors.jump) == 0) RunDecode(cinfo, errors, job);
   else job.result = job.result == TQ_OK ? TQ_E_NOT_DECODABLE : job.result;
   jpeg_destroy_decompress(&cinfo);
   return job.result;
 }
+
+TqResult Decode(std::span<const uint8_t> data, PictureTarget& target, int32_t minWidth = 0, int32_t minHeight = 0) {
+  if (data.size() < 4 || data.size() > ULONG_MAX) return TQ_E_NOT_DECODABLE;
+  return Run(DecodeJob{data, nullptr, &target, TQ_E_NOT_DECODABLE, minWidth, minHeight});
+}
+
+// A file as libjpeg's data source: its head first, then a buffer at a time.
+// The end of the file reads as an end-of-image marker after a warning, as
+// libjpeg's memory source does, so a file cut short is a corrupt picture.
+struct FileSource {
+  jpeg_source_mgr manager;
+  PictureFileReader* file;
+  uint64_t next;  // file offset of the byte after those handed over
+  JOCTET buffer[64 * 1024];
+};
+
+void StartFile(j_decompress_ptr cinfo) {
+  auto* source = reinterpret_cast<FileSource*>(cinfo->src);
+  const std::span<const uint8_t> head = source->file->Head();
+  source->manager.next_input_byte = head.data();
+  source->manager.bytes_in_buffer = head.size();
+  source->next = head.size();
+}
+
+boolean FillFromFile(j_decompress_ptr cinfo) {
+  static const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+  auto* source = reinterpret_cast<FileSource*>(cinfo->src);
+  const size_t got = source->file->ReadAt(source->next, source->buffer, sizeof source->buffer);
+  source->next += got;
+  if (got == 0) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    source->manager.next_input_byte = kEndOfImage;
+    source->manager.bytes_in_buffer = sizeof kEndOfImage;
+    return TRUE;
+  }
+  source->manager.next_input_byte = source->buffer;
+  source->manager.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void SkipInFile(j_decompress_ptr cinfo, long count) {
+  jpeg_source_mgr& manager = *cinfo->src;
+  if (count <= 0) return;
+  while (static_cast<size_t>(count) > manager.bytes_in_buffer) {
+    count -= static_cast<long>(manager.bytes_in_buffer);
+    manager.fill_input_buffer(cinfo);
+  }
+  manager.next_input_byte += count;
+  manager.bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void EndFile(j_decompress_ptr) {}
 
 // The encoder's output goes to the sink a buffer at a time.
 struct SinkDestination {
@@ -344,6 +396,21 @@ void RunEncodeGuarded(jpeg_compress_struct& cinfo, ErrorState& errors, EncodeJob
 }  // namespace
 
 TqResult DecodeJpeg(std::span<const uint8_t> data, PictureTarget& target) { return Decode(data, target); }
+
+TqResult DecodeJpegFile(PictureFileReader& file, PictureTarget& target) {
+  if (file.Size() < 4) return TQ_E_NOT_DECODABLE;
+  auto source = std::make_unique<FileSource>();
+  source->manager.init_source = StartFile;
+  source->manager.fill_input_buffer = FillFromFile;
+  source->manager.skip_input_data = SkipInFile;
+  source->manager.resync_to_restart = jpeg_resync_to_restart;
+  source->manager.term_source = EndFile;
+  source->manager.bytes_in_buffer = 0;
+  source->manager.next_input_byte = nullptr;
+  source->file = &file;
+  source->next = 0;
+  return Run(DecodeJob{{}, &source->manager, &target, TQ_E_NOT_DECODABLE, 0, 0});
+}
 
 TqResult EncodeJpeg(const PixelSource& source, int32_t quality, ByteSink& out) {
   jpeg_compress_struct cinfo;

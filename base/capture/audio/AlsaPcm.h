@@ -1,7 +1,7 @@
 #pragma once
 // An open ALSA PCM and the configuration it was opened from (kept alive as
 // long as the PCM). Shared by the capture and playback ports.
-#include <alsa/asoundlib.h>
+#include "capture/audio/AlsaLibrary.h"
 
 #include <string>
 

@@ -29,7 +29,7 @@ class AlsaCapturePort final : public AudioCapturePort {
 
   bool Start(const PcmFormat& format, uint32_t periodFrames) override {
     if (!pcm_.Open(name_, SND_PCM_STREAM_CAPTURE, configText_) ||
-        !pcm_.Configure(format, periodFrames, kCapturePeriods) || snd_pcm_start(pcm_.get()) < 0) {
+        !pcm_.Configure(format, periodFrames, kCapturePeriods) || Alsa()->pcm_start(pcm_.get()) < 0) {
       pcm_.Close();
       return false;
     }
@@ -38,19 +38,19 @@ class AlsaCapturePort final : public AudioCapturePort {
 
   int64_t Read(uint8_t* data, uint32_t frames, int timeoutMs) override {
     if (!pcm_.get()) return -1;
-    const int waited = snd_pcm_wait(pcm_.get(), timeoutMs);
+    const int waited = Alsa()->pcm_wait(pcm_.get(), timeoutMs);
     if (waited < 0) return pcm_.Recover(waited) ? 0 : -1;
-    const snd_pcm_sframes_t read = snd_pcm_readi(pcm_.get(), data, frames);
+    const snd_pcm_sframes_t read = Alsa()->pcm_readi(pcm_.get(), data, frames);
     if (read >= 0) return read;
     if (read == -EAGAIN) return 0;
     // An overrun loses sound but not the stream: start again.
     if (!pcm_.Recover(static_cast<int>(read))) return -1;
-    snd_pcm_start(pcm_.get());
+    Alsa()->pcm_start(pcm_.get());
     return 0;
   }
 
   void Stop() override {
-    if (pcm_.get()) snd_pcm_drop(pcm_.get());
+    if (pcm_.get()) Alsa()->pcm_drop(pcm_.get());
     pcm_.Close();
   }
 
@@ -71,7 +71,7 @@ class AlsaPlaybackPort final : public AudioPlaybackPort {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     uint32_t left = bytes / frameBytes;
     while (left > 0) {
-      const snd_pcm_sframes_t written = snd_pcm_writei(pcm_.get(), data, left);
+      const snd_pcm_sframes_t written = Alsa()->pcm_writei(pcm_.get(), data, left);
       if (written > 0) {
         data += static_cast<size_t>(written) * frameBytes;
         left -= static_cast<uint32_t>(written);
@@ -83,14 +83,14 @@ class AlsaPlaybackPort final : public AudioPlaybackPort {
       const auto now = std::chrono::steady_clock::now();
       if (now >= deadline || cancel) return false;
       const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-      snd_pcm_wait(pcm_.get(), static_cast<int>(std::min<int64_t>(wait, 20)));
+      Alsa()->pcm_wait(pcm_.get(), static_cast<int>(std::min<int64_t>(wait, 20)));
     }
     return true;
   }
 
   void Drop() override {
-    snd_pcm_drop(pcm_.get());
-    snd_pcm_prepare(pcm_.get());
+    Alsa()->pcm_drop(pcm_.get());
+    Alsa()->pcm_prepare(pcm_.get());
   }
 
  private:

@@ -3,19 +3,20 @@
 // only http, https and ftp (redirects included), no signals, no user agent.
 // A handle kept between transfers keeps its connection, so an FTP session
 // logs in once.
-#include <curl/curl.h>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "TqBase.h"
+#include "core/net/CurlLibrary.h"
 
 namespace tq {
 
 // The URL in canonical form (unsafe characters percent-encoded, fragment
 // dropped), or nothing when it does not parse or its scheme is not one of
-// `schemes` (comma-separated, e.g. "http,https").
+// `schemes` (comma-separated, e.g. "http,https"); nothing too when libcurl
+// cannot be loaded.
 std::optional<std::string> CanonicalUrl(const wchar_t* url, const char* schemes);
 
 class CurlTransfer {
@@ -25,6 +26,7 @@ class CurlTransfer {
   CurlTransfer(const CurlTransfer&) = delete;
   CurlTransfer& operator=(const CurlTransfer&) = delete;
 
+  // False when libcurl could not be loaded or gave no handle.
   bool Valid() const { return curl_ != nullptr; }
   CURL* Handle() const { return curl_; }
 

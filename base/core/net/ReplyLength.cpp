@@ -4,6 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/net/CurlLibrary.h"
+
 namespace tq {
 namespace {
 
@@ -30,8 +32,8 @@ std::optional<uint64_t> ParseLength(std::string_view text) {
 }  // namespace
 
 void ReplyLengthCheck::Watch(CURL* curl) {
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &ReplyLengthCheck::Header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+  Curl()->easy_setopt(curl, CURLOPT_HEADERFUNCTION, &ReplyLengthCheck::Header);
+  Curl()->easy_setopt(curl, CURLOPT_HEADERDATA, this);
 }
 
 size_t ReplyLengthCheck::Header(char* data, size_t size, size_t count, void* self) {

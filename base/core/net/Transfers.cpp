@@ -76,10 +76,10 @@ std::optional<std::string> RemotePath(CURL* curl, const std::wstring& name) {
     const std::string segment = narrow->substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     for (unsigned char c : segment)
       if (c < 0x20 || c == 0x7F) return std::nullopt;  // would add lines to the FTP commands
-    char* escaped = curl_easy_escape(curl, segment.c_str(), static_cast<int>(segment.size()));
+    char* escaped = Curl()->easy_escape(curl, segment.c_str(), static_cast<int>(segment.size()));
     if (!escaped) return std::nullopt;
     path += escaped;
-    curl_free(escaped);
+    Curl()->free(escaped);
     if (slash == std::string::npos) break;
     path += '/';
     start = slash + 1;
@@ -92,12 +92,12 @@ void BeginFtp(TqFtpRec& ftp, const std::string& url) {
   t.Begin(url);
   CURL* curl = t.Handle();
   // Direct, in active mode, binary: the session the server was set up for.
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
-  curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+  Curl()->easy_setopt(curl, CURLOPT_PROXY, "");
+  Curl()->easy_setopt(curl, CURLOPT_FTPPORT, "-");
+  Curl()->easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
   if (!ftp.user.empty()) {
-    curl_easy_setopt(curl, CURLOPT_USERNAME, ftp.user.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, ftp.password.c_str());
+    Curl()->easy_setopt(curl, CURLOPT_USERNAME, ftp.user.c_str());
+    Curl()->easy_setopt(curl, CURLOPT_PASSWORD, ftp.password.c_str());
   }
 }
 
@@ -135,8 +135,8 @@ TqResult UploadFtp(TqFtpRec& ftp, const std::wstring& remoteName, std::function<
   const std::optional<std::string> path = RemotePath(ftp.transfer.Handle(), remoteName);
   if (!path) return TQ_E_BAD_ARGUMENT;
   BeginFtp(ftp, ftp.root + *path);
-  curl_easy_setopt(ftp.transfer.Handle(), CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(ftp.transfer.Handle(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+  Curl()->easy_setopt(ftp.transfer.Handle(), CURLOPT_UPLOAD, 1L);
+  Curl()->easy_setopt(ftp.transfer.Handle(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
   ftp.transfer.SendFrom(ExactSource(std::move(read), size));
   return ftp.transfer.Perform();
 }
@@ -174,8 +174,8 @@ TqResult IntoStream(TqStreamRec* stream, const std::function<TqResult(std::funct
 // reply's announced length is unusable or differs from the body that came.
 TqResult FetchUrl(CurlTransfer& transfer, const std::string& url, std::function<bool(const char*, size_t)> sink) {
   transfer.Begin(url);
-  curl_easy_setopt(transfer.Handle(), CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(transfer.Handle(), CURLOPT_FAILONERROR, 1L);
+  Curl()->easy_setopt(transfer.Handle(), CURLOPT_FOLLOWLOCATION, 1L);
+  Curl()->easy_setopt(transfer.Handle(), CURLOPT_FAILONERROR, 1L);
   ReplyLengthCheck length;
   length.Watch(transfer.Handle());
   uint64_t received = 0;
@@ -214,12 +214,12 @@ TqResult Post(TqHttpRec& http, const std::wstring& name, const std::string& boun
   CurlTransfer& t = http.transfer;
   t.Begin(http.url);
   CURL* curl = t.Handle();
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(total));
-  curl_slist* headers = curl_slist_append(nullptr, form.contentTypeHeader.c_str());
-  headers = curl_slist_append(headers, "Expect:");
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  Curl()->easy_setopt(curl, CURLOPT_PROXY, "");
+  Curl()->easy_setopt(curl, CURLOPT_POST, 1L);
+  Curl()->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(total));
+  curl_slist* headers = Curl()->slist_append(nullptr, form.contentTypeHeader.c_str());
+  headers = Curl()->slist_append(headers, "Expect:");
+  Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   t.SendFrom(ExactSource(std::move(body), total));
   std::string received;
   t.ReceiveInto([&received, reply](const char* data, size_t size) {
@@ -231,8 +231,8 @@ TqResult Post(TqHttpRec& http, const std::wstring& name, const std::string& boun
     return true;
   });
   const TqResult r = t.Perform();
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-  curl_slist_free_all(headers);
+  Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  Curl()->slist_free_all(headers);
   if (r != TQ_OK) return r;
   if (reply) *reply = received.substr(0, received.find('\0'));
   return TQ_OK;
@@ -260,14 +260,14 @@ TqResult DownloadUrlToStream(const std::string& url, TqStreamRec* stream) {
 TqResult CreateFtpSession(const wchar_t* url, TqFtpRec** out) {
   const std::optional<std::string> canonical = CanonicalUrl(url, "ftp");
   if (!canonical) return TQ_E_BAD_ARGUMENT;
-  std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(curl_url(), curl_url_cleanup);
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, canonical->c_str(), 0) != CURLUE_OK)
+  std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(Curl()->url(), Curl()->url_cleanup);
+  if (!parsed || Curl()->url_set(parsed.get(), CURLUPART_URL, canonical->c_str(), 0) != CURLUE_OK)
     return TQ_E_BAD_ARGUMENT;
   auto part = [&](CURLUPart which, unsigned flags) -> std::optional<std::string> {
     char* text = nullptr;
-    if (curl_url_get(parsed.get(), which, &text, flags) != CURLUE_OK) return std::nullopt;
+    if (Curl()->url_get(parsed.get(), which, &text, flags) != CURLUE_OK) return std::nullopt;
     std::string value(text);
-    curl_free(text);
+    Curl()->free(text);
     return value;
   };
   const std::optional<std::string> host = part(CURLUPART_HOST, 0);
@@ -281,7 +281,7 @@ TqResult CreateFtpSession(const wchar_t* url, TqFtpRec** out) {
   // Logs in now, so a wrong host or login shows here; the session keeps
   // the connection for the transfers.
   BeginFtp(*ftp, ftp->root);
-  curl_easy_setopt(ftp->transfer.Handle(), CURLOPT_NOBODY, 1L);
+  Curl()->easy_setopt(ftp->transfer.Handle(), CURLOPT_NOBODY, 1L);
   if (ftp->transfer.Perform() != TQ_OK) return TQ_E_IO;
   *out = ftp.release();
   return TQ_OK;
@@ -324,9 +324,9 @@ TqResult CreateHttpTarget(const wchar_t* url, TqHttpRec** out) {
   CurlTransfer probe;
   if (!probe.Valid()) return TQ_E_NO_MEMORY;
   probe.Begin(http->url);
-  curl_easy_setopt(probe.Handle(), CURLOPT_PROXY, "");
-  curl_easy_setopt(probe.Handle(), CURLOPT_CONNECT_ONLY, 1L);
-  if (curl_easy_perform(probe.Handle()) != CURLE_OK) return TQ_E_IO;
+  Curl()->easy_setopt(probe.Handle(), CURLOPT_PROXY, "");
+  Curl()->easy_setopt(probe.Handle(), CURLOPT_CONNECT_ONLY, 1L);
+  if (Curl()->easy_perform(probe.Handle()) != CURLE_OK) return TQ_E_IO;
   *out = http.release();
   return TQ_OK;
 }

@@ -1,2 +1,4 @@
-# HTTP and FTP transfers run on libcurl.
-target_link_libraries(TqBaseInternal PUBLIC CURL::libcurl)
+# HTTP and FTP transfers run on libcurl, loaded at the first transfer
+# (CurlLibrary): only its header is needed here.
+target_include_directories(TqBaseInternal SYSTEM PRIVATE
+  $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)

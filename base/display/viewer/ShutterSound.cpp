@@ -1,11 +1,10 @@
 #include "display/viewer/ShutterSound.h"
 
-#include <alsa/asoundlib.h>
-
 #include <atomic>
 #include <cstring>
 #include <thread>
 
+#include "capture/audio/AlsaLibrary.h"
 #include "platform/Resources.h"
 
 namespace tq::display {
@@ -63,22 +62,22 @@ void PlayBlocking(const QByteArray& wave) {
   PcmShape shape;
   if (!ParseWave(wave, &shape)) return;
   snd_pcm_t* pcm = nullptr;
-  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return;
+  if (!Alsa() || Alsa()->pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return;
   const snd_pcm_format_t format = shape.bits == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE;
-  if (snd_pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, shape.channels, shape.rate, 1, 500000) == 0) {
+  if (Alsa()->pcm_set_params(pcm, format, SND_PCM_ACCESS_RW_INTERLEAVED, shape.channels, shape.rate, 1, 500000) == 0) {
     const size_t frameBytes = static_cast<size_t>(shape.channels) * (shape.bits / 8);
     snd_pcm_uframes_t left = shape.bytes / frameBytes;
     const char* at = shape.samples;
     while (left > 0) {
-      snd_pcm_sframes_t written = snd_pcm_writei(pcm, at, left);
-      if (written < 0) written = snd_pcm_recover(pcm, static_cast<int>(written), 1);
+      snd_pcm_sframes_t written = Alsa()->pcm_writei(pcm, at, left);
+      if (written < 0) written = Alsa()->pcm_recover(pcm, static_cast<int>(written), 1);
       if (written < 0) break;
       left -= static_cast<snd_pcm_uframes_t>(written);
       at += static_cast<size_t>(written) * frameBytes;
     }
-    snd_pcm_drain(pcm);
+    Alsa()->pcm_drain(pcm);
   }
-  snd_pcm_close(pcm);
+  Alsa()->pcm_close(pcm);
 }
 
 class AlsaPlayer : public SoundPlayer {
