@@ -19,6 +19,8 @@ PACKAGES=(
   libzxing-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # barcodes drawn outside the project for the barcode engine's tests
+  zint
   ffmpeg xvfb xauth dbus-daemon qpdf poppler-utils img2pdf libtiff-tools python3-pyftpdlib fonts-noto-cjk fonts-dejavu-core libfontconfig-dev
 )
 
