@@ -148,6 +148,7 @@ TEST(BarcodeCapture, ZintCodesAreListedAndTheProgramGoesOn) {
       GTEST_SKIP() << "no barcode engine beside the SDK";
     }
     frame.Options().SetCaptureBarcodeResultType(0);
+    frame.show();
     const recotest::ZintSymbology& code128 = recotest::ZintSymbologies()[0];
     const recotest::ZintSymbology& qr = recotest::ZintSymbologies()[3];
     const recotest::GreyPicture& bars = recotest::ZintSymbol(code128, 3);
