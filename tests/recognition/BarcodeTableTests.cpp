@@ -27,6 +27,11 @@ constexpr Size kPages[] = {{640, 480}, {1600, 1000}, {2592, 1944}, {3264, 2448}}
 constexpr int32_t kAngles[] = {0, 90, 180, 270, 15};
 constexpr int32_t kGap = 48;  // between codes and from the page's edge
 
+// Space between codes on one page: at least the quiet zone the linear
+// symbologies need beside their bars (11 modules; zint draws a module as
+// two pixels at scale 1), without which a decoder rightly reads neither.
+int32_t QuietGap(int32_t scale) { return std::max(kGap, 11 * 2 * scale); }
+
 struct Placed {
   const ZintSymbology* symbology;
   GreyPicture picture;
@@ -165,33 +170,29 @@ std::vector<PageCase> AlonePages() {
 }
 
 // Every symbology together at one scale and angle, filled into pages row
-// by row; a page that is full starts the next.
+// by row, each code's quiet zone clear of its neighbours; a page that is
+// full starts the next.
 std::vector<PageCase> TogetherPages() {
   std::vector<PageCase> pages;
   for (int32_t scale = 1; scale <= 6; ++scale)
     for (int32_t angle : kAngles) {
       const Size size = kPages[std::min<int32_t>(3, (scale + 1) / 2)];
+      const int32_t gap = QuietGap(scale);
       PageCase page{"all formats, scale " + std::to_string(scale) + " at " + std::to_string(angle), size, {}};
-      int32_t x = kGap, y = kGap, rowHeight = 0;
-      bool rowHasLinear = false;
+      int32_t x = gap, y = gap, rowHeight = 0;
       for (const ZintSymbology& s : recotest::ZintSymbologies()) {
         GreyPicture picture = recotest::Turned(recotest::ZintSymbol(s, scale), angle);
-        // Two linear codes side by side on the same scan lines are left
-        // out here (see the disabled case below).
-        const bool linear = s.type != TQ_BARCODE_QRCODE && s.type != TQ_BARCODE_PDF417 && std::string(s.name) != "DataMatrix";
-        if (x + picture.width + kGap > size.width || (linear && rowHasLinear && angle % 180 == 0))
-          x = kGap, y += rowHeight + kGap, rowHeight = 0, rowHasLinear = false;
-        rowHasLinear = rowHasLinear || linear;
-        if (y + picture.height + kGap > size.height) {
+        if (x + picture.width + gap > size.width) x = gap, y += rowHeight + gap, rowHeight = 0;
+        if (y + picture.height + gap > size.height) {
           if (!page.codes.empty()) pages.push_back(page);
           page.codes.clear();
-          x = kGap, y = kGap, rowHeight = 0;
+          x = gap, y = gap, rowHeight = 0;
         }
-        if (x + picture.width + kGap > size.width || y + picture.height + kGap > size.height) continue;
+        if (x + picture.width + gap > size.width || y + picture.height + gap > size.height) continue;
         rowHeight = std::max(rowHeight, picture.height);
         const int32_t width = picture.width;
         page.codes.push_back(Placed{&s, std::move(picture), x, y, angle});
-        x += width + kGap;
+        x += width + gap;
       }
       if (!page.codes.empty()) pages.push_back(page);
     }
@@ -205,32 +206,34 @@ TEST_F(BarcodeTableTest, EveryCodeAloneIsReadOnceWhereItIs) {
   EXPECT_EQ(wrong, 0) << "of " << pages.size() << " pages";
 }
 
-// Known gap: at module scale 5 (upright and at 270 degrees) the decoder
-// reports the PDF417 a second time with a region far from the code.
-TEST_F(BarcodeTableTest, DISABLED_EveryFormatTogetherIsReadOnceWhereItIs) {
+// The stacked code at module scale 5 is also found from one side only,
+// with the corners of the other side at the image's origin: reported once.
+TEST_F(BarcodeTableTest, EveryFormatTogetherIsReadOnceWhereItIs) {
   int wrong = 0;
   const std::vector<PageCase> pages = TogetherPages();
   for (const PageCase& page : pages) wrong += Check(page);
   EXPECT_EQ(wrong, 0) << "of " << pages.size() << " pages";
 }
 
-// Known gap: a Code 128 and a Code 39 side by side at module scale 6 on
-// the same rows are not read (the decoder, asked for one linear code at a
-// time, answers none for them).
-TEST_F(BarcodeTableTest, DISABLED_LargeLinearCodesSideBySideAreBothRead) {
+// Two large linear codes on the same scan lines, their quiet zones just
+// apart: reading and painting out the first leaves the second whole.
+TEST_F(BarcodeTableTest, LargeLinearCodesSideBySideAreBothRead) {
   const ZintSymbology& code128 = recotest::ZintSymbologies()[0];
   const ZintSymbology& code39 = recotest::ZintSymbologies()[1];
+  const GreyPicture& first = recotest::ZintSymbol(code128, 6);
   const PageCase page{"Code 128 and Code 39 side by side, scale 6", {3264, 2448},
-                      {Placed{&code128, recotest::ZintSymbol(code128, 6), 48, 48},
-                       Placed{&code39, recotest::ZintSymbol(code39, 6), 1836, 48}}};
+                      {Placed{&code128, first, 48, 48},
+                       Placed{&code39, recotest::ZintSymbol(code39, 6), 48 + first.width + QuietGap(6), 48}}};
   EXPECT_EQ(Check(page), 0);
 }
 
 // The same linear code seen in two layers of the scale pyramid, twice on
 // one page, and upright beside turned: each of these once ended the process.
-TEST_F(BarcodeTableTest, RepeatedLinearCodesAreEachReadOnce) {
+// Equal matrix codes in two places are two codes.
+TEST_F(BarcodeTableTest, RepeatedCodesAreEachReadOnce) {
   const ZintSymbology& code128 = recotest::ZintSymbologies()[0];
   const ZintSymbology& qr = recotest::ZintSymbologies()[3];
+  const ZintSymbology& pdf417 = recotest::ZintSymbologies()[5];
   const GreyPicture& big = recotest::ZintSymbol(code128, 3);
   const GreyPicture& small = recotest::ZintSymbol(code128, 1);
   const std::vector<PageCase> pages = {
@@ -241,6 +244,10 @@ TEST_F(BarcodeTableTest, RepeatedLinearCodesAreEachReadOnce) {
       {"equal Code 128 upright, turned and upside down", {1600, 1000},
        {Placed{&code128, small, 100, 100}, Placed{&code128, recotest::Turned(small, 90), 700, 300, 90},
         Placed{&code128, recotest::Turned(small, 180), 100, 600, 180}}},
+      {"two equal QR codes and two equal PDF417", {1600, 1000},
+       {Placed{&qr, recotest::ZintSymbol(qr, 2), 100, 100}, Placed{&qr, recotest::ZintSymbol(qr, 2), 400, 100},
+        Placed{&pdf417, recotest::ZintSymbol(pdf417, 2), 100, 500},
+        Placed{&pdf417, recotest::ZintSymbol(pdf417, 2), 100, 750}}},
   };
   for (const PageCase& page : pages) EXPECT_EQ(Check(page), 0) << page.name;
 }

@@ -49,6 +49,56 @@ bool SameCode(const ReadCode& a, const ReadCode& b) {
           Holds(b.box, (a.box.left + a.box.right) / 2, (a.box.top + a.box.bottom) / 2));
 }
 
+// The decoder now and then locates a stacked code from one side only: the
+// corners of the side it missed come back as one point (the origin of the
+// image it searched), far from the code.
+bool PartlyLocated(const ZXing::Position& corners) {
+  for (size_t i = 0; i < corners.size(); ++i)
+    for (size_t j = i + 1; j < corners.size(); ++j)
+      if (corners[i].x == corners[j].x && corners[i].y == corners[j].y) return true;
+  return false;
+}
+
+// Whether every corner of `partial` that was found lies in `whole`'s box
+// widened by a tenth of its smaller side.
+bool FoundCornersWithin(const ZXing::Position& partial, const PixelBox& whole) {
+  const int32_t margin = std::min(whole.right - whole.left, whole.bottom - whole.top) / 10;
+  const PixelBox near{whole.left - margin, whole.top - margin, whole.right + margin, whole.bottom + margin};
+  for (size_t i = 0; i < partial.size(); ++i) {
+    bool repeated = false;
+    for (size_t j = 0; j < partial.size(); ++j)
+      repeated = repeated || (j != i && partial[i].x == partial[j].x && partial[i].y == partial[j].y);
+    if (!repeated && !Holds(near, partial[i].x, partial[i].y)) return false;
+  }
+  return true;
+}
+
+// The matrix codes of one decoder call, each once: a reading with the same
+// format and text as another is the same symbol when the centre of one
+// lies in the other (two symbols cannot overlap), or when it is partly
+// located and the corners it found lie on the other; a second symbol with
+// the same text anywhere else on the page stays.
+std::vector<ReadCode> DistinctMatrixCodes(const ZXing::Results& results, int maxCount) {
+  std::vector<const ZXing::Result*> valid;
+  for (const auto& r : results)
+    if (r.isValid()) valid.push_back(&r);
+  auto whollyLocatedHolds = [&](const ZXing::Result& partial) {
+    return std::any_of(valid.begin(), valid.end(), [&](const ZXing::Result* other) {
+      return other->format() == partial.format() && other->text() == partial.text() &&
+             !PartlyLocated(other->position()) && FoundCornersWithin(partial.position(), BoxOf(other->position()));
+    });
+  };
+  std::vector<ReadCode> found;
+  for (const ZXing::Result* r : valid) {
+    if (static_cast<int>(found.size()) >= maxCount) break;
+    if (PartlyLocated(r->position()) && whollyLocatedHolds(*r)) continue;
+    ReadCode code{r->format(), r->text(), BoxOf(r->position())};
+    if (std::none_of(found.begin(), found.end(), [&](const ReadCode& k) { return SameCode(k, code); }))
+      found.push_back(std::move(code));
+  }
+  return found;
+}
+
 // A private copy of the picture that linear codes are painted out of.
 class PaintedCopy {
  public:
@@ -86,12 +136,8 @@ ZXing::ImageView ViewOf(const GreyView& picture) {
 }  // namespace
 
 std::vector<ReadCode> ReadEveryCode(const GreyView& picture, int maxCount) {
-  std::vector<ReadCode> found;
-  if (maxCount < 1) return found;
-  for (const auto& r : ZXing::ReadBarcodes(ViewOf(picture), Hints(kMatrix, maxCount))) {
-    if (!r.isValid() || static_cast<int>(found.size()) >= maxCount) continue;
-    found.push_back(ReadCode{r.format(), r.text(), BoxOf(r.position())});
-  }
+  if (maxCount < 1) return {};
+  std::vector<ReadCode> found = DistinctMatrixCodes(ZXing::ReadBarcodes(ViewOf(picture), Hints(kMatrix, maxCount)), maxCount);
   // One linear code per call; a code read again (a part its painting left)
   // widens the first reading instead of counting twice. Every call paints
   // out at least the lines it read, so the loop ends; the bound keeps a

@@ -5,7 +5,8 @@
 // text by a rule that asserts, which a page reaches whenever such a code is
 // seen twice (in two layers of the scale pyramid, upright and turned, or two
 // equal codes on one page). Matrix codes go through one call with every
-// search on (their comparison is safe); linear codes are read one per call
+// search on (their comparison is safe; a symbol the decoder reports twice,
+// once only partly located, is kept once); linear codes are read one per call
 // and painted out of a private copy before the next call, so no call ever
 // holds two of them.
 #include <cstdint>
