@@ -154,7 +154,12 @@ TEST(BarcodeCapture, ZintCodesAreListedAndTheProgramGoesOn) {
     const recotest::GreyPicture& bars = recotest::ZintSymbol(code128, 3);
     const recotest::GreyPicture& square = recotest::ZintSymbol(qr, 4);
     ASSERT_FALSE(bars.pixels.empty() || square.pixels.empty()) << "zint did not draw";
-    TqImage page = recotest::GreyPage(1600, 1000, {{&bars, 100, 100}, {&square, 1150, 150}});
+    // In colour, as the camera's pictures are.
+    TqImage grey = recotest::GreyPage(1600, 1000, {{&bars, 100, 100}, {&square, 1150, 150}});
+    TqImage page = nullptr;
+    ASSERT_EQ(TqCreateImage(1600, 1000, TQ_IMAGE_COLOR, &page), TQ_OK);
+    ASSERT_EQ(TqCopyImage(grey, page), TQ_OK);
+    TqDestroyImage(grey);
     ASSERT_EQ(scanner::RealSdk().WriteImageToViewer(frame.Viewer(), page), TQ_OK);
     TqDestroyImage(page);
 
