@@ -118,17 +118,64 @@ else
 fi
 
 # --- capture ------------------------------------------------------------------
-# Frames per second delivered to the callback through the stream path against
-# the bare conversion or decoding of the same frame (ours / bare time per frame).
+# A camera frame into the SDK's bottom-up B, G, R image, ours and the peer in
+# turns in one loop on the same frames (medians over the iterations, then
+# over three repetitions; wall and process CPU time): YUY2
+# against OpenCV's cvtColor(COLOR_YUV2BGR_YUY2) then flip; MJPG against
+# libjpeg-turbo's tjDecompress2 writing the rows bottom-up itself. Then the
+# stream path's own cost: frames delivered to the callback through the
+# streaming thread against our conversion alone.
+# Prints the named counter of a benchmark's median row from Google
+# Benchmark's CSV ($1: CSV file, $2: benchmark name, $3: counter).
+counter_of() {
+  awk -F, -v name="\"$2_median\"" -v counter="$3" '
+    NR == 1 { for (i = 1; i <= NF; ++i) { h = $i; gsub(/"/, "", h); if (h == counter) column = i }; next }
+    $1 == name && column { printf "%.2f\n", $column }' "$1"
+}
 if [ -x "$BIN/capture_bench" ]; then
-  "$BIN/capture_bench" --benchmark_format=csv 2>/dev/null | grep '^"BM_' > "$WORK/capture.csv"
+  "$BIN/capture_bench" --benchmark_filter=BM_VsPeer --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv 2>/dev/null | sed -n '/^name,/,$p' > "$WORK/peer.csv"
+  for case in Yuy2_1080p Yuy2_8MP Mjpg_1080p Mjpg_8MP; do
+    name="BM_VsPeer$case/min_time:1.000/real_time"
+    case $case in
+      Yuy2*) peer="OpenCV cvtColor + flip" ;;
+      *) peer="libjpeg-turbo decode bottom-up" ;;
+    esac
+    of() { counter_of "$WORK/peer.csv" "$name" "$1"; }
+    echo "capture: $case frame to bottom-up BGR: ours $(of ours_ms) ms, $peer $(of peer_ms) ms," \
+         "ratio $(of ratio) (aim <= 1.2); CPU time ours $(of ours_cpu_ms) ms, peer $(of peer_cpu_ms) ms," \
+         "ratio $(of cpu_ratio)"
+  done
+  "$BIN/capture_bench" --benchmark_filter='BM_(Bare|Stream)' --benchmark_format=csv 2>/dev/null | grep '^"BM_' \
+    > "$WORK/capture.csv"
   ms_of_capture() { awk -F, -v name="$1" 'index($1, name "/") { print $3 }' "$WORK/capture.csv"; }
   for case in Yuy2_1080p Yuy2_8MP Mjpg_1080p Mjpg_8MP; do
     bare=$(ms_of_capture "BM_Bare$case"); stream=$(ms_of_capture "BM_Stream$case")
-    echo "capture: $case: stream ${stream} ms per frame, bare ${bare} ms, ratio $(ratio "$stream" "$bare") (aim <= 1.2)"
+    echo "capture: $case through the stream path ${stream} ms per frame, our conversion alone ${bare} ms," \
+         "stream overhead ratio $(ratio "$stream" "$bare")"
   done
 else
   echo "capture: skipped (capture_bench missing)"
+fi
+
+# --- viewer ---------------------------------------------------------------------
+# An 8-megapixel frame written to the viewer, composed (copy, grey mode, a
+# text watermark) and painted into a 1280 x 960 window, against a bare Qt
+# pipeline in the same loop: the frame as a QImage converted to grey, drawn
+# scaled to the window by QPainter (bilinear), the same text over it.
+# Medians over the iterations, then over three repetitions; wall and process
+# CPU time.
+if [ -x "$BIN/viewer_bench" ]; then
+  "$BIN/viewer_bench" --benchmark_filter=BM_ComposeAndPaint8MP \
+    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null \
+    | sed -n '/^name,/,$p' > "$WORK/viewer.csv"
+  name="BM_ComposeAndPaint8MP/min_time:2.000/real_time"
+  of() { counter_of "$WORK/viewer.csv" "$name" "$1"; }
+  echo "viewer: 8 MP frame composed and painted into 1280x960, grey, text watermark: ours $(of viewer_ms) ms," \
+       "bare Qt pipeline (QImage to grey, QPainter bilinear scaled draw and text) $(of qt_ms) ms," \
+       "ratio $(of ratio) (aim <= 1.0); CPU time ours $(of viewer_cpu_ms) ms, Qt $(of qt_cpu_ms) ms, ratio $(of cpu_ratio)"
+else
+  echo "viewer: skipped (viewer_bench missing)"
 fi
 
 # --- thumbnail strip ----------------------------------------------------------

@@ -1,11 +1,17 @@
 // The live viewer's hot path: composing a written frame (copy, orientation,
 // grey mode, a text watermark) and painting it into the window, against a
-// plain memcpy of the same frame; and frames per second sustained by a
-// writer thread while the window is shown (under Xvfb when a display is set,
-// else on the offscreen platform).
+// bare Qt pipeline doing the same in the same loop (the frame as a QImage,
+// converted to grey, scaled to the window and drawn with QPainter, the same
+// watermark text over it); and frames per second sustained by a writer
+// thread while the window is shown (under Xvfb when a display is set, else on
+// the offscreen platform).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "Image/scene/DeskScene.h"
+#include "SideBySide.h"
 #include "TqBase.h"
 #include "display/viewer/ViewerAccess.h"
 #include "display/viewer/ViewerLayout.h"
@@ -68,29 +75,61 @@ struct ViewerSetup {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Compose + paint of one 8-megapixel frame on the window thread; the ratio
-// counter divides it by a memcpy of the frame's bytes.
+// The peer: an application holding the frame as a QImage (top-down, made
+// once) converts it to grey, draws it scaled into the window's picture with
+// bilinear filtering (as the viewer scales; in one step, faster than a
+// smooth QImage::scaled and then a draw) and writes the same text at the
+// bottom right, in the window's scale of the same font height.
+class BareQtPipeline {
+ public:
+  explicit BareQtPipeline(const TqImageRec& frame)
+      : frame_(frame.width, frame.height, QImage::Format_BGR888), window_(1280, 960, QImage::Format_RGB32) {
+    for (int32_t y = 0; y < frame.height; ++y)
+      std::memcpy(frame_.scanLine(y), frame.bits + static_cast<size_t>(frame.height - 1 - y) * frame.widthStep,
+                  static_cast<size_t>(frame.width) * 3);
+    // The viewer's mark is (W + H) / 2 * 3 % of the frame high; the window
+    // shows the frame at 1280 / W.
+    font_.setFamily("DejaVu Sans");
+    font_.setPixelSize(std::max(1, static_cast<int>((frame.width + frame.height) * 0.015 * 1280 / frame.width)));
+  }
+  void Paint() {
+    const QImage grey = frame_.convertToFormat(QImage::Format_Grayscale8);
+    QPainter painter(&window_);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(window_.rect(), grey);
+    painter.setFont(font_);
+    painter.setPen(QColor(255, 0, 0));
+    painter.drawText(window_.rect(), Qt::AlignRight | Qt::AlignBottom, QStringLiteral("2026-12-12 08:00:00"));
+  }
+  const QImage& Window() const { return window_; }
+
+ private:
+  QImage frame_, window_;
+  QFont font_;
+};
+
+// Compose + paint of one 8-megapixel frame on the window thread, and the
+// bare Qt pipeline on the same frame in turns.
 void BM_ComposeAndPaint8MP(benchmark::State& state) {
   ViewerSetup setup(3264, 2448);
-  const size_t bytes = static_cast<size_t>(setup.frame->widthStep) * setup.frame->height;
-  std::vector<uint8_t> copy(bytes);
-  double viewerSeconds = 0, copySeconds = 0;
+  BareQtPipeline peer(*setup.frame);
+  // Once untimed: buffers made and touched, fonts and glyphs loaded.
+  TqWriteImageToViewer(setup.viewer, setup.frame);
+  tq::display::OnViewerRedrawMessage(setup.Record());
+  peer.Paint();
+  bench::SideBySide timing;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    TqWriteImageToViewer(setup.viewer, setup.frame);
-    tq::display::OnViewerRedrawMessage(setup.Record());
-    const auto middle = Clock::now();
-    std::memcpy(copy.data(), setup.frame->bits, bytes);
-    benchmark::DoNotOptimize(copy.data());
-    const auto end = Clock::now();
-    viewerSeconds += Seconds(middle - start);
-    copySeconds += Seconds(end - middle);
+    timing.Run(
+        [&] {
+          TqWriteImageToViewer(setup.viewer, setup.frame);
+          tq::display::OnViewerRedrawMessage(setup.Record());
+        },
+        [&] { peer.Paint(); });
+    benchmark::DoNotOptimize(peer.Window().constBits());
   }
-  state.counters["viewer_ms"] = viewerSeconds * 1000 / state.iterations();
-  state.counters["memcpy_ms"] = copySeconds * 1000 / state.iterations();
-  state.counters["ratio"] = viewerSeconds / copySeconds;
+  timing.Report(state, "viewer", "qt");
 }
-BENCHMARK(BM_ComposeAndPaint8MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeAndPaint8MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // A writer thread writes frames as fast as it can for a second while the
 // window thread runs its event loop; written and painted frames per second.

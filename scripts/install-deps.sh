@@ -22,6 +22,7 @@ PACKAGES=(
   # barcodes drawn outside the project for the barcode engine's tests
   zint
   ffmpeg xvfb xauth dbus-daemon qpdf poppler-utils img2pdf libtiff-tools python3-pyftpdlib fonts-noto-cjk fonts-dejavu-core libfontconfig-dev
+  zint xdotool
 )
 
 missing=()

@@ -3,11 +3,44 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 namespace tq::display {
 namespace {
 
 inline uint32_t Opaque(uint8_t r, uint8_t g, uint8_t b) {
   return 0xff000000u | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+}
+
+// One row of B, G, R pixels to opaque 32-bit pixels.
+void OpaqueRowPlain(const uint8_t* from, uint32_t* to, int32_t count) {
+  for (int32_t i = 0; i < count; ++i, from += 3) *to++ = Opaque(from[2], from[1], from[0]);
+}
+
+#if defined(__x86_64__)
+// Four pixels per shuffle: the 32-bit pixel's bytes in memory are B, G, R,
+// alpha, the source's bytes with an opaque alpha after each triple. A load
+// takes 16 bytes for the 12 it uses, so the last pixels go the plain way.
+__attribute__((target("ssse3"))) void OpaqueRowSsse3(const uint8_t* from, uint32_t* to, int32_t count) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u));
+  int32_t i = 0;
+  for (; i + 6 <= count; i += 4) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_or_si128(_mm_shuffle_epi8(in, spread), alpha));
+  }
+  OpaqueRowPlain(from + 3 * i, to + i, count - i);
+}
+#endif
+
+void OpaqueRow(const uint8_t* from, uint32_t* to, int32_t count) {
+#if defined(__x86_64__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) return OpaqueRowSsse3(from, to, count);
+#endif
+  OpaqueRowPlain(from, to, count);
 }
 
 inline uint8_t Mix(uint32_t under, uint32_t over, uint32_t alpha) {
@@ -85,8 +118,7 @@ void BlitColourImage(const TqImageRec& image, QImage& target, int32_t x, int32_t
   const int32_t x1 = std::min(x + w, target.width()), y1 = std::min(y + h, target.height());
   for (int32_t ty = y0; ty < y1; ++ty) {
     const uint8_t* from = PictureRow(image, image.roi.top + ty - y) + (image.roi.left + x0 - x) * 3;
-    auto* to = reinterpret_cast<uint32_t*>(target.scanLine(ty)) + x0;
-    for (int32_t tx = x0; tx < x1; ++tx, from += 3) *to++ = Opaque(from[2], from[1], from[0]);
+    OpaqueRow(from, reinterpret_cast<uint32_t*>(target.scanLine(ty)) + x0, x1 - x0);
   }
 }
 

@@ -196,6 +196,32 @@ TEST_F(ImageOps, GreyScaleOfWideRowsMatchesTheFormula) {
   }
 }
 
+// A ROI of a full-HD frame and more goes grey in bands of rows: every band
+// lands on its own rows of the ROI, in place and into another image, and
+// nothing outside the ROI changes.
+TEST_F(ImageOps, GreyScaleOfALargeRoiInBandsMatchesTheFormula) {
+  constexpr int kWidth = 1950, kHeight = 1110;
+  const ImageROI roi{5, 3, 1945, 1108};  // 1940 x 1105 pixels
+  Image source = MakeImage(kWidth, kHeight, TQ_IMAGE_COLOR);
+  FillPattern(*source, 29);
+  const std::vector<uint8_t> before = Pixels(*source);
+  ASSERT_EQ(TqSetImageROI(source.get(), &roi), TQ_OK);
+  Image target = MakeImage(1940, 1105, TQ_IMAGE_COLOR);
+  ASSERT_EQ(TqGrayScaleImage(source.get(), target.get()), TQ_OK);
+  EXPECT_EQ(Pixels(*source), before);
+  ASSERT_EQ(TqGrayScaleImage(source.get(), nullptr), TQ_OK);
+  ExpectOutsideUnchanged(*source, before, "grey scale");
+  for (int y = roi.top; y < roi.bottom; ++y)
+    for (int x = roi.left; x < roi.right; ++x) {
+      const uint8_t* o = &before[(static_cast<size_t>(y) * kWidth + x) * 3];
+      const uint8_t g = tq::GreyOf(o[0], o[1], o[2]);
+      const uint8_t* in = Pixel(*source, x, y);
+      const uint8_t* out = Pixel(*target, x - roi.left, y - roi.top);
+      ASSERT_TRUE(in[0] == g && in[1] == g && in[2] == g && out[0] == g && out[1] == g && out[2] == g)
+          << x << "," << y;
+    }
+}
+
 TEST_F(ImageOps, InversionBlendResizeAndAlphaKeyFollowTheirFormulas) {
   Image coded = MakeCoded(12, 8, TQ_IMAGE_GRAY);
   const ImageROI roi{2, 1, 9, 6};

@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <vector>
 
 #include "capture/CaptureTestSupport.h"
@@ -26,6 +27,51 @@ std::vector<uint8_t> AllValuesYuy2(int width, int height, int stride) {
   return frame;
 }
 
+// The conversion as it was before it went through OpenCV's vector code: one
+// pixel pair at a time in 20-bit fixed point. Kept only to compare against.
+void EarlierYuy2Row(const uint8_t* in, int pairs, uint8_t* out) {
+  constexpr int kShift = 20, kHalf = 1 << (kShift - 1);
+  constexpr int kY = 1220542, kUB = 2116026, kUG = -409993, kVG = -852492, kVR = 1673527;
+  const auto clamp = [](int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); };
+  for (int i = 0; i < pairs; ++i, in += 4, out += 6) {
+    const int y0 = std::max(0, in[0] - 16) * kY, y1 = std::max(0, in[2] - 16) * kY;
+    const int u = in[1] - 128, v = in[3] - 128;
+    const int blue = kHalf + kUB * u, green = kHalf + kUG * u + kVG * v, red = kHalf + kVR * v;
+    out[0] = clamp((y0 + blue) >> kShift);
+    out[1] = clamp((y0 + green) >> kShift);
+    out[2] = clamp((y0 + red) >> kShift);
+    out[3] = clamp((y1 + blue) >> kShift);
+    out[4] = clamp((y1 + green) >> kShift);
+    out[5] = clamp((y1 + red) >> kShift);
+  }
+}
+
+// Every (Y, U, V) triple once as the first pixel of a pair (and every Y as
+// the second): a frame's pixels stay exactly what they were.
+TEST(FrameConversionTest, Yuy2PixelsStayWhatTheEarlierConversionMade) {
+  constexpr int kWidth = 4096, kHeight = 8192;  // 2^24 pixel pairs
+  std::vector<uint8_t> frame(static_cast<size_t>(kWidth) * 2 * kHeight);
+  for (size_t pair = 0; pair < frame.size() / 4; ++pair) {
+    uint8_t* p = &frame[pair * 4];
+    p[0] = static_cast<uint8_t>(pair);
+    p[1] = static_cast<uint8_t>(pair >> 8);
+    p[2] = static_cast<uint8_t>(255 - p[0]);
+    p[3] = static_cast<uint8_t>(pair >> 16);
+  }
+  const size_t rowBytes = static_cast<size_t>(kWidth) * 3;
+  std::vector<uint8_t> converted(rowBytes * kHeight);
+  tq::capture::ConvertYuy2ToBgrBottomUp(frame.data(), kWidth * 2, kWidth, kHeight, converted.data(),
+                                        static_cast<int32_t>(rowBytes));
+  std::vector<uint8_t> earlier(rowBytes);
+  size_t differing = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    EarlierYuy2Row(&frame[static_cast<size_t>(y) * kWidth * 2], kWidth / 2, earlier.data());
+    const uint8_t* row = &converted[rowBytes * (kHeight - 1 - y)];
+    differing += static_cast<size_t>(std::mismatch(earlier.begin(), earlier.end(), row).first != earlier.end());
+  }
+  EXPECT_EQ(differing, 0u) << "rows with a changed pixel";
+}
+
 TEST(FrameConversionTest, Yuy2MatchesOpenCvWithRowsTurnedBottomUp) {
   const struct {
     int width, height, stride;
@@ -45,7 +91,7 @@ TEST(FrameConversionTest, Yuy2MatchesOpenCvWithRowsTurnedBottomUp) {
     cv::absdiff(topDown, expected, difference);
     double most = 0;
     cv::minMaxLoc(difference.reshape(1), nullptr, &most);
-    EXPECT_LE(most, 1.0) << c.width << "x" << c.height;
+    EXPECT_EQ(most, 0.0) << c.width << "x" << c.height;
   }
 }
 

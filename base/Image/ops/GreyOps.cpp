@@ -1,4 +1,6 @@
 // Grey conversion, in place or into another image.
+#include <opencv2/core/utility.hpp>
+
 #include <algorithm>
 #include <cstring>
 
@@ -95,7 +97,18 @@ TqResult ConvertImageToGray(TqImageRec* source, TqImageRec* destination) {
     return TQ_OK;
   }
   TqImageRec* target = inPlace ? source : destination;
-  for (int32_t y = 0; y < height; ++y) GreyColourRow(RoiRow(*source, y), RoiRow(*target, y), width);
+  const auto rows = [&](int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; ++y) GreyColourRow(RoiRow(*source, y), RoiRow(*target, y), width);
+  };
+  // Rows are independent (in place too): from a full-HD frame on, bands of
+  // them go to OpenCV's worker pool, whose threads are already running.
+  constexpr int64_t kWorthBands = 1920 * 1080;
+  constexpr double kBands = 8;
+  if (int64_t{width} * height < kWorthBands) {
+    rows(0, height);
+    return TQ_OK;
+  }
+  cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& band) { rows(band.start, band.end); }, kBands);
   return TQ_OK;
 }
 

@@ -1,42 +1,22 @@
 #include "capture/frames/Yuy2ToBgr.h"
 
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc/hal/hal.hpp>
 
 #include <algorithm>
 
 namespace tq::capture {
 namespace {
 
-// BT.601 video range in 20-bit fixed point, the coefficients video decoders
-// and OpenCV use.
-constexpr int kShift = 20;
-constexpr int kHalf = 1 << (kShift - 1);
-constexpr int kY = 1220542;    // 1.164
-constexpr int kUB = 2116026;   // 2.018
-constexpr int kUG = -409993;   // -0.391
-constexpr int kVG = -852492;   // -0.813
-constexpr int kVR = 1673527;   // 1.596
-
 inline uint8_t Clamp8(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
 
-void ConvertRow(const uint8_t* __restrict source, int32_t pairs, uint8_t* __restrict target) {
-  for (int32_t i = 0; i < pairs; ++i) {
-    const uint8_t* in = source + 4 * i;
-    uint8_t* out = target + 6 * i;
-    const int y0 = std::max(0, in[0] - 16) * kY;
-    const int y1 = std::max(0, in[2] - 16) * kY;
-    const int u = in[1] - 128;
-    const int v = in[3] - 128;
-    const int blue = kHalf + kUB * u;
-    const int green = kHalf + kUG * u + kVG * v;
-    const int red = kHalf + kVR * v;
-    out[0] = Clamp8((y0 + blue) >> kShift);
-    out[1] = Clamp8((y0 + green) >> kShift);
-    out[2] = Clamp8((y0 + red) >> kShift);
-    out[3] = Clamp8((y1 + blue) >> kShift);
-    out[4] = Clamp8((y1 + green) >> kShift);
-    out[5] = Clamp8((y1 + red) >> kShift);
-  }
+// One row through OpenCV's vector code (BT.601 video range in 20-bit fixed
+// point, as video decoders use): a row is far below its threading size, so
+// the call runs on this thread and each row can go to its bottom-up place.
+void ConvertRow(const uint8_t* source, int32_t width, uint8_t* target) {
+  constexpr int kBgr = 3, kUFirst = 0, kYFirst = 0;
+  cv::hal::cvtOnePlaneYUVtoBGR(source, static_cast<size_t>(width) * 2, target, static_cast<size_t>(width) * 3, width, 1,
+                               kBgr, false, kUFirst, kYFirst);
 }
 
 inline uint8_t Luma(int b, int g, int r) { return Clamp8(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16); }
@@ -71,7 +51,7 @@ void ConvertYuy2ToBgrBottomUp(const uint8_t* source, int32_t sourceStride, int32
                               uint8_t* target, int32_t targetStride) {
   ForRows(width, height, [&](int32_t first, int32_t end) {
     for (int32_t y = first; y < end; ++y)
-      ConvertRow(source + static_cast<int64_t>(y) * sourceStride, width / 2,
+      ConvertRow(source + static_cast<int64_t>(y) * sourceStride, width,
                  target + static_cast<int64_t>(height - 1 - y) * targetStride);
   });
 }
