@@ -1,17 +1,16 @@
 // Barcode decoding of a 5-megapixel frame holding a QR code and a Code 128:
-// the SDK (barcode manager with the shipped engine, from the colour frame
-// to an info object) against ZXing called directly with the same hints on
-// the frame's grey pixels. The ratio shows the manager's own cost.
+// the SDK (barcode manager with the shipped engine, from the colour or grey
+// frame to an info object) against the engine's reader called directly on
+// the frame's grey pixels, in the same run. The ratios show the manager's
+// own cost (the grey conversion, the copy of the ROI, the info).
 #include <benchmark/benchmark.h>
-
-#include <ZXing/ReadBarcode.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "BarcodePictures.h"
 #include "TqBase.h"
-#include "recognition/engines/barcode/ZxingBarcodeEngine.h"
+#include "recognition/engines/barcode/EveryCodeReader.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ void BM_SdkDecode5MP(benchmark::State& state) {
 }
 BENCHMARK(BM_SdkDecode5MP)->Arg(TQ_IMAGE_GRAY)->Arg(TQ_IMAGE_COLOR)->Unit(benchmark::kMillisecond);
 
-void BM_ZxingDirect5MP(benchmark::State& state) {
+void BM_EngineDirect5MP(benchmark::State& state) {
   TqInitSdk();
   TqImage image = Frame(TQ_IMAGE_GRAY);
   unsigned char* bits = nullptr;
@@ -57,17 +56,15 @@ void BM_ZxingDirect5MP(benchmark::State& state) {
   std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight);
   for (int32_t y = 0; y < kHeight; ++y)
     std::copy_n(bits + static_cast<size_t>(kHeight - 1 - y) * stride, kWidth, pixels.data() + size_t{kWidth} * y);
-  const ZXing::DecodeHints hints = tq::engines::BarcodeEngineHints(64);
   for (auto _ : state) {
-    const ZXing::ImageView view(pixels.data(), kWidth, kHeight, ZXing::ImageFormat::Lum, kWidth);
-    const auto found = ZXing::ReadBarcodes(view, hints);
+    const auto found = tq::engines::ReadEveryCode(tq::engines::GreyView{pixels.data(), kWidth, kHeight, kWidth}, 64);
     if (found.size() != 2) state.SkipWithError("not two codes");
     benchmark::DoNotOptimize(found.data());
   }
   TqDestroyImage(image);
   TqDeinitSdk();
 }
-BENCHMARK(BM_ZxingDirect5MP)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineDirect5MP)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -262,14 +262,15 @@ else
 fi
 # --- barcodes -------------------------------------------------------------------
 # A 5-megapixel frame with a QR code and a Code 128: the barcode manager
-# (colour frame to info object) against ZXing called directly on the grey
-# pixels with the same hints.
+# (colour and grey frame to info object) against the engine's reader called
+# directly on the grey pixels.
 if [ -x "$BIN/barcode_bench" ]; then
   out=$("$BIN/barcode_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null)
-  sdk=$(echo "$out" | awk '$1 ~ /BM_SdkDecode5MP\/1_median/ { print $2 }')
-  direct=$(echo "$out" | awk '$1 ~ /BM_ZxingDirect5MP_median/ { print $2 }')
-  echo "barcode: 5-megapixel colour frame, two codes: ours ${sdk} ms, ZXing direct ${direct} ms," \
-       "ratio $(ratio "$sdk" "$direct") (aim <= 1.1)"
+  colour=$(echo "$out" | awk '$1 ~ /BM_SdkDecode5MP\/1_median/ { print $2 }')
+  grey=$(echo "$out" | awk '$1 ~ /BM_SdkDecode5MP\/2_median/ { print $2 }')
+  direct=$(echo "$out" | awk '$1 ~ /BM_EngineDirect5MP_median/ { print $2 }')
+  echo "barcode: 5-megapixel frame, two codes: colour ${colour} ms, grey ${grey} ms, engine direct ${direct} ms," \
+       "ratios $(ratio "$colour" "$direct") (aim <= 1.1) and $(ratio "$grey" "$direct") (aim <= 1.05)"
 else
   echo "barcode: skipped (barcode_bench missing)"
 fi

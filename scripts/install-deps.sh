@@ -20,6 +20,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg xvfb xauth dbus-daemon openbox x11-utils imagemagick qpdf poppler-utils img2pdf libtiff-tools python3-pyftpdlib fonts-noto-cjk fonts-dejavu-core libfontconfig-dev
+  # barcodes drawn outside the project (zint); windows found by name (xdotool)
   zint xdotool
 )
 

@@ -36,7 +36,8 @@ endfunction()
 set(TQ_ENGINE_BUILD_DIR ${CMAKE_BINARY_DIR}/engines)
 
 # Barcode engine over ZXing, packed as BarcodeRecognition.tqcdat beside the SDK.
-add_library(tq_barcode_engine MODULE ${CMAKE_CURRENT_LIST_DIR}/engines/barcode/ZxingBarcodeEngine.cpp)
+add_library(tq_barcode_engine MODULE ${CMAKE_CURRENT_LIST_DIR}/engines/barcode/ZxingBarcodeEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engines/barcode/EveryCodeReader.cpp ${CMAKE_CURRENT_LIST_DIR}/engines/barcode/LinearCodeExtent.cpp)
 target_include_directories(tq_barcode_engine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(tq_barcode_engine PRIVATE ZXing::ZXing)
 target_compile_definitions(tq_barcode_engine PRIVATE ZX_USE_UTF8)

@@ -58,6 +58,9 @@ TqResult RotateImageRightMirror(const TqImageRec* source, TqImageRec* destinatio
 
 // Colour pixels become (Y, Y, Y); grey ROIs are left as they are (or copied).
 TqResult ConvertImageToGray(TqImageRec* source, TqImageRec* destination);
+// One row of B, G, R pixels as one grey byte per pixel (the grey of
+// GreyOf), sixteen pixels at a time where the processor allows.
+void GreyBytesOfColour(const uint8_t* from, uint8_t* to, int32_t width);
 // Black and white by Otsu's threshold over the ROI, in place. Colour pixels
 // whose channels differ by more than 64 count as white. 3: null image.
 TqResult OtsuBinarizeImage(TqImageRec* image);

@@ -50,6 +50,8 @@ void CBarcodeMgrImpl2::Unload() {
   if (const auto destroy = library_.Resolve<DBR_DestroyInstanceFn>("DBR_DestroyInstance")) destroy(instance_);
   instance_ = nullptr;
   files_.Unload([this] { library_.Close(); });
+  std::lock_guard lock(spareLock_);
+  spare_.clear();
 }
 
 TqResult CBarcodeMgrImpl2::Decode(const TqImageRec* image, CBarcodeInfoImplBase** info) {
@@ -57,10 +59,29 @@ TqResult CBarcodeMgrImpl2::Decode(const TqImageRec* image, CBarcodeInfoImplBase*
   return Guarded([&] {
     // The work image is made before the engine is taken, so several threads
     // prepare at once and only the engine calls queue.
-    PixelBlock block;
-    if (TqResult r = GreyRoiTopDown(*image, block)) return r;
-    return DecodeLocked(block.bytes.data(), block.width, block.height, block.stride, info);
+    std::unique_ptr<PixelBlock> block = TakeBlock();
+    TqResult result = GreyRoiTopDown(*image, *block);
+    if (result == TQ_OK) result = DecodeLocked(block->bytes.data(), block->width, block->height, block->stride, info);
+    KeepBlock(std::move(block));
+    return result;
   });
+}
+
+std::unique_ptr<PixelBlock> CBarcodeMgrImpl2::TakeBlock() {
+  {
+    std::lock_guard lock(spareLock_);
+    if (!spare_.empty()) {
+      std::unique_ptr<PixelBlock> block = std::move(spare_.back());
+      spare_.pop_back();
+      return block;
+    }
+  }
+  return std::make_unique<PixelBlock>();
+}
+
+void CBarcodeMgrImpl2::KeepBlock(std::unique_ptr<PixelBlock> block) {
+  std::lock_guard lock(spareLock_);
+  if (spare_.size() < kSpareBlocks) spare_.push_back(std::move(block));
 }
 
 TqResult CBarcodeMgrImpl2::DecodeLocked(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride,

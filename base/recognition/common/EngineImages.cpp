@@ -7,7 +7,6 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "Image/ops/PixelFormulas.h"
 #include "Image/ops/PixelOps.h"
 #include "recognition/common/EngineFolders.h"
 
@@ -56,16 +55,14 @@ TqResult RoiOfType(const TqImageRec& image, int32_t type, PixelBlock& out) {
 TqResult GreyRoiTopDown(const TqImageRec& image, PixelBlock& out) {
   if (image.type == TQ_IMAGE_GRAY) return RoiOfType(image, TQ_IMAGE_GRAY, out);
   // Colour frames are converted straight into the top-down rows: one pass
-  // over the pixels, as the decoders are fed every frame.
+  // over the pixels, sixteen at a time, as the decoders are fed every frame.
   const ImageROI& roi = image.roi;
   out.width = out.stride = RoiWidth(roi);
   out.height = RoiHeight(roi);
   out.bytes.resize(static_cast<size_t>(out.stride) * out.height);
-  for (int32_t y = 0; y < out.height; ++y) {
-    const uint8_t* from = PictureRow(image, roi.top + y) + static_cast<size_t>(roi.left) * 3;
-    uint8_t* to = out.bytes.data() + static_cast<size_t>(y) * out.stride;
-    for (int32_t x = 0; x < out.width; ++x, from += 3) to[x] = GreyOf(from[0], from[1], from[2]);
-  }
+  for (int32_t y = 0; y < out.height; ++y)
+    GreyBytesOfColour(PictureRow(image, roi.top + y) + static_cast<size_t>(roi.left) * 3,
+                      out.bytes.data() + static_cast<size_t>(y) * out.stride, out.width);
   return TQ_OK;
 }
 

@@ -19,7 +19,8 @@ struct PixelBlock {
   int32_t stride = 0;
 };
 
-// The ROI in 8-bit grey (colour converted as the SDK's grey copies do).
+// The ROI in 8-bit grey (colour converted as the SDK's grey copies do). The
+// block's memory is reused when it is large enough already.
 TqResult GreyRoiTopDown(const TqImageRec& image, PixelBlock& out);
 // The ROI in 24-bit B, G, R (grey spread to all three).
 TqResult ColourRoiTopDown(const TqImageRec& image, PixelBlock& out);

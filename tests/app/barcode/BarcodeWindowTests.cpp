@@ -15,6 +15,7 @@
 #include "../AppTestSupport.h"
 #include "../RecordingSdk.h"
 #include "BarcodePictures.h"
+#include "ZintPictures.h"
 #include "app/FrameWnd.h"
 #include "app/barcode/Barcode.h"
 #include "app/barcode/Reco.h"
@@ -129,6 +130,51 @@ TEST(BarcodeCapture, CurrentPictureIsReadInTheBusyWindowAndShownInTheResultWindo
     const QStringList lines = shown.split('\n');
     ASSERT_EQ(lines.size(), 4) << shown.toStdString();  // three texts, each ended by a line break
     EXPECT_EQ(shown, QString(expected).replace("\r\n", "\n"));
+    frame.close();
+  }
+  scanner::RealSdk().DeinitSdk();
+}
+
+// A page as a user meets it: a Code 128 and a QR code drawn by zint, large
+// enough for the decoder to see the Code 128 in several layers of its scale
+// pyramid (which once ended the program).
+TEST(BarcodeCapture, ZintCodesAreListedAndTheProgramGoesOn) {
+  ASSERT_EQ(scanner::RealSdk().InitSdk(), TQ_OK);
+  {
+    scanner::FrameWnd frame(scanner::RealSdk());
+    if (!frame.BarcodeMgr()) {
+      frame.close();
+      scanner::RealSdk().DeinitSdk();
+      GTEST_SKIP() << "no barcode engine beside the SDK";
+    }
+    frame.Options().SetCaptureBarcodeResultType(0);
+    frame.show();
+    const recotest::ZintSymbology& code128 = recotest::ZintSymbologies()[0];
+    const recotest::ZintSymbology& qr = recotest::ZintSymbologies()[3];
+    const recotest::GreyPicture& bars = recotest::ZintSymbol(code128, 3);
+    const recotest::GreyPicture& square = recotest::ZintSymbol(qr, 4);
+    ASSERT_FALSE(bars.pixels.empty() || square.pixels.empty()) << "zint did not draw";
+    // In colour, as the camera's pictures are.
+    TqImage grey = recotest::GreyPage(1600, 1000, {{&bars, 100, 100}, {&square, 1150, 150}});
+    TqImage page = nullptr;
+    ASSERT_EQ(TqCreateImage(1600, 1000, TQ_IMAGE_COLOR, &page), TQ_OK);
+    ASSERT_EQ(TqCopyImage(grey, page), TQ_OK);
+    TqDestroyImage(grey);
+    ASSERT_EQ(scanner::RealSdk().WriteImageToViewer(frame.Viewer(), page), TQ_OK);
+    TqDestroyImage(page);
+
+    QString shown;
+    WhenOpen<Barcode>([&](Barcode& window) {
+      shown = window.Ui().Find<QTextEdit>("result")->toPlainText();
+      window.Ui().Find<QAbstractButton>("closebtn")->click();
+    });
+    frame.Notify({"click", "barcode"});
+    QStringList lines = shown.split('\n', Qt::SkipEmptyParts);
+    lines.sort();
+    QStringList expected{QString::fromStdWString(code128.text), QString::fromStdWString(qr.text)};
+    expected.sort();
+    EXPECT_EQ(lines, expected) << shown.toStdString();
+    EXPECT_TRUE(frame.isVisible());
     frame.close();
   }
   scanner::RealSdk().DeinitSdk();

@@ -1,15 +1,12 @@
 // The barcode engine shipped with the SDK: the packed engine's entry points
 // over the ZXing decoder.
-#include "ZxingBarcodeEngine.h"
-
-#include <ZXing/ReadBarcode.h>
-
 #include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "EveryCodeReader.h"
 #include "recognition/barcode/BarcodeEngineApi.h"
 
 #define ENGINE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -50,20 +47,6 @@ int32_t EngineFormat(BarcodeFormat format) {
 
 }  // namespace
 
-namespace tq::engines {
-
-ZXing::DecodeHints BarcodeEngineHints(int maxCount) {
-  ZXing::BarcodeFormats formats;
-  for (const auto& f : kFormats) formats |= f.decoder;
-  ZXing::DecodeHints hints;
-  hints.setFormats(formats);
-  hints.setTryHarder(true);
-  hints.setTryRotate(true);
-  hints.setMaxNumberOfSymbols(static_cast<uint8_t>(std::clamp(maxCount, 1, 255)));
-  return hints;
-}
-
-}  // namespace tq::engines
 
 ENGINE_EXPORT void* DBR_CreateInstance(void) { return new (std::nothrow) Instance; }
 
@@ -84,23 +67,16 @@ ENGINE_EXPORT int32_t DBR_DecodeBufferEx(void* instance, const unsigned char* pi
   if (!instance || !pixels || width <= 0 || height <= 0 || stride < width || pixelFormat != DBR_PIXEL_GREY_TOP_DOWN)
     return -1;
   try {
-    const ZXing::ImageView view(pixels, width, height, ZXing::ImageFormat::Lum, stride);
-    const auto found =
-        ZXing::ReadBarcodes(view, tq::engines::BarcodeEngineHints(static_cast<Instance*>(instance)->maxCount));
+    const auto found = tq::engines::ReadEveryCode(tq::engines::GreyView{pixels, width, height, stride},
+                                                  static_cast<Instance*>(instance)->maxCount);
     if (found.empty()) return 0;
     auto holder = std::make_unique<ResultHolder>();
     holder->entries.reserve(found.size());
     holder->texts.reserve(found.size());
-    for (const auto& barcode : found) {
-      const auto& corners = barcode.position();
-      int left = corners[0].x, right = left, top = corners[0].y, bottom = top;
-      for (const auto& p : corners) {
-        left = std::min(left, p.x), right = std::max(right, p.x);
-        top = std::min(top, p.y), bottom = std::max(bottom, p.y);
-      }
-      holder->texts.push_back(barcode.text());
-      holder->entries.push_back(BarcodeEngineResult{EngineFormat(barcode.format()), nullptr, 0, left, top,
-                                                    right - left, bottom - top});
+    for (const auto& code : found) {
+      holder->texts.push_back(code.text);
+      holder->entries.push_back(BarcodeEngineResult{EngineFormat(code.format), nullptr, 0, code.box.left, code.box.top,
+                                                    code.box.right - code.box.left, code.box.bottom - code.box.top});
     }
     for (size_t i = 0; i < holder->entries.size(); ++i) {
       holder->entries[i].text = holder->texts[i].c_str();
