@@ -149,7 +149,6 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   bool destroyed_ = false;
   int toolbarHeight_ = 70;
 
-  TqAlphaImage badgeBase_ = nullptr;
   TqImage fpImage_ = nullptr;
   TqBuffer fpTemplate_ = nullptr;
   Handle viewer_ = nullptr;

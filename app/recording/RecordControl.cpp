@@ -55,6 +55,10 @@ void RecordControl::Start() {
                                   width, height, 1};
   const RecorderAudioParams audio{kAudioBitRate, kRecordSampleRate, kRecordChannels, 16};
   Handle recorder = nullptr;
+  // The recorder writes a file of its own over the reserved one; the
+  // reservation's mode (the user's usual one, as pictures get) goes back on
+  // it when the recording is finished.
+  const int mode = FileMode(path);
   if (path.empty() || sdk_.CreateRecorder(frame_.MediaMgr(), path, video, audio, &recorder) != TQ_OK || !recorder) {
     if (!path.empty()) DropReservedFile(path);  // the name was taken for a file that never came
     sdk_.CloseMikeStream(mike_);
@@ -71,6 +75,7 @@ void RecordControl::Start() {
   stop_ = false;
   worker_ = std::thread([this] { RecordFrames(); });
   path_ = path;
+  pathMode_ = mode;
 
   frame_.Ui().SetVisible("record", false);
   frame_.Ui().SetVisible("stop_record", true);
@@ -117,6 +122,7 @@ void RecordControl::Stop() {
   mike_ = nullptr;
 
   if (finished == TQ_OK) {
+    RestoreFileMode(path_, pathMode_);
     sdk_.AddThumbnailItem(frame_.Strip(), path_);
   } else {
     // The recorder removed what it wrote; the reserved name goes too.

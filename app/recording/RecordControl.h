@@ -78,6 +78,7 @@ class RecordControl {
   bool stop_ = false;
 
   std::wstring path_;
+  int pathMode_ = -1;  // permission bits of the reserved file
   std::chrono::steady_clock::time_point started_;
   QTimer badgeTimer_;
   QImage badgeBase_;

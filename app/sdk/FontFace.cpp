@@ -44,9 +44,16 @@ std::string ChineseSansFamily() {
 
 }  // namespace
 
+std::wstring FontFamilyOf(const std::wstring& face) {
+  if (face.size() < 4 || face.back() != L']') return face;
+  const size_t open = face.rfind(L" [");
+  if (open == std::wstring::npos || open == 0 || open + 3 >= face.size()) return face;
+  return face.substr(0, open);
+}
+
 std::wstring InstalledFontFace(const std::wstring& face) {
   if (!FcInit()) return face;
-  const std::string name = platform::WideToUtf8(face);
+  const std::string name = platform::WideToUtf8(FontFamilyOf(face));
   if (!name.empty() && FamilyInstalled(name)) return face;
   const std::string substitute = ChineseSansFamily();
   return substitute.empty() ? face : platform::Utf8ToWide(substitute);

@@ -535,12 +535,16 @@ struct RecordingSdk : scanner::Sdk {
     return Use("WriteImageToShow", h);
   }
   TqResult ClearShowImage(Handle h) override { return Use("ClearShowImage", h); }
-  // Composition: the stand-in decodes no picture and writes no document
-  // (tests that compose use the real SDK for these calls).
+  // Composition and printing: the stand-in decodes no picture and writes no
+  // document (tests that compose or print use the real SDK for these calls).
   TqResult LoadImage(const std::wstring&, TqImage*) override { return TQ_E_NOT_DECODABLE; }
   TqResult CreateImageWriter(const std::wstring&, TqImage, int32_t, Handle*) override { return TQ_E_NOT_SUPPORTED; }
   TqResult SaveImageToImageWriter(Handle, TqImage, int32_t) override { return TQ_E_NOT_SUPPORTED; }
   TqResult DestroyImageWriter(Handle) override { return TQ_E_NOT_SUPPORTED; }
+  TqResult OpenImageReader(const std::wstring&, Handle*) override { return TQ_E_NOT_DECODABLE; }
+  TqResult GetImageReaderPageCount(Handle, int32_t*) override { return TQ_E_NOT_SUPPORTED; }
+  TqResult ReadImageReaderPage(Handle, int32_t, QImage*) override { return TQ_E_NOT_SUPPORTED; }
+  TqResult CloseImageReader(Handle) override { return TQ_E_NOT_SUPPORTED; }
 
  private:
   TqResult Record(const std::string& name);
