@@ -199,7 +199,7 @@ TEST_F(CaptureFixture, EmptyViewerIsReportedOnlyWhenMessagesAreOn) {
   EXPECT_TRUE(FileNames(ImageFolder()).empty());
 }
 
-TEST_F(CaptureFixture, FailedSaveLeavesNoFileAndNothingInTheStrip) {
+TEST_F(CaptureFixture, FailedSaveLeavesNoFileAndNothingInTheStripAndIsToldOnce) {
   frame.Options().SetNameStyle(1);
   sdk.saveFails = true;
   sdk.captureCount = 2;
@@ -207,7 +207,8 @@ TEST_F(CaptureFixture, FailedSaveLeavesNoFileAndNothingInTheStrip) {
   EXPECT_TRUE(FileNames(ImageFolder()).empty());
   EXPECT_TRUE(sdk.items.empty());
   EXPECT_EQ(sdk.Only({"DestroyImage"}).size(), 2u);
-  EXPECT_TRUE(messages.empty());
+  // No system error behind the failure: the SDK's code is the reason.
+  EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("第1、2页图片未能保存：错误码15")});
 }
 
 TEST_F(CaptureFixture, AutomaticCaptureSavesSilentlyWhenThePictureComesToRest) {
