@@ -12,7 +12,8 @@ namespace scanner {
 std::wstring FontFamilyOf(const std::wstring& face);
 
 // `face` when fontconfig knows its family (compared without regard to
-// case), else the family fontconfig picks for Chinese sans-serif text;
+// case) or it is one of the generic families ("Sans Serif", "Serif",
+// "Monospace"), else the family fontconfig picks for Chinese sans-serif text;
 // `face` unchanged when fontconfig has no answer at all. This is the face
 // text drawn with `face` really appears in.
 std::wstring InstalledFontFace(const std::wstring& face);

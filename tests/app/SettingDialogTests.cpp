@@ -173,7 +173,10 @@ TEST_F(DialogFixture, PagesShowTheStoredValuesThatAreInRange) {
   EXPECT_EQ(Control<QComboBox>("time_watermark_pos")->currentIndex(), 9);
   EXPECT_TRUE(d.Ui().IsVisible("time_watermark_y_pos"));
   EXPECT_EQ(Control<QAbstractSlider>("time_watermark_y_pos")->value(), 9000);
-  EXPECT_EQ(Control<QComboBox>("time_watermark_font_name")->currentIndex(), -1);  // not installed
+  // A face that is not installed shows as the face drawn in its place.
+  const std::wstring drawn = scanner::InstalledFontFace(L"No Such Face 42");
+  EXPECT_EQ(scanner::FontFamilyOf(Control<QComboBox>("time_watermark_font_name")->currentText().toStdWString()),
+            drawn);
   EXPECT_EQ(Control<QAbstractSlider>("time_watermark_font_angle")->value(), 1800);
   EXPECT_TRUE(Control<QWidget>("time_watermark_color")->styleSheet().contains("#ff0000"));
   d.Ui().SetSelected("output", true, true);
