@@ -51,6 +51,7 @@ void OpenCamera(scanner::FrameWnd& frame) {
 struct ModalRoad {
   const char* name;
   const char* expectedWindow;  // the first modal window the click opens; empty: any
+  bool alone;                  // no other window follows it (a cancelled print says nothing)
   std::function<void(scanner::FrameWnd&)> open;
 };
 
@@ -62,15 +63,15 @@ TEST(QuitWhileModal, SignalEndsTheModalWindowFirstAndTheProgramClosesCleanly) {
   ASSERT_TRUE(page.save(QString::fromStdString(picture)));
 
   const ModalRoad roads[] = {
-      {"settings dialog", "TqScannerSetting", [](scanner::FrameWnd& frame) { Click(frame, "settingbtn"); }},
-      {"print dialog", "QPrintDialog",
+      {"settings dialog", "TqScannerSetting", true, [](scanner::FrameWnd& frame) { Click(frame, "settingbtn"); }},
+      {"print dialog", "QPrintDialog", true,
        [&picture](scanner::FrameWnd& frame) {
          frame.SdkCalls().AddThumbnailItem(frame.Strip(), std::filesystem::path(picture).wstring());
          frame.SdkCalls().SetThumbnailAllItemsState(frame.Strip(), true);
          Click(frame, "print");
        }},
-      {"barcode busy window", "TqScannerReco", [](scanner::FrameWnd& frame) { Click(frame, "barcode"); }},
-      {"camera format dialog", "", [](scanner::FrameWnd& frame) { Click(frame, "format"); }},
+      {"barcode busy window", "TqScannerReco", false, [](scanner::FrameWnd& frame) { Click(frame, "barcode"); }},
+      {"camera format dialog", "", false, [](scanner::FrameWnd& frame) { Click(frame, "format"); }},
   };
   for (const ModalRoad& road : roads) {
     SCOPED_TRACE(road.name);
@@ -111,6 +112,7 @@ TEST(QuitWhileModal, SignalEndsTheModalWindowFirstAndTheProgramClosesCleanly) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     ASSERT_FALSE(watch.shown.empty()) << "no modal window opened";
     if (*road.expectedWindow) EXPECT_EQ(watch.shown.front(), road.expectedWindow);
+    if (road.alone) EXPECT_EQ(watch.shown.size(), 1u);
   }
 }
 
