@@ -41,7 +41,7 @@ struct ModalWatch : QObject {
   }
 };
 
-void Click(scanner::FrameWnd& frame, const char* name) { frame.Notify({"click", name}); }
+void Click(scanner::FrameWnd& frame, const char* name) { frame.Notify({"click", name, nullptr, 0, {}}); }
 
 void OpenCamera(scanner::FrameWnd& frame) {
   for (const char* option : {"doc_setting", "customer_setting", "scene_setting"})
@@ -111,8 +111,12 @@ TEST(QuitWhileModal, SignalEndsTheModalWindowFirstAndTheProgramClosesCleanly) {
     EXPECT_EQ(RunningFrame(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     ASSERT_FALSE(watch.shown.empty()) << "no modal window opened";
-    if (*road.expectedWindow) EXPECT_EQ(watch.shown.front(), road.expectedWindow);
-    if (road.alone) EXPECT_EQ(watch.shown.size(), 1u);
+    if (*road.expectedWindow) {
+      EXPECT_EQ(watch.shown.front(), road.expectedWindow);
+    }
+    if (road.alone) {
+      EXPECT_EQ(watch.shown.size(), 1u);
+    }
   }
 }
 

@@ -51,7 +51,7 @@ struct SaveFailureFixture : ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  void Click(const char* name) { frame.Notify({"click", name}); }
+  void Click(const char* name) { frame.Notify({"click", name, nullptr, 0, {}}); }
 
   FillingDiskSdk sdk;
   scanner::FrameWnd frame;
@@ -113,7 +113,7 @@ TEST(SaveFailureMessage, ShownInTheProgramsMessageBox) {
     }
   });
   answer.start(200);
-  frame.Notify({"click", "capture"});
+  frame.Notify({"click", "capture", nullptr, 0, {}});
   answer.stop();
   EXPECT_EQ(shown, QStringLiteral("第1、2页图片未能保存：保存路径不是文件夹"));
   frame.close();

@@ -210,9 +210,12 @@ TEST_F(DialogFixture, FontListsOfferScalableFacesAndShowTheFaceReallyDrawn) {
   const QString drawn = QString::fromStdWString(scanner::InstalledFontFace(L"微软雅黑"));
   bool drawnIsListed = false;
   for (const QString& face : listed)
-    drawnIsListed |= QString::fromStdWString(scanner::FontFamilyOf(face.toStdWString())).compare(drawn, Qt::CaseInsensitive) == 0;
-  if (drawnIsListed)
-    EXPECT_EQ(QString::fromStdWString(scanner::FontFamilyOf(fonts->currentText().toStdWString())).toLower(), drawn.toLower());
+    drawnIsListed |=
+        QString::fromStdWString(scanner::FontFamilyOf(face.toStdWString())).compare(drawn, Qt::CaseInsensitive) == 0;
+  if (drawnIsListed) {
+    EXPECT_EQ(QString::fromStdWString(scanner::FontFamilyOf(fonts->currentText().toStdWString())).toLower(),
+              drawn.toLower());
+  }
   // The angle works with the face as stored, shown or not.
   Slide("text_watermark_font_angle", 900);
   std::wstring face;
