@@ -125,6 +125,8 @@ TEST_F(ComposeTickedFixture, MainWindowClosingWaitsForTheWorkerBeforeTearingDown
   // Watches the main window ahead of the composition window.
   QTimer::singleShot(0, [&] { frame->installEventFilter(&seeClose); });
   scanner::ComposeTickedImages(*frame, L".pdf");
+  // The close waits until the composition's caller has returned.
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return frame->Tools() == nullptr; }));
 
   const auto events = sdk.Events();
   const auto finished = std::find(events.begin(), events.end(), "DestroyImageWriter");
