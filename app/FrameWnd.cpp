@@ -154,7 +154,10 @@ void FrameWnd::OnDestroy() {
   sdk_.DestroyImage(fpImage_);
   fpImage_ = nullptr;
 
-  if (onDestroyed_) QMetaObject::invokeMethod(qApp, onDestroyed_, Qt::QueuedConnection);
+  // Queued on the window: when the window goes without its loop running
+  // (the loop ended some other way), the call goes with it instead of
+  // ending whatever loop runs next in the process.
+  if (onDestroyed_) QMetaObject::invokeMethod(this, onDestroyed_, Qt::QueuedConnection);
 }
 
 void FrameWnd::WriteSettingsFile() {

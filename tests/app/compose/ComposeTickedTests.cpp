@@ -148,7 +148,15 @@ TEST_F(ComposeTickedFixture, ProgramQuittingUnderTheWindowStillListsTheDocumentW
   sdk.beforeLoad = [&](int32_t load) {
     if (load == 1) sdk.RunOnUiThread([] { QCoreApplication::exit(0); });
   };
-  scanner::ComposeTickedImages(*frame, L".pdf");
+  // As in the program, the composition runs from the application's main
+  // loop: the quit ends that loop too once the caller is back in it, and
+  // the application takes the quit back as that loop returns (a quit with
+  // no main loop would end every later modal window at once).
+  QTimer::singleShot(0, qApp, [&] {
+    scanner::ComposeTickedImages(*frame, L".pdf");
+    QCoreApplication::exit(0);
+  });
+  QCoreApplication::exec();
   const fs::path pdf = save / "Image" / "000001.pdf";
   ASSERT_EQ(sdk.items.size(), 5u);
   EXPECT_EQ(sdk.items.back().path, pdf.wstring());
