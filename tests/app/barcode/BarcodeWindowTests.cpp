@@ -186,7 +186,7 @@ TEST(BarcodeWindows, ConventionsAndPictures) {
   result.SetResult(QStringLiteral("https://example.com/档案/0042\r\nTQ-128-0001\r\nABC123\r\n"));
   EXPECT_EQ(result.objectName(), "TqScannerBarcode");
   EXPECT_EQ(result.size(), QSize(600, 400));
-  QTimer::singleShot(0, [&] {
+  QTimer::singleShot(0, &result, [&] {
     auto* box = result.Ui().Find<QTextEdit>("result");
     EXPECT_TRUE(box->isReadOnly());
     EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
