@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the suite and runs every test: an optimised build, an
 # AddressSanitizer + UBSan build and a ThreadSanitizer build (sanitizer
-# settings live in the test presets). Installs the packages it needs first.
+# settings live in the test presets); the optimised build's test programs
+# also run each as one process, shuffled. Installs the packages it needs first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -18,4 +19,10 @@ for preset in ${TQ_TEST_PRESETS:-release asan tsan}; do
   cmake --build --preset "$preset" -j "$jobs" || cmake --build --preset "$preset" -j "$jobs"
   echo "=== $preset tests ==="
   ctest --preset "$preset" -j "$jobs"
+  # The optimised build's test programs once more, each as one process in a
+  # shuffled order with the seed printed: tests must not lean on running
+  # alone or on ctest's environment.
+  if [[ $preset == release ]]; then
+    bash scripts/run-test-programs.sh build/release "$jobs"
+  fi
 done

@@ -5,8 +5,14 @@
 #include <map>
 #include <sstream>
 
+#include "ch9326/FakeCh9326.h"
+#include "crt288x/FakeCrt288x.h"
 #include "identity/CardParse.h"
+#include "sdtapi/FakeSdtapi.h"
 #include "support/TestEnv.h"
+#include "termb_idreader/FakeTermbIdReader.h"
+#include "wltrs/FakeWltRs.h"
+#include "zovuderi/FakeZOvuderi.h"
 
 namespace fs = std::filesystem;
 
@@ -98,11 +104,24 @@ std::string TestSubFolder(const std::string& name) {
   return folder;
 }
 
+void ResetFakes() {
+  FakeSdt_Reset();
+  FakeHd_Reset();
+  FakeTermb_Reset();
+  FakeCh_Reset();
+  FakeCrt_Reset();
+  FakeWlt_Reset();
+}
+
 void IdentityTest::SetUp() {
+  ResetFakes();
   Layouts();
   ASSERT_EQ(TqInitSdk(), TQ_OK);
 }
 
-void IdentityTest::TearDown() { TqDeinitSdk(); }
+void IdentityTest::TearDown() {
+  TqDeinitSdk();
+  ResetFakes();
+}
 
 }  // namespace idtest

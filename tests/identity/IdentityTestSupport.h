@@ -36,7 +36,12 @@ std::vector<std::string> CardFolderFiles();
 // A folder inside the test folder, created.
 std::string TestSubFolder(const std::string& name);
 
-// The SDK initialised with the libraries laid out as `Layouts()` says.
+// Puts every fake vendor library back to its start: no readers attached, no
+// cards, default answers, empty call logs.
+void ResetFakes();
+
+// The SDK initialised with the libraries laid out as `Layouts()` says, over
+// fakes reset before and after each test.
 class IdentityTest : public ::testing::Test {
  protected:
   void SetUp() override;

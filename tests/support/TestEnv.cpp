@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <cstdlib>
+#include <filesystem>
 
 namespace tqtest {
 
@@ -35,7 +36,12 @@ void PumpFor(std::chrono::milliseconds duration) {
 
 std::string BinDir() {
   const char* dir = std::getenv("TQ_TEST_BIN");
-  return dir ? dir : ".";
+  if (dir && *dir) return dir;
+  // Run directly: the test programs are built into the folder that holds
+  // the libraries and programs.
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(".") : self.parent_path().string();
 }
 
 }  // namespace tqtest

@@ -17,7 +17,8 @@ bool PumpUntil(const std::function<bool()>& done,
 // Processes Qt events for the given time.
 void PumpFor(std::chrono::milliseconds duration);
 
-// Folder that holds the built libraries and programs.
+// Folder that holds the built libraries and programs: TQ_TEST_BIN when set,
+// else the test program's own folder.
 std::string BinDir();
 
 }  // namespace tqtest

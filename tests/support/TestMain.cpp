@@ -1,6 +1,9 @@
-// Test main: every test process gets its own HOME, XDG folders and TMPDIR,
-// created before anything reads them, and a Qt application on the offscreen
-// platform so objects that own windows or timers work without a display.
+// Test main: a Qt application on the offscreen platform so objects that own
+// windows or timers work without a display, and a clean start for every
+// test, whether ctest runs one test per process or a program runs them all:
+// each test gets its own HOME, XDG data, config and cache folders and TMPDIR
+// (the runtime folder is the program's), and the environment it leaves
+// behind is put back as it found it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,9 +13,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace tqtest {
-void SetTestDir(const std::string& dir);
-}
+#include "support/TestIsolation.h"
 
 namespace {
 
@@ -23,30 +24,20 @@ std::string MakePrivateDir() {
   return pattern;
 }
 
-void Isolate(const std::string& root) {
-  namespace fs = std::filesystem;
-  for (const char* sub : {"config", "runtime", "tmp", "data", "cache"}) fs::create_directories(root + "/" + sub);
-  fs::permissions(root + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
-  setenv("HOME", root.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-  setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
-  setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-  setenv("TMPDIR", (root + "/tmp").c_str(), 1);
-  tqtest::SetTestDir(root);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string root = MakePrivateDir();
-  Isolate(root);
+  tqtest::ClearProductSettings();
+  tqtest::UsePrivateFolders(root);
+  tqtest::UsePrivateRuntimeFolder(root);
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 #if defined(__SANITIZE_THREAD__)
   // OpenCV's TBB workers hand work over where ThreadSanitizer cannot see it.
   cv::setNumThreads(0);
 #endif
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new tqtest::PerTestIsolation(root));
   QApplication app(argc, argv);
   const int result = RUN_ALL_TESTS();
   if (!std::getenv("TQ_KEEP_TEST_DIRS")) {

@@ -175,3 +175,18 @@ FAKE_EXPORT void FakeCh_SetReadStatus(unsigned char status) {
 
 FAKE_EXPORT const char* FakeCh_CallLog(void) { return gLog.Text(); }
 FAKE_EXPORT void FakeCh_ClearLog(void) { gLog.Clear(); }
+
+FAKE_EXPORT void FakeCh_Reset(void) {
+  {
+    std::lock_guard lock(gMutex);
+    gPaths.clear();
+    gAttached = true;
+    gOpenHandle = -1;
+    gCard = fake::Card();
+    std::memset(gSamId, 0, sizeof gSamId);
+    gChunkBytes = 32;
+    gReadStatus = 0x90;
+    gReplies.clear();
+  }
+  gLog.Clear();
+}

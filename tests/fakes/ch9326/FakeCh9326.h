@@ -19,5 +19,8 @@ void FakeCh_SetReadStatus(unsigned char status);
 // One line per call: "<entry point> <arguments>"; written data as hex.
 const char* FakeCh_CallLog(void);
 void FakeCh_ClearLog(void);
+// Back to the start: no device paths, the module answering with no card,
+// the default chunk size and status, an empty log.
+void FakeCh_Reset(void);
 
 }  // extern "C"

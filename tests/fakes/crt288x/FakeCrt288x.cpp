@@ -95,3 +95,14 @@ FAKE_EXPORT void FakeCrt_SetSamId(const char* bytes, unsigned size) {
 
 FAKE_EXPORT const char* FakeCrt_CallLog(void) { return gLog.Text(); }
 FAKE_EXPORT void FakeCrt_ClearLog(void) { gLog.Clear(); }
+
+FAKE_EXPORT void FakeCrt_Reset(void) {
+  {
+    std::lock_guard lock(gMutex);
+    gPort = 0;
+    gConnected = false;
+    gCard = fake::Card();
+    gSamId.clear();
+  }
+  gLog.Clear();
+}

@@ -12,5 +12,7 @@ void FakeCrt_SetSamId(const char* bytes, unsigned size);
 // One line per call; commands as hex.
 const char* FakeCrt_CallLog(void);
 void FakeCrt_ClearLog(void);
+// Back to the start: no port, no card, an empty log.
+void FakeCrt_Reset(void);
 
 }  // extern "C"

@@ -134,3 +134,16 @@ FAKE_EXPORT void FakeSdt_SetSamId(const char* bytes, unsigned size) {
 
 FAKE_EXPORT const char* FakeSdt_CallLog(void) { return gLog.Text(); }
 FAKE_EXPORT void FakeSdt_ClearLog(void) { gLog.Clear(); }
+
+FAKE_EXPORT void FakeSdt_Reset(void) {
+  {
+    std::lock_guard lock(gMutex);
+    gAttached.clear();
+    gOpen.clear();
+    gCards.clear();
+    gFailReads.clear();
+    gPhotoLength = gFingerprintLength = -1;
+    gSamId.clear();
+  }
+  gLog.Clear();
+}

@@ -23,5 +23,7 @@ void FakeSdt_SetSamId(const char* bytes, unsigned size);
 // One line per call: "<entry point> <port>".
 const char* FakeSdt_CallLog(void);
 void FakeSdt_ClearLog(void);
+// Back to the start: no readers, no cards, the default lengths, an empty log.
+void FakeSdt_Reset(void);
 
 }  // extern "C"

@@ -119,3 +119,15 @@ FAKE_EXPORT const char* FakeTermb_TempDir(void) {
 }
 
 FAKE_EXPORT const char* FakeTermb_CallLog(void) { return gLog.Text(); }
+
+FAKE_EXPORT void FakeTermb_Reset(void) {
+  {
+    std::lock_guard lock(gMutex);
+    gAttachedPort = gOpenPort = 0;
+    gCard = fake::Card();
+    gTextFileBytes = 256;
+    gSamId.clear();
+    gFolder.clear();
+  }
+  gLog.Clear();
+}

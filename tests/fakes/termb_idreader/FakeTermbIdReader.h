@@ -14,5 +14,7 @@ void FakeTermb_SetSamId(const char* bytes, unsigned size);
 // The folder given to SetTempDir ("" before).
 const char* FakeTermb_TempDir(void);
 const char* FakeTermb_CallLog(void);
+// Back to the start: no reader, no card, no folder, an empty log.
+void FakeTermb_Reset(void);
 
 }  // extern "C"

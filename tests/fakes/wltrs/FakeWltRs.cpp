@@ -35,3 +35,10 @@ FAKE_EXPORT const unsigned char* FakeWlt_LastPhoto(unsigned* size) {
   *size = static_cast<unsigned>(gLastPhoto.size());
   return gLastPhoto.data();
 }
+
+FAKE_EXPORT void FakeWlt_Reset(void) {
+  gResult = 1;
+  gLog.Clear();
+  std::lock_guard lock(gPhotoMutex);
+  gLastPhoto.clear();
+}

@@ -9,6 +9,8 @@ extern "C" {
 void FakeWlt_SetResult(int result);
 // One line per GetBmp call: "GetBmp <mode> <path>".
 const char* FakeWlt_CallLog(void);
+// Back to the start: decodes succeed, an empty log, no photo seen.
+void FakeWlt_Reset(void);
 // The bytes of the last .wlt file handed over (its size in *size).
 const unsigned char* FakeWlt_LastPhoto(unsigned* size);
 

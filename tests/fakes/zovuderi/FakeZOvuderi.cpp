@@ -105,3 +105,14 @@ FAKE_EXPORT void FakeHd_SetSamId(const char* bytes, unsigned size) {
 }
 
 FAKE_EXPORT const char* FakeHd_CallLog(void) { return gLog.Text(); }
+
+FAKE_EXPORT void FakeHd_Reset(void) {
+  {
+    std::lock_guard lock(gMutex);
+    gAttachedPort = gOpenPort = 0;
+    gRefuseFingerprints = false;
+    gCard = fake::Card();
+    gSamId.clear();
+  }
+  gLog.Clear();
+}

@@ -13,5 +13,7 @@ void FakeHd_RefuseFingerprints(int refuse);
 void FakeHd_SetSamId(const char* bytes, unsigned size);
 // One line per call: "<entry point>" or "<entry point> <port>".
 const char* FakeHd_CallLog(void);
+// Back to the start: no reader, no card, fingerprints read, an empty log.
+void FakeHd_Reset(void);
 
 }  // extern "C"
