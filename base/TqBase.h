@@ -699,8 +699,9 @@ TQAPI TqResult TqClosePrinter(TqPrinter printer);
 /* HTTP and FTP transfers (http, https and ftp only, redirects included).
  * Every call blocks its thread until the transfer is over; a TqFtp or TqHttp
  * is used by one thread at a time. 15 for any failure: no connection or
- * login, an HTTP status of 400 or more, a transfer cut short, a local file
- * that cannot be read or written. A download reaches its file only whole
+ * login, an HTTP status of 400 or more, a transfer cut short, a reply whose
+ * Content-Length is not a number or differs from the body that came, a local
+ * file that cannot be read or written. A download reaches its file only whole
  * (written beside it and renamed into place), so a failed one leaves the
  * file as it was; a stream is left empty. */
 typedef struct TqFtpRec* TqFtp;
@@ -733,8 +734,9 @@ TQAPI TqResult TqFtpDownload(TqFtp ftp, const wchar_t* remoteName, const wchar_t
 TQAPI TqResult TqFtpDownloadToStream(TqFtp ftp, const wchar_t* remoteName, TqStream stream);
 
 /* A target for uploads: every upload posts to this http or https URL, path
- * and query included. Connects only when posting. 3: null URL, or not an
- * http or https URL. */
+ * and query included. Connects to the URL's host and port here to see that
+ * the server is reachable; each upload makes its own connection. 3: null URL,
+ * or not an http or https URL; 15: the server cannot be reached. */
 TQAPI TqResult TqCreateHttp(const wchar_t* url, TqHttp* http);
 TQAPI TqResult TqDestroyHttp(TqHttp http);
 /* Posts the file as multipart/form-data: a part "filedata" with the given

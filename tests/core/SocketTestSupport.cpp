@@ -67,6 +67,14 @@ uint16_t RawPeer::LocalPort() const {
 
 void RawPeer::SetReceiveBuffer(int bytes) { setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes); }
 
+void RawPeer::Reset() {
+  if (socket_ < 0) return;
+  const linger abort{1, 0};
+  setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  close(socket_);
+  socket_ = -1;
+}
+
 void RawPeer::Write(const Bytes& bytes) {
   size_t at = 0;
   while (at < bytes.size()) {
@@ -147,6 +155,7 @@ void OnServerStatus(TqServer, TqConnect connection, int32_t status, void* user) 
   auto* log = static_cast<ServerLog*>(user);
   std::lock_guard<std::mutex> lock(log->mutex);
   (status == TQ_NET_CONNECTED ? log->connected : log->disconnected).push_back(connection);
+  log->statuses.emplace_back(connection, status);
 }
 
 int32_t OnServerCheck(TqServer, TqConnect, const uint8_t*, uint32_t, void* user) {

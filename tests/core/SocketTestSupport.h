@@ -34,6 +34,8 @@ class RawPeer {
   // True once the other side has closed (end of stream or reset).
   bool WaitClosed(int timeoutMs = 5000);
   void SetReceiveBuffer(int bytes);
+  // Closes with a reset instead of an orderly end of stream.
+  void Reset();
 
  private:
   bool ReadExactly(uint8_t* out, size_t size, int timeoutMs);
@@ -44,6 +46,7 @@ class RawPeer {
 struct ServerLog {
   std::mutex mutex;
   std::vector<TqConnect> connected, disconnected;
+  std::vector<std::pair<TqConnect, int32_t>> statuses;  // every report, in the order given
   std::vector<std::pair<TqConnect, Bytes>> messages;
   std::atomic<int> messageCount{0};
   int32_t checkAnswer = 1;  // what the check callback returns

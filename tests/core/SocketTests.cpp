@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <future>
+#include <map>
+#include <netinet/in.h>
+#include <poll.h>
 #include <random>
+#include <sstream>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 #include "SocketTestSupport.h"
 #include "TqBase.h"
@@ -364,6 +370,131 @@ TEST_F(Sockets, BadArgumentsAndATakenPort) {
 }
 
 // The log lines of the server and client, read from the SDK's log file.
+// Peers that connect and at once go away, half of them with a reset, some
+// after a message or a broken frame: the server's receive thread may end
+// before the accept thread is done with the connection. Every connection
+// must still be reported connected, then disconnected, once each.
+TEST_F(Sockets, ConnectCloseStormReportsEveryConnectionConnectedBeforeDisconnected) {
+  ServerLog log;
+  uint16_t port = 0;
+  TqServer server = StartServer(log, &port);
+  ASSERT_NE(server, nullptr);
+
+  constexpr int kThreads = 4, kRoundsPerThread = 300;
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  std::atomic<int> peersConnected{0};
+  std::vector<std::thread> peers;
+  for (int t = 0; t < kThreads; ++t) {
+    peers.emplace_back([&, t] {
+      for (int round = 0; round < kRoundsPerThread && std::chrono::steady_clock::now() < deadline; ++round) {
+        RawPeer peer(port);
+        if (!peer.Connected()) continue;
+        ++peersConnected;
+        switch ((round + t) % 4) {
+          case 0:
+            break;  // orderly close
+          case 1:
+            peer.Reset();
+            break;
+          case 2:
+            peer.Write(Framed(Text("hi")));
+            peer.Reset();
+            break;
+          case 3:
+            peer.Write(Bytes{0x5A, 0x41});  // broken frame: the server drops it
+            break;
+        }
+      }
+    });
+  }
+  // Reports come through this thread's event loop, so it runs while the
+  // peers work.
+  std::atomic<bool> peersDone{false};
+  std::thread joiner([&] {
+    for (auto& peer : peers) peer.join();
+    peersDone = true;
+  });
+  auto allReported = [&] {
+    if (!peersDone) return false;
+    std::lock_guard<std::mutex> lock(log.mutex);
+    return log.disconnected.size() >= size_t(peersConnected.load());
+  };
+  const bool reported = tqtest::PumpUntil(allReported, 60s);
+  joiner.join();
+  EXPECT_TRUE(reported) << log.Disconnected() << " of " << peersConnected << " connections reported closed";
+  EXPECT_EQ(TqDestroyServer(server), TQ_OK);
+
+  std::map<TqConnect, std::vector<int32_t>> byConnection;
+  for (const auto& [connection, status] : log.statuses) byConnection[connection].push_back(status);
+  int outOfOrder = 0;
+  for (const auto& [connection, statuses] : byConnection) {
+    if (statuses != std::vector<int32_t>{TQ_NET_CONNECTED, TQ_NET_DISCONNECTED}) ++outOfOrder;
+  }
+  EXPECT_EQ(outOfOrder, 0) << "of " << byConnection.size() << " connections";
+  EXPECT_EQ(byConnection.size(), size_t(peersConnected.load()));
+}
+
+// A server that hangs up on every connection at once: the client's receive
+// thread ends while the connect thread is still announcing the connection.
+// The reports must alternate, connected first.
+TEST_F(Sockets, ClientReportsEachConnectionBeforeItsLossWhenTheServerHangsUpAtOnce) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(listener, SOMAXCONN), 0);
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  std::atomic<bool> stop{false};
+  std::thread hangUp([&] {
+    for (int round = 0; !stop; ++round) {
+      pollfd wait{listener, POLLIN, 0};
+      if (poll(&wait, 1, 20) <= 0) continue;
+      const int accepted = accept(listener, nullptr, nullptr);
+      if (accepted < 0) continue;
+      if (round % 2) {
+        const linger abort{1, 0};
+        setsockopt(accepted, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      }
+      close(accepted);
+    }
+  });
+
+  struct Reports {
+    std::mutex mutex;
+    std::vector<int32_t> statuses;
+  } reports;
+  auto status = [](TqClient, int32_t value, void* user) {
+    auto* r = static_cast<Reports*>(user);
+    std::lock_guard<std::mutex> lock(r->mutex);
+    r->statuses.push_back(value);
+  };
+  auto data = [](TqClient, const uint8_t*, uint32_t, void*) {};
+  TqClient client = nullptr;
+  ASSERT_EQ(TqCreateClient(L"127.0.0.1", ntohs(address.sin_port), 1, status, &reports, nullptr, nullptr, data,
+                           nullptr, &client),
+            TQ_OK);
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  tqtest::PumpUntil(
+      [&] {
+        std::lock_guard<std::mutex> lock(reports.mutex);
+        return reports.statuses.size() >= 600 || std::chrono::steady_clock::now() > deadline;
+      },
+      30s);
+  EXPECT_EQ(TqDestroyClient(client), TQ_OK);
+  stop = true;
+  hangUp.join();
+  close(listener);
+
+  std::lock_guard<std::mutex> lock(reports.mutex);
+  EXPECT_GT(reports.statuses.size(), 2u);
+  size_t firstWrong = reports.statuses.size();
+  for (size_t i = 0; i < reports.statuses.size() && firstWrong == reports.statuses.size(); ++i)
+    if (reports.statuses[i] != (i % 2 ? TQ_NET_DISCONNECTED : TQ_NET_CONNECTED)) firstWrong = i;
+  EXPECT_EQ(firstWrong, reports.statuses.size()) << "of " << reports.statuses.size() << " reports";
+}
+
 class SocketLog : public ::testing::Test {
  protected:
   void SetUp() override {

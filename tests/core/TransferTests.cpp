@@ -163,6 +163,12 @@ TEST_F(HttpTransfers, DownloadsIntoFilesAndStreams) {
   ASSERT_EQ(TqDownloadUrlFileToStream(Url("/file/5000").c_str(), stream), TQ_OK);
   EXPECT_EQ(StreamText(stream), Pattern(5000));
   TqDestroyStream(stream);
+  // A length with blanks around it, and a body that ends where the server
+  // closes without announcing a length.
+  for (const char* path : {"/raw?length=%203%20&body=3", "/raw?body=3"}) {
+    ASSERT_EQ(TqDownloadUrlFile(Url(path).c_str(), Wide(target).c_str()), TQ_OK) << path;
+    EXPECT_EQ(ReadAll(target), Pattern(3)) << path;
+  }
 }
 
 TEST_F(HttpTransfers, FailuresGiveFifteenAndLeaveNoPartialFile) {
@@ -174,16 +180,32 @@ TEST_F(HttpTransfers, FailuresGiveFifteenAndLeaveNoPartialFile) {
   TqStream stream = nullptr;
   ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
   const std::wstring refused = L"http://127.0.0.1:" + std::to_wstring(nettest::FreePort()) + L"/file/10";
-  const std::wstring urls[] = {Url("/status/404"), Url("/status/500"), Url("/truncated"), refused,
-                               Url("/redirect-file"), L"file:///etc/hostname", L"not a url"};
+  // Replies whose announced length cannot be read, does not fit in 64 bits,
+  // is given twice over, or is more than what arrived.
+  const std::wstring urls[] = {Url("/status/404"),
+                               Url("/status/500"),
+                               Url("/truncated"),
+                               Url("/raw?length=99999999999999999999&body=3"),
+                               Url("/raw?length=18446744073709551616&body=3"),
+                               Url("/raw?length=3abc&body=3"),
+                               Url("/raw?length=-3&body=3"),
+                               Url("/raw?length=0x3&body=3"),
+                               Url("/raw?length=&body=3"),
+                               Url("/raw?length=3&length=4&body=3"),
+                               Url("/raw?length=5&body=3"),
+                               refused,
+                               Url("/redirect-file"),
+                               L"file:///etc/hostname",
+                               L"not a url"};
   for (const std::wstring& url : urls) {
-    EXPECT_EQ(TqDownloadUrlFile(url.c_str(), Wide(absent).c_str()), TQ_E_IO);
-    EXPECT_FALSE(fs::exists(absent));
-    EXPECT_EQ(TqDownloadUrlFile(url.c_str(), Wide(kept).c_str()), TQ_E_IO);
-    EXPECT_EQ(ReadAll(kept), "previous");
+    const std::string name(url.begin(), url.end());
+    EXPECT_EQ(TqDownloadUrlFile(url.c_str(), Wide(absent).c_str()), TQ_E_IO) << name;
+    EXPECT_FALSE(fs::exists(absent)) << name;
+    EXPECT_EQ(TqDownloadUrlFile(url.c_str(), Wide(kept).c_str()), TQ_E_IO) << name;
+    EXPECT_EQ(ReadAll(kept), "previous") << name;
     ASSERT_EQ(TqWriteStream(stream, "junk", 4, nullptr), TQ_OK);
-    EXPECT_EQ(TqDownloadUrlFileToStream(url.c_str(), stream), TQ_E_IO);
-    EXPECT_EQ(StreamText(stream), "");
+    EXPECT_EQ(TqDownloadUrlFileToStream(url.c_str(), stream), TQ_E_IO) << name;
+    EXPECT_EQ(StreamText(stream), "") << name;
   }
   // Nothing but the kept file in the folder: no temporary file stays.
   size_t files = 0;
@@ -198,9 +220,10 @@ TEST_F(HttpTransfers, FailuresGiveFifteenAndLeaveNoPartialFile) {
   EXPECT_EQ(reply, nullptr);
   EXPECT_EQ(TqHttpUpload(http, Wide(absent).c_str(), L"x", nullptr), TQ_E_IO) << "no such local file";
   TqDestroyHttp(http);
-  ASSERT_EQ(TqCreateHttp(refused.c_str(), &http), TQ_OK);
-  EXPECT_EQ(TqHttpUploadFromStream(http, stream, L"x", nullptr), TQ_E_IO);
-  TqDestroyHttp(http);
+  // No server at the port: refused at creation.
+  http = nullptr;
+  EXPECT_EQ(TqCreateHttp(refused.c_str(), &http), TQ_E_IO);
+  EXPECT_EQ(http, nullptr);
 
   for (const wchar_t* bad : {L"ftp://127.0.0.1/x", L"file:///tmp/x", L"nonsense"})
     EXPECT_EQ(TqCreateHttp(bad, &http), TQ_E_BAD_ARGUMENT) << bad;
@@ -208,6 +231,12 @@ TEST_F(HttpTransfers, FailuresGiveFifteenAndLeaveNoPartialFile) {
   EXPECT_EQ(TqDownloadUrlFile(nullptr, L"/tmp/x"), TQ_E_BAD_ARGUMENT);
   EXPECT_EQ(TqDownloadUrlFileToStream(Url("/file/1").c_str(), nullptr), TQ_E_BAD_ARGUMENT);
   EXPECT_EQ(TqHttpUpload(nullptr, L"/tmp/x", L"x", nullptr), TQ_E_NULL_HANDLE);
+
+  // A server that goes away after the target was made fails the upload.
+  ASSERT_EQ(TqCreateHttp(Url("/up").c_str(), &http), TQ_OK);
+  server_.reset();
+  EXPECT_EQ(TqHttpUploadFromStream(http, stream, L"x", nullptr), TQ_E_IO);
+  TqDestroyHttp(http);
   TqDestroyStream(stream);
 }
 

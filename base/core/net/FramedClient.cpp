@@ -79,7 +79,6 @@ bool TqClientRec::WaitFor(int eventFd, int timeoutMs) {
 void TqClientRec::ConnectLoop() {
   for (;;) {
     if (TryConnect()) {
-      target_->Post(tq::kConnected);
       // Until the creating thread has finished the link that was lost.
       if (!WaitFor(disconnectedEvent_, -1)) return;
     }
@@ -125,6 +124,9 @@ bool TqClientRec::TryConnect() {
   std::lock_guard<std::mutex> lock(mutex_);
   tq::WriteSdkLogLine(L"Description", L"已经连接");
   link_ = link;
+  // Posted before the receive thread starts, so that a link that ends at
+  // once is still reported connected before it is reported disconnected.
+  target_->Post(tq::kConnected);
   link->StartReceiving(std::move(sink));
   return true;
 }

@@ -139,8 +139,11 @@ void TqServerRec::Accepted(int socket, const sockaddr_in& peer) {
     std::lock_guard<std::mutex> lock(reapMutex_);
     ++receivers_;
   }
-  connection->link.StartReceiving(std::move(sink));
+  // Reported before the receive thread starts: one that ends at once posts
+  // its disconnect behind this, so every connection is reported connected
+  // before it is reported disconnected.
   target_->Post(tq::kConnected, reinterpret_cast<uintptr_t>(handle));
+  connection->link.StartReceiving(std::move(sink));
 }
 
 void TqServerRec::CloseConnection(const ConnectionPtr& connection) {

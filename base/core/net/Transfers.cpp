@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/net/MultipartForm.h"
+#include "core/net/ReplyLength.h"
 #include "core/objects/StreamRecord.h"
 #include "platform/AtomicFile.h"
 #include "platform/Text.h"
@@ -169,6 +170,24 @@ TqResult IntoStream(TqStreamRec* stream, const std::function<TqResult(std::funct
   return r;
 }
 
+// Fetches the URL, following redirects, into the sink. 15 also when the
+// reply's announced length is unusable or differs from the body that came.
+TqResult FetchUrl(CurlTransfer& transfer, const std::string& url, std::function<bool(const char*, size_t)> sink) {
+  transfer.Begin(url);
+  curl_easy_setopt(transfer.Handle(), CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(transfer.Handle(), CURLOPT_FAILONERROR, 1L);
+  ReplyLengthCheck length;
+  length.Watch(transfer.Handle());
+  uint64_t received = 0;
+  transfer.ReceiveInto([&received, &sink](const char* data, size_t size) {
+    received += size;
+    return sink(data, size);
+  });
+  const TqResult r = transfer.Perform();
+  if (r != TQ_OK) return r;
+  return length.Agrees(received) ? TQ_OK : TQ_E_IO;
+}
+
 TqResult Post(TqHttpRec& http, const std::wstring& name, const std::string& boundary,
               std::function<size_t(char*, size_t)> readContent, uint64_t contentSize, std::string* reply) {
   const std::optional<std::string> utf8Name = platform::WideToUtf8Exact(name);
@@ -225,11 +244,7 @@ TqResult DownloadUrlToFile(const std::string& url, const std::string& path) {
   CurlTransfer transfer;
   if (!transfer.Valid()) return TQ_E_NO_MEMORY;
   return IntoFile(path, [&](std::function<bool(const char*, size_t)> sink) {
-    transfer.Begin(url);
-    curl_easy_setopt(transfer.Handle(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(transfer.Handle(), CURLOPT_FAILONERROR, 1L);
-    transfer.ReceiveInto(std::move(sink));
-    return transfer.Perform();
+    return FetchUrl(transfer, url, std::move(sink));
   });
 }
 
@@ -238,11 +253,7 @@ TqResult DownloadUrlToStream(const std::string& url, TqStreamRec* stream) {
   if (!transfer.Valid()) return TQ_E_NO_MEMORY;
   return IntoStream(stream, [&](std::function<bool(const char*, size_t)> sink) -> TqResult {
     if (url.empty()) return TQ_E_IO;
-    transfer.Begin(url);
-    curl_easy_setopt(transfer.Handle(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(transfer.Handle(), CURLOPT_FAILONERROR, 1L);
-    transfer.ReceiveInto(std::move(sink));
-    return transfer.Perform();
+    return FetchUrl(transfer, url, std::move(sink));
   });
 }
 
@@ -307,6 +318,15 @@ TqResult CreateHttpTarget(const wchar_t* url, TqHttpRec** out) {
   auto http = std::make_unique<TqHttpRec>();
   if (!http->transfer.Valid()) return TQ_E_NO_MEMORY;
   http->url = *canonical;
+  // Connects now, so an unreachable server shows here. A connection made
+  // only to connect is never reused by libcurl, so this probe goes with its
+  // own handle and the uploads make theirs.
+  CurlTransfer probe;
+  if (!probe.Valid()) return TQ_E_NO_MEMORY;
+  probe.Begin(http->url);
+  curl_easy_setopt(probe.Handle(), CURLOPT_PROXY, "");
+  curl_easy_setopt(probe.Handle(), CURLOPT_CONNECT_ONLY, 1L);
+  if (curl_easy_perform(probe.Handle()) != CURLE_OK) return TQ_E_IO;
   *out = http.release();
   return TQ_OK;
 }

@@ -36,7 +36,8 @@ TqResult FtpUploadStream(TqFtpRec& ftp, TqStreamRec* stream, const std::wstring&
 TqResult FtpDownloadFile(TqFtpRec& ftp, const std::wstring& remoteName, const std::string& localPath);
 TqResult FtpDownloadStream(TqFtpRec& ftp, const std::wstring& remoteName, TqStreamRec* stream);
 
-// 3: not an http or https URL.
+// Parses the URL and connects to its host and port. 3: not an http or https
+// URL; 15: no connection.
 TqResult CreateHttpTarget(const wchar_t* url, TqHttpRec** out);
 // Posts the file or the whole stream; the reply body (up to its first zero
 // byte, UTF-8) goes to *reply when reply is given and the body is not empty.

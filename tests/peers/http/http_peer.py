@@ -6,6 +6,9 @@ Prints "PORT <n>" once it listens, then serves until it is killed.
   GET  /status/<code>    that status with the body "error page <code>"
   GET  /truncated        announces 100000 bytes, sends 1000, closes
   GET  /redirect-file    a redirect to file:///etc/passwd
+  GET  /raw?length=<text>&body=<n>
+                         status 200 with one Content-Length line per length=
+                         (the text as given) and n pattern bytes, then closes
   POST <any path>        stores the request line, headers and raw body as
                          <record>/request-<k>.{line,headers,body}; replies with
                          the query's reply= text (default none) and status=
@@ -46,6 +49,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(int(parts[2]), b"error page " + parts[2].encode())
         elif self.path == "/truncated":
             self.reply(200, pattern(1000), length=100000)
+            self.close_connection = True
+        elif self.path.startswith("/raw?"):
+            query = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query, keep_blank_values=True)
+            head = b"HTTP/1.1 200 OK\r\nConnection: close\r\n"
+            for value in query.get("length", []):
+                head += b"Content-Length: " + value.encode() + b"\r\n"
+            self.wfile.write(head + b"\r\n" + pattern(int(query.get("body", ["0"])[0])))
             self.close_connection = True
         elif self.path == "/redirect-file":
             self.send_response(302)
