@@ -1,6 +1,10 @@
 #include "app/FrameWnd.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QThread>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -25,6 +29,22 @@ constexpr const char* kToolGroups[] = {
     "barcode_layout",     "print_layout",
 };
 constexpr const char* kPopupOptions[] = {"image_setting", "deskew", "watermark"};
+// How soon a close put off by a modal window is tried again.
+constexpr int kCloseRetryMilliseconds = 20;
+
+// True while an event loop runs above the program's own (a modal window's),
+// or a modal window is up.
+bool InsideModalLoop() {
+  return QApplication::activeModalWidget() != nullptr || QThread::currentThread()->loopLevel() > 1;
+}
+
+// Ends the modal window on top as its close button would; a window that
+// refuses (the busy window while it reads) ends on its own.
+void EndModalWindow() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+  else if (modal) modal->close();
+}
 
 }  // namespace
 
@@ -50,9 +70,8 @@ FrameWnd::FrameWnd(Sdk& sdk)
 FrameWnd::~FrameWnd() { OnDestroy(); }
 
 void FrameWnd::OnCreate() {
-  // The recording badge and the kept fingerprint start empty; the popups
-  // and the viewer's overlays hang off this window.
-  badgeBase_ = nullptr;
+  // The kept fingerprint starts empty; the popups and the viewer's overlays
+  // hang off this window.
   fpImage_ = nullptr;
   fpTemplate_ = nullptr;
 
@@ -134,10 +153,11 @@ void FrameWnd::OnDestroy() {
   fpTemplate_ = nullptr;
   sdk_.DestroyImage(fpImage_);
   fpImage_ = nullptr;
-  sdk_.DestroyAlphaImage(badgeBase_);
-  badgeBase_ = nullptr;
 
-  if (onDestroyed_) QMetaObject::invokeMethod(qApp, onDestroyed_, Qt::QueuedConnection);
+  // Queued on the window: when the window goes without its loop running
+  // (the loop ended some other way), the call goes with it instead of
+  // ending whatever loop runs next in the process.
+  if (onDestroyed_) QMetaObject::invokeMethod(this, onDestroyed_, Qt::QueuedConnection);
 }
 
 void FrameWnd::WriteSettingsFile() {
@@ -159,6 +179,16 @@ void FrameWnd::WriteSettingsFile() {
 }
 
 void FrameWnd::closeEvent(QCloseEvent* event) {
+  // A close that comes while a modal window runs (a quit signal does not
+  // wait for it) would free what the handler below that window still uses:
+  // that window is ended first, and the close comes again once the handler
+  // has returned to the main loop.
+  if (!destroyed_ && InsideModalLoop()) {
+    event->ignore();
+    EndModalWindow();
+    QTimer::singleShot(kCloseRetryMilliseconds, this, [this] { close(); });
+    return;
+  }
   OnDestroy();
   event->accept();
 }

@@ -54,6 +54,8 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   // The focus-loss check of the popup under `option`.
   void OnPopupFocusLost(const QString& option);
 
+  // True once the window has begun tearing its objects down.
+  bool IsTornDown() const { return destroyed_; }
   // Called once the window's objects are torn down (the program quits then).
   void SetOnDestroyed(std::function<void()> onDestroyed) { onDestroyed_ = std::move(onDestroyed); }
 
@@ -149,7 +151,6 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   bool destroyed_ = false;
   int toolbarHeight_ = 70;
 
-  TqAlphaImage badgeBase_ = nullptr;
   TqImage fpImage_ = nullptr;
   TqBuffer fpTemplate_ = nullptr;
   Handle viewer_ = nullptr;

@@ -60,6 +60,7 @@ void ReadBarcodesInBusyWindow(FrameWnd& frame, TqImage image, QString* result, Q
   Reco reco(&frame, frame.SdkCalls());
   reco.SetJob(frame.BarcodeMgr(), image);
   reco.ShowModal();
+  reco.WaitForReading();
   *result = reco.GetResult();
   *error = reco.GetError();
 }

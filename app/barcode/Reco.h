@@ -21,6 +21,10 @@ class Reco : public SkinDialog {
   // The barcode manager and picture to read (neither owned); taken unless a
   // worker runs. Call between construction and ShowModal.
   void SetJob(Handle manager, TqImage image);
+  // Waits for the reading to end. The window's loop can end before it does
+  // (every loop is told to end when the program quits); the texts are whole
+  // only once the worker has stopped writing them.
+  void WaitForReading() { worker_.Join(); }
   // Every text read, each followed by "\r\n"; empty when none.
   QString GetResult() const { return result_; }
   // "识别条码失败!" when nothing was read, else empty.

@@ -1,6 +1,7 @@
 #include "app/capture/Capturer.h"
 
 #include <QFile>
+#include <cerrno>
 
 #include "app/FrameWnd.h"
 #include "app/MsgBox.h"
@@ -16,6 +17,7 @@ enum BarcodeResult : int32_t { kResultWindow = 0, kResultFile = 1, kResultFileNa
 
 const QString kNoCamera = QStringLiteral("你还未打开摄像头!");
 const QString kNothingSelected = QStringLiteral("你还未选中任何图片!");
+const QString kPrintFailed = QStringLiteral("打印“%1”失败!");
 
 // Images of one capture, destroyed together whatever happens to each.
 class CapturedImages {
@@ -36,7 +38,7 @@ class CapturedImages {
 
 Capturer::Capturer(FrameWnd& frame) : frame_(frame) {
   message_ = [&frame](const QString& text) { ShowMessage(&frame, text); };
-  print_ = [&frame](const std::wstring& path) { return PrintWithDialog(&frame, path); };
+  print_ = [&frame](const std::wstring& path) { return PrintWithDialog(frame.SdkCalls(), &frame, path); };
   readBarcodes_ = [this](TqImage image, QString* result, QString* error) {
     ReadBarcodeTexts(frame_.SdkCalls(), frame_.BarcodeMgr(), image, result, error);
   };
@@ -53,17 +55,40 @@ Capturer::Capturer(FrameWnd& frame) : frame_(frame) {
 
 std::wstring Capturer::Folder(const wchar_t* name) const { return SaveFolder(frame_.Options().GetSavePath(), name); }
 
-bool Capturer::SaveToStrip(TqImage image, const std::wstring& path) {
-  if (path.empty()) return false;
+bool Capturer::SaveToStrip(TqImage image, const std::wstring& path, int reserveError, SaveFailures* failures,
+                           int page) {
+  if (path.empty()) {
+    failures->Add(page, reserveError, TQ_E_IO);
+    return false;
+  }
   Sdk& sdk = frame_.SdkCalls();
   const OptionStore& options = frame_.Options();
   sdk.SetImageDpi(image, options.GetXDpi(), options.GetYDpi());
-  if (sdk.SaveImage(image, path, options.GetCaptureQuality()) != TQ_OK) {
-    DropReservedFile(path);  // a failed save is left out, without a word
+  errno = 0;
+  const TqResult result = sdk.SaveImage(image, path, options.GetCaptureQuality());
+  if (result != TQ_OK) {
+    failures->Add(page, errno, result);
+    DropReservedFile(path);
     return false;
   }
   sdk.AddThumbnailItem(frame_.Strip(), path);
   return true;
+}
+
+std::wstring Capturer::ReserveName(const std::wstring& folder, const std::wstring& extension, int* error) const {
+  errno = 0;
+  std::wstring path = MakeFileName(folder, L"", extension, frame_.Options().GetNameStyle(), *clock_);
+  *error = errno;
+  return path;
+}
+
+void Capturer::TellFailures(const SaveFailures& failures) {
+  // One message per capture; while it is open, the failures of captures
+  // that come meanwhile (timed ones) are not piled on top of it.
+  if (failures.Empty() || tellingFailures_) return;
+  tellingFailures_ = true;
+  message_(failures.Message());
+  tellingFailures_ = false;
 }
 
 void Capturer::Capture(bool showMessages) {
@@ -73,9 +98,17 @@ void Capturer::Capture(bool showMessages) {
   CapturedImages captured(frame_.SdkCalls());
   frame_.SdkCalls().CreateImageFromViewerEx(frame_.Viewer(), flags, &captured.images);
   const std::wstring extension = CaptureExtension(options.GetCaptureFormat());
-  for (TqImage image : captured.images)
-    SaveToStrip(image, MakeFileName(folder, L"", extension, options.GetNameStyle(), *clock_));
+  // A page that cannot be saved leaves the rest to be tried; the user hears
+  // of all of them at the end, since the flash and the sound told of pages.
+  SaveFailures failures;
+  int page = 0;
+  for (TqImage image : captured.images) {
+    int error = 0;
+    const std::wstring path = ReserveName(folder, extension, &error);
+    SaveToStrip(image, path, error, &failures, ++page);
+  }
   if (captured.images.empty() && showMessages) message_(kNoCamera);
+  TellFailures(failures);
 }
 
 void Capturer::ShowButtons(const char* start, const char* stop, bool running) {
@@ -122,7 +155,9 @@ void Capturer::Print() {
   int32_t count = 0;
   sdk.GetThumbnailItemCount(strip, &count);
   for (int32_t index = 0; !found && index < count; ++index) found = selectedImage(index, &path);
-  if (!found || !print_(path)) message_(kNothingSelected);
+  if (!found) return message_(kNothingSelected);
+  // A cancelled print dialog needs no word.
+  if (print_(path) == PrintOutcome::kFailed) message_(kPrintFailed.arg(QString::fromStdWString(path).section('/', -1)));
 }
 
 void Capturer::CaptureBarcode() {
@@ -167,10 +202,18 @@ void Capturer::SaveBarcodeImage(TqImage image, const QString& result) {
   // The code's text names the file, but only inside the folder and never
   // over a file already there; a text with nothing usable gets a plain name.
   const std::wstring name = SafeFileName(result.toStdWString());
-  const std::wstring path = name.empty()
-                                ? MakeFileName(folder, L"", extension, frame_.Options().GetNameStyle(), *clock_)
-                                : ReserveFileName(folder, name, extension);
-  SaveToStrip(image, path);
+  int error = 0;
+  std::wstring path;
+  if (name.empty()) {
+    path = ReserveName(folder, extension, &error);
+  } else {
+    errno = 0;
+    path = ReserveFileName(folder, name, extension);
+    error = errno;
+  }
+  SaveFailures failures;
+  SaveToStrip(image, path, error, &failures, 1);
+  TellFailures(failures);
 }
 
 }  // namespace scanner

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/capture/FileNaming.h"
+#include "app/capture/Printing.h"
+#include "app/capture/SaveFailures.h"
 #include "app/sdk/Sdk.h"
 
 namespace scanner {
@@ -24,7 +26,8 @@ class Capturer : private SdkEvents {
 
   // Saves what the viewer holds into <save path>/Image. With messages, an
   // empty viewer is reported to the user; automatic and timed captures stay
-  // silent.
+  // silent about it. Pages that could not be saved are always told, once
+  // per capture.
   void Capture(bool showMessages);
 
   void StartAutoCapture();
@@ -42,11 +45,11 @@ class Capturer : private SdkEvents {
   void CaptureBarcode();
 
   // Seams: the clock names come from; what the user is told; how a picture
-  // is printed (true when it was); how barcodes are read (the texts, each
-  // ended by "\r\n", or an error text); how a result is shown.
+  // is printed; how barcodes are read (the texts, each ended by "\r\n", or
+  // an error text); how a result is shown.
   void SetClock(const Clock& clock) { clock_ = &clock; }
   void SetMessageSink(std::function<void(const QString&)> sink) { message_ = std::move(sink); }
-  void SetPrinter(std::function<bool(const std::wstring&)> printer) { print_ = std::move(printer); }
+  void SetPrinter(std::function<PrintOutcome(const std::wstring&)> printer) { print_ = std::move(printer); }
   void SetBarcodeReader(std::function<void(TqImage, QString* result, QString* error)> reader) {
     readBarcodes_ = std::move(reader);
   }
@@ -59,8 +62,14 @@ class Capturer : private SdkEvents {
   void ViewerTimer(Handle) override { Capture(false); }
 
   std::wstring Folder(const wchar_t* name) const;
-  // Saves one image under a reserved name; true when it reached the strip.
-  bool SaveToStrip(TqImage image, const std::wstring& path);
+  // A new file's name in `folder`, reserved; empty with the system's error
+  // when no file can be made there.
+  std::wstring ReserveName(const std::wstring& folder, const std::wstring& extension, int* error) const;
+  // Saves one image into its reserved file (`path`; empty when none could
+  // be reserved, for `reserveError`); true when it reached the strip, else
+  // the page is added to `failures`.
+  bool SaveToStrip(TqImage image, const std::wstring& path, int reserveError, SaveFailures* failures, int page);
+  void TellFailures(const SaveFailures& failures);
   void SaveBarcodeText(const QString& result);
   void SaveBarcodeImage(TqImage image, const QString& result);
   void ShowButtons(const char* start, const char* stop, bool running);
@@ -68,9 +77,10 @@ class Capturer : private SdkEvents {
   FrameWnd& frame_;
   const Clock* clock_ = &SystemClock();
   std::function<void(const QString&)> message_;
-  std::function<bool(const std::wstring&)> print_;
+  std::function<PrintOutcome(const std::wstring&)> print_;
   std::function<void(TqImage, QString*, QString*)> readBarcodes_;
   std::function<void(const QString&)> showResult_;
+  bool tellingFailures_ = false;
 };
 
 

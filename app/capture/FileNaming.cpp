@@ -1,6 +1,7 @@
 #include "app/capture/FileNaming.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -145,6 +146,16 @@ std::wstring SaveFolder(const std::wstring& savePath, const wchar_t* name) {
 
 void DropReservedFile(const std::wstring& path) {
   if (!path.empty()) ::unlink(platform::WideToUtf8(path).c_str());
+}
+
+int FileMode(const std::wstring& path) {
+  struct stat status {};
+  if (path.empty() || ::stat(platform::WideToUtf8(path).c_str(), &status) != 0) return -1;
+  return static_cast<int>(status.st_mode & 07777);
+}
+
+void RestoreFileMode(const std::wstring& path, int mode) {
+  if (mode >= 0 && !path.empty()) ::chmod(platform::WideToUtf8(path).c_str(), static_cast<mode_t>(mode));
 }
 
 }  // namespace scanner

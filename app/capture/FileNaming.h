@@ -63,4 +63,10 @@ std::wstring SaveFolder(const std::wstring& savePath, const wchar_t* name);
 // Removes a reserved file that was never filled.
 void DropReservedFile(const std::wstring& path);
 
+// The permission bits of a file (a reserved one has the user's usual mode),
+// -1 when it cannot be read; and those bits given back to a file that a
+// writer replaced with one of its own (a negative mode does nothing).
+int FileMode(const std::wstring& path);
+void RestoreFileMode(const std::wstring& path, int mode);
+
 }  // namespace scanner

@@ -1,18 +1,28 @@
 #pragma once
-// Printing one picture file through Qt PrintSupport (CUPS).
+// Printing one picture file, every page of it, through Qt PrintSupport
+// (CUPS). The pages are decoded by the SDK, so every picture the program
+// writes prints, TIFF documents of many pages included.
 #include <string>
+
+#include "app/sdk/Sdk.h"
 
 class QPrinter;
 class QWidget;
 
 namespace scanner {
 
-// Paints the picture fitted to the printer's page, centred, aspect kept;
-// false when the file is no readable picture or the printer cannot start.
-bool PrintImageFile(const std::wstring& path, QPrinter& printer);
+enum class PrintOutcome {
+  kPrinted,
+  kCancelled,  // the user closed the print dialog without printing
+  kFailed,     // no readable picture, or the printer did not take it
+};
 
-// Asks the user for a printer with the print dialog, then prints; false
-// when the dialog was cancelled or printing failed.
-bool PrintWithDialog(QWidget* owner, const std::wstring& path);
+// Paints each page of the picture fitted to a page of the printer, centred,
+// aspect kept; false when the file is no readable picture, a page cannot be
+// decoded or the printer cannot start.
+bool PrintImageFile(Sdk& sdk, const std::wstring& path, QPrinter& printer);
+
+// Asks the user for a printer with the print dialog, then prints.
+PrintOutcome PrintWithDialog(Sdk& sdk, QWidget* owner, const std::wstring& path);
 
 }  // namespace scanner

@@ -1,13 +1,17 @@
 #include "app/recording/RecordControl.h"
 
 #include <QWidget>
+#include <cerrno>
+#include <filesystem>
 
 #include "app/FrameTools.h"
 #include "app/FrameWnd.h"
 #include "app/MsgBox.h"
 #include "app/capture/FileNaming.h"
+#include "app/capture/SaveFailures.h"
 #include "app/recording/RecordBadge.h"
 #include "app/recording/RecordMath.h"
+#include "platform/Text.h"
 
 namespace scanner {
 namespace {
@@ -24,7 +28,11 @@ RecordControl::RecordControl(FrameWnd& frame)
   if (FrameTools* tools = frame.Tools()) tools->SetRecordingHooks([this] { return IsRecording(); }, [this] { Stop(); });
   badgeBase_ = LoadRecordBadge();
   badgeTimer_.setInterval(kBadgeTickMs);
-  QObject::connect(&badgeTimer_, &QTimer::timeout, [this] { DrawBadge(); });
+  QObject::connect(&badgeTimer_, &QTimer::timeout, [this] {
+    // A file that cannot take more (a full disk) ends the recording here.
+    if (WriteFailed()) return Stop();
+    DrawBadge();
+  });
 }
 
 RecordControl::~RecordControl() { Stop(); }
@@ -55,6 +63,10 @@ void RecordControl::Start() {
                                   width, height, 1};
   const RecorderAudioParams audio{kAudioBitRate, kRecordSampleRate, kRecordChannels, 16};
   Handle recorder = nullptr;
+  // The recorder writes a file of its own over the reserved one; the
+  // reservation's mode (the user's usual one, as pictures get) goes back on
+  // it when the recording is finished.
+  const int mode = FileMode(path);
   if (path.empty() || sdk_.CreateRecorder(frame_.MediaMgr(), path, video, audio, &recorder) != TQ_OK || !recorder) {
     if (!path.empty()) DropReservedFile(path);  // the name was taken for a file that never came
     sdk_.CloseMikeStream(mike_);
@@ -71,6 +83,7 @@ void RecordControl::Start() {
   stop_ = false;
   worker_ = std::thread([this] { RecordFrames(); });
   path_ = path;
+  pathMode_ = mode;
 
   frame_.Ui().SetVisible("record", false);
   frame_.Ui().SetVisible("stop_record", true);
@@ -108,20 +121,32 @@ void RecordControl::Stop() {
   if (worker_.joinable()) worker_.join();
 
   TqResult finished = TQ_OK;
+  int finishError = 0;
+  WriteFailure failure;
   {
     std::lock_guard lock(recorderLock_);
+    errno = 0;
     finished = sdk_.DestroyRecorder(recorder_);
+    finishError = errno;
     recorder_ = nullptr;
+    failure = writeFailure_;
+    writeFailure_ = {};
   }
   sdk_.CloseMikeStream(mike_);
   mike_ = nullptr;
+  if (failure.result == TQ_OK && finished != TQ_OK) failure = {finished, finishError};
 
-  if (finished == TQ_OK) {
+  // What reached the disk before a failure is kept by the recorder: it goes
+  // into the strip like any recording, and the user hears it was cut short.
+  QString told;
+  if (failure.result == TQ_OK || RecordedSomething(path_)) {
+    RestoreFileMode(path_, pathMode_);
     sdk_.AddThumbnailItem(frame_.Strip(), path_);
+    if (failure.result != TQ_OK)
+      told = QStringLiteral("录像提前结束：%1。结束前录下的部分已保存。").arg(SystemReason(failure.error, failure.result));
   } else {
-    // The recorder removed what it wrote; the reserved name goes too.
-    DropReservedFile(path_);
-    qWarning("TqScanner: the recording could not be finished (%d)", finished);
+    DropReservedFile(path_);  // the reserved name of a file that never came
+    told = QStringLiteral("录像保存失败：%1").arg(SystemReason(failure.error, failure.result));
   }
   path_.clear();
 
@@ -132,6 +157,18 @@ void RecordControl::Stop() {
   badge_ = QImage();
   if (QWidget* window = sdk_.ViewerWindow(viewer_)) window->setEnabled(true);
   viewer_ = nullptr;
+  if (told.isEmpty()) return;
+  // A window that is closing has nobody left to tell.
+  if (frame_.IsTornDown()) qWarning("TqScanner: %s", qUtf8Printable(told));
+  else message_(told);
+}
+
+bool RecordControl::NoteWrite(TqResult result) {
+  // 1 is a frame dropped for its time stamp and 3 a refused one; 15 means
+  // the file cannot take more.
+  if (result != TQ_E_IO) return true;
+  if (writeFailure_.result == TQ_OK) writeFailure_ = {result, errno};
+  return false;
 }
 
 void RecordControl::MikeRemoved(Handle mike) {
@@ -144,7 +181,10 @@ void RecordControl::OnMikeVoice(TqVoice voice) {
   uint32_t frames = 0;
   if (sdk_.GetVoicePcm(voice, &pcm) != TQ_OK || !sound_.Convert(pcm, &samples, &frames) || frames == 0) return;
   std::lock_guard lock(recorderLock_);
-  if (recorder_) sdk_.WritePcmToRecorder(recorder_, samples, frames, kRecordChannels);
+  if (recorder_ && writeFailure_.result == TQ_OK) {
+    errno = 0;
+    NoteWrite(sdk_.WritePcmToRecorder(recorder_, samples, frames, kRecordChannels));
+  }
 }
 
 void RecordControl::RecordFrames() {
@@ -155,7 +195,10 @@ void RecordControl::RecordFrames() {
     if (sdk_.CreateImageFromViewer(viewer_, &image) == TQ_OK && image) {
       {
         std::lock_guard lock(recorderLock_);
-        sdk_.WriteImageToRecorder(recorder_, image);
+        if (writeFailure_.result == TQ_OK) {
+          errno = 0;
+          NoteWrite(sdk_.WriteImageToRecorder(recorder_, image));
+        }
       }
       sdk_.DestroyImage(image);
     }
@@ -163,6 +206,17 @@ void RecordControl::RecordFrames() {
     stopped.lock();
     stopWake_.wait_for(stopped, std::chrono::milliseconds(frameInterval_), [this] { return stop_; });
   }
+}
+
+bool RecordControl::WriteFailed() {
+  std::lock_guard lock(recorderLock_);
+  return writeFailure_.result != TQ_OK;
+}
+
+bool RecordControl::RecordedSomething(const std::wstring& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(std::filesystem::path(platform::WideToUtf8(path)), error);
+  return !error && size > 0;
 }
 
 void RecordControl::DrawBadge() {

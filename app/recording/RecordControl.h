@@ -37,7 +37,9 @@ class RecordControl {
   void Start();
   // Ends a running recording: the worker first, then the recorder (the file
   // is finished), then the microphone's stream; the file goes into the
-  // strip. Does nothing when not recording.
+  // strip. A recording the file could not take to the end (a full disk) is
+  // ended at once; what reached the disk goes into the strip and the user
+  // is told it was cut short and why. Does nothing when not recording.
   void Stop();
   bool IsRecording() const { return recorder_ != nullptr; }
 
@@ -59,6 +61,11 @@ class RecordControl {
   void RecordFrames();
   void DrawBadge();
   void Fail(const QString& text) { message_(text); }
+  // Under the recorder lock: notes a write the file could not take; false
+  // then.
+  bool NoteWrite(TqResult result);
+  bool WriteFailed();
+  static bool RecordedSomething(const std::wstring& path);
 
   FrameWnd& frame_;
   Sdk& sdk_;
@@ -68,6 +75,12 @@ class RecordControl {
   std::mutex recorderLock_;
   Handle recorder_ = nullptr;
   SoundConverter sound_;
+  // The first write the file could not take, with the system's error.
+  struct WriteFailure {
+    TqResult result = TQ_OK;
+    int error = 0;
+  };
+  WriteFailure writeFailure_;
 
   Handle mike_ = nullptr;
   Handle viewer_ = nullptr;
@@ -78,6 +91,7 @@ class RecordControl {
   bool stop_ = false;
 
   std::wstring path_;
+  int pathMode_ = -1;  // permission bits of the reserved file
   std::chrono::steady_clock::time_point started_;
   QTimer badgeTimer_;
   QImage badgeBase_;

@@ -30,6 +30,14 @@ bool FamilyInstalled(const std::string& family) {
   return fonts && fonts->nfont > 0;
 }
 
+// The generic families Qt lists beside the installed ones; fontconfig draws
+// them with the faces its configuration gives them.
+bool IsGenericFamily(const std::string& family) {
+  for (const char* generic : {"Sans Serif", "Serif", "Monospace", "sans-serif", "serif", "monospace"})
+    if (strcasecmp(family.c_str(), generic) == 0) return true;
+  return false;
+}
+
 std::string ChineseSansFamily() {
   Pattern pattern(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn")));
   if (!pattern) return {};
@@ -44,10 +52,17 @@ std::string ChineseSansFamily() {
 
 }  // namespace
 
+std::wstring FontFamilyOf(const std::wstring& face) {
+  if (face.size() < 4 || face.back() != L']') return face;
+  const size_t open = face.rfind(L" [");
+  if (open == std::wstring::npos || open == 0 || open + 3 >= face.size()) return face;
+  return face.substr(0, open);
+}
+
 std::wstring InstalledFontFace(const std::wstring& face) {
   if (!FcInit()) return face;
-  const std::string name = platform::WideToUtf8(face);
-  if (!name.empty() && FamilyInstalled(name)) return face;
+  const std::string name = platform::WideToUtf8(FontFamilyOf(face));
+  if (!name.empty() && (FamilyInstalled(name) || IsGenericFamily(name))) return face;
   const std::string substitute = ChineseSansFamily();
   return substitute.empty() ? face : platform::Utf8ToWide(substitute);
 }

@@ -6,9 +6,16 @@
 
 namespace scanner {
 
-// `face` when fontconfig knows a family of that name (compared without
-// regard to case), else the family fontconfig picks for Chinese sans-serif
-// text; `face` unchanged when fontconfig has no answer at all.
+// The family of a face as Qt lists it: Qt names families that several
+// foundries make "Family [Foundry]" ("C059 [UKWN]"), and draws such a name
+// with that foundry's fonts; other names are families already.
+std::wstring FontFamilyOf(const std::wstring& face);
+
+// `face` when fontconfig knows its family (compared without regard to
+// case) or it is one of the generic families ("Sans Serif", "Serif",
+// "Monospace"), else the family fontconfig picks for Chinese sans-serif text;
+// `face` unchanged when fontconfig has no answer at all. This is the face
+// text drawn with `face` really appears in.
 std::wstring InstalledFontFace(const std::wstring& face);
 
 }  // namespace scanner

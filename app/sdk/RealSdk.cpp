@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 
@@ -413,6 +414,14 @@ class TqBaseSdk final : public Sdk {
   TqResult DestroyImageWriter(Handle writer) override {
     return TqDestroyImageWriter(static_cast<TqImageWriter>(writer));
   }
+  TqResult OpenImageReader(const std::wstring& path, Handle* reader) override {
+    return Created(TqOpenImageReader(path.c_str(), reinterpret_cast<TqImageReader*>(reader)), reader);
+  }
+  TqResult GetImageReaderPageCount(Handle reader, int32_t* count) override {
+    return TqGetImageReaderPageCount(static_cast<TqImageReader>(reader), count);
+  }
+  TqResult ReadImageReaderPage(Handle reader, int32_t index, QImage* page) override;
+  TqResult CloseImageReader(Handle reader) override { return TqCloseImageReader(static_cast<TqImageReader>(reader)); }
 
  private:
   static TqViewer AsViewer(Handle h) { return static_cast<TqViewer>(h); }
@@ -542,6 +551,35 @@ TqResult TqBaseSdk::GetThumbnailItemFileName(Handle strip, int32_t index, std::w
   buffer.resize(std::wcslen(buffer.c_str()));
   *path = std::move(buffer);
   return TQ_OK;
+}
+
+TqResult TqBaseSdk::ReadImageReaderPage(Handle reader, int32_t index, QImage* page) {
+  if (!page) return TQ_E_BAD_ARGUMENT;
+  TqImage image = nullptr;
+  TqResult result = TqLoadImageFromImageReader(static_cast<TqImageReader>(reader), index, TQ_IMAGE_AUTO, &image);
+  if (result != TQ_OK) return result;
+  unsigned char* bits = nullptr;
+  int32_t width = 0, height = 0, stride = 0, type = 0;
+  result = TqGetImageBits(image, &bits);
+  if (result == TQ_OK) result = TqGetImageWidth(image, &width);
+  if (result == TQ_OK) result = TqGetImageHeight(image, &height);
+  if (result == TQ_OK) result = TqGetImageWidthStep(image, &stride);
+  if (result == TQ_OK) result = TqGetImageType(image, &type);
+  if (result == TQ_OK && !bits) result = TQ_E_FAILED;
+  if (result == TQ_OK) {
+    // The SDK keeps 24-bit B, G, R or 8-bit grey rows bottom-up.
+    QImage picture(width, height, type == TQ_IMAGE_GRAY ? QImage::Format_Grayscale8 : QImage::Format_BGR888);
+    if (picture.isNull()) {
+      result = TQ_E_NO_MEMORY;
+    } else {
+      const size_t rowBytes = static_cast<size_t>(width) * (type == TQ_IMAGE_GRAY ? 1 : 3);
+      for (int32_t y = 0; y < height; ++y)
+        std::memcpy(picture.scanLine(y), bits + static_cast<ptrdiff_t>(height - 1 - y) * stride, rowBytes);
+      *page = std::move(picture);
+    }
+  }
+  TqDestroyImage(image);
+  return result;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // recording stand-in, and so families of the SDK that arrive later plug in
 // without touching the windows. RealSdk() forwards each call to the export of
 // the same name; handles are the SDK's own, passed through as opaque values.
+#include <QImage>
 #include <QRect>
 #include <cstdint>
 #include <string>
@@ -280,6 +281,13 @@ class Sdk {
   virtual TqResult CreateImageWriter(const std::wstring& path, TqImage first, int32_t quality, Handle* writer) = 0;
   virtual TqResult SaveImageToImageWriter(Handle writer, TqImage image, int32_t quality) = 0;
   virtual TqResult DestroyImageWriter(Handle writer) = 0;
+  // Printing: a picture file opened page by page (every page of a TIFF), a
+  // page decoded as stored (colour or grey) into a picture of its own, and
+  // the reader closed.
+  virtual TqResult OpenImageReader(const std::wstring& path, Handle* reader) = 0;
+  virtual TqResult GetImageReaderPageCount(Handle reader, int32_t* count) = 0;
+  virtual TqResult ReadImageReaderPage(Handle reader, int32_t index, QImage* page) = 0;
+  virtual TqResult CloseImageReader(Handle reader) = 0;
 };
 
 // The SDK itself. One object for the process.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/sdk/FontFace.h"
 #include "app/settings/OptionStore.h"
 
 namespace scanner {
@@ -40,6 +41,16 @@ const WatermarkSetters& SettersOf(const QString& prefix) {
   return prefix == "time_watermark" ? kTimeSetters : kTextSetters;
 }
 
+// The entry of a font list that draws with `face`'s family; -1 when none.
+int FontListIndex(const QComboBox& fonts, const std::wstring& face) {
+  const std::wstring family = FontFamilyOf(face);
+  for (int i = 0; i < fonts.count(); ++i)
+    if (QString::fromStdWString(FontFamilyOf(fonts.itemText(i).toStdWString()))
+            .compare(QString::fromStdWString(family), Qt::CaseInsensitive) == 0)
+      return i;
+  return -1;
+}
+
 // "time_watermark" or "text_watermark" for a control of either box.
 QString PrefixOf(const QString& name) {
   if (name.startsWith("time_watermark")) return "time_watermark";
@@ -59,7 +70,7 @@ SettingDialog::SettingDialog(QWidget* owner, OptionStore& options, Facts facts)
     return static_cast<uint32_t>(chosen.red()) | static_cast<uint32_t>(chosen.green()) << 8 |
            static_cast<uint32_t>(chosen.blue()) << 16;
   };
-  chooseFolder_ = [this] { return QFileDialog::getExistingDirectory(this, QString(), QString()); };
+  chooseFolder_ = [this](const QString& start) { return QFileDialog::getExistingDirectory(this, QString(), start); };
   // The controls are filled now, so a test or the user sees them at once;
   // nothing of this raises an event.
   OnOpen();
@@ -208,9 +219,14 @@ void SettingDialog::ShowWatermarkPos(const QString& prefix, int32_t index, int32
 void SettingDialog::ShowWatermarkFont(const QString& prefix, const std::wstring& name, int32_t angle) {
   if (name.empty() || !InRange(angle, 0, 3600)) return;
   if (auto* fonts = Ui().Find<QComboBox>(prefix + "_font_name")) {
-    const int match = fonts->findText(QString::fromStdWString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    int match = fonts->findText(QString::fromStdWString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // A stored face this machine lacks (the default is a Windows face) shows
+    // as the face its text is really drawn in.
+    const bool standIn = match < 0;
+    if (standIn) match = FontListIndex(*fonts, InstalledFontFace(name));
     const QSignalBlocker blocker(fonts);
     if (match >= 0) fonts->setCurrentIndex(match);
+    standInFont_[prefix] = standIn ? match : -1;
   }
   ShowSlider(prefix + "_font_angle", angle, 0, 3600);
 }
@@ -264,8 +280,16 @@ void SettingDialog::ChangePos(const QString& prefix) {
 }
 
 void SettingDialog::ChangeFont(const QString& prefix) {
-  (options_.*SettersOf(prefix).font)(ComboText(prefix + "_font_name").toStdWString(),
-                                      SliderValue(prefix + "_font_angle"));
+  // While the list shows the stand-in of the stored face, or nothing, the
+  // angle goes with the stored face: moving the slider is no choice of face.
+  const int shown = ComboIndex(prefix + "_font_name");
+  std::wstring face = ComboText(prefix + "_font_name").toStdWString();
+  if (shown < 0 || shown == standInFont_.value(prefix, -1)) {
+    int32_t storedAngle = 0;
+    if (prefix == "time_watermark") options_.GetTimeWatermarkFont(&face, &storedAngle);
+    else options_.GetTextWatermarkFont(&face, &storedAngle);
+  }
+  (options_.*SettersOf(prefix).font)(face, SliderValue(prefix + "_font_angle"));
 }
 
 void SettingDialog::ChooseColor(const QString& prefix) {
@@ -277,7 +301,8 @@ void SettingDialog::ChooseColor(const QString& prefix) {
 }
 
 void SettingDialog::ChooseFolder() {
-  const QString folder = StoredFolder(chooseFolder_());
+  // The chooser opens in the folder pictures go to now.
+  const QString folder = StoredFolder(chooseFolder_(QString::fromStdWString(options_.GetSavePath())));
   if (folder.isEmpty()) return;  // cancelled
   ShowEdit("save_path", folder);
   options_.SetSavePath(folder.toStdWString());

@@ -5,6 +5,7 @@
 // once (watermark changes show in the live picture at once). There is no
 // OK or Cancel; the main window writes the settings file at exit.
 #include <QColor>
+#include <QHash>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -33,9 +34,9 @@ class SettingDialog : public SkinDialog {
   // Seams for the colour and folder choosers (tests answer without a
   // dialog). The colour chooser gets the stored colour (0x00BBGGRR) and
   // gives the chosen one, or nothing when cancelled; the folder chooser
-  // gives a folder or an empty text.
+  // opens in the stored save folder and gives a folder or an empty text.
   void SetColorChooser(std::function<std::optional<uint32_t>(uint32_t)> chooser) { chooseColor_ = std::move(chooser); }
-  void SetFolderChooser(std::function<QString()> chooser) { chooseFolder_ = std::move(chooser); }
+  void SetFolderChooser(std::function<QString(const QString& start)> chooser) { chooseFolder_ = std::move(chooser); }
 
   void Notify(const Notification& notification) override;
 
@@ -82,7 +83,10 @@ class SettingDialog : public SkinDialog {
   OptionStore& options_;
   Facts facts_;
   std::function<std::optional<uint32_t>(uint32_t)> chooseColor_;
-  std::function<QString()> chooseFolder_;
+  std::function<QString(const QString&)> chooseFolder_;
+  // Per watermark, the font list's entry shown in place of a stored face
+  // that is not installed (-1 when the stored face itself is shown).
+  QHash<QString, int> standInFont_;
 };
 
 }  // namespace scanner

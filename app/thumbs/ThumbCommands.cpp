@@ -22,7 +22,7 @@ QString FileName(const std::wstring& path) { return QFileInfo(QString::fromStdWS
 
 ThumbCommands::ThumbCommands(FrameWnd& frame) : frame_(frame), shell_(std::make_unique<FreedesktopShell>()) {
   message_ = [&frame](const QString& text) { ShowMessage(&frame, text); };
-  print_ = [&frame](const std::wstring& path) { return PrintWithDialog(&frame, path); };
+  print_ = [&frame](const std::wstring& path) { return PrintWithDialog(frame.SdkCalls(), &frame, path); };
   compose_ = [&frame](const std::wstring& extension) { ComposeTickedImages(frame, extension); };
 }
 
@@ -123,7 +123,8 @@ void ThumbCommands::OnCommand(const std::wstring& command) {
     } else if (command == L"rotate_left" || command == L"rotate_right") {
       Rotate(index, path, command == L"rotate_left");
     } else if (command == L"print") {
-      if (IsImageFile(path)) print_(path);
+      if (IsImageFile(path) && print_(path) == PrintOutcome::kFailed)
+        message_(QStringLiteral("打印“%1”失败!").arg(FileName(path)));
     }
   }
 }

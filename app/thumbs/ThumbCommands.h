@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/capture/FileNaming.h"
+#include "app/capture/Printing.h"
 #include "app/sdk/Sdk.h"
 #include "app/thumbs/DesktopShell.h"
 #include "app/thumbs/ThumbMenu.h"
@@ -39,7 +40,7 @@ class ThumbCommands {
   // folder with it too.
   DesktopShell& Shell() { return *shell_; }
   void SetMessageSink(std::function<void(const QString&)> sink) { message_ = std::move(sink); }
-  void SetPrinter(std::function<bool(const std::wstring&)> printer) { print_ = std::move(printer); }
+  void SetPrinter(std::function<PrintOutcome(const std::wstring&)> printer) { print_ = std::move(printer); }
   void SetComposer(std::function<void(const std::wstring&)> composer) { compose_ = std::move(composer); }
   void SetClock(const Clock& clock) { clock_ = &clock; }
 
@@ -56,7 +57,7 @@ class ThumbCommands {
   FrameWnd& frame_;
   std::unique_ptr<DesktopShell> shell_;
   std::function<void(const QString&)> message_;
-  std::function<bool(const std::wstring&)> print_;
+  std::function<PrintOutcome(const std::wstring&)> print_;
   std::function<void(const std::wstring&)> compose_;
   const Clock* clock_ = &SystemClock();
 };

@@ -1,10 +1,9 @@
 // The road from the live picture to files: names by counter and by time,
 // names made from barcode text, capture, automatic and timed capture,
-// barcode capture and printing, against the recording SDK.
+// barcode capture and the choice of what to print, against the recording
+// SDK.
 #include <gtest/gtest.h>
 
-#include <QPageSize>
-#include <QPrinter>
 #include <filesystem>
 #include <fstream>
 
@@ -131,7 +130,7 @@ struct CaptureFixture : ::testing::Test {
     capturer().SetMessageSink([this](const QString& text) { messages.push_back(text); });
     capturer().SetPrinter([this](const std::wstring& path) {
       printed.push_back(path);
-      return true;
+      return printOutcome;
     });
     capturer().SetBarcodeResultView([this](const QString& text) { shown.push_back(text); });
     sdk.calls.clear();
@@ -146,6 +145,7 @@ struct CaptureFixture : ::testing::Test {
   FixedClock clock;
   std::vector<QString> messages;
   std::vector<std::wstring> printed;
+  scanner::PrintOutcome printOutcome = scanner::PrintOutcome::kPrinted;
   std::vector<QString> shown;
 };
 
@@ -199,7 +199,7 @@ TEST_F(CaptureFixture, EmptyViewerIsReportedOnlyWhenMessagesAreOn) {
   EXPECT_TRUE(FileNames(ImageFolder()).empty());
 }
 
-TEST_F(CaptureFixture, FailedSaveLeavesNoFileAndNothingInTheStrip) {
+TEST_F(CaptureFixture, FailedSaveLeavesNoFileAndNothingInTheStripAndIsToldOnce) {
   frame.Options().SetNameStyle(1);
   sdk.saveFails = true;
   sdk.captureCount = 2;
@@ -207,7 +207,8 @@ TEST_F(CaptureFixture, FailedSaveLeavesNoFileAndNothingInTheStrip) {
   EXPECT_TRUE(FileNames(ImageFolder()).empty());
   EXPECT_TRUE(sdk.items.empty());
   EXPECT_EQ(sdk.Only({"DestroyImage"}).size(), 2u);
-  EXPECT_TRUE(messages.empty());
+  // No system error behind the failure: the SDK's code is the reason.
+  EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("第1、2页图片未能保存：错误码15")});
 }
 
 TEST_F(CaptureFixture, AutomaticCaptureSavesSilentlyWhenThePictureComesToRest) {
@@ -328,19 +329,16 @@ TEST_F(CaptureFixture, PrintTakesTheCurrentSelectedPictureElseTheFirstSelectedOn
   }
 }
 
-TEST(Printing, PictureIsPrintedFittedOnAPage) {
-  const fs::path picture = fs::path(tqtest::TestDir()) / "page.png";
-  QImage image(400, 200, QImage::Format_RGB32);
-  image.fill(Qt::darkBlue);
-  ASSERT_TRUE(image.save(QString::fromStdString(picture.string())));
-  QPrinter printer(QPrinter::HighResolution);
-  const fs::path pdf = fs::path(tqtest::TestDir()) / "printed.pdf";
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(pdf.string()));
-  printer.setPageSize(QPageSize(QPageSize::A4));
-  ASSERT_TRUE(scanner::PrintImageFile(picture.wstring(), printer));
-  EXPECT_EQ(Content(pdf).substr(0, 5), "%PDF-");
-  EXPECT_FALSE(scanner::PrintImageFile((fs::path(tqtest::TestDir()) / "missing.png").wstring(), printer));
+TEST_F(CaptureFixture, CancelledPrintSaysNothingAndAFailedOneNamesTheFile) {
+  sdk.items = {{L"/save/Image/000001.tiff", 1, 0}};
+  sdk.current = 0;
+  printOutcome = scanner::PrintOutcome::kCancelled;
+  Click("print");
+  EXPECT_EQ(printed.size(), 1u);
+  EXPECT_TRUE(messages.empty());
+  printOutcome = scanner::PrintOutcome::kFailed;
+  Click("print");
+  EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("打印“000001.tiff”失败!")});
 }
 
 }  // namespace

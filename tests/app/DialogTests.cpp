@@ -25,7 +25,7 @@ TEST(MsgBox, TextSetBeforeOpeningShowsAndATextSetWhileOpenReplacesIt) {
   MsgBox box(nullptr);
   box.SetMsg(QStringLiteral("你还未打开摄像头!"));
   int result = -1;
-  QTimer::singleShot(0, [&] {
+  QTimer::singleShot(0, &box, [&] {
     EXPECT_EQ(ShownMessage(box), QStringLiteral("你还未打开摄像头!"));
     box.SetMsg(QStringLiteral("未找到麦克风!"));
     EXPECT_EQ(ShownMessage(box), QStringLiteral("未找到麦克风!"));
@@ -40,7 +40,7 @@ TEST(MsgBox, TextSetBeforeOpeningShowsAndATextSetWhileOpenReplacesIt) {
 
 TEST(MsgBox, CloseButtonClosesWithZeroAndTheTitleBandDrags) {
   MsgBox box(nullptr);
-  QTimer::singleShot(0, [&] {
+  QTimer::singleShot(0, &box, [&] {
     QWidget* title = box.Ui().Find("title");
     EXPECT_EQ(box.Ui().HitTestAt(title->mapTo(&box, QPoint(2, 2))), scanner::kHitCaption);
     QWidget* close = box.Ui().Find("closebtn");
@@ -57,7 +57,9 @@ TEST(About, WebsiteLinkOpensTheAddressAndTheBoxStaysOpen) {
     return true;
   });
   bool stillOpen = false;
-  QTimer::singleShot(0, [&] {
+  // The steps go with the box: if it never ran its loop, they do not run
+  // later in another test's loop on a box that is gone.
+  QTimer::singleShot(0, &about, [&] {
     SaveScreenshot(about, "about_box");
     about.Ui().Find<QAbstractButton>("website")->click();
     stillOpen = about.isVisible();

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 
 #include "RecordingSdk.h"
 #include "app/FrameLayout.h"
@@ -125,22 +126,6 @@ TEST(FrameLayout, MainWindowTitleBarDragsButItsButtonsDoNot) {
   frame.close();
 }
 
-TEST(FrameLayout, PopupFocusLossRule) {
-  struct Case {
-    bool selected, active, overOption, deselect;
-  } cases[] = {
-      {true, false, false, true},   // focus went to another program
-      {true, false, true, true},
-      {true, true, false, true},    // a click elsewhere in the main window
-      {true, true, true, false},    // the option's own click toggles it
-      {false, false, false, false},
-      {false, true, true, false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(DeselectOnFocusLoss(c.selected, c.active, c.overOption), c.deselect)
-        << c.selected << c.active << c.overOption;
-}
-
 TEST(FrameLayout, PressElsewhereClosesSelectedPopupOptionsButNotTheOnePressed) {
   RecordingSdk sdk;
   FrameWnd frame(sdk);
@@ -201,6 +186,39 @@ TEST(FrameLayout, PopupDropsUnderItsOptionAndGoesWhenTheOptionIsDeselectedOrLose
   QApplication::sendEvent(&popup, &deactivate);
   EXPECT_FALSE(ui.IsSelected("deskew"));
   EXPECT_FALSE(popup.isVisible());
+  frame.close();
+}
+
+// Focus leaving a popup for the main window: a press on the popup's own
+// option is left to the option (which toggles, so the popup closes once, not
+// twice); a press anywhere else in the window closes the popup.
+TEST(FrameLayout, PopupLosingTheFocusToItsOwnOptionIsLeftToTheOption) {
+  RecordingSdk sdk;
+  scanner::FrameWnd frame(sdk);
+  frame.show();
+  QWidget popup(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+  frame.SetPopup("watermark", &popup, QSize(182, 86));
+  scanner::Skin& ui = frame.Ui();
+  QWidget* option = ui.Find("watermark");
+  const struct {
+    QPoint cursor;  // in the main window
+    bool staysSelected;
+  } cases[] = {
+      {option->mapTo(&frame, option->rect().center()), true},
+      {QPoint(frame.width() / 2, frame.height() - 20), false},
+  };
+  for (const auto& c : cases) {
+    ui.SetSelected("watermark", true, true);
+    ASSERT_TRUE(popup.isVisible());
+    QCursor::setPos(frame.mapToGlobal(c.cursor));
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(tqtest::PumpUntil([&] { return frame.isActiveWindow() && QCursor::pos() == frame.mapToGlobal(c.cursor); }));
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&popup, &deactivate);
+    EXPECT_EQ(ui.IsSelected("watermark"), c.staysSelected) << c.cursor.x() << "," << c.cursor.y();
+    EXPECT_EQ(popup.isVisible(), c.staysSelected);
+    ui.SetSelected("watermark", false, true);
+  }
   frame.close();
 }
 

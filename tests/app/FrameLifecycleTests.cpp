@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -58,13 +59,43 @@ TEST(FrameLifecycle, BuildsEveryObjectInOrderAndOpensTheStoredCameraInsideDevice
   EXPECT_EQ(frame.Options().GetMikeIndex(), 0);
 }
 
-TEST(FrameLifecycle, TearsDownDevicesFirstWritesSettingsThenDestroysManagersStripAndViewer) {
-  RecordingSdk sdk;
+// Keeps the copies the window makes of a fingerprint template and the
+// handles it destroys, so the tear-down can be checked against real objects.
+struct KeepingSdk : RecordingSdk {
+  std::vector<const void*> copies;
+  std::vector<const void*> destroyed;
+  TqResult CloneImage(TqImage source, TqImage* copy) override {
+    const TqResult result = RecordingSdk::CloneImage(source, copy);
+    if (result == TQ_OK) copies.push_back(*copy);
+    return result;
+  }
+  TqResult CloneBuffer(TqBuffer source, TqBuffer* copy) override {
+    const TqResult result = RecordingSdk::CloneBuffer(source, copy);
+    if (result == TQ_OK) copies.push_back(*copy);
+    return result;
+  }
+  TqResult DestroyImage(TqImage image) override {
+    destroyed.push_back(image);
+    return RecordingSdk::DestroyImage(image);
+  }
+  TqResult DestroyBuffer(TqBuffer buffer) override {
+    destroyed.push_back(buffer);
+    return RecordingSdk::DestroyBuffer(buffer);
+  }
+};
+
+TEST(FrameLifecycle, TearsDownDevicesFirstWritesSettingsThenDestroysManagersStripViewerAndKeptTemplate) {
+  KeepingSdk sdk;
   sdk.cameraRoles = {1};
   sdk.audioDevices = 2;
   WriteSettingsFile("[Camera]\nType=1\n");
   auto frame = std::make_unique<FrameWnd>(sdk);
+  // A fingerprint template arrived: the window keeps copies of it and its
+  // finger image until it closes.
+  frame->FpTemplate(nullptr, TQ_FP_NEW_FINGER, reinterpret_cast<TqImage>(0x51), reinterpret_cast<TqBuffer>(0x52));
+  ASSERT_EQ(sdk.copies.size(), 2u);
   sdk.calls.clear();
+  sdk.destroyed.clear();
   std::string settingsAtFirstManagerDestroy;
   sdk.onCall = [&](const std::string& call) {
     if (call == "DestroyFpMgr") settingsAtFirstManagerDestroy = ReadSettingsFile();
@@ -74,9 +105,14 @@ TEST(FrameLifecycle, TearsDownDevicesFirstWritesSettingsThenDestroysManagersStri
       "CloseCameraStream", "ClearViewerImage", "DestroyCamera", "DestroyMike", "DestroyMike", "DestroyDeviceMgr",
       "GetViewerDirection", "GetViewerROIRatio", "DestroyFpMgr", "DestroyMediaMgr", "DestroyFpCollector",
       "DestroyFpCollectorMgr", "DestroyIdReader", "DestroyIdReaderMgr", "DestroyBarcodeMgr", "DestroyThumbnail",
-      "DestroyViewer", "DestroyBuffer", "DestroyImage", "DestroyAlphaImage"};
+      "DestroyViewer", "DestroyBuffer", "DestroyImage"};
   EXPECT_EQ(WithoutLayout(sdk.calls), expected);
   EXPECT_NE(settingsAtFirstManagerDestroy.find("SavePath="), std::string::npos);
+  std::vector<const void*> copies = sdk.copies;
+  std::vector<const void*> destroyed = sdk.destroyed;
+  std::sort(copies.begin(), copies.end());
+  std::sort(destroyed.begin(), destroyed.end());
+  EXPECT_EQ(destroyed, copies);
   // Deleting the closed window tears nothing down twice.
   sdk.calls.clear();
   frame.reset();
@@ -240,7 +276,7 @@ TEST(FrameLifecycle, ProgramStartsTheSdkRunsTheWindowAndStopsTheSdkLast) {
   EXPECT_EQ(sdk.calls[0], "InitSdk");
   EXPECT_EQ(sdk.calls[1], "GetSdkCfgInfo");
   EXPECT_EQ(sdk.calls[2], "CreateViewer");
-  EXPECT_EQ(sdk.calls[sdk.calls.size() - 2], "DestroyAlphaImage");
+  EXPECT_EQ(sdk.calls[sdk.calls.size() - 2], "DestroyImage");
   EXPECT_EQ(sdk.calls.back(), "DeinitSdk");
 }
 

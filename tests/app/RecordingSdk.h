@@ -4,6 +4,9 @@
 // CreateDeviceMgr, before the manager's handle is handed back, as the SDK
 // does.
 #include <QWidget>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -337,6 +340,11 @@ struct RecordingSdk : scanner::Sdk {
   TqResult mikeOpenResult = TQ_OK;
   TqResult recorderResult = TQ_OK;
   TqResult recorderFinishResult = TQ_OK;
+  // A disk that fills: the frame writes after this many fail with 15 and
+  // errno ENOSPC (-1: never). The file the recorder leaves at its path when
+  // destroyed: these bytes (nothing when empty).
+  int32_t diskFullAfterFrames = -1;
+  std::string recordedBytes;
   Handle openMike = nullptr;  // the microphone whose stream is open
   scanner::SdkEvents* mikeEvents = nullptr;
   struct Recorder {
@@ -409,6 +417,10 @@ struct RecordingSdk : scanner::Sdk {
   }
   TqResult WriteImageToRecorder(Handle h, TqImage) override {
     std::lock_guard lock(recordLock);
+    if (diskFullAfterFrames >= 0 && framesWritten >= diskFullAfterFrames) {
+      errno = ENOSPC;
+      return TQ_E_IO;
+    }
     ++framesWritten;
     return h ? TQ_OK : TQ_E_NULL_HANDLE;
   }
@@ -419,6 +431,8 @@ struct RecordingSdk : scanner::Sdk {
   }
   TqResult DestroyRecorder(Handle h) override {
     const TqResult result = Use("DestroyRecorder", h);
+    if (result == TQ_OK && !recordedBytes.empty() && !recorders.empty())
+      std::ofstream(std::filesystem::path(recorders.back().path), std::ios::binary | std::ios::trunc) << recordedBytes;
     return result == TQ_OK ? recorderFinishResult : result;
   }
   // One buffer of the open microphone, as its capture thread would send it.
@@ -535,12 +549,16 @@ struct RecordingSdk : scanner::Sdk {
     return Use("WriteImageToShow", h);
   }
   TqResult ClearShowImage(Handle h) override { return Use("ClearShowImage", h); }
-  // Composition: the stand-in decodes no picture and writes no document
-  // (tests that compose use the real SDK for these calls).
+  // Composition and printing: the stand-in decodes no picture and writes no
+  // document (tests that compose or print use the real SDK for these calls).
   TqResult LoadImage(const std::wstring&, TqImage*) override { return TQ_E_NOT_DECODABLE; }
   TqResult CreateImageWriter(const std::wstring&, TqImage, int32_t, Handle*) override { return TQ_E_NOT_SUPPORTED; }
   TqResult SaveImageToImageWriter(Handle, TqImage, int32_t) override { return TQ_E_NOT_SUPPORTED; }
   TqResult DestroyImageWriter(Handle) override { return TQ_E_NOT_SUPPORTED; }
+  TqResult OpenImageReader(const std::wstring&, Handle*) override { return TQ_E_NOT_DECODABLE; }
+  TqResult GetImageReaderPageCount(Handle, int32_t*) override { return TQ_E_NOT_SUPPORTED; }
+  TqResult ReadImageReaderPage(Handle, int32_t, QImage*) override { return TQ_E_NOT_SUPPORTED; }
+  TqResult CloseImageReader(Handle) override { return TQ_E_NOT_SUPPORTED; }
 
  private:
   TqResult Record(const std::string& name);

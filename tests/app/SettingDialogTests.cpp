@@ -5,6 +5,7 @@
 
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTimer>
@@ -172,7 +173,10 @@ TEST_F(DialogFixture, PagesShowTheStoredValuesThatAreInRange) {
   EXPECT_EQ(Control<QComboBox>("time_watermark_pos")->currentIndex(), 9);
   EXPECT_TRUE(d.Ui().IsVisible("time_watermark_y_pos"));
   EXPECT_EQ(Control<QAbstractSlider>("time_watermark_y_pos")->value(), 9000);
-  EXPECT_EQ(Control<QComboBox>("time_watermark_font_name")->currentIndex(), -1);  // not installed
+  // A face that is not installed shows as the face drawn in its place.
+  const std::wstring drawn = scanner::InstalledFontFace(L"No Such Face 42");
+  EXPECT_EQ(scanner::FontFamilyOf(Control<QComboBox>("time_watermark_font_name")->currentText().toStdWString()),
+            drawn);
   EXPECT_EQ(Control<QAbstractSlider>("time_watermark_font_angle")->value(), 1800);
   EXPECT_TRUE(Control<QWidget>("time_watermark_color")->styleSheet().contains("#ff0000"));
   d.Ui().SetSelected("output", true, true);
@@ -187,18 +191,64 @@ TEST_F(DialogFixture, PagesShowTheStoredValuesThatAreInRange) {
   EXPECT_EQ(o.GetCaptureQuality(), 77);
 }
 
-TEST_F(DialogFixture, ScalableFontsIncludingChineseOnesAreOffered) {
+// Whatever fonts the machine has: the lists offer its scalable faces, each
+// drawn in itself, and a stored face it lacks shows as the face really drawn.
+TEST_F(DialogFixture, FontListsOfferScalableFacesAndShowTheFaceReallyDrawn) {
+  OptionStore& o = frame.Options();
+  o.SetTextWatermarkFont(L"微软雅黑", 0);
   Open();
   QComboBox* fonts = Control<QComboBox>("text_watermark_font_name");
-  ASSERT_GT(fonts->count(), 0);
-  bool chinese = false;
-  for (int i = 0; i < fonts->count(); ++i) chinese |= fonts->itemText(i).contains("CJK");
-  EXPECT_TRUE(chinese);
-  // A face this machine lacks becomes one that draws Chinese.
-  const QString substitute = QString::fromStdWString(scanner::InstalledFontFace(L"微软雅黑"));
-  EXPECT_NE(substitute, QStringLiteral("微软雅黑"));
-  EXPECT_NE(fonts->findText(substitute), -1) << substitute.toStdString();
-  EXPECT_EQ(scanner::InstalledFontFace(fonts->itemText(0).toStdWString()), fonts->itemText(0).toStdWString());
+  QStringList scalable;
+  for (const QString& family : QFontDatabase::families())
+    if (QFontDatabase::isScalable(family) && !QFontDatabase::isPrivateFamily(family)) scalable << family;
+  QStringList listed;
+  for (int i = 0; i < fonts->count(); ++i) listed << fonts->itemText(i);
+  EXPECT_EQ(listed, scalable);
+  for (const QString& face : listed)
+    EXPECT_EQ(QString::fromStdWString(scanner::InstalledFontFace(face.toStdWString())), face);
+
+  const QString drawn = QString::fromStdWString(scanner::InstalledFontFace(L"微软雅黑"));
+  bool drawnIsListed = false;
+  for (const QString& face : listed)
+    drawnIsListed |=
+        QString::fromStdWString(scanner::FontFamilyOf(face.toStdWString())).compare(drawn, Qt::CaseInsensitive) == 0;
+  if (drawnIsListed) {
+    EXPECT_EQ(QString::fromStdWString(scanner::FontFamilyOf(fonts->currentText().toStdWString())).toLower(),
+              drawn.toLower());
+  }
+  // The angle works with the face as stored, shown or not.
+  Slide("text_watermark_font_angle", 900);
+  std::wstring face;
+  int32_t angle = 0;
+  o.GetTextWatermarkFont(&face, &angle);
+  EXPECT_EQ(face, L"微软雅黑");
+  EXPECT_EQ(angle, 900);
+  // Choosing a listed face stores that face.
+  if (fonts->count() > 1) {
+    const int other = fonts->currentIndex() == 0 ? 1 : 0;
+    Choose("text_watermark_font_name", other);
+    o.GetTextWatermarkFont(&face, &angle);
+    EXPECT_EQ(QString::fromStdWString(face), fonts->itemText(other));
+    EXPECT_EQ(angle, 900);
+  }
+}
+
+// Qt names a family several foundries make "Family [Foundry]".
+TEST(FontFace, FoundryInBracketsNamesTheFamily) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"C059 [UKWN]", L"C059"},   {L"Nimbus Sans [urw]", L"Nimbus Sans"}, {L"Noto Sans CJK SC", L"Noto Sans CJK SC"},
+      {L"[UKWN]", L"[UKWN]"},      {L"A []", L"A []"},                     {L"Odd [x] name", L"Odd [x] name"},
+      {L"微软雅黑", L"微软雅黑"},
+  };
+  for (const auto& [face, family] : cases) EXPECT_EQ(scanner::FontFamilyOf(face), family);
+  // An installed family named with a foundry is drawn as itself, not as a
+  // stand-in face.
+  const QStringList families = QFontDatabase::families();
+  if (families.isEmpty()) GTEST_SKIP() << "no fonts at all";
+  const std::wstring family = scanner::FontFamilyOf(families.front().toStdWString());
+  const std::wstring withFoundry = family + L" [Foundry]";
+  EXPECT_EQ(scanner::InstalledFontFace(family), family);
+  EXPECT_EQ(scanner::InstalledFontFace(withFoundry), withFoundry);
 }
 
 TEST_F(DialogFixture, ColourAndFolderChoosersStoreWhatWasChosenAndCancelKeepsIt) {
@@ -219,10 +269,15 @@ TEST_F(DialogFixture, ColourAndFolderChoosersStoreWhatWasChosenAndCancelKeepsIt)
   EXPECT_EQ(o.GetTextWatermarkColor(), 0x00123456u);
 
   const std::wstring before = o.GetSavePath();
-  d.SetFolderChooser([] { return QString(); });
+  QString openedIn;
+  d.SetFolderChooser([&](const QString& start) {
+    openedIn = start;
+    return QString();
+  });
   d.Notify({"click", "set_save_path"});
   EXPECT_EQ(o.GetSavePath(), before);
-  d.SetFolderChooser([] { return QStringLiteral("/"); });
+  EXPECT_EQ(openedIn.toStdWString(), before);
+  d.SetFolderChooser([](const QString&) { return QStringLiteral("/"); });
   d.Notify({"click", "set_save_path"});
   EXPECT_EQ(o.GetSavePath(), L"/");
   EXPECT_EQ(d.Ui().Text("save_path"), "/");

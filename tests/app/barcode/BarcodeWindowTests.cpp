@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "../AppTestSupport.h"
 #include "../RecordingSdk.h"
@@ -90,9 +91,10 @@ TEST_F(RealBarcodeFixture, ThreeCodesGiveThreeLinesInTheEnginesOrder) {
 }
 
 // Finds the modal window of class T once it is open, hands it to `answer`.
+// The search ends with `owner` if the window never opens.
 template <class T>
-void WhenOpen(std::function<void(T&)> answer) {
-  auto* poll = new QTimer;
+void WhenOpen(QObject& owner, std::function<void(T&)> answer) {
+  auto* poll = new QTimer(&owner);
   QObject::connect(poll, &QTimer::timeout, [poll, answer] {
     if (auto* window = dynamic_cast<T*>(QApplication::activeModalWidget())) {
       poll->stop();
@@ -119,9 +121,9 @@ TEST(BarcodeCapture, CurrentPictureIsReadInTheBusyWindowAndShownInTheResultWindo
     TqDestroyImage(page);
 
     bool busyShown = false;
-    WhenOpen<Reco>([&](Reco&) { busyShown = true; });
+    WhenOpen<Reco>(frame, [&](Reco&) { busyShown = true; });
     QString shown;
-    WhenOpen<Barcode>([&](Barcode& window) {
+    WhenOpen<Barcode>(frame, [&](Barcode& window) {
       shown = window.Ui().Find<QTextEdit>("result")->toPlainText();
       window.Ui().Find<QAbstractButton>("closebtn")->click();
     });
@@ -224,6 +226,37 @@ TEST(RecoWindow, BarSweepsWhileReadingAndTheUserCannotCloseIt) {
   EXPECT_EQ(reco.GetError(), QStringLiteral("识别条码失败!"));
 }
 
+// The program quitting while the busy window reads: every event loop is
+// told to end, the window's among them, before the reader has finished.
+TEST(RecoWindow, ProgramQuittingWhileReadingStillGivesTheWholeTexts) {
+  struct LateReader : SlowReader {
+    TqResult ReadBarcodes(Handle h, TqImage image, std::vector<std::wstring>* found) override {
+      const TqResult result = SlowReader::ReadBarcodes(h, image, found);
+      // Still busy a while after the quit, as a large page keeps it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      return result;
+    }
+  } sdk;
+  sdk.texts = {L"第一", L"2"};
+  scanner::FrameWnd frame(sdk);
+  WhenOpen<Reco>(frame, [&](Reco&) {
+    QCoreApplication::exit(0);
+    sdk.LetGo();
+  });
+  QString result;
+  QString error;
+  // From the application's main loop, as in the program; the quit ends it
+  // once the capture has returned to it.
+  QTimer::singleShot(0, &frame, [&] {
+    scanner::ReadBarcodesInBusyWindow(frame, reinterpret_cast<TqImage>(0x1009), &result, &error);
+    QCoreApplication::exit(0);
+  });
+  QCoreApplication::exec();
+  EXPECT_EQ(result, QStringLiteral("第一\r\n2\r\n"));
+  EXPECT_TRUE(error.isEmpty());
+  frame.close();
+}
+
 TEST(BarcodeWindows, ConventionsAndPictures) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "widget painting by Qt's worker threads is invisible to ThreadSanitizer";
@@ -232,7 +265,7 @@ TEST(BarcodeWindows, ConventionsAndPictures) {
   result.SetResult(QStringLiteral("https://example.com/档案/0042\r\nTQ-128-0001\r\nABC123\r\n"));
   EXPECT_EQ(result.objectName(), "TqScannerBarcode");
   EXPECT_EQ(result.size(), QSize(600, 400));
-  QTimer::singleShot(0, [&] {
+  QTimer::singleShot(0, &result, [&] {
     auto* box = result.Ui().Find<QTextEdit>("result");
     EXPECT_TRUE(box->isReadOnly());
     EXPECT_EQ(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);

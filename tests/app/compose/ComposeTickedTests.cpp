@@ -57,9 +57,10 @@ class ComposeTickedFixture : public ::testing::Test {
   std::unique_ptr<scanner::FrameWnd> frame;
 };
 
-// Answers the message box that opens next with OK; its text goes to `said`.
-void AnswerMessageBox(QString& said) {
-  QTimer::singleShot(0, [&said] {
+// Answers the message box that opens next over `frame` with OK; its text
+// goes to `said`.
+void AnswerMessageBox(scanner::FrameWnd& frame, QString& said) {
+  QTimer::singleShot(0, &frame, [&said] {
     if (auto* box = dynamic_cast<scanner::MsgBox*>(QApplication::activeModalWidget())) {
       said = box->Msg();
       box->Ui().Find<QAbstractButton>("okbtn")->click();
@@ -91,7 +92,7 @@ TEST_F(ComposeTickedFixture, NothingSuitableTickedIsSaidAndNothingUndecodableIsL
   Item("a.jpg", false);
   Item("notes.txt", true);
   QString said;
-  AnswerMessageBox(said);
+  AnswerMessageBox(*frame, said);
   scanner::ComposeTickedImages(*frame, L".pdf");
   EXPECT_EQ(said, QStringLiteral("你还未选中任何图片!"));
   EXPECT_FALSE(fs::exists(save / "Image"));
@@ -123,8 +124,10 @@ TEST_F(ComposeTickedFixture, MainWindowClosingWaitsForTheWorkerBeforeTearingDown
   } seeClose;
   seeClose.closing = &closing;
   // Watches the main window ahead of the composition window.
-  QTimer::singleShot(0, [&] { frame->installEventFilter(&seeClose); });
+  QTimer::singleShot(0, &seeClose, [&] { frame->installEventFilter(&seeClose); });
   scanner::ComposeTickedImages(*frame, L".pdf");
+  // The close waits until the composition's caller has returned.
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return frame->Tools() == nullptr; }));
 
   const auto events = sdk.Events();
   const auto finished = std::find(events.begin(), events.end(), "DestroyImageWriter");
@@ -146,7 +149,15 @@ TEST_F(ComposeTickedFixture, ProgramQuittingUnderTheWindowStillListsTheDocumentW
   sdk.beforeLoad = [&](int32_t load) {
     if (load == 1) sdk.RunOnUiThread([] { QCoreApplication::exit(0); });
   };
-  scanner::ComposeTickedImages(*frame, L".pdf");
+  // As in the program, the composition runs from the application's main
+  // loop: the quit ends that loop too once the caller is back in it, and
+  // the application takes the quit back as that loop returns (a quit with
+  // no main loop would end every later modal window at once).
+  QTimer::singleShot(0, qApp, [&] {
+    scanner::ComposeTickedImages(*frame, L".pdf");
+    QCoreApplication::exit(0);
+  });
+  QCoreApplication::exec();
   const fs::path pdf = save / "Image" / "000001.pdf";
   ASSERT_EQ(sdk.items.size(), 5u);
   EXPECT_EQ(sdk.items.back().path, pdf.wstring());

@@ -11,6 +11,7 @@
 
 #include "app/AppTestSupport.h"
 #include "app/FrameWnd.h"
+#include "app/capture/FileNaming.h"
 #include "app/recording/RecordControl.h"
 #include "support/TestEnv.h"
 
@@ -182,6 +183,10 @@ TEST(LiveRecording, TurningThePictureFinishesAFileWithPictureAndSound) {
     EXPECT_EQ(live.LastInStrip(), file.wstring());
   }
   EXPECT_EQ(file.extension(), ".avi");
+  // Written with the user's usual mode, as a picture file is.
+  const std::wstring picture = scanner::MakeFileName(fs::path(tqtest::TestDir()).wstring(), L"mode", L".jpg",
+                                                     scanner::kNameByCounter, scanner::SystemClock());
+  EXPECT_EQ(fs::status(file).permissions(), fs::status(picture).permissions());
   const Streams streams = Probe(file);
   EXPECT_GE(streams.video, 0);
   EXPECT_GE(streams.audio, 0);

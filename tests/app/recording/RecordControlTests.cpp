@@ -230,7 +230,7 @@ TEST_F(RecordFixture, ARecorderThatCannotBeMadeClosesTheMicrophoneSoTheNextAttem
   EXPECT_NE(sdk.openMike, nullptr);
 }
 
-TEST_F(RecordFixture, AFileTheRecorderCouldNotFinishStaysOutOfTheStrip) {
+TEST_F(RecordFixture, AFileTheRecorderCouldNotFinishStaysOutOfTheStripAndIsTold) {
   Record();
   const std::wstring path = control().Path();
   sdk.recorderFinishResult = TQ_E_IO;
@@ -239,6 +239,22 @@ TEST_F(RecordFixture, AFileTheRecorderCouldNotFinishStaysOutOfTheStrip) {
   EXPECT_TRUE(sdk.items.empty());
   EXPECT_FALSE(fs::exists(path));
   EXPECT_EQ(sdk.openMike, nullptr);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("录像保存失败："))) << messages[0].toStdString();
+}
+
+TEST_F(RecordFixture, AFullDiskEndsTheRecordingAndWhatReachedTheDiskGoesIntoTheStripWithAWord) {
+  sdk.diskFullAfterFrames = 3;
+  sdk.recordedBytes = "the frames that fit";
+  sdk.recorderFinishResult = TQ_E_IO;
+  Click("record");
+  ASSERT_TRUE(control().IsRecording());
+  const std::wstring path = control().Path();
+  // Ended by itself: nobody pressed stop.
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return !control().IsRecording(); }));
+  EXPECT_EQ(Frames(), 3);
+  ExpectFinishedIntoTheStrip(path);
+  EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("录像提前结束：磁盘空间不足。结束前录下的部分已保存。")});
 }
 
 TEST_F(RecordFixture, ACameraWithoutAFrameRateRecordsAt25) {

@@ -12,7 +12,7 @@ ThumbFixture::ThumbFixture() : frame(sdk) {
   thumbs().SetMessageSink([this](const QString& text) { messages.push_back(text); });
   thumbs().SetPrinter([this](const std::wstring& path) {
     printed.push_back(path);
-    return true;
+    return scanner::PrintOutcome::kPrinted;
   });
   thumbs().SetComposer([this](const std::wstring& extension) { composed.push_back(extension); });
   frame.Options().SetSavePath(Folder("save").wstring());

@@ -1,0 +1,31 @@
+#pragma once
+// Files the program could not write, told to the user in one message per
+// capture: which pages, and why in the system's words.
+#include <QString>
+#include <map>
+#include <vector>
+
+#include "base/TqBase.h"
+
+namespace scanner {
+
+// Why a file could not be written: the system's error `error` (errno) in
+// the program's language where it is a common one, else the system's own
+// text; without an error number, the SDK's result code.
+QString SystemReason(int error, TqResult result);
+
+class SaveFailures {
+ public:
+  // Page `page` (1-based, in capture order) was not saved.
+  void Add(int page, int error, TqResult result);
+  bool Empty() const { return reasons_.empty(); }
+  // One line per reason: "第2、3页图片未能保存：磁盘空间不足". Empty when
+  // every page was saved.
+  QString Message() const;
+
+ private:
+  std::vector<QString> order_;               // reasons in the order they came
+  std::map<QString, std::vector<int>> reasons_;  // pages of each reason
+};
+
+}  // namespace scanner

@@ -1,0 +1,165 @@
+// Printing through the real SDK's decoder into a PDF, read back with
+// poppler: every page of a picture file is printed, fitted and centred on a
+// page of its own, whatever picture format the program itself writes.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <cstdlib>
+#include <fstream>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/capture/Printing.h"
+#include "support/TestEnv.h"
+
+namespace scannertest {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SdkSession {
+  SdkSession() { EXPECT_EQ(scanner::RealSdk().InitSdk(), TQ_OK); }
+  ~SdkSession() { scanner::RealSdk().DeinitSdk(); }
+};
+
+// A 24-bit SDK image of one colour; the caller destroys it.
+TqImage SolidImage(int width, int height, QColor colour) {
+  TqImage image = nullptr;
+  EXPECT_EQ(TqCreateImage(width, height, TQ_IMAGE_COLOR, &image), TQ_OK);
+  unsigned char* bits = nullptr;
+  int32_t stride = 0;
+  TqGetImageBits(image, &bits);
+  TqGetImageWidthStep(image, &stride);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      unsigned char* pixel = bits + static_cast<ptrdiff_t>(y) * stride + 3 * x;
+      pixel[0] = static_cast<unsigned char>(colour.blue());
+      pixel[1] = static_cast<unsigned char>(colour.green());
+      pixel[2] = static_cast<unsigned char>(colour.red());
+    }
+  return image;
+}
+
+struct Page {
+  int width;
+  int height;
+  QColor colour;
+};
+
+// Writes `pages` into `path`: one picture, or a document of many pages as
+// the strip's TIFF composition writes it.
+void WritePicture(const fs::path& path, const std::vector<Page>& pages) {
+  std::vector<TqImage> images;
+  for (const Page& page : pages) images.push_back(SolidImage(page.width, page.height, page.colour));
+  if (images.size() == 1) {
+    EXPECT_EQ(TqSaveImage(images[0], path.wstring().c_str(), 90), TQ_OK);
+  } else {
+    TqImageWriter writer = nullptr;
+    ASSERT_EQ(TqCreateImageWriter(path.wstring().c_str(), images[0], 90, &writer), TQ_OK);
+    for (size_t i = 1; i < images.size(); ++i) EXPECT_EQ(TqSaveImageToImageWriter(writer, images[i], 90), TQ_OK);
+    EXPECT_EQ(TqDestroyImageWriter(writer), TQ_OK);
+  }
+  for (TqImage image : images) TqDestroyImage(image);
+}
+
+std::string Run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
+  return process.readAllStandardOutput().toStdString();
+}
+
+int PdfPages(const fs::path& pdf) {
+  const std::string info = Run("pdfinfo", {QString::fromStdString(pdf.string())});
+  const size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+// Page `number` (1-based) of the PDF rendered small.
+QImage RenderedPage(const fs::path& pdf, int number, const fs::path& png) {
+  const fs::path stem = fs::path(png).replace_extension();
+  Run("pdftoppm", {"-r", "24", "-png", "-singlefile", "-f", QString::number(number), "-l", QString::number(number),
+                   QString::fromStdString(pdf.string()), QString::fromStdString(stem.string())});
+  return QImage(QString::fromStdString(png.string()));
+}
+
+// Where pictures for a person to look at go: $TQ_SCREENSHOT_DIR or the
+// test's own folder.
+std::string ScreenshotPath(const std::string& name) {
+  const char* dir = std::getenv("TQ_SCREENSHOT_DIR");
+  const std::string folder = dir && *dir ? dir : tqtest::TestDir();
+  fs::create_directories(folder);
+  return folder + "/" + name + ".png";
+}
+
+bool Near(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24 &&
+         std::abs(a.blue() - b.blue()) <= 24;
+}
+
+TEST(Printing, EveryPageOfPngTiffAndComposedTiffIsPrintedFittedOnAPageOfItsOwn) {
+  SdkSession session;
+  const fs::path folder = fs::path(tqtest::TestDir()) / "printing";
+  fs::create_directories(folder);
+  const struct {
+    const char* file;
+    std::vector<Page> pages;
+  } cases[] = {
+      {"page.png", {{400, 200, QColor(20, 40, 160)}}},
+      {"capture.tiff", {{300, 420, QColor(200, 30, 30)}}},
+      {"composed.tiff", {{420, 300, QColor(30, 150, 40)}, {300, 420, QColor(240, 200, 20)}, {200, 200, QColor(90, 20, 120)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path picture = folder / c.file;
+    WritePicture(picture, c.pages);
+    const fs::path pdf = fs::path(picture).replace_extension(".pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    ASSERT_TRUE(scanner::PrintImageFile(scanner::RealSdk(), picture.wstring(), printer));
+    ASSERT_EQ(PdfPages(pdf), static_cast<int>(c.pages.size()));
+    for (size_t i = 0; i < c.pages.size(); ++i) {
+      const fs::path png = folder / (std::string(c.file) + "_page" + std::to_string(i + 1) + ".png");
+      const QImage rendered = RenderedPage(pdf, static_cast<int>(i + 1), png);
+      ASSERT_FALSE(rendered.isNull()) << "page " << i + 1;
+      // The picture fills the page's middle; a page of another shape leaves
+      // white where its aspect does not reach.
+      EXPECT_TRUE(Near(rendered.pixelColor(rendered.width() / 2, rendered.height() / 2), c.pages[i].colour))
+          << "page " << i + 1;
+      const bool wide = c.pages[i].width * rendered.height() > c.pages[i].height * rendered.width();
+      const QPoint margin = wide ? QPoint(rendered.width() / 2, 2) : QPoint(2, rendered.height() / 2);
+      EXPECT_TRUE(Near(rendered.pixelColor(margin), Qt::white)) << "page " << i + 1;
+    }
+  }
+  // The printed capture as a person sees it.
+  const QImage shown = RenderedPage(folder / "capture.pdf", 1, folder / "capture_tiff_print.png");
+  shown.save(QString::fromStdString(ScreenshotPath("printed_tiff_page")));
+}
+
+TEST(Printing, WhatCannotBeDecodedIsNotPrinted) {
+  SdkSession session;
+  const fs::path folder = fs::path(tqtest::TestDir()) / "printing";
+  fs::create_directories(folder);
+  const fs::path notAPicture = folder / "text.tiff";
+  { std::ofstream(notAPicture) << "not a picture"; }
+  for (const fs::path& path : {folder / "missing.png", notAPicture}) {
+    const fs::path pdf = folder / "refused.pdf";
+    fs::remove(pdf);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    EXPECT_FALSE(scanner::PrintImageFile(scanner::RealSdk(), path.wstring(), printer)) << path;
+    EXPECT_FALSE(fs::exists(pdf)) << path;
+    // Nothing to print is told before any printer is asked for.
+    EXPECT_EQ(scanner::PrintWithDialog(scanner::RealSdk(), nullptr, path.wstring()), scanner::PrintOutcome::kFailed);
+  }
+}
+
+}  // namespace
+}  // namespace scannertest
