@@ -166,7 +166,7 @@ TEST(BarcodeCapture, ZintCodesAreListedAndTheProgramGoesOn) {
     TqDestroyImage(page);
 
     QString shown;
-    WhenOpen<Barcode>([&](Barcode& window) {
+    WhenOpen<Barcode>(frame, [&](Barcode& window) {
       shown = window.Ui().Find<QTextEdit>("result")->toPlainText();
       window.Ui().Find<QAbstractButton>("closebtn")->click();
     });
