@@ -62,6 +62,11 @@ void DestroyViewer(TqViewerRec& viewer) {
     viewer.sceneBitmap = QImage();
     viewer.paintScratch.reset();
   }
+  // A full-screen window goes back under its parent before it goes: Qt lets
+  // go of a widget in its ancestors' focus records only along the parents it
+  // has when it is deleted, and the parent may still name it from its time
+  // inside.
+  if (widget && widget->isWindow() && viewer.parentWnd) widget->setParent(viewer.parentWnd.data(), Qt::Widget);
   if (widget) widget->Dispose();
   viewer.parentWnd = nullptr;
   viewer.notifyProc = nullptr;
