@@ -293,7 +293,10 @@ TEST_F(ViewerInputTest, ADroppedImageIsShownAndOtherFilesAreIgnored) {
 // names another picture here.
 TEST_F(ViewerInputTest, ALongDroppedPathIsTakenWhole) {
   QTemporaryDir dir;
-  const QString folder = dir.filePath(QString(200, QChar('d')));
+  // The folder ends at 200 characters wherever the temporary folder lies, so
+  // that the 260-character prefix falls inside the file's own name.
+  ASSERT_LT(dir.path().size(), 150);
+  const QString folder = dir.filePath(QString(200 - dir.path().size() - 1, QChar('d')));
   ASSERT_TRUE(QDir().mkpath(folder));
   const QString path = folder + "/" + QString(300 - folder.size() - 5, QChar('p')) + ".bmp";
   const QString prefix = path.left(260);
