@@ -164,6 +164,11 @@ TEST_F(ComposeTickedFixture, ProgramQuittingUnderTheWindowStillListsTheDocumentW
   const int32_t pages = DocumentPages(pdf.wstring());
   EXPECT_GE(pages, 2);
   EXPECT_LE(pages, 4);
+  // The quit stays in force for every event loop started later (a modal
+  // window would return at once) until the application's own loop has run:
+  // run it once, so the tests after this one see windows that wait.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
 }
 
 }  // namespace
