@@ -56,6 +56,11 @@ struct ModalRoad {
 };
 
 TEST(QuitWhileModal, SignalEndsTheModalWindowFirstAndTheProgramClosesCleanly) {
+#if defined(__SANITIZE_THREAD__)
+  // The print dialog gathers file information on a thread of Qt's own, which
+  // hands its results over inside the uninstrumented QtCore.
+  GTEST_SKIP() << "Qt's dialog threads are invisible to ThreadSanitizer";
+#endif
   ScopedVirtualDevices virtualDevices;
   const std::string picture = tqtest::TestDir() + "/quit_print.png";
   QImage page(64, 48, QImage::Format_RGB32);

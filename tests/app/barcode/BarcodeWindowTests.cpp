@@ -141,6 +141,9 @@ TEST(BarcodeCapture, CurrentPictureIsReadInTheBusyWindowAndShownInTheResultWindo
 // enough for the decoder to see the Code 128 in several layers of its scale
 // pyramid (which once ended the program).
 TEST(BarcodeCapture, ZintCodesAreListedAndTheProgramGoesOn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "widget painting by Qt's worker threads is invisible to ThreadSanitizer";
+#endif
   ASSERT_EQ(scanner::RealSdk().InitSdk(), TQ_OK);
   {
     scanner::FrameWnd frame(scanner::RealSdk());
