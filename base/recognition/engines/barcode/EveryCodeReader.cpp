@@ -115,10 +115,13 @@ class PaintedCopy {
  private:
   void Copy() {
     copy_ = GreyView{nullptr, picture_.width, picture_.height, picture_.width};
-    bytes_.resize(static_cast<size_t>(copy_.stride) * copy_.height);
-    for (int32_t y = 0; y < copy_.height; ++y)
-      std::memcpy(bytes_.data() + static_cast<size_t>(y) * copy_.stride,
-                  picture_.pixels + static_cast<size_t>(y) * picture_.stride, copy_.width);
+    // Appended row by row into reserved room: the megabytes are written
+    // once, not zeroed first.
+    bytes_.reserve(static_cast<size_t>(copy_.stride) * copy_.height);
+    for (int32_t y = 0; y < copy_.height; ++y) {
+      const uint8_t* row = picture_.pixels + static_cast<size_t>(y) * picture_.stride;
+      bytes_.insert(bytes_.end(), row, row + copy_.width);
+    }
     copy_.pixels = bytes_.data();
     copied_ = true;
   }
