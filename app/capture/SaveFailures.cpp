@@ -11,6 +11,7 @@ QString SystemReason(int error, TqResult result) {
     case 0: return QStringLiteral("错误码%1").arg(result);
     case ENOSPC: return QStringLiteral("磁盘空间不足");
     case EDQUOT: return QStringLiteral("超出磁盘配额");
+    case EFBIG: return QStringLiteral("文件超过了文件系统允许的大小");  // a FAT stick's 4 GB, a size limit
     case EROFS: return QStringLiteral("只读文件系统");
     case EACCES:
     case EPERM: return QStringLiteral("没有写入权限");

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include "MediaTestSupport.h"
 #include "capture/recorder/MediaManager.h"
 #include "capture/recorder/Recorder.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -264,25 +263,7 @@ TEST_F(RecorderTest, FailedOpeningsLeaveNoFileAndKeepAnExistingOne) {
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's own file");
 }
 
-// A full disk, made by a file size limit on this process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  sighandler_t previousHandler_;
-};
+using tqtest::FileSizeLimit;
 
 TEST_F(RecorderTest, NoRoomForTheHeaderLeavesNoFileAndKeepsAnExistingOne) {
   const std::string existing = Path("full.avi");

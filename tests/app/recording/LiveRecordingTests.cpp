@@ -1,9 +1,12 @@
 // Recording on the real SDK with the virtual camera and microphone: the
-// file holds picture and sound of the recorded length, and a microphone
-// that only gives mono 48 kHz sound is heard at its own pitch and speed.
+// file holds picture and sound of the recorded length, a microphone that
+// only gives mono 48 kHz sound is heard at its own pitch and speed, and a
+// disk that fills during the recording leaves a file that plays.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QProcess>
+#include <QTimer>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -11,8 +14,10 @@
 
 #include "app/AppTestSupport.h"
 #include "app/FrameWnd.h"
+#include "app/MsgBox.h"
 #include "app/capture/FileNaming.h"
 #include "app/recording/RecordControl.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 namespace scannertest {
@@ -47,6 +52,16 @@ Streams Probe(const fs::path& file) {
     if (fields[0] == "audio") streams.audio = ok ? seconds : 0;
   }
   return streams;
+}
+
+// Video frames ffprobe decodes from the file (-1 when it cannot read it).
+int DecodedFrames(const fs::path& file) {
+  const QByteArray out = Run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                         "stream=nb_read_frames", "-of", "csv=p=0",
+                                         QString::fromStdString(file.string())});
+  bool ok = false;
+  const int frames = out.trimmed().toInt(&ok);
+  return ok ? frames : -1;
 }
 
 // The file's sound decoded to 44100 Hz mono: its length, level and pitch.
@@ -193,6 +208,49 @@ TEST(LiveRecording, TurningThePictureFinishesAFileWithPictureAndSound) {
   const Sound sound = Listen(file);
   EXPECT_GT(sound.seconds, 1.0);
   EXPECT_GT(sound.rms, 300);
+}
+
+TEST(LiveRecording, AFullDiskEndsTheRecordingKeepsWhatFitInTheStripAndTellsTheUser) {
+  // Not painted, as above; the message box is the program's own.
+  fs::path file;
+  QString shown;
+  std::vector<std::string> videoFolder;
+  {
+    LiveWindow live(false);
+    ASSERT_TRUE(live.showsPicture);
+    scanner::RecordControl& control = *live.frame->Recording();
+    control.SetMessageSink([&](const QString& text) { scanner::ShowMessage(live.frame.get(), text); });
+    QTimer answer;  // reads and closes whatever modal window comes, so nothing waits
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = dynamic_cast<scanner::MsgBox*>(modal)) {
+        shown = box->Msg();
+        box->Close(0);
+      } else if (modal) {
+        modal->close();
+      }
+    });
+    answer.start(200);
+    live.frame->Options().SetRecordFormat(1);
+    live.Click("record");
+    ASSERT_TRUE(control.IsRecording()) << (live.messages.empty() ? "" : live.messages[0].toStdString());
+    file = fs::path(control.Path());
+    {
+      // The disk fills a few seconds in, and is still full while the
+      // recording is finished; nobody presses stop.
+      tqtest::FileSizeLimit full(256 * 1024);
+      EXPECT_TRUE(tqtest::PumpUntil([&] { return !control.IsRecording(); }, std::chrono::seconds(60)));
+      if (control.IsRecording()) live.Click("stop_record");
+    }
+    answer.stop();
+    EXPECT_EQ(live.LastInStrip(), file.wstring());
+    for (const auto& entry : fs::directory_iterator(live.save / "Video"))
+      videoFolder.push_back(entry.path().filename().string());
+  }
+  // The system's reason for the refused write reaches the user.
+  EXPECT_EQ(shown, QStringLiteral("录像提前结束：文件超过了文件系统允许的大小。结束前录下的部分已保存。"));
+  EXPECT_EQ(videoFolder, std::vector<std::string>{file.filename().string()});
+  EXPECT_GE(DecodedFrames(file), 5);
 }
 
 }  // namespace
