@@ -20,6 +20,11 @@ void GreyColourRowPlain(const uint8_t* from, uint8_t* to, int32_t width) {
   for (int32_t x = 0; x < width; ++x, from += 3, to += 3) to[0] = to[1] = to[2] = GreyOf(from[0], from[1], from[2]);
 }
 
+// One grey byte per colour pixel.
+void GreyBytesOfColourPlain(const uint8_t* from, uint8_t* to, int32_t width) {
+  for (int32_t x = 0; x < width; ++x, from += 3) to[x] = GreyOf(from[0], from[1], from[2]);
+}
+
 #if defined(__x86_64__)
 // Sixteen pixels at a time with byte shuffles: (76 R + 150 G + 30 B) >> 8
 // equals (38 R + 75 G + 15 B) >> 7, whose weights fit the signed bytes of
@@ -55,7 +60,7 @@ __attribute__((target("ssse3"))) void GreyColourRowSsse3(const uint8_t* from, ui
 __attribute__((target("ssse3"))) void GreyBytesOfColourSsse3(const uint8_t* from, uint8_t* to, int32_t width) {
   int32_t x = 0;
   for (; x + 18 <= width; x += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), SixteenGreys(from + 3 * x));
-  for (; x < width; ++x) to[x] = GreyOf(from[3 * x], from[3 * x + 1], from[3 * x + 2]);
+  GreyBytesOfColourPlain(from + 3 * x, to + x, width - x);
 }
 #endif
 
@@ -84,7 +89,7 @@ void GreyBytesOfColour(const uint8_t* from, uint8_t* to, int32_t width) {
 #if defined(__x86_64__)
   if (HasSsse3()) return GreyBytesOfColourSsse3(from, to, width);
 #endif
-  for (int32_t x = 0; x < width; ++x, from += 3) to[x] = GreyOf(from[0], from[1], from[2]);
+  GreyBytesOfColourPlain(from, to, width);
 }
 
 TqResult ConvertImageToGray(TqImageRec* source, TqImageRec* destination) {

@@ -49,13 +49,19 @@ bool SameCode(const ReadCode& a, const ReadCode& b) {
           Holds(b.box, (a.box.left + a.box.right) / 2, (a.box.top + a.box.bottom) / 2));
 }
 
+// Whether corner i shares its point with another corner.
+bool Repeated(const ZXing::Position& corners, size_t i) {
+  for (size_t j = 0; j < corners.size(); ++j)
+    if (j != i && corners[i].x == corners[j].x && corners[i].y == corners[j].y) return true;
+  return false;
+}
+
 // The decoder now and then locates a stacked code from one side only: the
 // corners of the side it missed come back as one point (the origin of the
 // image it searched), far from the code.
 bool PartlyLocated(const ZXing::Position& corners) {
   for (size_t i = 0; i < corners.size(); ++i)
-    for (size_t j = i + 1; j < corners.size(); ++j)
-      if (corners[i].x == corners[j].x && corners[i].y == corners[j].y) return true;
+    if (Repeated(corners, i)) return true;
   return false;
 }
 
@@ -64,12 +70,8 @@ bool PartlyLocated(const ZXing::Position& corners) {
 bool FoundCornersWithin(const ZXing::Position& partial, const PixelBox& whole) {
   const int32_t margin = std::min(whole.right - whole.left, whole.bottom - whole.top) / 10;
   const PixelBox near{whole.left - margin, whole.top - margin, whole.right + margin, whole.bottom + margin};
-  for (size_t i = 0; i < partial.size(); ++i) {
-    bool repeated = false;
-    for (size_t j = 0; j < partial.size(); ++j)
-      repeated = repeated || (j != i && partial[i].x == partial[j].x && partial[i].y == partial[j].y);
-    if (!repeated && !Holds(near, partial[i].x, partial[i].y)) return false;
-  }
+  for (size_t i = 0; i < partial.size(); ++i)
+    if (!Repeated(partial, i) && !Holds(near, partial[i].x, partial[i].y)) return false;
   return true;
 }
 
