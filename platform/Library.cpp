@@ -72,7 +72,7 @@ void ReportLibraryFailure(const std::string& text) {
 const SharedLibrary* OpenProcessLibrary(const char* file) {
   auto* library = new SharedLibrary;
   if (library->Open(file)) return library;
-  ReportLibraryFailure(library->Error());
+  ReportLibraryFailure("cannot load " + std::string(file) + " (" + library->Error() + ")");
   delete library;
   return nullptr;
 }
