@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <strings.h>
 
+#include <atomic>
+
 namespace platform {
 namespace {
 
@@ -10,6 +12,8 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
          strncasecmp(text.data() + text.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
 }
+
+std::atomic<LibraryFailureSink> g_failureSink{nullptr};
 
 }  // namespace
 
@@ -57,6 +61,20 @@ void SharedLibrary::Close() {
 void* SharedLibrary::Symbol(const char* name) const {
   if (!handle_ || !name) return nullptr;
   return dlsym(handle_, name);
+}
+
+void SetLibraryFailureSink(LibraryFailureSink sink) { g_failureSink.store(sink); }
+
+void ReportLibraryFailure(const std::string& text) {
+  if (const LibraryFailureSink sink = g_failureSink.load()) sink(text);
+}
+
+const SharedLibrary* OpenProcessLibrary(const char* file) {
+  auto* library = new SharedLibrary;
+  if (library->Open(file)) return library;
+  ReportLibraryFailure("cannot load " + std::string(file) + " (" + library->Error() + ")");
+  delete library;
+  return nullptr;
 }
 
 }  // namespace platform

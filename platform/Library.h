@@ -47,4 +47,29 @@ class SharedLibrary {
   std::string error_;
 };
 
+// System libraries that only some work needs (image codecs, device lists)
+// are loaded the first time that work runs, not at start-up.
+//
+// Where the reason goes when such a library cannot be loaded or lacks an
+// entry point: one line of text. The SDK points it at its log at start-up;
+// unset, the reason is dropped. Any thread may report.
+using LibraryFailureSink = void (*)(const std::string& text);
+void SetLibraryFailureSink(LibraryFailureSink sink);
+void ReportLibraryFailure(const std::string& text);
+
+// Loads `file` (a soname such as "libtiff.so.6") for the rest of the
+// process: never closed, as handles and memory it gave out may outlive any
+// owner we could name. Null, with the reason reported, when it cannot be
+// loaded. Each call loads anew: callers keep the result in a static.
+const SharedLibrary* OpenProcessLibrary(const char* file);
+
+// Sets `function` to the entry point `name` of `library` (opened from
+// `file`); false, with the missing name reported, when it lacks it.
+template <typename Function>
+bool ResolveRequired(const SharedLibrary& library, const char* file, const char* name, Function& function) {
+  if (library.Resolve(name, function)) return true;
+  ReportLibraryFailure(std::string(file) + ": no entry point " + name);
+  return false;
+}
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
-// The machine's devices through libudev: enumeration from sysfs, changes from
-// the udev netlink monitor, watched on the caller's event loop.
+// The machine's devices through libudev (loaded when devices are first listed
+// or watched): enumeration from sysfs, changes from the udev netlink monitor,
+// watched on the caller's event loop.
 #include <memory>
 
 #include "platform/DeviceMonitor.h"

@@ -5,6 +5,11 @@
 //   maps <folder> [url] - saves a small picture as JPEG into <folder> and loads
 //                         it back, tries an HTTP target for <url> when given,
 //                         then copies its memory map to <folder>/maps
+//   convert <input> <output> <folder> - loads <input> in colour, writes its
+//                         pixels to <folder>/pixels ("<w> <h>" then R G B of
+//                         each pixel, rows top-down), saves it as <output>
+//                         and copies its memory map to <folder>/maps; exits
+//                         with the first result that is not 0
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -20,6 +25,24 @@ __attribute__((noinline)) void Crash() {
   // store a sanitizer would stop first. Opaque, so the store is kept.
   volatile int* volatile nowhere = reinterpret_cast<volatile int*>(16);
   *nowhere = 1;
+}
+
+// A colour image's pixels as text, top row first, R G B each (the image
+// holds B, G, R, its rows bottom-up).
+void WritePixels(TqImage image, const std::string& path) {
+  int32_t width = 0, height = 0, step = 0;
+  unsigned char* bits = nullptr;
+  TqGetImageWidth(image, &width);
+  TqGetImageHeight(image, &height);
+  TqGetImageWidthStep(image, &step);
+  TqGetImageBits(image, &bits);
+  std::ofstream out(path);
+  out << width << ' ' << height;
+  for (int32_t y = 0; bits && y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      const unsigned char* pixel = bits + static_cast<size_t>(height - 1 - y) * step + x * 3;
+      out << ' ' << int{pixel[2]} << ' ' << int{pixel[1]} << ' ' << int{pixel[0]};
+    }
 }
 
 }  // namespace
@@ -64,6 +87,22 @@ int main(int argc, char** argv) {
     TqDeinitSdk();
     return 0;
   }
-  std::fprintf(stderr, "usage: log <count> <tag> | crash [<ini> <dump>] | maps <folder> [url]\n");
+  if (argc == 5 && std::strcmp(argv[1], "convert") == 0) {
+    TqInitSdk();
+    const std::string input = argv[2], output = argv[3], folder = argv[4];
+    TqImage image = nullptr;
+    TqResult result = TqLoadImage(std::wstring(input.begin(), input.end()).c_str(), TQ_IMAGE_COLOR, &image);
+    if (result == TQ_OK) {
+      WritePixels(image, folder + "/pixels");
+      result = TqSaveImage(image, std::wstring(output.begin(), output.end()).c_str(), 90);
+      TqDestroyImage(image);
+    }
+    std::ofstream(folder + "/maps") << std::ifstream("/proc/self/maps").rdbuf();
+    TqDeinitSdk();
+    return result;
+  }
+  std::fprintf(stderr,
+               "usage: log <count> <tag> | crash [<ini> <dump>] | maps <folder> [url]"
+               " | convert <input> <output> <folder>\n");
   return 2;
 }

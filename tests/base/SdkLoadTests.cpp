@@ -1,15 +1,24 @@
-// What a process that uses the SDK maps: the libraries of transfers, sound
-// and recording come in only once they are used.
+// What a process that uses the SDK maps: the libraries of transfers, sound,
+// recording, the rarer picture formats and device lists come in only once
+// they are used.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <sys/wait.h>
 
 #include "SdkTestSupport.h"
+#include "TqBase.h"
+#include "platform/Spawn.h"
 #include "support/TestEnv.h"
 
 using namespace sdktest;
 
 namespace {
+
+constexpr int kChildSeconds = 60;
 
 // The memory map of a tq_sdk_child that converted a picture, and made an
 // HTTP target when `url` is given.
@@ -18,20 +27,116 @@ std::string MapsOfChild(const std::string& url) {
   if (!url.empty()) arguments.push_back(url);
   const pid_t child = StartSdkChild(arguments);
   if (child <= 0) return {};
-  const int status = WaitChild(child);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  int status = 0;
+  if (!ExitsWithin(child, kChildSeconds, status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   return ReadFile(tqtest::TestDir() + "/maps");
 }
 
-TEST(SdkLoadTest, PictureFilesAloneMapNoTransferSoundOrRecordingLibraryAndATransferTargetLoadsCurl) {
+// What a tq_sdk_child converting `input` into `output` gave: its exit code
+// (the first result that was not 0; -1 when it did not end on its own), its
+// memory map and the pixels it read ("<w> <h> R G B ...").
+struct Conversion {
+  int result = -1;
+  std::string maps;
+  std::string pixels;
+};
+
+Conversion ConvertInChild(const std::string& input, const std::string& output,
+                          const std::vector<std::string>& environment = {}) {
+  const std::string folder = tqtest::TestDir();
+  std::filesystem::remove(folder + "/maps");
+  std::filesystem::remove(folder + "/pixels");
+  Conversion conversion;
+  const pid_t child = platformtest::StartHelper("tq_sdk_child", {"convert", input, output, folder}, environment);
+  int status = 0;
+  if (child <= 0 || !ExitsWithin(child, kChildSeconds, status) || !WIFEXITED(status)) return conversion;
+  conversion.result = WEXITSTATUS(status);
+  conversion.maps = ReadFile(folder + "/maps");
+  conversion.pixels = ReadFile(folder + "/pixels");
+  return conversion;
+}
+
+// A picture made by ImageMagick: two rows of three colours, 8-bit RGB.
+std::string MakePicture(const std::string& name) {
+  const std::string path = tqtest::TestDir() + "/" + name;
+  const platform::ProgramResult made =
+      platform::RunProgram({"convert", "(", "-size", "1x1", "xc:#FF0000", "xc:#00FF00", "xc:#0000FF", "+append", ")",
+                            "(", "-size", "1x1", "xc:#FFFFFF", "xc:#000000", "xc:#808040", "+append", ")", "-append",
+                            "-type", "TrueColor", "-depth", "8", path},
+                           1024, 30000);
+  return made.exited && made.exitCode == 0 ? path : std::string();
+}
+constexpr char kPicturePixels[] = "3 2 255 0 0 0 255 0 0 0 255 255 255 255 0 0 0 128 128 64";
+
+TEST(SdkLoadTest, JpegFilesAloneMapNoLibraryOfOtherWorkAndATransferTargetLoadsCurl) {
   const std::string pictures = MapsOfChild("");
   ASSERT_NE(pictures.find("libTqBase.so"), std::string::npos) << "the child ran and copied its map";
-  for (const char* library : {"libcurl", "libasound", "libavcodec"})
+  for (const char* library : {"libcurl", "libasound", "libavcodec", "libtiff", "libgif", "libuuid", "libudev"})
     EXPECT_EQ(pictures.find(library), std::string::npos) << library;
 
   const std::string transfer = MapsOfChild("http://127.0.0.1:9/upload");
   ASSERT_NE(transfer.find("libTqBase.so"), std::string::npos);
   EXPECT_NE(transfer.find("libcurl"), std::string::npos);
+}
+
+TEST(SdkLoadTest, TiffAndGifFilesLoadTheirLibraryWhenFirstUsed) {
+  const std::string png = MakePicture("made.png");
+  const std::string tiff = MakePicture("made.tif");
+  ASSERT_FALSE(png.empty() || tiff.empty()) << "ImageMagick could not make the pictures";
+  struct Case {
+    std::string input, output;
+    const char* loads;
+  } cases[] = {
+      {tiff, tqtest::TestDir() + "/out.bmp", "libtiff"},
+      {png, tqtest::TestDir() + "/out.tif", "libtiff"},
+      {png, tqtest::TestDir() + "/out.gif", "libgif"},
+  };
+  for (const Case& c : cases) {
+    const Conversion conversion = ConvertInChild(c.input, c.output);
+    EXPECT_EQ(conversion.result, TQ_OK) << c.output;
+    EXPECT_EQ(conversion.pixels, kPicturePixels) << c.input;
+    EXPECT_NE(conversion.maps.find(c.loads), std::string::npos) << c.output;
+    EXPECT_TRUE(std::filesystem::exists(c.output)) << c.output;
+  }
+  // What was written reads back the same.
+  for (const char* written : {"/out.tif", "/out.gif"}) {
+    const Conversion back = ConvertInChild(tqtest::TestDir() + written, tqtest::TestDir() + "/back.bmp");
+    EXPECT_EQ(back.result, TQ_OK) << written;
+    EXPECT_EQ(back.pixels, kPicturePixels) << written;
+  }
+}
+
+TEST(SdkLoadTest, AFormatWhoseLibraryCannotBeLoadedFailsAsAnUnreadableFileAndSaysWhyInTheLog) {
+  const std::string png = MakePicture("made.png");
+  const std::string tiff = MakePicture("made.tif");
+  ASSERT_FALSE(png.empty() || tiff.empty()) << "ImageMagick could not make the pictures";
+  // Files that are no libraries, found first under the names the SDK loads.
+  const std::string broken = tqtest::TestDir() + "/broken-libraries";
+  std::filesystem::create_directories(broken);
+  for (const char* name : {"libtiff.so.6", "libgif.so.7"}) std::ofstream(broken + "/" + name) << "not a library\n";
+  const char* searched = std::getenv("LD_LIBRARY_PATH");
+  const std::string searchFirst = "LD_LIBRARY_PATH=" + broken + (searched ? ":" + std::string(searched) : "");
+  const std::string log = tqtest::TestDir() + "/sdk.log";
+  WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n");
+
+  struct Case {
+    std::string input, output;
+    int result;
+    const char* library;  // as a pattern
+  } cases[] = {
+      {tiff, tqtest::TestDir() + "/out.bmp", TQ_E_NOT_DECODABLE, "libtiff\\.so\\.6"},
+      {png, tqtest::TestDir() + "/out.tif", TQ_E_IO, "libtiff\\.so\\.6"},
+      {png, tqtest::TestDir() + "/out.gif", TQ_E_IO, "libgif\\.so\\.7"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(log);
+    const Conversion conversion = ConvertInChild(c.input, c.output, {searchFirst});
+    EXPECT_EQ(conversion.result, c.result) << c.output;
+    EXPECT_FALSE(std::filesystem::exists(c.output)) << c.output;
+    const std::string text = ReadFile(log);
+    const std::regex line(LogLinePattern("Description", std::string(".*") + c.library + ".*"));
+    EXPECT_TRUE(std::regex_search(text, line)) << c.output << "\n" << text;
+  }
 }
 
 }  // namespace

@@ -216,17 +216,6 @@ TEST_F(SdkLogTest, TwoProcessesLoggingAtOnceNeverTearALine) {
   EXPECT_EQ(next[1], 300);
 }
 
-// Waits up to `seconds` for the child; kills it when it is still running.
-bool ExitsWithin(pid_t child, int seconds, int& status) {
-  for (int waited = 0; waited < seconds * 100; ++waited) {
-    if (waitpid(child, &status, WNOHANG) == child) return true;
-    usleep(10000);
-  }
-  kill(child, SIGKILL);
-  WaitChild(child);
-  return false;
-}
-
 TEST_F(SdkLogTest, ALogPathThatIsNoRegularFileIsSkipped) {
   const std::string fifo = tqtest::TestDir() + "/log.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -9,6 +9,7 @@
 namespace sdktest {
 
 using platformtest::ReadFile;
+using platformtest::ExitsWithin;
 using platformtest::WaitChild;
 
 // Writes TqBase.ini where the SDK looks for it in a test ($XDG_CONFIG_HOME/

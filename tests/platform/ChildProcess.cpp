@@ -1,10 +1,14 @@
 #include "ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
+#include <string_view>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/TestEnv.h"
 
@@ -12,13 +16,29 @@ extern char** environ;
 
 namespace platformtest {
 
-pid_t StartHelper(const std::string& name, const std::vector<std::string>& arguments) {
+pid_t StartHelper(const std::string& name, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment) {
   const std::string program = tqtest::BinDir() + "/" + name;
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view current(*entry);
+    const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& added) {
+      const size_t equals = added.find('=');
+      return current.substr(0, current.find('=')) == std::string_view(added).substr(0, equals);
+    });
+    if (!replaced) envp.push_back(*entry);
+  }
+  for (const std::string& added : environment) envp.push_back(const_cast<char*>(added.c_str()));
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+  return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
+pid_t StartHelper(const std::string& name, const std::vector<std::string>& arguments) {
+  return StartHelper(name, arguments, {});
 }
 
 int WaitChild(pid_t pid) {
@@ -26,6 +46,16 @@ int WaitChild(pid_t pid) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return status;
+}
+
+bool ExitsWithin(pid_t pid, int seconds, int& status) {
+  for (int waited = 0; waited < seconds * 100; ++waited) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    usleep(10000);
+  }
+  kill(pid, SIGKILL);
+  WaitChild(pid);
+  return false;
 }
 
 std::string ReadFile(const std::string& path) {

@@ -9,6 +9,10 @@ namespace platformtest {
 
 // Starts bin/<program> with the arguments; -1 when it cannot start.
 pid_t StartHelper(const std::string& program, const std::vector<std::string>& arguments);
+// The same with "NAME=value" entries added to (or replacing those of) this
+// process's environment.
+pid_t StartHelper(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment);
 
 // Starts tq_platform_child.
 inline pid_t StartChild(const std::vector<std::string>& arguments) {
@@ -17,6 +21,9 @@ inline pid_t StartChild(const std::vector<std::string>& arguments) {
 
 // Waits for the child; its wait status.
 int WaitChild(pid_t pid);
+// Waits up to `seconds` for the child and gives its wait status in `status`;
+// kills it and returns false when it is still running.
+bool ExitsWithin(pid_t pid, int seconds, int& status);
 
 // Reads a whole file ("" when missing).
 std::string ReadFile(const std::string& path);

@@ -20,8 +20,10 @@ TEST(GuidTest, TextIsBracedUpperCaseAndFieldsAppearInOrder) {
   EXPECT_EQ(GuidText(guid), L"{0123ABCD-00EF-A001-9A0B-0123456789FF}");
 }
 
-TEST(GuidTest, NewGuidsAreDistinctAndWellFormed) {
-  const std::regex form("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}");
+TEST(GuidTest, NewGuidsAreDistinctRandomUuids) {
+  // Version 4 (random) and the RFC 4122 variant: "4" opens the third group,
+  // 8, 9, A or B the fourth.
+  const std::regex form("\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
   std::set<std::wstring> seen;
   for (int i = 0; i < 1000; ++i) {
     const std::wstring text = GuidText(NewGuid());

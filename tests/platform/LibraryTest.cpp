@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/Library.h"
 #include "platform/ModulePath.h"
 #include "support/TestEnv.h"
@@ -42,6 +45,30 @@ TEST(LibraryTest, MissingLibrariesFailWithAReason) {
   EXPECT_FALSE(library.Open(tqtest::BinDir() + "/libtq-not-there.so"));
   EXPECT_FALSE(library.Error().empty());
   EXPECT_EQ(library.Symbol("TqFixtureAnswer"), nullptr);
+}
+
+std::vector<std::string> g_reported;
+void Keep(const std::string& text) { g_reported.push_back(text); }
+
+TEST(LibraryTest, LibrariesLoadedAtFirstUseReportWhatIsMissing) {
+  g_reported.clear();
+  SetLibraryFailureSink(Keep);
+  EXPECT_EQ(OpenProcessLibrary((tqtest::BinDir() + "/libtq-not-there.so").c_str()), nullptr);
+  ASSERT_EQ(g_reported.size(), 1u);
+  EXPECT_NE(g_reported[0].find("libtq-not-there.so"), std::string::npos) << g_reported[0];
+
+  const std::string file = tqtest::BinDir() + "/libtqplatformfixture.so";
+  const SharedLibrary* library = OpenProcessLibrary(file.c_str());
+  ASSERT_NE(library, nullptr);
+  int (*answer)() = nullptr;
+  EXPECT_TRUE(ResolveRequired(*library, "libtqplatformfixture.so", "TqFixtureAnswer", answer));
+  EXPECT_EQ(answer(), 42);
+  EXPECT_EQ(g_reported.size(), 1u);
+  EXPECT_FALSE(ResolveRequired(*library, "libtqplatformfixture.so", "NoSuchEntry", answer));
+  ASSERT_EQ(g_reported.size(), 2u);
+  EXPECT_EQ(g_reported[1], "libtqplatformfixture.so: no entry point NoSuchEntry");
+  SetLibraryFailureSink(nullptr);
+  delete library;
 }
 
 TEST(ModulePathTest, TheProgramAndFoldersOfPaths) {

@@ -1,9 +1,8 @@
-// GIF through giflib. Frames compose over the ones before them (with their
+// GIF through giflib (GifLibrary). Frames compose over the ones before them (with their
 // disposal, see GifComposer.h); transparent parts are black in colour and
 // grey images and transparent in alpha images. GIF stores no resolution of
 // its own, so ours travels in an application extension that other readers
 // skip.
-#include <gif_lib.h>
 
 #include <algorithm>
 #include <array>
@@ -138,9 +137,11 @@ bool PutResolution(GifFileType* gif, const PixelSource& source) {
     payload[i] = static_cast<uint8_t>(static_cast<uint32_t>(source.xDpi) >> (8 * i));
     payload[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(source.yDpi) >> (8 * i));
   }
-  return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-         EGifPutExtensionBlock(gif, sizeof kGifResolutionId, kGifResolutionId) == GIF_OK &&
-         EGifPutExtensionBlock(gif, sizeof payload, payload) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+  const GifApi& giflib = *Gif();
+  return giflib.EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         giflib.EGifPutExtensionBlock(gif, sizeof kGifResolutionId, kGifResolutionId) == GIF_OK &&
+         giflib.EGifPutExtensionBlock(gif, sizeof payload, payload) == GIF_OK &&
+         giflib.EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
 }  // namespace
@@ -164,25 +165,28 @@ TqResult EncodeGif(const PixelSource& source, ByteSink& out) {
   } catch (const std::bad_alloc&) {
     return TQ_E_NO_MEMORY;
   }
+  const GifApi* api = Gif();
+  if (!api) return TQ_E_IO;
+  const GifApi& giflib = *api;
   EncodeOutput output{&out};
   int error = 0;
-  GifFileType* gif = EGifOpen(&output, WriteToSink, &error);
+  GifFileType* gif = giflib.EGifOpen(&output, WriteToSink, &error);
   if (!gif) return TQ_E_IO;
-  EGifSetGifVersion(gif, true);
-  ColorMapObject* map = GifMakeMapObject(static_cast<int>(palette.colours.size()), palette.colours.data());
-  bool ok = map && EGifPutScreenDesc(gif, source.width, source.height, 8, 0, map) == GIF_OK &&
+  giflib.EGifSetGifVersion(gif, true);
+  ColorMapObject* map = giflib.GifMakeMapObject(static_cast<int>(palette.colours.size()), palette.colours.data());
+  bool ok = map && giflib.EGifPutScreenDesc(gif, source.width, source.height, 8, 0, map) == GIF_OK &&
             PutResolution(gif, source);
   if (ok && palette.transparent != NO_TRANSPARENT_COLOR) {
     GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, palette.transparent};
     GifByteType extension[4];
-    const size_t length = EGifGCBToExtension(&gcb, extension);
-    ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK;
+    const size_t length = giflib.EGifGCBToExtension(&gcb, extension);
+    ok = giflib.EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK;
   }
-  ok = ok && EGifPutImageDesc(gif, 0, 0, source.width, source.height, false, nullptr) == GIF_OK;
+  ok = ok && giflib.EGifPutImageDesc(gif, 0, 0, source.width, source.height, false, nullptr) == GIF_OK;
   for (int32_t y = 0; ok && y < source.height; ++y)
-    ok = EGifPutLine(gif, &palette.indices[static_cast<size_t>(y) * source.width], source.width) == GIF_OK;
-  GifFreeMapObject(map);
-  ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+    ok = giflib.EGifPutLine(gif, &palette.indices[static_cast<size_t>(y) * source.width], source.width) == GIF_OK;
+  giflib.GifFreeMapObject(map);
+  ok = giflib.EGifCloseFile(gif, &error) == GIF_OK && ok;
   if (output.failed) return out.Failure();
   return ok ? TQ_OK : TQ_E_IO;
 }

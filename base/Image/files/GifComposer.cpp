@@ -19,7 +19,7 @@ int ReadFromMemory(GifFileType* gif, GifByteType* out, int size) {
 
 void CloseGif(GifFileType* gif) {
   int error = 0;
-  if (gif) DGifCloseFile(gif, &error);
+  if (gif) Gif()->DGifCloseFile(gif, &error);
 }
 
 using GifHandle = std::unique_ptr<GifFileType, void (*)(GifFileType*)>;
@@ -27,7 +27,8 @@ using GifHandle = std::unique_ptr<GifFileType, void (*)(GifFileType*)>;
 GifHandle OpenGif(GifInput& input) {
   input.offset = 0;
   int error = 0;
-  return GifHandle(DGifOpen(&input, ReadFromMemory, &error), CloseGif);
+  const GifApi* giflib = Gif();
+  return GifHandle(giflib ? giflib->DGifOpen(&input, ReadFromMemory, &error) : nullptr, CloseGif);
 }
 
 // The graphic control of the next frame.
@@ -41,12 +42,12 @@ struct PendingControl {
 bool ReadExtension(GifFileType* gif, PendingControl& control, GifSurvey* survey) {
   int code = 0;
   GifByteType* block = nullptr;
-  if (DGifGetExtension(gif, &code, &block) != GIF_OK) return false;
+  if (Gif()->DGifGetExtension(gif, &code, &block) != GIF_OK) return false;
   bool first = true, resolution = false;
   while (block) {
     if (code == GRAPHICS_EXT_FUNC_CODE && first && block[0] >= 4) {
       GraphicsControlBlock gcb{};
-      if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) {
+      if (Gif()->DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) {
         control.transparent = gcb.TransparentColor;
         control.disposal = gcb.DisposalMode;
       }
@@ -62,7 +63,7 @@ bool ReadExtension(GifFileType* gif, PendingControl& control, GifSurvey* survey)
       resolution = false;
     }
     first = false;
-    if (DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
+    if (Gif()->DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
   }
   return true;
 }
@@ -73,7 +74,7 @@ bool NextImage(GifFileType* gif, PendingControl& control, GifSurvey* survey, boo
   ended = false;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif, &type) != GIF_OK) return false;
+    if (Gif()->DGifGetRecordType(gif, &type) != GIF_OK) return false;
     if (type == TERMINATE_RECORD_TYPE) {
       ended = true;
       return false;
@@ -82,7 +83,7 @@ bool NextImage(GifFileType* gif, PendingControl& control, GifSurvey* survey, boo
       if (!ReadExtension(gif, control, survey)) return false;
       continue;
     }
-    if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) != GIF_OK) return false;
+    if (type != IMAGE_DESC_RECORD_TYPE || Gif()->DGifGetImageDesc(gif) != GIF_OK) return false;
     const GifImageDesc& desc = gif->Image;
     return desc.Width > 0 && desc.Height > 0 && (desc.ColorMap || gif->SColorMap);
   }
@@ -95,7 +96,7 @@ bool ReadIndices(GifFileType* gif, int32_t width, int32_t height, bool interlace
   for (int pass = 0; pass < passes; ++pass) {
     const int start = interlaced ? kStart[pass] : 0, step = interlaced ? kStep[pass] : 1;
     for (int32_t y = start; y < height; y += step)
-      if (DGifGetLine(gif, &indices[static_cast<size_t>(y) * width], width) != GIF_OK) return false;
+      if (Gif()->DGifGetLine(gif, &indices[static_cast<size_t>(y) * width], width) != GIF_OK) return false;
   }
   return true;
 }
@@ -103,9 +104,9 @@ bool ReadIndices(GifFileType* gif, int32_t width, int32_t height, bool interlace
 bool SkipPixels(GifFileType* gif) {
   int codeSize = 0;
   GifByteType* block = nullptr;
-  if (DGifGetCode(gif, &codeSize, &block) != GIF_OK) return false;
+  if (Gif()->DGifGetCode(gif, &codeSize, &block) != GIF_OK) return false;
   while (block)
-    if (DGifGetCodeNext(gif, &block) != GIF_OK) return false;
+    if (Gif()->DGifGetCodeNext(gif, &block) != GIF_OK) return false;
   return true;
 }
 

@@ -7,14 +7,13 @@
 // A composer can go on from where it stands, so pages read in order cost
 // one frame each; going back starts over from the first frame. "Put back"
 // keeps only the rectangle the frame covers, never the whole screen.
-#include <gif_lib.h>
-
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
 #include "Image/files/FormatCodecs.h"
+#include "Image/files/GifLibrary.h"
 
 namespace tq {
 

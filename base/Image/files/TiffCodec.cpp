@@ -4,7 +4,6 @@
 // written 8-bit per sample, LZW-compressed, with the resolution in inches.
 #include "Image/files/TiffCodec.h"
 
-#include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include "Image/files/FormatCodecs.h"
 #include "Image/files/ImageCodec.h"
+#include "Image/files/TiffLibrary.h"
 #include "platform/AtomicFile.h"
 
 namespace tq {
@@ -100,33 +100,39 @@ void ChannelUnmap(thandle_t, void*, toff_t) {}
 
 int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// Every TIFF is opened here, which loads libtiff first: the functions below
+// that take an open TIFF find it loaded.
 TIFF* OpenChannel(TiffChannel& channel, const char* mode) {
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  const TiffApi* api = Tiff();
+  if (!api) return nullptr;
+  const TiffApi& tiff = *api;
+  TIFFOpenOptions* options = tiff.OpenOptionsAlloc();
   if (!options) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
+  tiff.OpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
+  tiff.OpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
   // One allocation may hold a strip of the largest picture we accept.
   const int64_t limit = std::max<int64_t>(DecodePixelLimit() * 8, int64_t{1} << 20);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(limit));
-  TIFF* tif = TIFFClientOpenExt("tiff", mode, &channel, ChannelRead, ChannelWrite, ChannelSeek, ChannelClose,
+  tiff.OpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(limit));
+  TIFF* tif = tiff.ClientOpenExt("tiff", mode, &channel, ChannelRead, ChannelWrite, ChannelSeek, ChannelClose,
                                 ChannelSize, ChannelMap, ChannelUnmap, options);
-  TIFFOpenOptionsFree(options);
+  tiff.OpenOptionsFree(options);
   return tif;
 }
 
 struct TiffCloser {
-  void operator()(TIFF* tif) const { TIFFClose(tif); }
+  void operator()(TIFF* tif) const { Tiff()->Close(tif); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 // ---- reading ----------------------------------------------------------------
 
 void ReadResolution(TIFF* tif, int32_t* xDpi, int32_t* yDpi) {
+  const TiffApi& tiff = *Tiff();
   float x = 0, y = 0;
   uint16_t unit = RESUNIT_INCH;
   *xDpi = *yDpi = kDefaultDpi;
-  if (!TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) || !TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y)) return;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  if (!tiff.GetField(tif, TIFFTAG_XRESOLUTION, &x) || !tiff.GetField(tif, TIFFTAG_YRESOLUTION, &y)) return;
+  tiff.GetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
   if (unit == RESUNIT_INCH) {
     *xDpi = DpiFromPerInch(x), *yDpi = DpiFromPerInch(y);
   } else if (unit == RESUNIT_CENTIMETER) {
@@ -143,24 +149,26 @@ struct PageShape {
 };
 
 PageShape ShapeOf(TIFF* tif) {
+  const TiffApi& tiff = *Tiff();
   PageShape shape;
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &shape.width);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &shape.height);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &shape.samples);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &shape.bits);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &shape.planar);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &shape.orientation);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &shape.extraCount, &shape.extra);
-  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &shape.photometric)) shape.photometric = PHOTOMETRIC_MINISWHITE;
-  shape.tiled = TIFFIsTiled(tif);
+  tiff.GetField(tif, TIFFTAG_IMAGEWIDTH, &shape.width);
+  tiff.GetField(tif, TIFFTAG_IMAGELENGTH, &shape.height);
+  tiff.GetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &shape.samples);
+  tiff.GetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &shape.bits);
+  tiff.GetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &shape.planar);
+  tiff.GetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &shape.orientation);
+  tiff.GetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &shape.extraCount, &shape.extra);
+  if (!tiff.GetField(tif, TIFFTAG_PHOTOMETRIC, &shape.photometric)) shape.photometric = PHOTOMETRIC_MINISWHITE;
+  shape.tiled = tiff.IsTiled(tif);
   return shape;
 }
 
 int32_t AutoTypeOf(TIFF* tif, const PageShape& shape) {
+  const TiffApi& tiff = *Tiff();
   if (shape.samples == 1 && shape.photometric == PHOTOMETRIC_MINISBLACK) return AutoTypeOfGrey(shape.bits);
   if (shape.samples != 1 || shape.photometric != PHOTOMETRIC_PALETTE || shape.bits > 8) return TQ_IMAGE_COLOR;
   uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-  if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) return TQ_IMAGE_COLOR;
+  if (!tiff.GetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) return TQ_IMAGE_COLOR;
   std::vector<PaletteEntry> palette(size_t{1} << shape.bits);
   for (size_t i = 0; i < palette.size(); ++i)
     palette[i] = {static_cast<uint8_t>(red[i] >> 8), static_cast<uint8_t>(green[i] >> 8),
@@ -189,12 +197,13 @@ bool SimpleLayout(const PageShape& shape, PixelLayout* layout) {
 }
 
 TqResult ReadSimple(TIFF* tif, const PageShape& shape, PictureTarget& target) {
-  std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize64(tif)));
+  const TiffApi& tiff = *Tiff();
+  std::vector<uint8_t> line(static_cast<size_t>(tiff.ScanlineSize64(tif)));
   const auto width = static_cast<int32_t>(shape.width);
   const size_t need = shape.bits == 1 ? (shape.width + 7) / 8 : size_t{shape.width} * shape.samples;
   if (line.size() < need) return TQ_E_NOT_DECODABLE;
   for (uint32_t y = 0; y < shape.height; ++y) {
-    if (TIFFReadScanline(tif, line.data(), y, 0) < 0) return TQ_E_NOT_DECODABLE;
+    if (tiff.ReadScanline(tif, line.data(), y, 0) < 0) return TQ_E_NOT_DECODABLE;
     const auto row = static_cast<int32_t>(y);
     if (shape.bits == 1) {
       uint8_t* out = target.Row(row);
@@ -208,10 +217,11 @@ TqResult ReadSimple(TIFF* tif, const PageShape& shape, PictureTarget& target) {
 }
 
 TqResult ReadGeneral(TIFF* tif, const PageShape& shape, PictureTarget& target) {
+  const TiffApi& tiff = *Tiff();
   char message[1024];
-  if (!TIFFRGBAImageOK(tif, message)) return TQ_E_NOT_DECODABLE;
+  if (!tiff.RGBAImageOK(tif, message)) return TQ_E_NOT_DECODABLE;
   std::vector<uint32_t> raster(size_t{shape.width} * shape.height);
-  if (!TIFFReadRGBAImageOriented(tif, shape.width, shape.height, raster.data(), ORIENTATION_TOPLEFT, 1))
+  if (!tiff.ReadRGBAImageOriented(tif, shape.width, shape.height, raster.data(), ORIENTATION_TOPLEFT, 1))
     return TQ_E_NOT_DECODABLE;
   // Each value is A << 24 | B << 16 | G << 8 | R: bytes R, G, B, A in memory.
   for (uint32_t y = 0; y < shape.height; ++y)
@@ -242,25 +252,26 @@ TqResult DecodeOpenPage(TIFF* tif, PictureTarget& target) {
 
 template <typename Image>
 TqResult WritePage(TIFF* tif, const Image& image, int32_t pageNumber) {
+  const TiffApi& tiff = *Tiff();
   const PixelSource source = SourceOf(image);
   const int32_t samples = BytesPerPixel(source.layout);
-  TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-  TIFFSetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber), static_cast<uint16_t>(0));
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(source.width));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(source.height));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  tiff.SetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+  tiff.SetField(tif, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber), static_cast<uint16_t>(0));
+  tiff.SetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(source.width));
+  tiff.SetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(source.height));
+  tiff.SetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  tiff.SetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+  tiff.SetField(tif, TIFFTAG_PHOTOMETRIC, samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  tiff.SetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  tiff.SetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
   if (samples == 4) {
     const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    tiff.SetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
   }
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-  TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(source.xDpi));
-  TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(source.yDpi));
-  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  tiff.SetField(tif, TIFFTAG_ROWSPERSTRIP, tiff.DefaultStripSize(tif, 0));
+  tiff.SetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(source.xDpi));
+  tiff.SetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(source.yDpi));
+  tiff.SetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   std::vector<uint8_t> line(static_cast<size_t>(source.width) * samples);
   for (int32_t y = 0; y < source.height; ++y) {
     const uint8_t* row = source.Row(y);
@@ -275,9 +286,9 @@ TqResult WritePage(TIFF* tif, const Image& image, int32_t pageNumber) {
       }
     }
     // 1 is success; a strip flush that failed can come back as 0.
-    if (TIFFWriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) != 1) return TQ_E_IO;
+    if (tiff.WriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) != 1) return TQ_E_IO;
   }
-  return TIFFWriteDirectory(tif) ? TQ_OK : TQ_E_IO;
+  return tiff.WriteDirectory(tif) ? TQ_OK : TQ_E_IO;
 }
 
 }  // namespace
@@ -295,7 +306,7 @@ struct TiffWriter::State {
 TiffWriter::TiffWriter() : state_(std::make_unique<State>()) {}
 
 TiffWriter::~TiffWriter() {
-  if (state_->tif) TIFFClose(state_->tif);
+  if (state_->tif) Tiff()->Close(state_->tif);
   if (state_->file) state_->file->Discard();
 }
 
@@ -365,8 +376,9 @@ TqResult TiffWriter::AppendPage(const TqAlphaImageRec& image) { return Append(im
 
 TqResult TiffWriter::Finish() {
   if (!IsOpen()) return TQ_E_IO;
-  const bool flushed = TIFFFlush(state_->tif) == 1;
-  TIFFClose(state_->tif);
+  const TiffApi& tiff = *Tiff();
+  const bool flushed = tiff.Flush(state_->tif) == 1;
+  tiff.Close(state_->tif);
   state_->tif = nullptr;
   bool ok = flushed && state_->pages > 0 && !state_->channel.failed;
   if (state_->file) {
@@ -431,7 +443,7 @@ int32_t CountTiffPages(std::span<const uint8_t> data) {
   channel.readOnly = data;
   TiffHandle tif(OpenChannel(channel, "r"));
   if (!tif) return 0;
-  const tdir_t count = TIFFNumberOfDirectories(tif.get());
+  const tdir_t count = Tiff()->NumberOfDirectories(tif.get());
   return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
 }
 
@@ -439,7 +451,7 @@ TqResult DecodeTiff(std::span<const uint8_t> data, int32_t page, PictureTarget& 
   TiffChannel channel;
   channel.readOnly = data;
   TiffHandle tif(OpenChannel(channel, "r"));
-  if (!tif || page < 0 || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(page))) return TQ_E_NOT_DECODABLE;
+  if (!tif || page < 0 || !Tiff()->SetDirectory(tif.get(), static_cast<tdir_t>(page))) return TQ_E_NOT_DECODABLE;
   return DecodeOpenPage(tif.get(), target);
 }
 

@@ -9,10 +9,10 @@ constexpr char kAlsaLibraryFile[] = "libasound.so.2";
 
 const AlsaApi* Load() {
   // Never closed: a PCM or configuration may outlive any owner we could name.
-  static platform::SharedLibrary* library = new platform::SharedLibrary;
+  static const platform::SharedLibrary* const library = platform::OpenProcessLibrary(kAlsaLibraryFile);
   static AlsaApi api;
-  if (!library->Open(kAlsaLibraryFile)) return nullptr;
-#define TQ_ALSA_BIND(name) &&library->Resolve("snd_" #name, api.name)
+  if (!library) return nullptr;
+#define TQ_ALSA_BIND(name) &&platform::ResolveRequired(*library, kAlsaLibraryFile, "snd_" #name, api.name)
   const bool bound = true TQ_ALSA_FUNCTIONS(TQ_ALSA_BIND);
 #undef TQ_ALSA_BIND
   return bound ? &api : nullptr;

@@ -10,6 +10,7 @@
 #include "core/sdk/SdkState.h"
 #include "platform/CrashHandler.h"
 #include "platform/KnownFolders.h"
+#include "platform/Library.h"
 #include "platform/ProfileFile.h"
 #include "platform/Text.h"
 
@@ -31,6 +32,15 @@ void SetIniPath(std::string path) {
   g_iniPath = std::move(path);
 }
 
+// Why a library loaded at first use (libtiff, libudev, ...) could not be
+// loaded: a line of the log, as that work then fails.
+void LogLibraryFailure(const std::string& text) {
+  try {
+    WriteSdkLogLine(L"Description", platform::Utf8ToWide(text).c_str());
+  } catch (const std::exception&) {
+  }
+}
+
 void StartUp() {
   SetIniPath(LocateSdkIni(SdkModuleFolder(), platform::ConfigFolder()));
   const std::string ini = SdkIniPath();
@@ -39,6 +49,7 @@ void StartUp() {
   const std::wstring dump = platform::ReadProfileValue(L"Sdk", L"DumpPathName", L"", kDumpPathCapacity, ini);
   platform::InstallCrashHandler(platform::WideToUtf8(dump));
   StartSdkLog(ini);
+  platform::SetLibraryFailureSink(LogLibraryFailure);
   std::error_code ignored;
   std::filesystem::create_directories(platform::TempFolder(), ignored);
   g_flags.store(1u, std::memory_order_release);
