@@ -56,9 +56,8 @@ class ScannerFullScreen : public ::testing::Test {
     for (const char* program : {"openbox", "xprop", "xwininfo"})
       if (!tqtest::HasProgram(program)) GTEST_SKIP() << "no " << program;
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-    manager_ = tqtest::StartProgram({"openbox", "--sm-disable"});
-    ASSERT_GT(manager_, 0);
-    ASSERT_TRUE(tqtest::PumpUntil(tqtest::ManagerRunning, std::chrono::seconds(10)));
+    manager_ = tqtest::StartWindowManager();
+    ASSERT_GT(manager_, 0) << "openbox did not start managing windows";
   }
   void TearDown() override {
     if (manager_ > 0) {

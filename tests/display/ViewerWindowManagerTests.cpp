@@ -54,9 +54,8 @@ class FullScreenOnX : public ::testing::TestWithParam<bool> {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     if (GetParam()) {
       if (!HasProgram("openbox")) GTEST_SKIP() << "no openbox";
-      manager_ = StartProgram({"openbox", "--sm-disable"});
-      ASSERT_GT(manager_, 0);
-      ASSERT_TRUE(tqtest::PumpUntil(ManagerRunning, std::chrono::seconds(10)));
+      manager_ = tqtest::StartWindowManager();
+      ASSERT_GT(manager_, 0) << "openbox did not start managing windows";
     } else {
       ASSERT_FALSE(ManagerRunning());
     }

@@ -7,10 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QProcess>
-#include <QStringList>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <regex>
+
+#include "support/TestEnv.h"
 
 extern char** environ;
 
@@ -68,16 +72,37 @@ void StopProgram(pid_t pid) {
 
 std::string ProgramOutput(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return {};
-  QStringList rest;
-  for (size_t i = 1; i < arguments.size(); ++i) rest << QString::fromStdString(arguments[i]);
-  QProcess process;
-  process.start(QString::fromStdString(arguments[0]), rest);
-  if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    process.kill();
-    process.waitForFinished(1000);
-    return {};
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  const pid_t pid = Spawn(arguments, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string output;
+  bool timedOut = false;
+  if (pid > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    char buffer[4096];
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd wait{fds[0], POLLIN, 0};
+      if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) != 1) {
+        timedOut = true;
+        break;
+      }
+      const ssize_t got = read(fds[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      output.append(buffer, static_cast<size_t>(got));
+    }
   }
-  return process.readAllStandardOutput().toStdString();
+  close(fds[0]);
+  if (pid <= 0) return {};
+  if (timedOut) kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : std::string();
 }
 
 bool HasProgram(const char* name) {
@@ -89,6 +114,38 @@ bool ManagerRunning() {
   const std::string check = ProgramOutput({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
   if (!std::regex_search(check, match, std::regex("window id # (0x[0-9a-fA-F]+)"))) return false;
   return !ProgramOutput({"xwininfo", "-id", match[1]}).empty();
+}
+
+pid_t StartWindowManager() {
+  const pid_t pid = StartProgram({"openbox", "--sm-disable"});
+  if (pid <= 0) return -1;
+  // openbox names itself on the root early in its start-up but takes new
+  // windows only once the rest is through, and that rest waits while other
+  // clients keep the server busy: a window mapped meanwhile stays unmapped
+  // for seconds. So a probe must come up managed, asked after at a calm pace.
+  const auto askedCalmly = [](const std::function<bool()>& done) {
+    for (int round = 0; round < 80; ++round) {
+      if (done()) return true;
+      PumpFor(std::chrono::milliseconds(250));
+    }
+    return false;
+  };
+  bool ready = askedCalmly(ManagerRunning);
+  if (ready) {
+    QWidget probe(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    probe.setGeometry(0, 0, 16, 16);
+    probe.show();
+    const WId id = probe.winId();
+    ready = askedCalmly([id] {
+      const std::vector<WId> managed = ManagerStackingOrder();
+      return std::find(managed.begin(), managed.end(), id) != managed.end();
+    });
+  }
+  if (!ready) {
+    StopProgram(pid);
+    return -1;
+  }
+  return pid;
 }
 
 std::optional<QRect> ServerGeometry(WId window) {

@@ -40,6 +40,10 @@ bool HasProgram(const char* name);
 // manager's check window, and that window still exists.
 bool ManagerRunning();
 
+// Starts openbox on the display and gives its process once it manages new
+// windows; -1 (nothing left running) when it does not within 20 s.
+pid_t StartWindowManager();
+
 // Where the server has the window on the screen.
 std::optional<QRect> ServerGeometry(WId window);
 
