@@ -32,7 +32,6 @@ tqtest::PrivateDisplay display(kScreenWidth, kScreenHeight);
 using tqtest::HasProgram;
 using tqtest::ManagerRunning;
 using tqtest::ServerGeometry;
-using tqtest::StartProgram;
 using tqtest::StopProgram;
 
 std::string Output(const std::vector<std::string>& argv) { return tqtest::ProgramOutput(argv); }
