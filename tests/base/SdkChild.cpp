@@ -5,7 +5,12 @@
 //   maps <folder> [url] - saves a small picture as JPEG into <folder> and loads
 //                         it back, tries an HTTP target for <url> when given,
 //                         then copies its memory map to <folder>/maps
+//   text <folder>       - creates the application object and draws text on a
+//                         picture, writes "<create result> <draw result>
+//                         <inked bytes>" to <folder>/text and copies its
+//                         memory map to <folder>/maps
 #include <cstdio>
+#include <cwchar>
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
@@ -64,6 +69,29 @@ int main(int argc, char** argv) {
     TqDeinitSdk();
     return 0;
   }
-  std::fprintf(stderr, "usage: log <count> <tag> | crash [<ini> <dump>] | maps <folder> [url]\n");
+  if (argc == 3 && std::strcmp(argv[1], "text") == 0) {
+    TqInitSdk();
+    const std::string folder = argv[2];
+    const TqResult created = TqCreateApplication();
+    TqFontInfo info{};
+    info.height = -24;
+    std::wcscpy(info.faceName, L"DejaVu Sans");
+    TqFont font = nullptr;
+    TqImage image = nullptr;
+    if (TqCreateFont(&info, &font) != TQ_OK || TqCreateImage(64, 48, 1, &image) != TQ_OK) return 3;
+    const TqResult drawn = TqDrawImageString(image, 4, 4, L"Hi", font, 0xffffff, 255);
+    unsigned char* bits = nullptr;
+    int32_t step = 0, inked = 0;
+    if (TqGetImageBits(image, &bits) != TQ_OK || TqGetImageWidthStep(image, &step) != TQ_OK) return 3;
+    for (int32_t i = 0; i < step * 48; ++i) inked += bits[i] != 0;
+    std::ofstream(folder + "/text") << created << ' ' << drawn << ' ' << inked;
+    std::ofstream(folder + "/maps") << std::ifstream("/proc/self/maps").rdbuf();
+    TqDestroyImage(image);
+    TqDestroyFont(font);
+    if (created == TQ_OK) TqDestroyApplication();
+    TqDeinitSdk();
+    return 0;
+  }
+  std::fprintf(stderr, "usage: log <count> <tag> | crash [<ini> <dump>] | maps <folder> [url] | text <folder>\n");
   return 2;
 }
