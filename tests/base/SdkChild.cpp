@@ -9,12 +9,20 @@
 //                         picture, writes "<create result> <draw result>
 //                         <inked bytes>" to <folder>/text and copies its
 //                         memory map to <folder>/maps
+//   race <folder>       - threads that start together make the first calls
+//                         into the window half (a forwarded export and text
+//                         on a picture, both with a null argument); writes
+//                         "<count of expected results> <threads>" to
+//                         <folder>/race and copies its memory map
 #include <cstdio>
 #include <cwchar>
 #include <cstring>
 #include <cstdlib>
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TqBase.h"
 
@@ -92,6 +100,29 @@ int main(int argc, char** argv) {
     TqDeinitSdk();
     return 0;
   }
-  std::fprintf(stderr, "usage: log <count> <tag> | crash [<ini> <dump>] | maps <folder> [url] | text <folder>\n");
+  if (argc == 3 && std::strcmp(argv[1], "race") == 0) {
+    TqInitSdk();
+    const std::string folder = argv[2];
+    constexpr int kThreads = 8;
+    std::atomic<int> waiting{kThreads}, expected{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0) std::this_thread::yield();
+        const bool ok = i % 2 == 0
+                            ? TqClearViewerImage(nullptr) == TQ_E_NULL_HANDLE
+                            : TqDrawImageString(nullptr, 0, 0, L"x", nullptr, 0, 255) == TQ_E_BAD_ARGUMENT;
+        if (ok) expected.fetch_add(1);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::ofstream(folder + "/race") << expected.load() << ' ' << kThreads;
+    std::ofstream(folder + "/maps") << std::ifstream("/proc/self/maps").rdbuf();
+    TqDeinitSdk();
+    return 0;
+  }
+  std::fprintf(stderr, "usage: log <count> <tag> | crash [<ini> <dump>] | maps <folder> [url] | text <folder> |"
+               " race <folder>\n");
   return 2;
 }

@@ -68,6 +68,19 @@ TEST(SdkLoadTest, TheApplicationObjectAndTextOnAPictureLoadTheWindowModule) {
   for (const char* library : kWindowLibraries) EXPECT_NE(child.maps.find(library), std::string::npos) << library;
 }
 
+// The first calls into the window half, made at once from several threads,
+// load the module once and all reach it; a few rounds, each a new process.
+TEST(SdkLoadTest, FirstCallsIntoTheWindowHalfFromManyThreadsAllReachIt) {
+  for (int round = 0; round < 5; ++round) {
+    const pid_t child = StartSdkChild({"race", tqtest::TestDir()});
+    ASSERT_GT(child, 0);
+    const int status = WaitChild(child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(ReadFile(tqtest::TestDir() + "/race"), "8 8") << "round " << round;
+    EXPECT_NE(ReadFile(tqtest::TestDir() + "/maps").find("libTqBaseWindows.so"), std::string::npos);
+  }
+}
+
 // A libTqBase.so without its window module beside it (a broken install):
 // the window functions say the library is missing, the picture functions
 // work, the log says why, and nothing crashes.
