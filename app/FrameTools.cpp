@@ -15,10 +15,10 @@ FrameTools::FrameTools(FrameWnd& frame) : frame_(frame), ops_(frame), capturer_(
   frame.SetPopup("deskew", deskew_.get(), PopupWindow::kDeskewSize);
   frame.SetPopup("watermark", watermark_.get(), PopupWindow::kWatermarkSize);
 
-  // Owned by the viewer's window so they stay above it in full screen.
+  // Children of the main window, owned by the viewer's window.
   QWidget* viewerWindow = frame.SdkCalls().ViewerWindow(frame.Viewer());
-  toolBar_ = new ToolBarOverlay(viewerWindow, ops_);
-  captureButton_ = new CaptureOverlay(viewerWindow, [this] { capturer_.Capture(true); });
+  toolBar_ = new ToolBarOverlay(&frame, viewerWindow, ops_);
+  captureButton_ = new CaptureOverlay(&frame, viewerWindow, [this] { capturer_.Capture(true); });
   ops_.SetOverlays(toolBar_, captureButton_);
   ops_.SetCustomFollower([this](bool on) {
     if (toolBar_) toolBar_->SetCustom(on);

@@ -1,23 +1,37 @@
 #include "app/toolbar/Overlays.h"
 
+#include <QWindow>
 #include <map>
 
 #include "app/viewer/ViewerOps.h"
 
 namespace scanner {
 
-OverlayWindow::OverlayWindow(QWidget* viewerWindow, const QString& windowClass, const QString& layout,
-                             const QSize& size)
-    : QWidget(viewerWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      skin_(this, layout, this) {
+OverlayWindow::OverlayWindow(QWidget* mainWindow, QWidget* viewerWindow, const QString& windowClass,
+                             const QString& layout, const QSize& size)
+    : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      skin_(this, layout, this),
+      viewerWindow_(viewerWindow) {
   setObjectName(windowClass);
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFixedSize(size);
   hide();
 }
 
-ToolBarOverlay::ToolBarOverlay(QWidget* viewerWindow, ViewerOps& ops)
-    : OverlayWindow(viewerWindow, "TqScannerToolBar", "tool_bar", QSize(322, 42)), ops_(ops) {}
+void OverlayWindow::showEvent(QShowEvent* event) {
+  QWindow* owner = viewerWindow_ ? viewerWindow_->window()->windowHandle() : nullptr;
+  if (owner && windowHandle()) windowHandle()->setTransientParent(owner);
+  QWidget::showEvent(event);
+}
+
+void OverlayWindow::hideEvent(QHideEvent* event) {
+  // The full-screen window it belonged to goes away when full screen ends.
+  if (windowHandle()) windowHandle()->setTransientParent(nullptr);
+  QWidget::hideEvent(event);
+}
+
+ToolBarOverlay::ToolBarOverlay(QWidget* mainWindow, QWidget* viewerWindow, ViewerOps& ops)
+    : OverlayWindow(mainWindow, viewerWindow, "TqScannerToolBar", "tool_bar", QSize(322, 42)), ops_(ops) {}
 
 void ToolBarOverlay::Notify(const Notification& n) {
   using Operation = bool (ViewerOps::*)();
@@ -33,8 +47,8 @@ void ToolBarOverlay::Notify(const Notification& n) {
   }
 }
 
-CaptureOverlay::CaptureOverlay(QWidget* viewerWindow, std::function<void()> capture)
-    : OverlayWindow(viewerWindow, "TqScannerCapture", "capture", QSize(182, 70)), capture_(std::move(capture)) {}
+CaptureOverlay::CaptureOverlay(QWidget* mainWindow, QWidget* viewerWindow, std::function<void()> capture)
+    : OverlayWindow(mainWindow, viewerWindow, "TqScannerCapture", "capture", QSize(182, 70)), capture_(std::move(capture)) {}
 
 void CaptureOverlay::Notify(const Notification& n) {
   if (n.type == "click" && n.sender == "capture" && capture_) capture_();

@@ -150,6 +150,14 @@ bool ViewerOps::EnterFullScreen() {
   fullScreen_ = true;
   wasMaximised_ = frame_.isMaximized();
   frame_.hide();
+  const QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
+  if (!window || window->isFullScreen()) ShowOverlays();
+  return true;
+}
+
+// Once the viewer's full-screen window exists: the overlays belong to it
+// and are kept above it only if they are shown after it.
+void ViewerOps::ShowOverlays() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QSize size = screen ? screen->geometry().size() : QSize(1920, 1080);
   for (auto [overlay, place] : {std::pair{toolBar_.data(), FullScreenToolBarPlace(size)},
@@ -159,7 +167,6 @@ bool ViewerOps::EnterFullScreen() {
     overlay->show();
     overlay->raise();
   }
-  return true;
 }
 
 bool ViewerOps::ExitFullScreen() {
@@ -178,12 +185,15 @@ void ViewerOps::LeaveFullScreen() {
 }
 
 void ViewerOps::OnFullScreenChanged() {
-  // The report of our own entry comes while the viewer's window still
-  // covers the screen; any other report while we think we are in full
-  // screen means the viewer left it by itself.
+  // The report of our own entry comes once the viewer's window covers the
+  // screen: the overlays go over it now. Any other report while we think
+  // we are in full screen means the viewer left it by itself.
   if (!fullScreen_) return;
   const QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
-  if (window && window->isFullScreen()) return;
+  if (window && window->isFullScreen()) {
+    if ((toolBar_ && !toolBar_->isVisible()) || (capture_ && !capture_->isVisible())) ShowOverlays();
+    return;
+  }
   LeaveFullScreen();
 }
 

@@ -42,7 +42,8 @@ class ViewerOps {
   bool RotateRight();
   bool Mirror();
   // Hides the main window and shows the overlays over the full-screen
-  // viewer, and back.
+  // viewer, and back. The overlays come up once the viewer's window is in
+  // full screen (it may get there later, on its own thread's turn).
   bool EnterFullScreen();
   bool ExitFullScreen();
   bool IsFullScreen() const { return fullScreen_; }
@@ -63,6 +64,7 @@ class ViewerOps {
  private:
   bool ShowsPicture() const;
   void LeaveFullScreen();
+  void ShowOverlays();
   WatermarkChange TimeMark() const;
   WatermarkChange TextMark() const;
 

@@ -5,13 +5,6 @@
 // The program starts its own Xvfb (and openbox for the managed cases), so it
 // runs the same from ctest and by hand. With $TQ_SCREENSHOT_DIR set, the
 // screen under openbox in full screen is saved there as a PNG to look at.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QColor>
 #include <QImage>
@@ -20,18 +13,13 @@
 #include <QRect>
 #include <QWidget>
 #include <cstdlib>
-#include <optional>
-#include <regex>
 #include <string>
-#include <vector>
 
 #include "TqBase.h"
 #include "display/viewer/ViewerAccess.h"
 #include "display/viewer/ViewerWidget.h"
-#include "platform/Spawn.h"
+#include "support/PrivateDisplay.h"
 #include "support/TestEnv.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,82 +27,15 @@ constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
 const QColor kBackground(0xc0, 0x20, 0x10);
 
-pid_t Start(const std::vector<std::string>& arguments, posix_spawn_file_actions_t* actions = nullptr) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  return posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
+tqtest::PrivateDisplay display(kScreenWidth, kScreenHeight);
 
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-}
+using tqtest::HasProgram;
+using tqtest::ManagerRunning;
+using tqtest::ServerGeometry;
+using tqtest::StartProgram;
+using tqtest::StopProgram;
 
-// An X server of the program's own, started before the test main makes the
-// Qt application (which reads DISPLAY once). Without Xvfb the tests skip.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    // Xvfb picks a free display and writes its number to descriptor 9.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 9);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_ = Start({"Xvfb", "-displayfd", "9", "-screen", "0",
-                  std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-nolisten", "tcp"},
-                 &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
-    char c = 0;
-    while (pid_ > 0 && poll(&wait, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      Stop(pid_);
-      pid_ = -1;
-      return;
-    }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ready_ = true;
-  }
-  ~PrivateDisplay() { Stop(pid_); }
-  bool Ready() const { return ready_; }
-
- private:
-  pid_t pid_ = -1;
-  bool ready_ = false;
-};
-
-PrivateDisplay display;
-
-std::string Output(const std::vector<std::string>& argv) {
-  const platform::ProgramResult result = platform::RunProgram(argv, 1 << 16, 10000);
-  return result.exited && result.exitCode == 0 ? result.output : std::string();
-}
-
-bool HasProgram(const char* name) { return !Output({"sh", "-c", std::string("command -v ") + name}).empty(); }
-
-// Where the X server has the window, on the screen.
-std::optional<QRect> ServerGeometry(WId window) {
-  const std::string info = Output({"xwininfo", "-id", std::to_string(window)});
-  const auto field = [&](const char* name) -> std::optional<int> {
-    std::smatch match;
-    if (!std::regex_search(info, match, std::regex(std::string(name) + ":\\s*(-?\\d+)"))) return std::nullopt;
-    return std::stoi(match[1]);
-  };
-  const auto x = field("Absolute upper-left X"), y = field("Absolute upper-left Y");
-  const auto w = field("Width"), h = field("Height");
-  if (!x || !y || !w || !h) return std::nullopt;
-  return QRect(*x, *y, *w, *h);
-}
+std::string Output(const std::vector<std::string>& argv) { return tqtest::ProgramOutput(argv); }
 
 bool Viewable(WId window) {
   return Output({"xwininfo", "-id", std::to_string(window)}).find("IsViewable") != std::string::npos;
@@ -125,15 +46,6 @@ bool InFullScreenState(WId window) {
          std::string::npos;
 }
 
-// The root keeps the manager's check window named after the manager ended:
-// that window must still exist.
-bool ManagerRunning() {
-  std::smatch match;
-  const std::string check = Output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
-  if (!std::regex_search(check, match, std::regex("window id # (0x[0-9a-fA-F]+)"))) return false;
-  return !Output({"xwininfo", "-id", match[1]}).empty();
-}
-
 class FullScreenOnX : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -142,7 +54,7 @@ class FullScreenOnX : public ::testing::TestWithParam<bool> {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     if (GetParam()) {
       if (!HasProgram("openbox")) GTEST_SKIP() << "no openbox";
-      manager_ = Start({"openbox", "--sm-disable"});
+      manager_ = StartProgram({"openbox", "--sm-disable"});
       ASSERT_GT(manager_, 0);
       ASSERT_TRUE(tqtest::PumpUntil(ManagerRunning, std::chrono::seconds(10)));
     } else {
@@ -162,7 +74,7 @@ class FullScreenOnX : public ::testing::TestWithParam<bool> {
     tqtest::PumpFor(std::chrono::milliseconds(20));
     if (host_) TqDeinitSdk();
     if (manager_ > 0) {
-      Stop(manager_);
+      StopProgram(manager_);
       tqtest::PumpUntil([] { return !ManagerRunning(); }, std::chrono::seconds(5));
     }
   }

@@ -1,0 +1,116 @@
+#include "support/PrivateDisplay.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QStringList>
+#include <cstdlib>
+#include <regex>
+
+extern char** environ;
+
+namespace tqtest {
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& arguments, posix_spawn_file_actions_t* actions) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  return posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+}  // namespace
+
+PrivateDisplay::PrivateDisplay(int width, int height) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  // Xvfb picks a free display and writes its number to descriptor 9.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 9);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_ = Spawn({"Xvfb", "-displayfd", "9", "-screen", "0",
+                std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+               &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string number;
+  pollfd wait{fds[0], POLLIN, 0};
+  char c = 0;
+  while (pid_ > 0 && poll(&wait, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    StopProgram(pid_);
+    pid_ = -1;
+    return;
+  }
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ready_ = true;
+}
+
+PrivateDisplay::~PrivateDisplay() { StopProgram(pid_); }
+
+pid_t StartProgram(const std::vector<std::string>& arguments) { return Spawn(arguments, nullptr); }
+
+void StopProgram(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+std::string ProgramOutput(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return {};
+  QStringList rest;
+  for (size_t i = 1; i < arguments.size(); ++i) rest << QString::fromStdString(arguments[i]);
+  QProcess process;
+  process.start(QString::fromStdString(arguments[0]), rest);
+  if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    process.kill();
+    process.waitForFinished(1000);
+    return {};
+  }
+  return process.readAllStandardOutput().toStdString();
+}
+
+bool HasProgram(const char* name) {
+  return !ProgramOutput({"sh", "-c", std::string("command -v ") + name}).empty();
+}
+
+bool ManagerRunning() {
+  std::smatch match;
+  const std::string check = ProgramOutput({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
+  if (!std::regex_search(check, match, std::regex("window id # (0x[0-9a-fA-F]+)"))) return false;
+  return !ProgramOutput({"xwininfo", "-id", match[1]}).empty();
+}
+
+std::optional<QRect> ServerGeometry(WId window) {
+  const std::string info = ProgramOutput({"xwininfo", "-id", std::to_string(window)});
+  const auto field = [&](const char* name) -> std::optional<int> {
+    std::smatch match;
+    if (!std::regex_search(info, match, std::regex(std::string(name) + ":\\s*(-?\\d+)"))) return std::nullopt;
+    return std::stoi(match[1]);
+  };
+  const auto x = field("Absolute upper-left X"), y = field("Absolute upper-left Y");
+  const auto w = field("Width"), h = field("Height");
+  if (!x || !y || !w || !h) return std::nullopt;
+  return QRect(*x, *y, *w, *h);
+}
+
+std::vector<WId> ManagerStackingOrder() {
+  const std::string list = ProgramOutput({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
+  std::vector<WId> windows;
+  const std::regex id("0x[0-9a-fA-F]+");
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), id); it != std::sregex_iterator(); ++it)
+    windows.push_back(static_cast<WId>(std::stoull(it->str(), nullptr, 16)));
+  return windows;
+}
+
+}  // namespace tqtest
