@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/WindowServices.h"
 #include "capture/v4l2/V4l2Device.h"
 #include "capture/virtual/VirtualDocumentCamera.h"
 #include "core/ExportGate.h"
+#include "core/WindowServices.h"
 
 namespace tq::capture {
 namespace {

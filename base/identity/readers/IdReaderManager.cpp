@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "Image/files/ResourceImages.h"
-#include "core/sdk/SdkState.h"
 #include "core/WindowServices.h"
+#include "core/sdk/SdkState.h"
 #include "identity/CardPictures.h"
 #include "identity/readers/IdReader.h"
 #include "identity/readers/IdReaderHotplug.h"
