@@ -1,13 +1,8 @@
 #pragma once
-// The Qt application object for callers that have none of their own (a C
-// program using the SDK): created on demand, with the offscreen platform when
-// there is no display to show windows on.
+// The Qt application object, whoever made it (the program, or
+// GuiApplication.h for callers without one of their own), and its event loop.
+// Qt Core only.
 namespace platform {
-
-// Creates a QApplication on the calling thread unless one exists. Calls are
-// counted; only an application made here is destroyed by the last release.
-void AcquireApplication();
-void ReleaseApplication();
 
 // True when some application object exists (made here or by the program).
 bool HasApplication();

@@ -1,9 +1,8 @@
 #pragma once
 // A pixel section: the stand-in for a device-independent bitmap. It owns
 // zero-filled pixel memory of stride x height bytes, and the
-// header a bitmap file or a painter needs (size, bit count, resolution, the
+// header a bitmap file or a painter needs (PaintView.h paints on one) (size, bit count, resolution, the
 // grey palette of 8-bit sections). Rows are stored bottom-up.
-#include <QImage>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,10 +31,5 @@ int32_t DpiToPelsPerMeter(int32_t dpi);
 TqBitmapRec* CreateSection(int32_t width, int32_t height, int32_t bitCount, int32_t xDpi, int32_t yDpi);
 
 void DeleteSection(TqBitmapRec* section);
-
-// A QImage that paints straight onto pixel memory laid out bottom-up. The
-// caller paints through FlipTransform() so that y grows downwards on the
-// picture. 24-bit pixels are B, G, R; 32-bit pixels B, G, R, A.
-QImage PaintView(uint8_t* bits, int32_t width, int32_t height, int32_t stride, int32_t bitCount);
 
 }  // namespace platform

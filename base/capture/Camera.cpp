@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "capture/dialogs/CameraControls.h"
 #include "capture/v4l2/V4l2Device.h"
 #include "capture/virtual/VirtualDocumentCamera.h"
 #include "core/ExportGate.h"
+#include "core/WindowServices.h"
 
 namespace tq::capture {
 namespace {
@@ -92,8 +92,9 @@ TqResult CreateCamera(TqDeviceMgrRec& manager, uint32_t index, TqCameraRec** out
 bool InOwnCallback(const TqCameraRec& camera) { return t_delivering == &camera; }
 
 void DestroyCamera(TqCameraRec* camera) {
-  // A dialog open on the camera stops using it.
-  ForgetCameraInDialogs(camera);
+  // A dialog open on the camera stops using it (there is none unless the
+  // window half is loaded).
+  if (const WindowServices* windows = LoadedWindowServices()) windows->forgetCameraInDialogs(camera);
   {
     std::lock_guard<std::mutex> lock(camera->streamLock);
     camera->stream.reset();

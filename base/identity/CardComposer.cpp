@@ -4,6 +4,8 @@
 #include <cwchar>
 
 #include "Image/ops/PixelOps.h"
+#include "core/WindowServices.h"
+#include "core/sdk/LiveFonts.h"
 #include "identity/CardFont.h"
 
 namespace tq {
@@ -17,11 +19,14 @@ constexpr size_t kAddressLineChars = 11;
 constexpr int32_t kPhotoLeft = 210, kPhotoTop = 30;
 constexpr uint8_t kNearWhite = 240;
 
+// The card's text is measured and drawn by the window half; without it (the
+// module could not be loaded, see the SDK log) the card has no text.
 TqFontRec CardFont(int32_t cellHeight) {
   TqFontRec font{};
   // Negative: a character height, worked out from the cell height the layout
   // is measured in.
-  font.info.height = -CardCharacterHeight(cellHeight);
+  const WindowServices* windows = WindowServicesOrLoad();
+  font.info.height = windows ? -windows->cardCharacterHeight(cellHeight) : -cellHeight;
   font.info.weight = 555;
   std::wcsncpy(font.info.faceName, kCardFontFace, 31);
   return font;
@@ -29,8 +34,10 @@ TqFontRec CardFont(int32_t cellHeight) {
 
 void Draw(TqImageRec* picture, int32_t x, int32_t y, std::wstring_view text, const TqFontRec& font, uint32_t ink) {
   if (text.empty()) return;
+  const WindowServices* windows = WindowServicesOrLoad();
+  if (!windows) return;
   const std::wstring terminated(text);
-  DrawImageText(picture, x, y, terminated.c_str(), &font, ink, 255);
+  windows->drawImageText(picture, x, y, terminated.c_str(), &font, ink, 255);
 }
 
 // A copy of the background as the record's picture; null when none.

@@ -7,6 +7,6 @@ qt_add_resources(TqBaseInternal tq_identity_card_pictures
   FILES ${CMAKE_CURRENT_LIST_DIR}/cards/front.jpg ${CMAKE_CURRENT_LIST_DIR}/cards/back.jpg)
 
 # fontconfig picks the CJK face the card text is drawn with when the card's
-# own face is not installed.
+# own face is not installed (CardFont, in the window half).
 find_package(Fontconfig REQUIRED)
-target_link_libraries(TqBaseInternal PUBLIC Fontconfig::Fontconfig)
+target_link_libraries(TqWindowsInternal PUBLIC Fontconfig::Fontconfig)

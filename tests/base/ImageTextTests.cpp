@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "Image/ops/PixelOps.h"
+#include "Image/ops/TextDrawing.h"
 #include "TqBase.h"
 #include "base/ImageTestSupport.h"
 #include "base/SdkFixture.h"

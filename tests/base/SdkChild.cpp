@@ -10,11 +10,24 @@
 //                         each pixel, rows top-down), saves it as <output>
 //                         and copies its memory map to <folder>/maps; exits
 //                         with the first result that is not 0
+//   text <folder>       - creates the application object and draws text on a
+//                         picture, writes "<create result> <draw result>
+//                         <inked bytes>" to <folder>/text and copies its
+//                         memory map to <folder>/maps
+//   race <folder>       - threads that start together make the first calls
+//                         into the window half (a forwarded export and text
+//                         on a picture, both with a null argument); writes
+//                         "<count of expected results> <threads>" to
+//                         <folder>/race and copies its memory map
 #include <cstdio>
+#include <cwchar>
 #include <cstring>
 #include <cstdlib>
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "TqBase.h"
 
@@ -101,8 +114,53 @@ int main(int argc, char** argv) {
     TqDeinitSdk();
     return result;
   }
+  if (argc == 3 && std::strcmp(argv[1], "text") == 0) {
+    TqInitSdk();
+    const std::string folder = argv[2];
+    const TqResult created = TqCreateApplication();
+    TqFontInfo info{};
+    info.height = -24;
+    std::wcscpy(info.faceName, L"DejaVu Sans");
+    TqFont font = nullptr;
+    TqImage image = nullptr;
+    if (TqCreateFont(&info, &font) != TQ_OK || TqCreateImage(64, 48, 1, &image) != TQ_OK) return 3;
+    const TqResult drawn = TqDrawImageString(image, 4, 4, L"Hi", font, 0xffffff, 255);
+    unsigned char* bits = nullptr;
+    int32_t step = 0, inked = 0;
+    if (TqGetImageBits(image, &bits) != TQ_OK || TqGetImageWidthStep(image, &step) != TQ_OK) return 3;
+    for (int32_t i = 0; i < step * 48; ++i) inked += bits[i] != 0;
+    std::ofstream(folder + "/text") << created << ' ' << drawn << ' ' << inked;
+    std::ofstream(folder + "/maps") << std::ifstream("/proc/self/maps").rdbuf();
+    TqDestroyImage(image);
+    TqDestroyFont(font);
+    if (created == TQ_OK) TqDestroyApplication();
+    TqDeinitSdk();
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "race") == 0) {
+    TqInitSdk();
+    const std::string folder = argv[2];
+    constexpr int kThreads = 8;
+    std::atomic<int> waiting{kThreads}, expected{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0) std::this_thread::yield();
+        const bool ok = i % 2 == 0
+                            ? TqClearViewerImage(nullptr) == TQ_E_NULL_HANDLE
+                            : TqDrawImageString(nullptr, 0, 0, L"x", nullptr, 0, 255) == TQ_E_BAD_ARGUMENT;
+        if (ok) expected.fetch_add(1);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::ofstream(folder + "/race") << expected.load() << ' ' << kThreads;
+    std::ofstream(folder + "/maps") << std::ifstream("/proc/self/maps").rdbuf();
+    TqDeinitSdk();
+    return 0;
+  }
   std::fprintf(stderr,
                "usage: log <count> <tag> | crash [<ini> <dump>] | maps <folder> [url]"
-               " | convert <input> <output> <folder>\n");
+               " | convert <input> <output> <folder> | text <folder> | race <folder>\n");
   return 2;
 }

@@ -1,13 +1,33 @@
-# Fails unless every symbol `nm -D --defined-only` lists for libTqBase.so is
-# a function named Tq*. Run with -DLIBRARY=<path>.
+# Fails unless every symbol `nm -D --defined-only` lists for a library of the
+# SDK is a function named Tq*, or, with -DMAP=<version script> (libTqBase.so),
+# a Tq* function of the version TQBASE or a symbol the script lists for the
+# window module (version TQBASE_PRIVATE). Run with -DLIBRARY=<path>.
+cmake_policy(SET CMP0057 NEW)  # IN_LIST
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
+set(private "")
+if(MAP)
+  file(READ ${MAP} map)
+  string(REGEX REPLACE ".*TQBASE_PRIVATE[ \t\n]*{[ \t\n]*global:" "" map "${map}")
+  string(REGEX MATCHALL "[A-Za-z0-9_.$]+;" private "${map}")
+  list(TRANSFORM private REPLACE ";$" "")
+endif()
 string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
 set(count 0)
+set(private_count 0)
 foreach(line IN LISTS lines)
-  if(NOT line MATCHES "^[0-9a-f]+ T Tq[A-Za-z0-9_]*$")
+  if(MAP)
+    if(line MATCHES "^[0-9a-f]+ A TQBASE(_PRIVATE)?$")
+      continue()  # the version names themselves
+    elseif(line MATCHES "^[0-9a-f]+ [A-Za-z] ([^@ ]+)@@TQBASE_PRIVATE$" AND CMAKE_MATCH_1 IN_LIST private)
+      math(EXPR private_count "${private_count} + 1")
+      continue()
+    elseif(NOT line MATCHES "^[0-9a-f]+ T Tq[A-Za-z0-9_]*@@TQBASE$")
+      message(SEND_ERROR "exported but not a Tq function or used by the window module: ${line}")
+    endif()
+  elseif(NOT line MATCHES "^[0-9a-f]+ T Tq[A-Za-z0-9_]*$")
     message(SEND_ERROR "exported but not a Tq function: ${line}")
   endif()
   math(EXPR count "${count} + 1")
@@ -15,4 +35,4 @@ endforeach()
 if(count EQUAL 0)
   message(FATAL_ERROR "no exports found in ${LIBRARY}")
 endif()
-message(STATUS "${count} Tq functions exported")
+message(STATUS "${count} Tq functions exported, ${private_count} symbols for the window module")

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/Application.h"
+#include "platform/GuiApplication.h"
 #include "platform/EventTarget.h"
 
 using namespace platform;

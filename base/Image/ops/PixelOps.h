@@ -15,7 +15,6 @@
 #include <cstdint>
 
 #include "core/image/ImageRecord.h"
-#include "core/sdk/FontRecord.h"
 
 namespace cv {
 class Mat;
@@ -29,14 +28,6 @@ TqResult CopyImageROI(const TqImageRec* source, TqImageRec* destination);
 // B, G, R copied (grey to all three); alpha 0 where the red byte (the grey
 // value) equals `key`, else 255. Straight alpha: colours are not multiplied.
 TqResult CopyImageToAlphaImage(const TqImageRec* source, TqAlphaImageRec* destination, int32_t key);
-// Text with the font (turned by its escapement) whose bounding box has its
-// top-left corner at ROI point (x, y); `colour` is 0x00BBGGRR; the low byte of
-// `opacity` counts: 0 draws nothing, 255 draws solid, values between blend
-// each byte as dst + (((text - dst) x opacity x 257) >> 16). Clipped to the
-// ROI. 3: null image, empty text, null font; 1: no GUI application to
-// measure fonts with.
-TqResult DrawImageText(TqImageRec* image, int32_t x, int32_t y, const wchar_t* text, const TqFontRec* font,
-                       uint32_t colour, int32_t opacity);
 // dst + (((src - dst) x opacity x 257) >> 16) per byte; 0 leaves the
 // destination alone, 255 copies.
 TqResult BlendImage(const TqImageRec* source, TqImageRec* destination, int32_t opacity);

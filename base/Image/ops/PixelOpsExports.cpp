@@ -3,6 +3,7 @@
 // through OpenCV or Qt run guarded; the plain pixel loops cannot throw.
 #include "Image/ops/PixelOps.h"
 #include "core/ExportGate.h"
+#include "core/WindowServices.h"
 
 using tq::Gate;
 
@@ -21,7 +22,10 @@ TQAPI TqResult TqCopyImageToAlphaImage(TqImage source, TqAlphaImage destination,
 TQAPI TqResult TqDrawImageString(TqImage image, int32_t x, int32_t y, const wchar_t* text, TqFont font,
                                  uint32_t colour, int32_t opacity) {
   if (TqResult r = Gate()) return r;
-  return tq::Guarded([&] { return tq::DrawImageText(image, x, y, text, font, colour, opacity); });
+  // Text is drawn by the window half.
+  const tq::WindowServices* windows = tq::WindowServicesOrLoad();
+  if (!windows) return TQ_E_NO_LIBRARY;
+  return tq::Guarded([&] { return windows->drawImageText(image, x, y, text, font, colour, opacity); });
 }
 
 TQAPI TqResult TqBlendImage(TqImage source, TqImage destination, int32_t opacity) {

@@ -11,8 +11,11 @@
 #include "Image/ops/PixelFormulas.h"
 #include "Image/ops/PixelOps.h"
 #include "Image/ops/RegionView.h"
+#include "Image/ops/TextDrawing.h"
+#include "core/sdk/FontRecord.h"
 #include "core/sdk/SdkTextPlacement.h"
 #include "platform/Bitmap.h"
+#include "platform/PaintView.h"
 
 namespace tq {
 namespace {

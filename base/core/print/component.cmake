@@ -1,2 +1,3 @@
-# Printing runs on Qt PrintSupport (CUPS, or PDF files).
-target_link_libraries(TqBaseInternal PUBLIC Qt6::PrintSupport)
+# Printing runs on Qt PrintSupport (CUPS, or PDF files); part of the window
+# half.
+target_link_libraries(TqWindowsInternal PUBLIC Qt6::PrintSupport)

@@ -1,32 +1,15 @@
 #pragma once
-// The record behind TqFont: a font description, the stand-in for a logical
+// A font description (LiveFonts.h) as a QFont, the stand-in for a logical
 // font, measured and drawn with QFont/QFontMetrics (fontconfig substitutes
-// faces that are missing).
-//
-// Fonts handed out through the C interface are registered while they live,
-// so that code holding a caller's font handle can tell a live font from a
-// destroyed one and copy its description safely from any thread.
+// faces that are missing). Part of the window half.
 #include <QFont>
 
-#include "TqBase.h"
-
-struct TqFontRec {
-  TqFontInfo info;
-};
+#include "core/sdk/LiveFonts.h"
 
 namespace tq {
 
 // The QFont for a description. A negative height is the character height in
 // pixels, a positive one the cell height; both become a pixel size.
 QFont ToQFont(const TqFontInfo& info);
-
-// Live fonts. Register after creation; Unregister gives false for a font
-// that is not registered (never made, or already destroyed), which the
-// caller must then leave alone.
-void RegisterFont(const TqFontRec* font);
-bool UnregisterFont(const TqFontRec* font);
-// Copies the description of a registered font; false for any other pointer,
-// which is never dereferenced.
-bool CopyLiveFont(const TqFontRec* font, TqFontInfo* info);
 
 }  // namespace tq

@@ -1,29 +1,14 @@
-// What a caller without Qt of its own needs: the application object, its
-// event loop, and font descriptions.
+// What a caller without Qt of its own needs: the event loop of the
+// application object (made by display/ApplicationExports.cpp) and font
+// descriptions.
 #include <new>
 
 #include "TqBase.h"
 #include "core/ExportGate.h"
-#include "core/sdk/FontRecord.h"
+#include "core/sdk/LiveFonts.h"
 #include "platform/Application.h"
 
 extern "C" {
-
-TQAPI TqResult TqCreateApplication(void) {
-  if (TqResult r = tq::Gate()) return r;
-  return tq::Guarded([] {
-    platform::AcquireApplication();
-    return TQ_OK;
-  });
-}
-
-TQAPI TqResult TqDestroyApplication(void) {
-  if (TqResult r = tq::Gate()) return r;
-  if (!platform::HasApplication()) return TQ_OK;
-  if (!platform::OnApplicationThread()) return TQ_E_WRONG_THREAD;
-  platform::ReleaseApplication();
-  return TQ_OK;
-}
 
 TQAPI TqResult TqRunEventLoop(int32_t* exitCode) {
   if (TqResult r = tq::Gate()) return r;

@@ -12,6 +12,7 @@
 #include "display/viewer/ViewerPainter.h"
 #include "display/viewer/ViewerWidget.h"
 #include "platform/Bitmap.h"
+#include "platform/PaintView.h"
 
 namespace tq::display {
 namespace {

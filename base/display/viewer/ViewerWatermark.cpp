@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "Image/ops/PixelOps.h"
+#include "Image/ops/TextDrawing.h"
 #include "core/sdk/FontRecord.h"
 #include "core/sdk/SdkTextPlacement.h"
 

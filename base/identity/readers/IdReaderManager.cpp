@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "Image/files/ResourceImages.h"
+#include "core/WindowServices.h"
 #include "core/sdk/SdkState.h"
-#include "identity/CardFont.h"
 #include "identity/CardPictures.h"
 #include "identity/readers/IdReader.h"
 #include "identity/readers/IdReaderHotplug.h"
@@ -90,7 +90,7 @@ TqResult TqIdReaderMgrRec::Open(bool probe, DevicePresenceCallback callback, voi
   callback_ = callback;
   user_ = user;
   RegisterCardPictures();
-  PrepareCardFont();
+  if (const WindowServices* windows = WindowServicesOrLoad()) windows->prepareCardFont();
   frontBackground_ = LoadBackground(kCardFrontPictureId);
   backBackground_ = LoadBackground(kCardBackPictureId);
   Rescan();

@@ -1,0 +1,9 @@
+#pragma once
+// For the generated forwarders of libTqBase.so (see WindowModule.cpp).
+namespace tq {
+
+// The window module's function `name`, loading the module first if need be;
+// null when the module or the function is missing.
+void* WindowModuleEntry(const char* name);
+
+}  // namespace tq
