@@ -1,7 +1,7 @@
 # Every outside library the suite builds against, found once here.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-# Build-time scripts (cmake/WindowModule.py).
+# Build-time scripts (cmake/SdkModules.py).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets PrintSupport UiTools)
 find_package(OpenCV REQUIRED COMPONENTS core imgproc)

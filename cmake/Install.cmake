@@ -13,13 +13,13 @@ include(CMakePackageConfigHelpers)
 # TqScanner with the SDK and everything the two load at run time: what
 # scripts/run.sh builds, without the tests and tools.
 add_custom_target(tq_runtime)
-add_dependencies(tq_runtime TqBase TqBaseWindows zvCapacitiveAlg tq_zvfp_engine tq_ocr_document_engine tq_barcode_container
+add_dependencies(tq_runtime TqBase TqBaseImaging TqBaseWindows zvCapacitiveAlg tq_zvfp_engine tq_ocr_document_engine tq_barcode_container
   tq_ocr_text_container)
 if(TARGET TqScanner)
   add_dependencies(tq_runtime TqScanner)
 endif()
 
-install(TARGETS TqBase TqBaseWindows zvCapacitiveAlg tq_zvfp_engine LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS TqBase TqBaseImaging TqBaseWindows zvCapacitiveAlg tq_zvfp_engine LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 # The document OCR engine is looked for in the folder "ocr2" beside the SDK.
 install(TARGETS tq_ocr_document_engine LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/ocr2)
 install(FILES ${CMAKE_BINARY_DIR}/bin/BarcodeRecognition.tqcdat ${CMAKE_BINARY_DIR}/bin/TextRecognition.tqcdat

@@ -6,6 +6,7 @@
 #include "capture/v4l2/V4l2Device.h"
 #include "capture/virtual/VirtualDocumentCamera.h"
 #include "core/ExportGate.h"
+#include "core/ImagingServices.h"
 #include "core/WindowServices.h"
 
 namespace tq::capture {
@@ -15,9 +16,16 @@ namespace {
 // destroy its own stream (that would wait for itself).
 thread_local const TqCameraRec* t_delivering = nullptr;
 
-std::unique_ptr<VideoPort> OpenPort(const platform::DeviceInfo& device) {
-  if (IsVirtualDocumentCamera(device)) return OpenVirtualDocumentCamera();
-  return OpenVideoPort(device.node);
+TqResult OpenPort(const platform::DeviceInfo& device, std::unique_ptr<VideoPort>& port) {
+  if (IsVirtualDocumentCamera(device)) {
+    // Its desk scene is drawn by the imaging half.
+    const ImagingServices* imaging = ImagingServicesOrLoad();
+    if (!imaging) return TQ_E_NO_LIBRARY;
+    port = imaging->openVirtualDocumentCamera();
+  } else {
+    port = OpenVideoPort(device.node);
+  }
+  return port && IsVideoCaptureNode(*port) ? TQ_OK : TQ_E_DEVICE;
 }
 
 // On the streaming thread: one frame to the callbacks.
@@ -70,9 +78,9 @@ TqResult CreateCamera(TqDeviceMgrRec& manager, uint32_t index, TqCameraRec** out
   auto camera = std::make_unique<TqCameraRec>();
   camera->manager = &manager;
   const TqResult opened =
-      OpenCameraSlot(manager, index, camera->slot, [&](const CaptureDevice& device, const CameraModelInfo& model) {
-        std::unique_ptr<VideoPort> port = OpenPort(device.info);
-        if (!port || !IsVideoCaptureNode(*port)) return TQ_E_DEVICE;
+      OpenCameraSlot(manager, index, camera->slot, [&](const CaptureDevice& device, const CameraModelInfo& model) -> TqResult {
+        std::unique_ptr<VideoPort> port;
+        if (TqResult r = OpenPort(device.info, port)) return r;
         camera->port = std::move(port);
         camera->model = model;
         camera->name = device.name;

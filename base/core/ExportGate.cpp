@@ -1,8 +1,10 @@
 #include "core/ExportGate.h"
 
 #include <QThread>
+#include <exception>
 #include <new>
-#include <opencv2/core.hpp>
+
+#include "core/ImagingServices.h"
 
 namespace tq {
 
@@ -11,8 +13,10 @@ TqResult CurrentExceptionResult() noexcept {
     throw;
   } catch (const std::bad_alloc&) {
     return TQ_E_NO_MEMORY;
-  } catch (const cv::Exception& e) {
-    return e.code == cv::Error::StsNoMem ? TQ_E_NO_MEMORY : TQ_E_FAILED;
+  } catch (const std::exception& e) {
+    // The imaging libraries' errors can only come once the imaging half is in.
+    const ImagingServices* imaging = LoadedImagingServices();
+    return imaging && imaging->isOutOfMemory(e) ? TQ_E_NO_MEMORY : TQ_E_FAILED;
   } catch (...) {
     return TQ_E_FAILED;
   }

@@ -1,29 +1,20 @@
 #include "core/WindowServices.h"
 
-#include <atomic>
-#include <mutex>
+#include "core/ModuleServices.h"
 
 namespace tq {
 namespace {
 
-constinit std::atomic<const WindowServices*> g_services{nullptr};
-constinit std::atomic<WindowModuleLoader> g_loader{nullptr};
+constinit ModuleServices<WindowServices> g_windows;
 
 }  // namespace
 
-void RegisterWindowServices(const WindowServices* services) { g_services.store(services); }
+void RegisterWindowServices(const WindowServices* services) { g_windows.Register(services); }
 
-const WindowServices* LoadedWindowServices() { return g_services.load(); }
+const WindowServices* LoadedWindowServices() { return g_windows.Loaded(); }
 
-const WindowServices* WindowServicesOrLoad() {
-  if (const WindowServices* services = g_services.load()) return services;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (WindowModuleLoader loader = g_loader.load()) loader();
-  });
-  return g_services.load();
-}
+const WindowServices* WindowServicesOrLoad() { return g_windows.OrLoad(); }
 
-void SetWindowModuleLoader(WindowModuleLoader loader) { g_loader.store(loader); }
+void SetWindowModuleLoader(WindowModuleLoader loader) { g_windows.SetLoader(loader); }
 
 }  // namespace tq

@@ -1,8 +1,12 @@
 # Fails unless every symbol `nm -D --defined-only` lists for a library of the
 # SDK is a function named Tq*, or, with -DMAP=<version script> (libTqBase.so),
 # a Tq* function of the version TQBASE or a symbol the script lists for the
-# window module (version TQBASE_PRIVATE). Run with -DLIBRARY=<path>.
+# modules (version TQBASE_PRIVATE); -DNODE=<version> names another version
+# (TQBASEIMAGING for libTqBaseImaging.so). Run with -DLIBRARY=<path>.
 cmake_policy(SET CMP0057 NEW)  # IN_LIST
+if(NOT NODE)
+  set(NODE TQBASE)
+endif()
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -10,7 +14,7 @@ endif()
 set(private "")
 if(MAP)
   file(READ ${MAP} map)
-  string(REGEX REPLACE ".*TQBASE_PRIVATE[ \t\n]*{[ \t\n]*global:" "" map "${map}")
+  string(REGEX REPLACE ".*${NODE}_PRIVATE[ \t\n]*{[ \t\n]*global:" "" map "${map}")
   string(REGEX MATCHALL "[A-Za-z0-9_.$]+;" private "${map}")
   list(TRANSFORM private REPLACE ";$" "")
 endif()
@@ -19,13 +23,13 @@ set(count 0)
 set(private_count 0)
 foreach(line IN LISTS lines)
   if(MAP)
-    if(line MATCHES "^[0-9a-f]+ A TQBASE(_PRIVATE)?$")
+    if(line MATCHES "^[0-9a-f]+ A ${NODE}(_PRIVATE)?$")
       continue()  # the version names themselves
-    elseif(line MATCHES "^[0-9a-f]+ [A-Za-z] ([^@ ]+)@@TQBASE_PRIVATE$" AND CMAKE_MATCH_1 IN_LIST private)
+    elseif(line MATCHES "^[0-9a-f]+ [A-Za-z] ([^@ ]+)@@${NODE}_PRIVATE$" AND CMAKE_MATCH_1 IN_LIST private)
       math(EXPR private_count "${private_count} + 1")
       continue()
-    elseif(NOT line MATCHES "^[0-9a-f]+ T Tq[A-Za-z0-9_]*@@TQBASE$")
-      message(SEND_ERROR "exported but not a Tq function or used by the window module: ${line}")
+    elseif(NOT line MATCHES "^[0-9a-f]+ T Tq[A-Za-z0-9_]*@@${NODE}$")
+      message(SEND_ERROR "exported but not a Tq function or used by another module: ${line}")
     endif()
   elseif(NOT line MATCHES "^[0-9a-f]+ T Tq[A-Za-z0-9_]*$")
     message(SEND_ERROR "exported but not a Tq function: ${line}")
@@ -35,4 +39,4 @@ endforeach()
 if(count EQUAL 0)
   message(FATAL_ERROR "no exports found in ${LIBRARY}")
 endif()
-message(STATUS "${count} Tq functions exported, ${private_count} symbols for the window module")
+message(STATUS "${count} Tq functions exported, ${private_count} symbols for the other modules")

@@ -43,7 +43,7 @@ echo "--- what was installed"
 pc=$(find "$prefix" -name TqBase.pc)
 [ -n "$pc" ] || fail "no TqBase.pc"
 libdir=$(dirname "$(dirname "$pc")")
-for file in BarcodeRecognition.tqcdat TextRecognition.tqcdat libTqBase.so libTqBaseWindows.so libzvCapacitiveAlg.so; do
+for file in BarcodeRecognition.tqcdat TextRecognition.tqcdat libTqBase.so libTqBaseImaging.so libTqBaseWindows.so libzvCapacitiveAlg.so; do
   [ -f "$libdir/$file" ] || fail "$file is not in $libdir"
 done
 for header in TqBase.h zvCapacitiveAlg.h; do

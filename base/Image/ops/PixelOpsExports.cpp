@@ -1,9 +1,9 @@
-// Pixel operation exports: the initialised test, then the operation, which
-// checks its image arguments as arguments (null gives 3). Operations that go
-// through OpenCV or Qt run guarded; the plain pixel loops cannot throw.
+// Pixel operation exports (the imaging half): the initialised test, then the
+// operation, which checks its image arguments as arguments (null gives 3).
+// Operations that go through OpenCV run guarded; the plain pixel loops cannot
+// throw.
 #include "Image/ops/PixelOps.h"
 #include "core/ExportGate.h"
-#include "core/WindowServices.h"
 
 using tq::Gate;
 
@@ -17,15 +17,6 @@ TQAPI TqResult TqCopyImage(TqImage source, TqImage destination) {
 TQAPI TqResult TqCopyImageToAlphaImage(TqImage source, TqAlphaImage destination, int32_t key) {
   if (TqResult r = Gate()) return r;
   return tq::CopyImageToAlphaImage(source, destination, key);
-}
-
-TQAPI TqResult TqDrawImageString(TqImage image, int32_t x, int32_t y, const wchar_t* text, TqFont font,
-                                 uint32_t colour, int32_t opacity) {
-  if (TqResult r = Gate()) return r;
-  // Text is drawn by the window half.
-  const tq::WindowServices* windows = tq::WindowServicesOrLoad();
-  if (!windows) return TQ_E_NO_LIBRARY;
-  return tq::Guarded([&] { return windows->drawImageText(image, x, y, text, font, colour, opacity); });
 }
 
 TQAPI TqResult TqBlendImage(TqImage source, TqImage destination, int32_t opacity) {

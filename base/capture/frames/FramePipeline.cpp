@@ -5,8 +5,7 @@
 #include <span>
 
 #include "Image/files/ImageCodec.h"
-#include "Image/ops/PixelOps.h"
-#include "capture/frames/Yuy2ToBgr.h"
+#include "core/ImagingServices.h"
 
 namespace tq::capture {
 namespace {
@@ -36,8 +35,12 @@ TqResult FramePipeline::Configure(const CurrentFormat& native, int32_t outputWid
   width_ = width;
   height_ = height;
   stride_ = std::max<size_t>(native.bytesPerLine, static_cast<size_t>(width) * 2);
-  if (TqResult r = CreateImageRecord(width, height, TQ_IMAGE_COLOR, kDefaultDpi, kDefaultDpi, &native_)) return r;
   const bool scaled = (outputWidth != 0 && outputWidth != width) || (outputHeight != 0 && outputHeight != height);
+  if (native.fourcc == V4L2_PIX_FMT_YUYV || scaled) {
+    imaging_ = ImagingServicesOrLoad();
+    if (!imaging_) return TQ_E_NO_LIBRARY;
+  }
+  if (TqResult r = CreateImageRecord(width, height, TQ_IMAGE_COLOR, kDefaultDpi, kDefaultDpi, &native_)) return r;
   if (scaled) {
     const int32_t targetWidth = outputWidth ? outputWidth : width;
     const int32_t targetHeight = outputHeight ? outputHeight : height;
@@ -54,14 +57,14 @@ TqImageRec* FramePipeline::Convert(const uint8_t* data, size_t size) {
   if (fourcc_ == V4L2_PIX_FMT_YUYV) {
     const size_t needed = stride_ * static_cast<size_t>(height_ - 1) + static_cast<size_t>(width_) * 2;
     if (size < needed) return nullptr;
-    ConvertYuy2ToBgrBottomUp(data, static_cast<int32_t>(stride_), width_, height_, native_->bits, native_->widthStep);
+    imaging_->convertYuy2ToBgrBottomUp(data, static_cast<int32_t>(stride_), width_, height_, native_->bits, native_->widthStep);
   } else if (DecodeJpegFrameInto(std::span<const uint8_t>(data, size), *native_) != TQ_OK) {
     return nullptr;
   }
   ResetShape(*native_);
   if (!output_) return native_;
   ResetShape(*output_);
-  if (ResizeImage(native_, output_) != TQ_OK) return nullptr;
+  if (imaging_->resizeImage(native_, output_) != TQ_OK) return nullptr;
   return output_;
 }
 

@@ -11,6 +11,10 @@
 #include "capture/v4l2/V4l2Device.h"
 #include "core/image/ImageRecord.h"
 
+namespace tq {
+struct ImagingServices;
+}
+
 namespace tq::capture {
 
 class FramePipeline {
@@ -22,7 +26,8 @@ class FramePipeline {
 
   // For frames of `native`; output 0 x 0 (or the native size) means no
   // scaling. 7: no memory; 13: a pixel format other than YUY2 and MJPG, or a
-  // size the frames cannot have.
+  // size the frames cannot have; 18: the imaging half (YUY2 conversion,
+  // scaling) cannot be loaded.
   TqResult Configure(const CurrentFormat& native, int32_t outputWidth, int32_t outputHeight);
 
   // The picture of one frame (ROI whole, 96 DPI), valid until the next call
@@ -39,6 +44,8 @@ class FramePipeline {
   size_t stride_ = 0;
   TqImageRec* native_ = nullptr;
   TqImageRec* output_ = nullptr;  // null when frames keep the native size
+  // Loaded once here, when the frames need it: a frame makes no look-up.
+  const ImagingServices* imaging_ = nullptr;
 };
 
 }  // namespace tq::capture

@@ -162,8 +162,6 @@ std::shared_ptr<EmulatedVideoDevice> TheVirtualCamera() {
 
 }  // namespace
 
-bool IsVirtualDocumentCamera(const platform::DeviceInfo& device) { return device.node == kVirtualCameraNode; }
-
 std::unique_ptr<VideoPort> OpenVirtualDocumentCamera() { return TheVirtualCamera()->Open(); }
 
 }  // namespace tq::capture

@@ -13,7 +13,7 @@
 
 namespace tq::capture {
 
-bool IsVirtualDocumentCamera(const platform::DeviceInfo& device);
+inline bool IsVirtualDocumentCamera(const platform::DeviceInfo& device) { return device.node == kVirtualCameraNode; }
 
 // A port on the process's one virtual camera (it keeps its format between
 // opens, as a device does).

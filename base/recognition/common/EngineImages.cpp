@@ -7,7 +7,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "Image/ops/PixelOps.h"
+#include "core/ImagingServices.h"
 #include "recognition/common/EngineFolders.h"
 
 namespace tq {
@@ -53,9 +53,11 @@ TqResult RoiOfType(const TqImageRec& image, int32_t type, PixelBlock& out) {
     TakeRoiRows(image, out);
     return TQ_OK;
   }
+  const ImagingServices* imaging = ImagingServicesOrLoad();
+  if (!imaging) return TQ_E_NO_LIBRARY;
   OwnedImage converted;
   if (TqResult r = MakeImage(RoiWidth(image.roi), RoiHeight(image.roi), type, converted)) return r;
-  if (TqResult r = CopyImageROI(&image, converted.get())) return r;
+  if (TqResult r = imaging->copyImageRoi(&image, converted.get())) return r;
   TakeRoiRows(*converted, out);
   return TQ_OK;
 }
@@ -66,12 +68,14 @@ TqResult GreyRoiTopDown(const TqImageRec& image, PixelBlock& out) {
   if (image.type == TQ_IMAGE_GRAY) return RoiOfType(image, TQ_IMAGE_GRAY, out);
   // Colour frames are converted straight into the top-down rows: one pass
   // over the pixels, sixteen at a time, as the decoders are fed every frame.
+  const ImagingServices* imaging = ImagingServicesOrLoad();
+  if (!imaging) return TQ_E_NO_LIBRARY;
   const ImageROI& roi = image.roi;
   out.width = out.stride = RoiWidth(roi);
   out.height = RoiHeight(roi);
   out.bytes.resize(static_cast<size_t>(out.stride) * out.height);
   EachRoiRowInMemoryOrder(out.height, [&](int32_t y) {
-    GreyBytesOfColour(PictureRow(image, roi.top + y) + static_cast<size_t>(roi.left) * 3,
+    imaging->greyBytesOfColour(PictureRow(image, roi.top + y) + static_cast<size_t>(roi.left) * 3,
                       out.bytes.data() + static_cast<size_t>(y) * out.stride, out.width);
   });
   return TQ_OK;
@@ -80,15 +84,17 @@ TqResult GreyRoiTopDown(const TqImageRec& image, PixelBlock& out) {
 TqResult ColourRoiTopDown(const TqImageRec& image, PixelBlock& out) { return RoiOfType(image, TQ_IMAGE_COLOR, out); }
 
 TqResult ScaledGreyTopDown(const TqImageRec& image, int32_t width, int32_t height, PixelBlock& out) {
+  const ImagingServices* imaging = ImagingServicesOrLoad();
+  if (!imaging) return TQ_E_NO_LIBRARY;
   OwnedImage target;
   if (TqResult r = MakeImage(width, height, TQ_IMAGE_GRAY, target)) return r;
   if (image.type == TQ_IMAGE_GRAY) {
-    if (TqResult r = ResizeImage(&image, target.get())) return r;
+    if (TqResult r = imaging->resizeImage(&image, target.get())) return r;
   } else {
     OwnedImage grey;
     if (TqResult r = MakeImage(RoiWidth(image.roi), RoiHeight(image.roi), TQ_IMAGE_GRAY, grey)) return r;
-    if (TqResult r = CopyImageROI(&image, grey.get())) return r;
-    if (TqResult r = ResizeImage(grey.get(), target.get())) return r;
+    if (TqResult r = imaging->copyImageRoi(&image, grey.get())) return r;
+    if (TqResult r = imaging->resizeImage(grey.get(), target.get())) return r;
   }
   TakeRoiRows(*target, out);
   return TQ_OK;

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Fails when the window module holds its own copy of code of the SDK proper.
+"""Fails when a module of the SDK holds its own copy of code of the libraries
+it links against.
 
-  WindowModuleCopyCheck.py --nm NM --module libTqBaseWindows.so
-                           --core A.a ... --windows B.a ...
+  ModuleCopyCheck.py --nm NM --module libTqBaseWindows.so
+                     --core A.a ... --own B.a ...
 
-The module must call the SDK proper in libTqBase.so; a copy of it (pulled from
-the core archives because libTqBase.so did not export a symbol) would keep
-state of its own, apart from the SDK's.
+--core: the archives of the libraries the module calls (the SDK proper in
+libTqBase.so; the imaging half in libTqBaseImaging.so); --own: the module's
+own archives. A copy (pulled from the core archives because a library did not
+export a symbol) would keep state of its own, apart from the library's.
 """
 import argparse
 import subprocess
@@ -31,16 +33,16 @@ def main():
     parser.add_argument("--nm", default="nm")
     parser.add_argument("--module", required=True)
     parser.add_argument("--core", nargs="+", required=True)
-    parser.add_argument("--windows", nargs="+", required=True)
+    parser.add_argument("--own", nargs="+", required=True)
     args = parser.parse_args()
     module = defined(args.nm, [args.module], STRONG | {t.lower() for t in STRONG})
-    copies = (module & defined(args.nm, args.core, STRONG)) - defined(args.nm, args.windows, STRONG)
+    copies = (module & defined(args.nm, args.core, STRONG)) - defined(args.nm, args.own, STRONG)
     if copies:
-        print("the window module holds copies of the SDK proper:", file=sys.stderr)
+        print(f"{args.module} holds copies of the libraries it links against:", file=sys.stderr)
         for name in sorted(copies)[:50]:
             print("  " + name, file=sys.stderr)
         return 1
-    print(f"{len(module)} symbols in the module, none copied from the SDK proper")
+    print(f"{len(module)} symbols in the module, none copied from the libraries it links against")
     return 0
 
 
