@@ -10,6 +10,11 @@
 //                         each pixel, rows top-down), saves it as <output>
 //                         and copies its memory map to <folder>/maps; exits
 //                         with the first result that is not 0
+//   detect <input> <folder> - loads <input> in colour and finds the document
+//                         on it, writes "<result> <x y of the four corners>"
+//                         to <folder>/region and copies its memory map to
+//                         <folder>/maps; exits with the first result that is
+//                         not 0
 //   text <folder>       - creates the application object and draws text on a
 //                         picture, writes "<create result> <draw result>
 //                         <inked bytes>" to <folder>/text and copies its
@@ -114,6 +119,24 @@ int main(int argc, char** argv) {
     TqDeinitSdk();
     return result;
   }
+  if (argc == 4 && std::strcmp(argv[1], "detect") == 0) {
+    TqInitSdk();
+    const std::string input = argv[2], folder = argv[3];
+    TqImage image = nullptr;
+    TqRegionPos region{};
+    TqResult result = TqLoadImage(std::wstring(input.begin(), input.end()).c_str(), TQ_IMAGE_COLOR, &image);
+    if (result == TQ_OK) {
+      result = TqGetImageObjectRegionPos(image, &region);
+      TqDestroyImage(image);
+    }
+    std::ofstream out(folder + "/region");
+    out << result;
+    for (const TqRegionPoint& point : region.points) out << ' ' << point.x << ' ' << point.y;
+    out.close();
+    std::ofstream(folder + "/maps") << std::ifstream("/proc/self/maps").rdbuf();
+    TqDeinitSdk();
+    return result;
+  }
   if (argc == 3 && std::strcmp(argv[1], "text") == 0) {
     TqInitSdk();
     const std::string folder = argv[2];
@@ -161,6 +184,6 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: log <count> <tag> | crash [<ini> <dump>] | maps <folder> [url]"
-               " | convert <input> <output> <folder> | text <folder> | race <folder>\n");
+               " | convert <input> <output> <folder> | detect <input> <folder> | text <folder> | race <folder>\n");
   return 2;
 }

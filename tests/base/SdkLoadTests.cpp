@@ -1,6 +1,7 @@
 // What a process that uses the SDK maps: the libraries of transfers, sound,
-// recording, the rarer picture formats and device lists, and the window
-// module with the GUI libraries, come in only once they are used.
+// recording, the rarer picture formats and device lists, the imaging module
+// with OpenCV, and the window module with the GUI libraries, come in only
+// once they are used.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -85,6 +86,58 @@ TextChild RunTextChild() {
   return {ReadFile(tqtest::TestDir() + "/text"), ReadFile(tqtest::TestDir() + "/maps")};
 }
 
+// What a tq_sdk_child that looked for the document on `input` gave: its
+// result, the corners ("<result> x y x y x y x y") and its memory map.
+struct Detection {
+  int result = -1;
+  std::string region;
+  std::string maps;
+};
+
+Detection DetectInChild(const std::string& input) {
+  const std::string folder = tqtest::TestDir();
+  std::filesystem::remove(folder + "/region");
+  std::filesystem::remove(folder + "/maps");
+  Detection detection;
+  const pid_t child = StartSdkChild({"detect", input, folder});
+  int status = 0;
+  if (child <= 0 || !ExitsWithin(child, kChildSeconds, status) || !WIFEXITED(status)) return detection;
+  detection.result = WEXITSTATUS(status);
+  detection.region = ReadFile(folder + "/region");
+  detection.maps = ReadFile(folder + "/maps");
+  return detection;
+}
+
+// A light page on a dark desk, made by ImageMagick.
+std::string MakeDocumentPicture() {
+  const std::string path = tqtest::TestDir() + "/page.png";
+  const platform::ProgramResult made =
+      platform::RunProgram({"convert", "-size", "320x240", "xc:#303030", "-fill", "#F0F0F0", "-draw",
+                            "polygon 70,50 250,40 260,190 80,200", "-type", "TrueColor", "-depth", "8", path},
+                           1024, 30000);
+  return made.exited && made.exitCode == 0 ? path : std::string();
+}
+
+// The corners the SDK linked into this program finds on `path`, as the
+// child writes them.
+std::string RegionFoundHere(const std::string& path) {
+  if (TqInitSdk() != TQ_OK) return {};
+  const std::wstring wide(path.begin(), path.end());
+  TqImage image = nullptr;
+  TqRegionPos region{};
+  TqResult result = TqLoadImage(wide.c_str(), TQ_IMAGE_COLOR, &image);
+  if (result == TQ_OK) {
+    result = TqGetImageObjectRegionPos(image, &region);
+    TqDestroyImage(image);
+  }
+  TqDeinitSdk();
+  std::string text = std::to_string(result);
+  for (const TqRegionPoint& point : region.points) text += ' ' + std::to_string(point.x) + ' ' + std::to_string(point.y);
+  return text;
+}
+
+constexpr const char* kImagingLibraries[] = {"libTqBaseImaging.so", "libopencv"};
+
 constexpr const char* kWindowLibraries[] = {"libTqBaseWindows.so", "libQt6Gui", "libQt6Widgets",
                                             "libQt6PrintSupport", "libfontconfig"};
 
@@ -93,6 +146,7 @@ TEST(SdkLoadTest, PictureFilesAloneMapNoLibraryOfOtherWorkNorWindowsAndATransfer
   ASSERT_NE(pictures.find("libTqBase.so"), std::string::npos) << "the child ran and copied its map";
   for (const char* library : {"libcurl", "libasound", "libavcodec", "libtiff", "libgif", "libuuid", "libudev"})
     EXPECT_EQ(pictures.find(library), std::string::npos) << library;
+  for (const char* library : kImagingLibraries) EXPECT_EQ(pictures.find(library), std::string::npos) << library;
   for (const char* library : kWindowLibraries) EXPECT_EQ(pictures.find(library), std::string::npos) << library;
 
   const std::string transfer = MapsOfChild("http://127.0.0.1:9/upload");
@@ -117,6 +171,8 @@ TEST(SdkLoadTest, TiffAndGifFilesLoadTheirLibraryWhenFirstUsed) {
     EXPECT_EQ(conversion.result, TQ_OK) << c.output;
     EXPECT_EQ(conversion.pixels, kPicturePixels) << c.input;
     EXPECT_NE(conversion.maps.find(c.loads), std::string::npos) << c.output;
+    for (const char* library : kImagingLibraries)
+      EXPECT_EQ(conversion.maps.find(library), std::string::npos) << c.output << ": " << library;
     EXPECT_TRUE(std::filesystem::exists(c.output)) << c.output;
   }
   // What was written reads back the same.
@@ -171,6 +227,20 @@ TEST(SdkLoadTest, TheApplicationObjectAndTextOnAPictureLoadTheWindowModule) {
   for (const char* library : kWindowLibraries) EXPECT_NE(child.maps.find(library), std::string::npos) << library;
 }
 
+TEST(SdkLoadTest, FindingADocumentLoadsTheImagingModuleAndFindsWhatTheSdkFindsInProcess) {
+  const std::string page = MakeDocumentPicture();
+  ASSERT_FALSE(page.empty()) << "ImageMagick could not make the picture";
+  const std::string expected = RegionFoundHere(page);
+  ASSERT_EQ(expected.rfind("0 ", 0), 0u) << "the page is found in this process: " << expected;
+
+  const Detection detection = DetectInChild(page);
+  EXPECT_EQ(detection.result, TQ_OK);
+  EXPECT_EQ(detection.region, expected);
+  for (const char* library : kImagingLibraries) EXPECT_NE(detection.maps.find(library), std::string::npos) << library;
+  // The GUI stays out.
+  for (const char* library : kWindowLibraries) EXPECT_EQ(detection.maps.find(library), std::string::npos) << library;
+}
+
 // The first calls into the window half, made at once from several threads,
 // load the module once and all reach it; a few rounds, each a new process.
 TEST(SdkLoadTest, FirstCallsIntoTheWindowHalfFromManyThreadsAllReachIt) {
@@ -205,6 +275,39 @@ TEST(SdkLoadTest, AMissingWindowModuleGivesNoLibraryAndALogLine) {
   EXPECT_NE(child.maps.find((folder / "libTqBase.so").string()), std::string::npos) << "the copy was used";
   EXPECT_EQ(child.maps.find("libTqBaseWindows.so"), std::string::npos);
   EXPECT_NE(ReadFile(log).find("The window module could not be loaded"), std::string::npos) << ReadFile(log);
+}
+
+// The same without the imaging module: finding a document says the library
+// is missing, converting pictures works, the log says why, nothing crashes.
+TEST(SdkLoadTest, AMissingImagingModuleGivesNoLibraryAndALogLine) {
+  namespace fs = std::filesystem;
+  const std::string page = MakeDocumentPicture();
+  ASSERT_FALSE(page.empty()) << "ImageMagick could not make the picture";
+  const fs::path folder = fs::path(tqtest::TestDir()) / "without-imaging";
+  fs::create_directories(folder);
+  fs::copy_file(fs::path(tqtest::BinDir()) / "libTqBase.so", folder / "libTqBase.so");
+  ASSERT_FALSE(fs::exists(folder / "libTqBaseImaging.so"));
+  const char* searched = getenv("LD_LIBRARY_PATH");
+  const std::string before = searched ? searched : "";
+  setenv("LD_LIBRARY_PATH", (folder.string() + (searched ? ":" + before : "")).c_str(), 1);
+  const std::string log = tqtest::TestDir() + "/sdk.log";
+  WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n");
+
+  const Detection detection = DetectInChild(page);
+  EXPECT_EQ(detection.result, TQ_E_NO_LIBRARY);
+  EXPECT_EQ(detection.region.rfind("18 ", 0), 0u) << detection.region;
+  EXPECT_NE(detection.maps.find((folder / "libTqBase.so").string()), std::string::npos) << "the copy was used";
+  for (const char* library : kImagingLibraries) EXPECT_EQ(detection.maps.find(library), std::string::npos) << library;
+  const std::regex line(LogLinePattern("Description", "The imaging module could not be loaded: .*libTqBaseImaging\\.so.*"));
+  EXPECT_TRUE(std::regex_search(ReadFile(log), line)) << ReadFile(log);
+
+  const Conversion conversion = ConvertInChild(page, tqtest::TestDir() + "/page.bmp");
+  EXPECT_EQ(conversion.result, TQ_OK);
+  EXPECT_TRUE(fs::exists(tqtest::TestDir() + "/page.bmp"));
+  if (searched)
+    setenv("LD_LIBRARY_PATH", before.c_str(), 1);
+  else
+    unsetenv("LD_LIBRARY_PATH");
 }
 
 }  // namespace
