@@ -20,8 +20,9 @@
 //                         <inked bytes>" to <folder>/text and copies its
 //                         memory map to <folder>/maps
 //   race <folder>       - threads that start together make the first calls
-//                         into the window half (a forwarded export and text
-//                         on a picture, both with a null argument); writes
+//                         into the window and imaging halves (a forwarded
+//                         export of each, text on a picture and a pixel
+//                         operation, all with a null argument); writes
 //                         "<count of expected results> <threads>" to
 //                         <folder>/race and copies its memory map
 #include <cstdio>
@@ -170,9 +171,14 @@ int main(int argc, char** argv) {
       threads.emplace_back([&, i] {
         waiting.fetch_sub(1);
         while (waiting.load() > 0) std::this_thread::yield();
-        const bool ok = i % 2 == 0
-                            ? TqClearViewerImage(nullptr) == TQ_E_NULL_HANDLE
-                            : TqDrawImageString(nullptr, 0, 0, L"x", nullptr, 0, 255) == TQ_E_BAD_ARGUMENT;
+        double clarity = 0;
+        bool ok = false;
+        switch (i % 4) {
+          case 0: ok = TqClearViewerImage(nullptr) == TQ_E_NULL_HANDLE; break;
+          case 1: ok = TqDrawImageString(nullptr, 0, 0, L"x", nullptr, 0, 255) == TQ_E_BAD_ARGUMENT; break;
+          case 2: ok = TqGetImageClarity(nullptr, &clarity) == TQ_E_BAD_ARGUMENT; break;
+          default: ok = TqResizeImage(nullptr, nullptr) == TQ_E_BAD_ARGUMENT; break;
+        }
         if (ok) expected.fetch_add(1);
       });
     }

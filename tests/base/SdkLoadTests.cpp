@@ -241,16 +241,19 @@ TEST(SdkLoadTest, FindingADocumentLoadsTheImagingModuleAndFindsWhatTheSdkFindsIn
   for (const char* library : kWindowLibraries) EXPECT_EQ(detection.maps.find(library), std::string::npos) << library;
 }
 
-// The first calls into the window half, made at once from several threads,
-// load the module once and all reach it; a few rounds, each a new process.
-TEST(SdkLoadTest, FirstCallsIntoTheWindowHalfFromManyThreadsAllReachIt) {
+// The first calls into the window and imaging halves, made at once from
+// several threads, load the modules once and all reach them; a few rounds,
+// each a new process.
+TEST(SdkLoadTest, FirstCallsIntoTheModulesFromManyThreadsAllReachThem) {
   for (int round = 0; round < 5; ++round) {
     const pid_t child = StartSdkChild({"race", tqtest::TestDir()});
     ASSERT_GT(child, 0);
     const int status = WaitChild(child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(ReadFile(tqtest::TestDir() + "/race"), "8 8") << "round " << round;
-    EXPECT_NE(ReadFile(tqtest::TestDir() + "/maps").find("libTqBaseWindows.so"), std::string::npos);
+    const std::string maps = ReadFile(tqtest::TestDir() + "/maps");
+    EXPECT_NE(maps.find("libTqBaseWindows.so"), std::string::npos);
+    EXPECT_NE(maps.find("libTqBaseImaging.so"), std::string::npos);
   }
 }
 
