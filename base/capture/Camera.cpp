@@ -77,8 +77,8 @@ bool HasSize(const std::vector<CameraFormat>& formats, int32_t subtype, int32_t 
 TqResult CreateCamera(TqDeviceMgrRec& manager, uint32_t index, TqCameraRec** out) {
   auto camera = std::make_unique<TqCameraRec>();
   camera->manager = &manager;
-  const TqResult opened =
-      OpenCameraSlot(manager, index, camera->slot, [&](const CaptureDevice& device, const CameraModelInfo& model) -> TqResult {
+  const TqResult opened = OpenCameraSlot(
+      manager, index, camera->slot, [&](const CaptureDevice& device, const CameraModelInfo& model) -> TqResult {
         std::unique_ptr<VideoPort> port;
         if (TqResult r = OpenPort(device.info, port)) return r;
         camera->port = std::move(port);

@@ -12,7 +12,8 @@ class QThread;
 namespace tq {
 
 // The result for the exception being handled: out of memory (the standard
-// library's or the imaging libraries') is 7, anything else 1. Call only inside a catch.
+// library's or the imaging libraries') is 7, anything else 1. Call only
+// inside a catch.
 TqResult CurrentExceptionResult() noexcept;
 
 // Runs the work of an export that allocates or calls into libraries that

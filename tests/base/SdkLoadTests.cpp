@@ -132,7 +132,8 @@ std::string RegionFoundHere(const std::string& path) {
   }
   TqDeinitSdk();
   std::string text = std::to_string(result);
-  for (const TqRegionPoint& point : region.points) text += ' ' + std::to_string(point.x) + ' ' + std::to_string(point.y);
+  for (const TqRegionPoint& point : region.points)
+    text += ' ' + std::to_string(point.x) + ' ' + std::to_string(point.y);
   return text;
 }
 
@@ -301,7 +302,8 @@ TEST(SdkLoadTest, AMissingImagingModuleGivesNoLibraryAndALogLine) {
   EXPECT_EQ(detection.region.rfind("18 ", 0), 0u) << detection.region;
   EXPECT_NE(detection.maps.find((folder / "libTqBase.so").string()), std::string::npos) << "the copy was used";
   for (const char* library : kImagingLibraries) EXPECT_EQ(detection.maps.find(library), std::string::npos) << library;
-  const std::regex line(LogLinePattern("Description", "The imaging module could not be loaded: .*libTqBaseImaging\\.so.*"));
+  const std::regex line(
+      LogLinePattern("Description", "The imaging module could not be loaded: .*libTqBaseImaging\\.so.*"));
   EXPECT_TRUE(std::regex_search(ReadFile(log), line)) << ReadFile(log);
 
   const Conversion conversion = ConvertInChild(page, tqtest::TestDir() + "/page.bmp");

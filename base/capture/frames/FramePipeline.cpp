@@ -57,7 +57,8 @@ TqImageRec* FramePipeline::Convert(const uint8_t* data, size_t size) {
   if (fourcc_ == V4L2_PIX_FMT_YUYV) {
     const size_t needed = stride_ * static_cast<size_t>(height_ - 1) + static_cast<size_t>(width_) * 2;
     if (size < needed) return nullptr;
-    imaging_->convertYuy2ToBgrBottomUp(data, static_cast<int32_t>(stride_), width_, height_, native_->bits, native_->widthStep);
+    imaging_->convertYuy2ToBgrBottomUp(data, static_cast<int32_t>(stride_), width_, height_, native_->bits,
+                                       native_->widthStep);
   } else if (DecodeJpegFrameInto(std::span<const uint8_t>(data, size), *native_) != TQ_OK) {
     return nullptr;
   }

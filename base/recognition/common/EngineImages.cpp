@@ -76,7 +76,7 @@ TqResult GreyRoiTopDown(const TqImageRec& image, PixelBlock& out) {
   out.bytes.resize(static_cast<size_t>(out.stride) * out.height);
   EachRoiRowInMemoryOrder(out.height, [&](int32_t y) {
     imaging->greyBytesOfColour(PictureRow(image, roi.top + y) + static_cast<size_t>(roi.left) * 3,
-                      out.bytes.data() + static_cast<size_t>(y) * out.stride, out.width);
+                               out.bytes.data() + static_cast<size_t>(y) * out.stride, out.width);
   });
   return TQ_OK;
 }
