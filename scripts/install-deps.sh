@@ -13,7 +13,7 @@ PACKAGES=(
   libopencv-dev libjpeg62-turbo-dev libturbojpeg0-dev libjpeg-turbo-progs libpng-dev libtiff-dev libgif-dev zlib1g-dev
   # media, devices, network, misc
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  libjsoncpp-dev libcurl4-openssl-dev libasound2-dev libudev-dev libunwind-dev uuid-dev
+  libjsoncpp-dev libcurl4-openssl-dev libasound2-dev libudev-dev libunwind-dev
   xdg-user-dirs xdg-utils libfontconfig-dev
   # recognition engines: barcode and OCR
   libzxing-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim
