@@ -19,8 +19,11 @@ struct State {
   std::deque<std::shared_ptr<const std::string>> retired;
 };
 
+// Never destroyed: a fake library that the process could not unload (a
+// library another one binds a unique symbol of stays loaded) logs from its
+// own destructors after every other static of the program is gone.
 State& S() {
-  static State state;
+  static State& state = *new State;
   return state;
 }
 
