@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "Image/ops/PixelFormulas.h"
 #include "Image/ops/PixelOps.h"
@@ -219,6 +220,38 @@ TEST_F(ImageOps, GreyScaleOfALargeRoiInBandsMatchesTheFormula) {
       const uint8_t* out = Pixel(*target, x - roi.left, y - roi.top);
       ASSERT_TRUE(in[0] == g && in[1] == g && in[2] == g && out[0] == g && out[1] == g && out[2] == g)
           << x << "," << y;
+    }
+}
+
+// A copy between ROIs of full-HD size and more goes in bands of rows: for
+// every pair of types each row lands on its own row of the target's ROI,
+// converted, and nothing outside that ROI changes.
+TEST_F(ImageOps, CopyOfALargeRoiInBandsLandsEveryRowInItsPlace) {
+  const ImageROI from{5, 3, 1945, 1108}, to{7, 4, 1947, 1109};  // 1940 x 1105 pixels each
+  for (const int32_t sourceType : {TQ_IMAGE_COLOR, TQ_IMAGE_GRAY})
+    for (const int32_t targetType : {TQ_IMAGE_COLOR, TQ_IMAGE_GRAY}) {
+      SCOPED_TRACE(std::to_string(sourceType) + " to " + std::to_string(targetType));
+      Image source = MakeImage(1950, 1110, sourceType);
+      FillPattern(*source, 31);
+      ASSERT_EQ(TqSetImageROI(source.get(), &from), TQ_OK);
+      Image target = MakeImage(1960, 1120, targetType);
+      FillPattern(*target, 5);
+      const std::vector<uint8_t> before = Pixels(*target);
+      ASSERT_EQ(TqSetImageROI(target.get(), &to), TQ_OK);
+      ASSERT_EQ(tq::CopyImageROI(source.get(), target.get()), TQ_OK);
+      ExpectOutsideUnchanged(*target, before, "copy");
+      for (int y = 0; y < 1105; y += 7)
+        for (int x = 0; x < 1940; x += 3) {
+          const uint8_t* in = Pixel(*source, from.left + x, from.top + y);
+          const uint8_t* out = Pixel(*target, to.left + x, to.top + y);
+          const uint8_t grey = sourceType == TQ_IMAGE_COLOR ? tq::GreyOf(in[0], in[1], in[2]) : in[0];
+          if (targetType == TQ_IMAGE_GRAY)
+            ASSERT_EQ(out[0], grey) << x << "," << y;
+          else if (sourceType == TQ_IMAGE_COLOR)
+            ASSERT_TRUE(out[0] == in[0] && out[1] == in[1] && out[2] == in[2]) << x << "," << y;
+          else
+            ASSERT_TRUE(out[0] == grey && out[1] == grey && out[2] == grey) << x << "," << y;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Image/ops/PixelFormulas.h"
 #include "Image/ops/PixelOps.h"
 #include "Image/ops/RegionView.h"
+#include "Image/ops/RowBands.h"
 
 namespace tq {
 
@@ -13,17 +14,19 @@ TqResult CopyImageROI(const TqImageRec* source, TqImageRec* destination) {
   if (TqResult r = CheckDistinctPair(source, destination, false, true)) return r;
   const int32_t width = RoiWidth(source->roi), height = RoiHeight(source->roi);
   const bool fromColour = source->type == TQ_IMAGE_COLOR, toColour = destination->type == TQ_IMAGE_COLOR;
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* from = RoiRow(*source, y);
-    uint8_t* to = RoiRow(*destination, y);
-    if (fromColour == toColour) {
-      std::memcpy(to, from, static_cast<size_t>(width) * BytesPerPixel(*source));
-    } else if (fromColour) {
-      for (int32_t x = 0; x < width; ++x, from += 3) to[x] = GreyOf(from[0], from[1], from[2]);
-    } else {
-      for (int32_t x = 0; x < width; ++x, to += 3) to[0] = to[1] = to[2] = from[x];
+  ForRowsInBands(width, height, [&](int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; ++y) {
+      const uint8_t* from = RoiRow(*source, y);
+      uint8_t* to = RoiRow(*destination, y);
+      if (fromColour == toColour) {
+        std::memcpy(to, from, static_cast<size_t>(width) * BytesPerPixel(*source));
+      } else if (fromColour) {
+        for (int32_t x = 0; x < width; ++x, from += 3) to[x] = GreyOf(from[0], from[1], from[2]);
+      } else {
+        for (int32_t x = 0; x < width; ++x, to += 3) to[0] = to[1] = to[2] = from[x];
+      }
     }
-  }
+  });
   return TQ_OK;
 }
 

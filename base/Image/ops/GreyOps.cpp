@@ -1,5 +1,4 @@
 // Grey conversion, in place or into another image.
-#include <opencv2/core/utility.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "Image/ops/PixelFormulas.h"
 #include "Image/ops/PixelOps.h"
 #include "Image/ops/RegionView.h"
+#include "Image/ops/RowBands.h"
 
 namespace tq {
 namespace {
@@ -102,18 +102,9 @@ TqResult ConvertImageToGray(TqImageRec* source, TqImageRec* destination) {
     return TQ_OK;
   }
   TqImageRec* target = inPlace ? source : destination;
-  const auto rows = [&](int32_t first, int32_t end) {
+  ForRowsInBands(width, height, [&](int32_t first, int32_t end) {
     for (int32_t y = first; y < end; ++y) GreyColourRow(RoiRow(*source, y), RoiRow(*target, y), width);
-  };
-  // Rows are independent (in place too): from a full-HD frame on, bands of
-  // them go to OpenCV's worker pool, whose threads are already running.
-  constexpr int64_t kWorthBands = 1920 * 1080;
-  constexpr double kBands = 8;
-  if (int64_t{width} * height < kWorthBands) {
-    rows(0, height);
-    return TQ_OK;
-  }
-  cv::parallel_for_(cv::Range(0, height), [&](const cv::Range& band) { rows(band.start, band.end); }, kBands);
+  });
   return TQ_OK;
 }
 
