@@ -1,0 +1,31 @@
+#pragma once
+// A real full disk for the tests: a tmpfs of a few kilobytes mounted on a
+// fresh folder of the running test, so that writes past it fail with ENOSPC
+// as they do on a disk that fills. Mounting needs root; where it is refused,
+// mounted() is false and the test falls back (FileSizeLimit) or skips. The
+// mount goes when the object does (lazily, so an open file cannot keep it).
+#include <cstddef>
+#include <string>
+
+namespace tqtest {
+
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::size_t bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  // The mounted folder, with no trailing '/'.
+  const std::string& path() const { return path_; }
+  // Why mounting failed ("" when mounted).
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string path_;
+  std::string error_;
+  bool mounted_ = false;
+};
+
+}  // namespace tqtest
