@@ -12,6 +12,7 @@
 #include "core/ImagingServices.h"
 #include "core/WindowServices.h"
 #include "core/sdk/SdkLog.h"
+#include "platform/ElfCheck.h"
 #include "platform/ModulePath.h"
 #include "platform/Text.h"
 
@@ -38,6 +39,12 @@ void LogLoadFailure(const Module& module, const std::string& reason) {
 void* Load(Module& module) {
   const std::string folder = platform::FolderOf(platform::ModulePathOf(reinterpret_cast<const void*>(&TqInitSdk)));
   const std::string path = folder + module.file;
+  // A module cut short would be mapped all the same and end the process
+  // on first use.
+  if (const std::string problem = platform::ElfFileProblem(path); !problem.empty()) {
+    LogLoadFailure(module, path + ": " + problem);
+    return nullptr;
+  }
   // Its start-up registers its services (see ImagingServices.h,
   // WindowServices.h).
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

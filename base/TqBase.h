@@ -129,7 +129,10 @@ typedef struct TqFontInfo {
 /* For callers with no Qt of their own: objects that report events need an
  * event loop on the thread that creates them. Results beyond the common
  * checks: 1 when there is no application object, 6 when the call belongs on
- * the application's thread. */
+ * the application's thread. Every export that needs the application object
+ * (here and in the other families) sees none until TqCreateApplication has
+ * made it whole: calls on other threads meanwhile give the code for "no
+ * application object". */
 
 /* Creates the application object on the calling thread unless the process
  * has one (with the offscreen platform when there is no display). Counted:
@@ -161,9 +164,14 @@ TQAPI TqResult TqDestroyFont(TqFont font);
 /* SDK life cycle, log and utilities                                         */
 /* ------------------------------------------------------------------------ */
 
-/* Starts the SDK. Counted: only the first call does the work. Always 0. */
+/* Starts the SDK. Counted: only the first call does the work. Always 0.
+ * A fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) that the program
+ * does not handle itself then writes a crash report to the file named by
+ * DumpPathName in section Sdk of TqBase.ini before the process dies by it;
+ * signals the program already handles or ignores are left to it. */
 TQAPI TqResult TqInitSdk(void);
-/* Ends the SDK when the count of TqInitSdk calls returns to 0. Always 0. */
+/* Ends the SDK when the count of TqInitSdk calls returns to 0 (the fatal
+ * signals it took get their default action back). Always 0. */
 TQAPI TqResult TqDeinitSdk(void);
 /* Copies the flags word (bit 0: initialised). Works before TqInitSdk.
  * 3: null pointer. */

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdint>
+#include <shared_mutex>
 
 namespace platform {
 namespace {
@@ -24,12 +25,29 @@ int QuitSignal() {
   return fd;
 }
 
+// Held exclusively while the SDK makes or destroys its application object,
+// shared for a look at the instance pointer. A look never waits: a thread
+// that finds the object being made is told there is none.
+std::shared_mutex& ApplicationChanges() {
+  static std::shared_mutex changes;
+  return changes;
+}
+
 }  // namespace
 
-bool HasApplication() { return QCoreApplication::instance() != nullptr; }
+ApplicationChange::ApplicationChange() { ApplicationChanges().lock(); }
+
+ApplicationChange::~ApplicationChange() { ApplicationChanges().unlock(); }
+
+QCoreApplication* ReadyApplication() {
+  const std::shared_lock<std::shared_mutex> look(ApplicationChanges(), std::try_to_lock);
+  return look.owns_lock() ? QCoreApplication::instance() : nullptr;
+}
+
+bool HasApplication() { return ReadyApplication() != nullptr; }
 
 bool OnApplicationThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
+  const QCoreApplication* app = ReadyApplication();
   return app && app->thread() == QThread::currentThread();
 }
 

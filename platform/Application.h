@@ -2,12 +2,34 @@
 // The Qt application object, whoever made it (the program, or
 // GuiApplication.h for callers without one of their own), and its event loop.
 // Qt Core only.
+//
+// An application object is used only once it is fully made: while the SDK
+// makes or destroys one of its own (GuiApplication.h) on some thread, the
+// other threads see none, as Qt's instance pointer is set early in the
+// constructor, long before fonts or the platform integration exist.
+class QCoreApplication;
+
 namespace platform {
 
-// True when some application object exists (made here or by the program).
+// The application object (made here or by the program) once it is fully
+// made; null while there is none or while the SDK is making or destroying
+// its own. Cast it to the kind a caller needs (QGuiApplication for fonts,
+// QApplication for widgets). Any thread.
+QCoreApplication* ReadyApplication();
+// True when ReadyApplication gives one.
 bool HasApplication();
-// True when the calling thread is the application's thread.
+// True when the calling thread is the ready application's thread.
 bool OnApplicationThread();
+
+// Held on the thread that makes or destroys the SDK's own application
+// object, for as long as that takes: ReadyApplication gives null meanwhile.
+class ApplicationChange {
+ public:
+  ApplicationChange();
+  ~ApplicationChange();
+  ApplicationChange(const ApplicationChange&) = delete;
+  ApplicationChange& operator=(const ApplicationChange&) = delete;
+};
 
 // Runs the application's event loop until QuitEventLoop; gives its exit code.
 int RunEventLoop();

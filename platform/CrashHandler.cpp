@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@ constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 constexpr int kMaxFrames = 128;
 
 char g_reportPath[PATH_MAX];
-struct sigaction g_previous[kSignalCount];
+bool g_handled[kSignalCount];  // which signals got the handler
 bool g_installed = false;
 stack_t g_previousStack{};
 long g_installingThread = 0;
@@ -157,17 +158,38 @@ void WriteReport(int signal, const siginfo_t* info, ucontext_t* context) {
   close(fd);
 }
 
+// Ends the process by `signal` itself: its default action back, sent again
+// and let through. (It stays blocked while its handler runs.)
+[[noreturn]] void DieBy(int signal) {
+  struct sigaction standard{};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(signal, &standard, nullptr);
+  raise(signal);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  // Not reached; should the signal not end the process after all, end it
+  // as a shell would report that signal.
+  _exit(128 + signal);
+}
+
 void OnFatalSignal(int signal, siginfo_t* info, void* context) {
   const long self = syscall(SYS_gettid);
   long expected = 0;
   if (!g_crashingThread.compare_exchange_strong(expected, self)) {
     // A fault inside the report ends the process at once; another thread
     // that faults meanwhile waits for the first report to end the process.
-    if (expected == self) _exit(128 + signal);
+    if (expected == self) DieBy(signal);
     for (;;) pause();
   }
   if (g_reportPath[0]) WriteReport(signal, info, static_cast<ucontext_t*>(context));
-  _exit(128 + signal);
+  DieBy(signal);
+}
+
+bool IsOurs(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == OnFatalSignal;
 }
 
 // The unwinder sets itself up on first use; doing that here keeps the
@@ -201,14 +223,26 @@ bool InstallCrashHandler(const std::string& reportPath) {
   action.sa_sigaction = OnFatalSignal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &g_previous[i]);
+  for (int i = 0; i < kSignalCount; ++i) {
+    struct sigaction current{};
+    g_handled[i] = sigaction(kSignals[i], nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+                   current.sa_handler == SIG_DFL && sigaction(kSignals[i], &action, nullptr) == 0;
+  }
   g_installed = true;
   return true;
 }
 
 void RemoveCrashHandler() {
   if (!g_installed) return;
-  for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
+  struct sigaction standard{};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  for (int i = 0; i < kSignalCount; ++i) {
+    struct sigaction current{};
+    if (g_handled[i] && sigaction(kSignals[i], nullptr, &current) == 0 && IsOurs(current))
+      sigaction(kSignals[i], &standard, nullptr);
+    g_handled[i] = false;
+  }
   // The alternate stack belongs to the installing thread; it gets back the
   // one it had. (Removed from another thread, ours simply stays in place.)
   if (syscall(SYS_gettid) == g_installingThread) {

@@ -2,7 +2,11 @@
 // The last word of a crashing process: handlers for the fatal signals
 // (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) that write a crash report
 // (signal, registers, backtrace, memory map) to a file fixed at installation,
-// then end the process with exit status 128 + the signal number.
+// then let the signal take its default course, so the process dies by it
+// (its parent sees which signal, and a core dump is made where enabled).
+//
+// Only signals that nothing else handles get the handler: one the program
+// (or a library it loaded first) already catches or ignores is left to it.
 //
 // Everything the handler needs is prepared when it is installed; the handler
 // itself reads no settings, allocates nothing and takes no lock: only
@@ -13,12 +17,13 @@
 
 namespace platform {
 
-// Installs the handlers (or replaces the report path of installed ones).
-// An empty path writes no report; the process still ends quietly. False when
-// the path is too long to keep.
+// Installs the handler for each of those signals whose action is the
+// default (or replaces the report path of an installed handler). An empty
+// path writes no report. False when the path is too long to keep.
 bool InstallCrashHandler(const std::string& reportPath);
 
-// Restores the handlers that were in place before installation.
+// Gives each signal that got the handler its default action back, unless
+// the program has put a handler of its own in place since.
 void RemoveCrashHandler();
 
 }  // namespace platform

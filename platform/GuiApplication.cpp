@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/Application.h"
+
 namespace platform {
 namespace {
 
@@ -30,7 +32,10 @@ bool HasDisplay() {
 
 void AcquireApplication() {
   std::lock_guard<std::mutex> lock(g_mutex);
+  // The SDK changes the instance only here and in ReleaseApplication, both
+  // under g_mutex, so it is read here without the change lock.
   if (!QCoreApplication::instance()) {
+    const ApplicationChange making;
     g_argc = HasDisplay() ? 1 : 3;
     g_owned = new QApplication(g_argc, g_argv);
   }
@@ -39,7 +44,8 @@ void AcquireApplication() {
 
 void ReleaseApplication() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_count == 0 || --g_count > 0) return;
+  if (g_count == 0 || --g_count > 0 || !g_owned) return;
+  const ApplicationChange destroying;
   delete g_owned;
   g_owned = nullptr;
 }

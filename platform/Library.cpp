@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "platform/ElfCheck.h"
+
 namespace platform {
 namespace {
 
@@ -44,6 +46,14 @@ SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
 bool SharedLibrary::Open(const std::string& path) {
   Close();
   error_.clear();
+  // A file named by its path is checked before it is mapped; a bare name
+  // goes to the system's search, which finds the system's own libraries.
+  if (path.find('/') != std::string::npos) {
+    if (std::string problem = ElfFileProblem(path); !problem.empty()) {
+      error_ = path + ": " + problem;
+      return false;
+    }
+  }
   dlerror();
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {

@@ -22,7 +22,8 @@ class SharedLibrary {
 
   // Loads `path` with every symbol bound now and kept out of the global
   // namespace, so two vendors' libraries never resolve against each other.
-  // False (and the reason in Error()) when it cannot be loaded.
+  // A path with a folder is first checked to hold every segment it maps
+  // (ElfCheck.h). False (and the reason in Error()) when it cannot be loaded.
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return handle_ != nullptr; }

@@ -8,6 +8,7 @@
 #include "capture/v4l2/V4l2Device.h"
 #include "capture/v4l2/VideoPort.h"
 #include "capture/virtual/VirtualDevices.h"
+#include "platform/Application.h"
 #include "platform/EventTarget.h"
 
 namespace tq::capture {
@@ -178,7 +179,7 @@ ScopedRescanTimerFactory::~ScopedRescanTimerFactory() {
 TqResult CreateDeviceManager(DeviceNotifyProc callback, void* user, TqDeviceMgrRec** out) {
   // Hot-plug reports and the removal rules need the thread's event loop; a
   // manager that could follow nothing and never be destroyed is refused.
-  if (!QCoreApplication::instance()) return TQ_E_DEVICE;
+  if (!platform::HasApplication()) return TQ_E_DEVICE;
   auto manager = std::make_unique<TqDeviceMgrRec>();
   TqDeviceMgrRec* raw = manager.get();
   raw->owner = std::make_unique<platform::EventTarget>([raw](uint32_t message, uintptr_t id, intptr_t) -> intptr_t {

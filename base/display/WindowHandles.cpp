@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QThread>
 
+#include "platform/Application.h"
+
 namespace tq::display {
 
 QWidget* LiveWidget(TqWnd handle) {
-  if (!handle) return nullptr;
+  // No widget outlives or precedes the application object.
+  if (!handle || !HasGuiApplication()) return nullptr;
   // Compared by address only: a stale pointer is never followed.
   const auto* wanted = reinterpret_cast<const QWidget*>(handle);
   for (QWidget* widget : QApplication::allWidgets())
@@ -14,7 +17,7 @@ QWidget* LiveWidget(TqWnd handle) {
   return nullptr;
 }
 
-bool HasGuiApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool HasGuiApplication() { return qobject_cast<QApplication*>(platform::ReadyApplication()) != nullptr; }
 
 TqResult WindowMakingThread() {
   if (!HasGuiApplication()) return TQ_E_FAILED;
@@ -22,7 +25,7 @@ TqResult WindowMakingThread() {
 }
 
 bool OnGuiThread() {
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  auto* app = qobject_cast<QApplication*>(platform::ReadyApplication());
   return app && app->thread() == QThread::currentThread();
 }
 

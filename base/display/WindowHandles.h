@@ -13,7 +13,8 @@ inline TqWnd HandleOf(QWidget* widget) { return reinterpret_cast<TqWnd>(widget);
 // (never dereferenced then). GUI thread only.
 QWidget* LiveWidget(TqWnd handle);
 
-// True while a GUI application object exists (windows can be made).
+// True while a GUI application object exists and is fully made (windows can
+// be made).
 bool HasGuiApplication();
 // True on the thread of the GUI application object (false without one).
 bool OnGuiThread();

@@ -5,10 +5,12 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <cmath>
 #include <QString>
 #include <mutex>
 
+#include "platform/Application.h"
 #include "platform/Text.h"
 
 namespace tq {
@@ -34,9 +36,15 @@ QString ChineseFamilyFor(const std::string& face) {
   return family;
 }
 
+// The font database exists only once a GUI application is fully made.
+bool CanLookAtFonts() { return qobject_cast<QGuiApplication*>(platform::ReadyApplication()) != nullptr; }
+
 }  // namespace
 
 void PrepareCardFont() {
+  // Without a GUI application the cards get no text anyway (see
+  // CardComposer.cpp); a later call, once there is one, does the work.
+  if (!CanLookAtFonts()) return;
   static std::once_flag once;
   std::call_once(once, [] {
     const QString face = QString::fromWCharArray(kCardFontFace);
@@ -47,6 +55,7 @@ void PrepareCardFont() {
 }
 
 int CardCharacterHeight(int cellHeight) {
+  if (!CanLookAtFonts()) return cellHeight;
   static const double cellPerEm = [] {
     PrepareCardFont();
     QFont font(QString::fromWCharArray(kCardFontFace));

@@ -2,10 +2,14 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <cstdio>
+#include <sys/wait.h>
 #include <thread>
 
 #include "SdkFixture.h"
+#include "SdkTestSupport.h"
 #include "core/sdk/FontRecord.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -51,6 +55,23 @@ TEST_F(SdkApplicationTest, FontsCopyTheDescriptionWithATerminatedFaceName) {
   EXPECT_EQ(TqCreateFont(nullptr, &font), TQ_E_BAD_ARGUMENT);
   EXPECT_EQ(TqCreateFont(&info, nullptr), TQ_E_BAD_ARGUMENT);
   EXPECT_EQ(TqDestroyFont(nullptr), TQ_E_NULL_HANDLE);
+}
+
+// Text measured on a worker while the main thread makes the application
+// object: 1 until it is fully made, a measure afterwards, never a crash. The
+// object is made once per process, so each round is a new process.
+TEST(SdkApplicationMakingTest, TextMeasuredWhileTheApplicationIsMadeGives1UntilItIsReady) {
+  for (int round = 0; round < 12; ++round) {
+    const std::string result = tqtest::TestDir() + "/measure";
+    std::remove(result.c_str());
+    const pid_t child = sdktest::StartSdkChild({"measure-while-made", tqtest::TestDir()});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_TRUE(sdktest::ExitsWithin(child, 60, status)) << "round " << round << " hung";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "round " << round << ": status " << status << (WIFSIGNALED(status) ? " (killed by a signal)" : "");
+    EXPECT_EQ(sdktest::ReadFile(result), "0 0 1") << "round " << round;
+  }
 }
 
 }  // namespace

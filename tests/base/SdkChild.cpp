@@ -2,6 +2,9 @@
 //   log <count> <tag>   - writes <count> lines on the channel "Stress"
 //   crash [<ini> <new dump path>] - crashes, after rewriting DumpPathName of
 //                                   the settings file when asked
+//   crash-handled <marker> - catches SIGSEGV itself (its handler creates
+//                         <marker> and exits with 42), then starts the SDK and
+//                         crashes
 //   maps <folder> [url] - saves a small picture as JPEG into <folder> and loads
 //                         it back, tries an HTTP target for <url> when given,
 //                         then copies its memory map to <folder>/maps
@@ -25,11 +28,20 @@
 //                         operation, all with a null argument); writes
 //                         "<count of expected results> <threads>" to
 //                         <folder>/race and copies its memory map
+//   measure-while-made <folder> - a worker measures text over and over while
+//                         the main thread creates the application object;
+//                         writes "<create result> <unexpected results>
+//                         <measured once made>" to <folder>/measure
+#include <csignal>
 #include <cstdio>
 #include <cwchar>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cstring>
 #include <cstdlib>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -38,6 +50,19 @@
 #include "TqBase.h"
 
 namespace {
+
+// A crash that is expected makes no core file.
+void NoCoreFile() {
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
+const char* g_marker = nullptr;
+
+void OwnCrashHandler(int) {
+  close(open(g_marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  _exit(42);
+}
 
 __attribute__((noinline)) void Crash() {
   // An unmapped address just above null: a real fault, and not the null
@@ -76,6 +101,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if ((argc == 2 || argc == 4) && std::strcmp(argv[1], "crash") == 0) {
+    NoCoreFile();
     TqInitSdk();
     if (argc == 4) {
       FILE* ini = std::fopen(argv[2], "w");
@@ -83,6 +109,17 @@ int main(int argc, char** argv) {
       std::fprintf(ini, "[Sdk]\nDumpPathName=%s\n", argv[3]);
       std::fclose(ini);
     }
+    Crash();
+    return 1;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "crash-handled") == 0) {
+    NoCoreFile();
+    g_marker = argv[2];
+    struct sigaction own{};
+    own.sa_handler = OwnCrashHandler;
+    sigemptyset(&own.sa_mask);
+    sigaction(SIGSEGV, &own, nullptr);
+    TqInitSdk();
     Crash();
     return 1;
   }
@@ -188,8 +225,44 @@ int main(int argc, char** argv) {
     TqDeinitSdk();
     return 0;
   }
+  if (argc == 3 && std::strcmp(argv[1], "measure-while-made") == 0) {
+    TqInitSdk();
+    TqFontInfo info{};
+    info.height = -20;
+    std::wcscpy(info.faceName, L"DejaVu Sans");
+    TqFont font = nullptr;
+    if (TqCreateFont(&info, &font) != TQ_OK) return 3;
+    std::atomic<bool> measuring{false}, made{false};
+    int unexpected = 0;
+    bool measuredOnceMade = false;
+    std::thread worker([&] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (std::chrono::steady_clock::now() < deadline) {
+        const bool wasMade = made.load();
+        int32_t width = 0;
+        const TqResult result = TqGetStrLocation(0, 0, L"Hi", font, nullptr, nullptr, &width, nullptr);
+        measuring.store(true);
+        // Until the object is made: 1, or a real measure.
+        if (result == TQ_OK ? width <= 0 : (result != TQ_E_FAILED || wasMade)) ++unexpected;
+        if (wasMade) {
+          measuredOnceMade = result == TQ_OK;
+          break;
+        }
+      }
+    });
+    while (!measuring.load()) std::this_thread::yield();
+    const TqResult created = TqCreateApplication();
+    made.store(true);
+    worker.join();
+    std::ofstream(std::string(argv[2]) + "/measure") << created << ' ' << unexpected << ' ' << measuredOnceMade;
+    TqDestroyFont(font);
+    if (created == TQ_OK) TqDestroyApplication();
+    TqDeinitSdk();
+    return 0;
+  }
   std::fprintf(stderr,
-               "usage: log <count> <tag> | crash [<ini> <dump>] | maps <folder> [url]"
-               " | convert <input> <output> <folder> | detect <input> <folder> | text <folder> | race <folder>\n");
+               "usage: log <count> <tag> | crash [<ini> <dump>] | crash-handled <marker> | maps <folder> [url]"
+               " | convert <input> <output> <folder> | detect <input> <folder> | text <folder> | race <folder>"
+               " | measure-while-made <folder>\n");
   return 2;
 }

@@ -4,6 +4,9 @@
 // once they are used.
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +140,31 @@ std::string RegionFoundHere(const std::string& path) {
   return text;
 }
 
+// Puts `folder` first on the library search of the children started while
+// it lives (before their own run path), as a broken install beside the
+// program would be found.
+class SearchedFirst {
+ public:
+  explicit SearchedFirst(const std::string& folder) {
+    const char* searched = std::getenv("LD_LIBRARY_PATH");
+    had_ = searched != nullptr;
+    if (had_) before_ = searched;
+    setenv("LD_LIBRARY_PATH", (folder + (had_ ? ":" + before_ : "")).c_str(), 1);
+  }
+  ~SearchedFirst() {
+    if (had_)
+      setenv("LD_LIBRARY_PATH", before_.c_str(), 1);
+    else
+      unsetenv("LD_LIBRARY_PATH");
+  }
+  SearchedFirst(const SearchedFirst&) = delete;
+  SearchedFirst& operator=(const SearchedFirst&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string before_;
+};
+
 constexpr const char* kImagingLibraries[] = {"libTqBaseImaging.so", "libopencv"};
 
 constexpr const char* kWindowLibraries[] = {"libTqBaseWindows.so", "libQt6Gui", "libQt6Widgets",
@@ -267,9 +295,7 @@ TEST(SdkLoadTest, AMissingWindowModuleGivesNoLibraryAndALogLine) {
   fs::create_directories(folder);
   fs::copy_file(fs::path(tqtest::BinDir()) / "libTqBase.so", folder / "libTqBase.so");
   ASSERT_FALSE(fs::exists(folder / "libTqBaseWindows.so"));
-  // Searched before the helper's own run path.
-  const char* searched = getenv("LD_LIBRARY_PATH");
-  setenv("LD_LIBRARY_PATH", (folder.string() + (searched ? std::string(":") + searched : "")).c_str(), 1);
+  const SearchedFirst search(folder.string());
   const std::string log = tqtest::TestDir() + "/sdk.log";
   WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n");
 
@@ -291,9 +317,7 @@ TEST(SdkLoadTest, AMissingImagingModuleGivesNoLibraryAndALogLine) {
   fs::create_directories(folder);
   fs::copy_file(fs::path(tqtest::BinDir()) / "libTqBase.so", folder / "libTqBase.so");
   ASSERT_FALSE(fs::exists(folder / "libTqBaseImaging.so"));
-  const char* searched = getenv("LD_LIBRARY_PATH");
-  const std::string before = searched ? searched : "";
-  setenv("LD_LIBRARY_PATH", (folder.string() + (searched ? ":" + before : "")).c_str(), 1);
+  const SearchedFirst search(folder.string());
   const std::string log = tqtest::TestDir() + "/sdk.log";
   WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n");
 
@@ -309,10 +333,73 @@ TEST(SdkLoadTest, AMissingImagingModuleGivesNoLibraryAndALogLine) {
   const Conversion conversion = ConvertInChild(page, tqtest::TestDir() + "/page.bmp");
   EXPECT_EQ(conversion.result, TQ_OK);
   EXPECT_TRUE(fs::exists(tqtest::TestDir() + "/page.bmp"));
-  if (searched)
-    setenv("LD_LIBRARY_PATH", before.c_str(), 1);
-  else
-    unsetenv("LD_LIBRARY_PATH");
+}
+
+// Where the last loadable segment of the library at `path` ends (the rest,
+// debug information say, is never mapped); 0 when it cannot be read.
+uint64_t LoadedBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  Elf64_Ehdr header{};
+  if (!file.read(reinterpret_cast<char*>(&header), sizeof header)) return 0;
+  uint64_t end = 0;
+  for (uint16_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment{};
+    file.seekg(static_cast<std::streamoff>(header.e_phoff + i * sizeof segment));
+    if (!file.read(reinterpret_cast<char*>(&segment), sizeof segment)) return 0;
+    if (segment.p_type == PT_LOAD) end = std::max<uint64_t>(end, segment.p_offset + segment.p_filesz);
+  }
+  return end;
+}
+
+// A module cut short (a broken copy, a disk that filled up during an
+// update) would be mapped all the same and end the process with SIGBUS on
+// first use: it is refused like a missing one, with 18 and a log line.
+TEST(SdkLoadTest, AModuleCutShortGivesNoLibraryAndALogLine) {
+  namespace fs = std::filesystem;
+  const std::string page = MakeDocumentPicture();
+  ASSERT_FALSE(page.empty()) << "ImageMagick could not make the picture";
+  const std::string log = tqtest::TestDir() + "/sdk.log";
+  WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n");
+  enum Cut { kTo4KiB, kToHalf, kOneByteShort };  // of what the module maps
+  struct Case {
+    const char* cut;
+    Cut to;
+  } cases[] = {
+      {"libTqBaseWindows.so", kTo4KiB},
+      {"libTqBaseWindows.so", kToHalf},
+      {"libTqBaseImaging.so", kTo4KiB},
+      {"libTqBaseImaging.so", kToHalf},
+      {"libTqBaseImaging.so", kOneByteShort},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.cut) + " cut " + std::to_string(int{c.to});
+    const fs::path folder = fs::path(tqtest::TestDir()) / "cut";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const char* module : {"libTqBase.so", "libTqBaseImaging.so", "libTqBaseWindows.so"})
+      fs::copy_file(fs::path(tqtest::BinDir()) / module, folder / module);
+    const uint64_t loaded = LoadedBytes(folder / c.cut);
+    ASSERT_GT(loaded, 8192u) << what;
+    fs::resize_file(folder / c.cut, c.to == kTo4KiB ? 4096 : c.to == kToHalf ? loaded / 2 : loaded - 1);
+    fs::remove(log);
+    const SearchedFirst search(folder.string());
+
+    const bool windows = std::string(c.cut) == "libTqBaseWindows.so";
+    if (windows) {
+      const TextChild child = RunTextChild();
+      EXPECT_EQ(child.results, "18 18 0") << what;
+      EXPECT_NE(child.maps.find((folder / "libTqBase.so").string()), std::string::npos) << what << ": the copy was used";
+      EXPECT_EQ(child.maps.find("libTqBaseWindows.so"), std::string::npos) << what;
+    } else {
+      const Detection detection = DetectInChild(page);
+      EXPECT_EQ(detection.result, TQ_E_NO_LIBRARY) << what;
+      EXPECT_NE(detection.maps.find((folder / "libTqBase.so").string()), std::string::npos) << what;
+      EXPECT_EQ(detection.maps.find("libTqBaseImaging.so"), std::string::npos) << what;
+    }
+    const std::regex line(LogLinePattern("Description", std::string("The ") + (windows ? "window" : "imaging") +
+                                                            " module could not be loaded: .*" + c.cut + ": cut short.*"));
+    EXPECT_TRUE(std::regex_search(ReadFile(log), line)) << what << "\n" << ReadFile(log);
+  }
 }
 
 }  // namespace

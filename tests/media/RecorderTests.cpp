@@ -424,10 +424,13 @@ TEST(RecorderLog, FfmpegSpeaksOnlyThroughTheSdkLogFromWarningsUp) {
   EXPECT_EQ(text.find("libx264"), std::string::npos) << text;
 }
 
-TEST(MediaManagerLibraries, AFolderWithoutTheLibrariesGives18) {
+TEST(MediaManagerLibraries, AFolderWithoutTheLibrariesGives18AndTheLogSaysWhich) {
   const std::string empty = tqtest::TestDir() + "/nolibs/";
+  const std::string log = tqtest::TestDir() + "/sdk.log";
   fs::create_directories(empty);
-  const mediatest::ScopedSdkIni ini("[MediaMgr]\nLibPath=" + empty + "\n");
+  fs::remove(log);
+  const mediatest::ScopedSdkIni ini("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n[MediaMgr]\nLibPath=" +
+                                    empty + "\n");
   ASSERT_EQ(TqInitSdk(), TQ_OK);
   TqMediaMgr manager = nullptr;
   EXPECT_EQ(TqCreateMediaMgr(0, &manager), TQ_E_NO_LIBRARY);
@@ -435,6 +438,9 @@ TEST(MediaManagerLibraries, AFolderWithoutTheLibrariesGives18) {
   EXPECT_EQ(tq::capture::TheMediaManager().count, 0);
   EXPECT_FALSE(tq::capture::TheMediaManager().libraries[0].IsOpen());
   TqDeinitSdk();
+  const std::vector<uint8_t> bytes = mediatest::ReadFileBytes(log);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("[Description] cannot load " + empty + "libavformat.so.59"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -35,6 +36,14 @@ pid_t StartHelper(const std::string& name, const std::vector<std::string>& argum
   envp.push_back(nullptr);
   pid_t pid = -1;
   return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
+std::vector<std::string> FatalSignalsUnhandledBySanitizers() {
+  const char* current = std::getenv("ASAN_OPTIONS");
+  std::string options = "ASAN_OPTIONS=";
+  if (current && *current) options += std::string(current) + ":";
+  options += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+  return {options};
 }
 
 pid_t StartHelper(const std::string& name, const std::vector<std::string>& arguments) {

@@ -14,6 +14,12 @@ pid_t StartHelper(const std::string& program, const std::vector<std::string>& ar
 pid_t StartHelper(const std::string& program, const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment);
 
+// Environment entries ("NAME=value") for a child that should meet its
+// fatal signals the way a program built without sanitizers does: the
+// address sanitizer's own handlers for them are switched off (it keeps its
+// other settings). Harmless where it is not built in.
+std::vector<std::string> FatalSignalsUnhandledBySanitizers();
+
 // Starts tq_platform_child.
 inline pid_t StartChild(const std::vector<std::string>& arguments) {
   return StartHelper("tq_platform_child", arguments);

@@ -2,11 +2,13 @@
 
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <vector>
 #include <sys/wait.h>
 
 #include "ChildProcess.h"
+#include "platform/CrashHandler.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -44,16 +46,22 @@ bool BacktraceReachesProgram(const std::string& report) {
   return false;
 }
 
+// tq_platform_child meeting its crash as a program without sanitizers does.
+pid_t StartCrashingChild(const std::vector<std::string>& arguments) {
+  return platformtest::StartHelper("tq_platform_child", arguments,
+                                   platformtest::FatalSignalsUnhandledBySanitizers());
+}
+
 class CrashHandlerTest : public ::testing::TestWithParam<Crash> {};
 
 TEST_P(CrashHandlerTest, WritesTheReportAndEndsTheProcess) {
   const Crash crash = GetParam();
   const std::string report = tqtest::TestDir() + "/crash-" + crash.how + ".txt";
-  const pid_t child = platformtest::StartChild({"crash", report, crash.how});
+  const pid_t child = StartCrashingChild({"crash", report, crash.how});
   ASSERT_GT(child, 0);
   const int status = platformtest::WaitChild(child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 128 + crash.signal);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), crash.signal) << "the process dies by the signal itself";
 
   const std::string text = platformtest::ReadFile(report);
   EXPECT_NE(text.find("signal: " + std::to_string(crash.signal) + " (" + crash.name + ")"), std::string::npos)
@@ -69,12 +77,57 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashHandlerTest,
                                            Crash{"fpe", SIGFPE, "SIGFPE"}),
                          [](const auto& info) { return std::string(info.param.how); });
 
-TEST(CrashHandlerNoReportTest, WithoutAReportPathTheProcessStillEndsQuietly) {
-  const pid_t child = platformtest::StartChild({"crash", "", "segv"});
+TEST(CrashHandlerNoReportTest, WithoutAReportPathTheProcessStillDiesByTheSignal) {
+  const pid_t child = StartCrashingChild({"crash", "", "segv"});
   ASSERT_GT(child, 0);
   const int status = platformtest::WaitChild(child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGSEGV);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+}
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+struct sigaction ActionOf(int signal) {
+  struct sigaction action{};
+  sigaction(signal, nullptr, &action);
+  return action;
+}
+
+bool IsDefault(const struct sigaction& action) {
+  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_DFL;
+}
+
+void ProgramsOwnHandler(int) {}
+
+// In this process: whatever a sanitizer or the program already handles is
+// left alone, the rest is taken and given back on removal; a handler the
+// program puts in place afterwards survives the removal.
+TEST(CrashHandlerInstallTest, TakesOnlyDefaultSignalsAndGivesBackOnlyItsOwn) {
+  struct sigaction own{};
+  own.sa_handler = ProgramsOwnHandler;
+  sigemptyset(&own.sa_mask);
+  struct sigaction before[std::size(kFatalSignals)], illBefore{};
+  sigaction(SIGILL, &own, &illBefore);  // the program's, from the start
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i) before[i] = ActionOf(kFatalSignals[i]);
+
+  ASSERT_TRUE(platform::InstallCrashHandler(""));
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    const struct sigaction now = ActionOf(kFatalSignals[i]);
+    if (IsDefault(before[i]))
+      EXPECT_FALSE(IsDefault(now)) << "signal " << kFatalSignals[i] << " is taken";
+    else
+      EXPECT_EQ(now.sa_handler, before[i].sa_handler) << "signal " << kFatalSignals[i] << " is left alone";
+  }
+  const bool abortTaken = IsDefault(before[4]);
+  sigaction(SIGABRT, &own, nullptr);  // the program's, put in place later
+  platform::RemoveCrashHandler();
+
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(ActionOf(kFatalSignals[i]).sa_handler, before[i].sa_handler) << "signal " << kFatalSignals[i];
+  EXPECT_EQ(ActionOf(SIGILL).sa_handler, &ProgramsOwnHandler);
+  EXPECT_EQ(ActionOf(SIGABRT).sa_handler, &ProgramsOwnHandler) << "taken: " << abortTaken;
+  sigaction(SIGILL, &illBefore, nullptr);
+  sigaction(SIGABRT, &before[4], nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "FakeControl.h"
 #include "RecognitionTestSupport.h"
 #include "platform/ChildProcess.h"
+#include "platform/Text.h"
+#include "recognition/common/EngineContainer.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -111,6 +113,36 @@ TEST_F(BarcodeFakeTest, LoadFailuresLeaveNothingLoadedOrUnpacked) {
   EXPECT_EQ(TqCreateBarcodeMgr(nullptr, &mgr), TQ_E_NO_LIBRARY);
   EXPECT_EQ(mgr, nullptr);
   EXPECT_NE(platformtest::ReadFile(log).find("未检测到BarcodeRecognition.tqcdat"), std::string::npos);
+}
+
+// An engine library cut short inside its container would be mapped all the
+// same and end the process on first use: it is refused with 18 and the log
+// line, and nothing stays unpacked.
+TEST_F(BarcodeFakeTest, AnEngineCutShortInsideItsContainerGives18AndALogLine) {
+  namespace fs = std::filesystem;
+  const std::string folder = tqtest::TestDir() + "/cut-engine/";
+  fs::create_directories(folder + "whole/");
+  const std::string fake = recotest::FakeFolder("barcode/lib") + "/BarcodeRecognition.tqcdat";
+  ASSERT_EQ(tq::UnpackEngineContainer(folder + "whole/", fake), tq::UnpackStatus::kUnpacked);
+  std::vector<uint8_t> engine = recotest::ReadBytes(folder + "whole/" + kMember);
+  ASSERT_GT(engine.size(), 8192u);
+  engine.resize(engine.size() / 2);
+  std::vector<uint8_t> container;
+  ASSERT_TRUE(tq::AppendContainerMember(platform::Utf8ToWide(kMember), engine, container));
+  recotest::WriteBytes(folder + "BarcodeRecognition.tqcdat", container);
+
+  TqDeinitSdk();
+  const std::string log = tqtest::TestDir() + "/sdk.log";
+  recotest::WriteLibPaths({{"BarcodeMgr2", folder}});
+  std::ofstream(std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tq/Cfg/TqBase.ini", std::ios::app)
+      << "[Sdk]\r\nLogName=Description\r\nLogPathName=" << log << "\r\n";
+  ASSERT_EQ(TqInitSdk(), TQ_OK);
+  TqBarcodeMgr mgr = nullptr;
+  EXPECT_EQ(TqCreateBarcodeMgr(nullptr, &mgr), TQ_E_NO_LIBRARY);
+  EXPECT_EQ(mgr, nullptr);
+  EXPECT_EQ(FakeLogCount("load"), 0u);
+  EXPECT_NE(platformtest::ReadFile(log).find("加载条码库失败"), std::string::npos) << platformtest::ReadFile(log);
+  EXPECT_TRUE(EngineFolderFiles().empty());
 }
 
 TEST_F(BarcodeFakeTest, TheEngineReceivesTheRoiTopDownInGrey) {

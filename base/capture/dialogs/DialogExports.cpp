@@ -17,7 +17,7 @@ namespace {
 // 1 no application object to show a dialog with; 6 not its GUI thread.
 template <typename Dialog>
 TqResult RunModal(TqCamera camera, TqWnd owner) {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return TQ_E_FAILED;
+  if (!tq::display::HasGuiApplication()) return TQ_E_FAILED;
   if (!tq::display::OnGuiThread()) return TQ_E_WRONG_THREAD;
   std::unique_ptr<capture::CameraControls> controls = capture::OpenDialogControls(camera);
   Dialog dialog(*controls, capture::CurrentDlgLanguage(), owner ? tq::display::LiveWidget(owner) : nullptr);

@@ -13,7 +13,7 @@ extern "C" {
 TQAPI TqResult TqOpenPrinter(TqWnd owner, TqPrinter* printer) {
   if (TqResult r = Gate().Out(printer)) return r;
   // The dialog is a widget: it needs the widget application object.
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return TQ_E_FAILED;
+  if (!tq::display::HasGuiApplication()) return TQ_E_FAILED;
   if (!tq::display::OnGuiThread()) return TQ_E_WRONG_THREAD;
   QWidget* window = owner ? tq::display::LiveWidget(owner) : nullptr;
   if (owner && !window) return TQ_E_BAD_ARGUMENT;

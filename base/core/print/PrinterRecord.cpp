@@ -7,6 +7,7 @@
 
 #include "core/image/ImageRecord.h"
 #include "core/print/PrintPlacement.h"
+#include "platform/Application.h"
 
 namespace tq {
 namespace {
@@ -36,7 +37,7 @@ QImage RoiImage(const TqImageRec& image) {
 
 }  // namespace
 
-bool HaveGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+bool HaveGuiApplication() { return qobject_cast<QGuiApplication*>(platform::ReadyApplication()) != nullptr; }
 
 TqResult StartPrintJob(std::unique_ptr<QPrinter> printer, TqPrinterRec** out) {
   auto job = std::make_unique<TqPrinterRec>();

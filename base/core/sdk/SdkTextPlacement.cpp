@@ -11,6 +11,7 @@
 #include "TqBase.h"
 #include "core/ExportGate.h"
 #include "core/sdk/FontRecord.h"
+#include "platform/Application.h"
 
 namespace tq {
 
@@ -51,7 +52,7 @@ std::mutex& TextEngineLock() {
 
 int32_t LocateText(int32_t x, int32_t y, const wchar_t* text, const TqFontInfo& font, TextPlacement* placed) {
   // Measuring needs the font database of a GUI application.
-  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return TQ_E_FAILED;
+  if (!qobject_cast<QGuiApplication*>(platform::ReadyApplication())) return TQ_E_FAILED;
   const std::lock_guard<std::mutex> textWork(TextEngineLock());
   const QFontMetrics metrics(tq::ToQFont(font));
   const QString string = QString::fromWCharArray(text, static_cast<qsizetype>(std::wcslen(text)));

@@ -1,9 +1,11 @@
-// libFuzzer harness: settings files and text conversions take outside bytes.
+// libFuzzer harness: settings files, text conversions and the layout of
+// library files take outside bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/ElfCheck.h"
 #include "platform/ProfileDocument.h"
 #include "platform/Text.h"
 
@@ -23,5 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::wstring wide = platform::Utf8ToWide(bytes);
   if (platform::Utf8ToWide(platform::WideToUtf8(wide)) != wide) std::abort();
   platform::Utf16LeToWide(data, size);
+  platform::ElfLayoutProblem(bytes);
   return 0;
 }

@@ -1,0 +1,33 @@
+#pragma once
+// Whether a shared library file holds everything its ELF header says it
+// maps. dlopen maps each loadable segment straight from the file; a segment
+// that reaches past the end of a file cut short (a broken copy, a full disk
+// during an update) is mapped all the same, and the first touch of the
+// missing part kills the process with SIGBUS. Checking first turns such a
+// file into an ordinary load failure.
+//
+// Only the layout is checked (64-bit ELF of this machine's byte order, the
+// program header table, every PT_LOAD within the file), with every offset
+// and size bounded by the file's size: the file is outside input.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Reads `size` bytes at `offset` into `out`; false when they cannot be had.
+using FileReader = std::function<bool(uint64_t offset, void* out, size_t size)>;
+
+// Empty when the file of `fileSize` bytes that `read` reads holds every
+// loadable segment; otherwise what is wrong with it, in a few words.
+std::string ElfLayoutProblem(const FileReader& read, uint64_t fileSize);
+
+// The same for bytes in memory (a whole file).
+std::string ElfLayoutProblem(std::string_view file);
+
+// The same for the file at `path`. Empty too when the file cannot be opened
+// or read at all: the loader then says why itself, and loads nothing.
+std::string ElfFileProblem(const std::string& path);
+
+}  // namespace platform
