@@ -61,7 +61,8 @@ TEST_F(SdkApplicationTest, FontsCopyTheDescriptionWithATerminatedFaceName) {
 // object: 1 until it is fully made, a measure afterwards, never a crash. The
 // object is made once per process, so each round is a new process.
 TEST(SdkApplicationMakingTest, TextMeasuredWhileTheApplicationIsMadeGives1UntilItIsReady) {
-  for (int round = 0; round < 12; ++round) {
+  // The window is narrow: a few rounds in a hundred crashed before.
+  for (int round = 0; round < 40; ++round) {
     const std::string result = tqtest::TestDir() + "/measure";
     std::remove(result.c_str());
     const pid_t child = sdktest::StartSdkChild({"measure-while-made", tqtest::TestDir()});

@@ -28,10 +28,10 @@
 //                         operation, all with a null argument); writes
 //                         "<count of expected results> <threads>" to
 //                         <folder>/race and copies its memory map
-//   measure-while-made <folder> - a worker measures text over and over while
+//   measure-while-made <folder> - workers measure text over and over while
 //                         the main thread creates the application object;
 //                         writes "<create result> <unexpected results>
-//                         <measured once made>" to <folder>/measure
+//                         <all measured once made>" to <folder>/measure
 #include <csignal>
 #include <cstdio>
 #include <cwchar>
@@ -232,29 +232,35 @@ int main(int argc, char** argv) {
     std::wcscpy(info.faceName, L"DejaVu Sans");
     TqFont font = nullptr;
     if (TqCreateFont(&info, &font) != TQ_OK) return 3;
-    std::atomic<bool> measuring{false}, made{false};
-    int unexpected = 0;
-    bool measuredOnceMade = false;
-    std::thread worker([&] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (std::chrono::steady_clock::now() < deadline) {
-        const bool wasMade = made.load();
-        int32_t width = 0;
-        const TqResult result = TqGetStrLocation(0, 0, L"Hi", font, nullptr, nullptr, &width, nullptr);
-        measuring.store(true);
-        // Until the object is made: 1, or a real measure.
-        if (result == TQ_OK ? width <= 0 : (result != TQ_E_FAILED || wasMade)) ++unexpected;
-        if (wasMade) {
-          measuredOnceMade = result == TQ_OK;
-          break;
+    constexpr int kWorkers = 4;
+    std::atomic<int> measuring{0}, unexpected{0}, measuredOnceMade{0};
+    std::atomic<bool> made{false};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kWorkers; ++i) {
+      workers.emplace_back([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool counted = false;
+        while (std::chrono::steady_clock::now() < deadline) {
+          const bool wasMade = made.load();
+          int32_t width = 0;
+          const TqResult result = TqGetStrLocation(0, 0, L"Hi", font, nullptr, nullptr, &width, nullptr);
+          if (!counted) measuring.fetch_add(1);
+          counted = true;
+          // Until the object is made: 1, or a real measure.
+          if (result == TQ_OK ? width <= 0 : (result != TQ_E_FAILED || wasMade)) unexpected.fetch_add(1);
+          if (wasMade) {
+            if (result == TQ_OK) measuredOnceMade.fetch_add(1);
+            break;
+          }
         }
-      }
-    });
-    while (!measuring.load()) std::this_thread::yield();
+      });
+    }
+    while (measuring.load() < kWorkers) std::this_thread::yield();
     const TqResult created = TqCreateApplication();
     made.store(true);
-    worker.join();
-    std::ofstream(std::string(argv[2]) + "/measure") << created << ' ' << unexpected << ' ' << measuredOnceMade;
+    for (std::thread& worker : workers) worker.join();
+    std::ofstream(std::string(argv[2]) + "/measure")
+        << created << ' ' << unexpected.load() << ' ' << (measuredOnceMade.load() == kWorkers);
     TqDestroyFont(font);
     if (created == TQ_OK) TqDestroyApplication();
     TqDeinitSdk();
