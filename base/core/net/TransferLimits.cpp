@@ -29,7 +29,8 @@ void SetTransferLimitsForTests(const TransferLimits& limits) {
   g_streamBytes.store(limits.streamBytes);
 }
 
-void ResetTransferLimitsForTests() { SetTransferLimitsForTests({std::chrono::milliseconds(kConnectMs),
-                                                                 std::chrono::milliseconds(kIdleMs), kStreamBytes}); }
+void ResetTransferLimitsForTests() {
+  SetTransferLimitsForTests({std::chrono::milliseconds(kConnectMs), std::chrono::milliseconds(kIdleMs), kStreamBytes});
+}
 
 }  // namespace tq
