@@ -711,21 +711,38 @@ TQAPI TqResult TqClosePrinter(TqPrinter printer);
  * Content-Length is not a number or differs from the body that came, a local
  * file that cannot be read or written. A download reaches its file only whole
  * (written beside it and renamed into place), so a failed one leaves the
- * file as it was; a stream is left empty. */
+ * file as it was; a stream is left empty.
+ *
+ * No call waits without end: a connection attempt gives up after
+ * TQ_TRANSFER_CONNECT_SECONDS, and a transfer (or an FTP command) during which
+ * no byte is received or sent for TQ_TRANSFER_IDLE_SECONDS fails; both with
+ * 15. A download into a stream whose body goes past TQ_STREAM_DOWNLOAD_LIMIT
+ * bytes (1 GiB) stops with 7. Every transfer export gives 18 (logged) when the
+ * transfer library (libcurl) cannot be loaded. */
+enum {
+  TQ_TRANSFER_CONNECT_SECONDS = 30,
+  TQ_TRANSFER_IDLE_SECONDS = 60,
+  TQ_STREAM_DOWNLOAD_LIMIT = 1073741824
+};
 typedef struct TqFtpRec* TqFtp;
 typedef struct TqHttpRec* TqHttp;
 
 /* Fetches the URL (through the proxy the environment names, if any) into
- * the file, replacing it. 3: null URL or path. */
+ * the file, replacing it. 3: null URL or path; 15: see above, including a
+ * server silent for TQ_TRANSFER_IDLE_SECONDS; 18: no libcurl. */
 TQAPI TqResult TqDownloadUrlFile(const wchar_t* url, const wchar_t* path);
 /* Empties the stream and fetches the URL into it from position 0; the
- * position ends after the body. 3: null URL or stream. */
+ * position ends after the body. 3: null URL or stream; 7: the body is larger
+ * than TQ_STREAM_DOWNLOAD_LIMIT (the stream is left empty); 15: see above,
+ * including a server silent for TQ_TRANSFER_IDLE_SECONDS; 18: no libcurl. */
 TQAPI TqResult TqDownloadUrlFileToStream(const wchar_t* url, TqStream stream);
 
 /* Connects and logs in to ftp://[user[:password]@]host[:port][/path]
  * (anonymous without a user; the path is not used: remote names are
  * relative to the login folder). Transfers are binary, in active mode.
- * 3: null URL or not an ftp URL; 15: no connection or login refused. */
+ * 3: null URL or not an ftp URL; 15: no connection or login refused, no
+ * connection within TQ_TRANSFER_CONNECT_SECONDS or no answer within
+ * TQ_TRANSFER_IDLE_SECONDS; 18: no libcurl. */
 TQAPI TqResult TqCreateFtp(const wchar_t* url, TqFtp* ftp);
 TQAPI TqResult TqDestroyFtp(TqFtp ftp);
 /* Stores the local file as the remote file (replaced when it exists).
@@ -738,13 +755,15 @@ TQAPI TqResult TqFtpUploadFromStream(TqFtp ftp, TqStream stream, const wchar_t* 
  * TqFtpUpload. */
 TQAPI TqResult TqFtpDownload(TqFtp ftp, const wchar_t* remoteName, const wchar_t* localPath);
 /* Empties the stream and fetches the remote file into it from position 0.
- * 3: as for TqFtpUploadFromStream. */
+ * 3: as for TqFtpUploadFromStream; 7: the file is larger than
+ * TQ_STREAM_DOWNLOAD_LIMIT (the stream is left empty). */
 TQAPI TqResult TqFtpDownloadToStream(TqFtp ftp, const wchar_t* remoteName, TqStream stream);
 
 /* A target for uploads: every upload posts to this http or https URL, path
  * and query included. Connects to the URL's host and port here to see that
  * the server is reachable; each upload makes its own connection. 3: null URL,
- * or not an http or https URL; 15: the server cannot be reached. */
+ * or not an http or https URL; 15: the server cannot be reached (no
+ * connection within TQ_TRANSFER_CONNECT_SECONDS); 18: no libcurl. */
 TQAPI TqResult TqCreateHttp(const wchar_t* url, TqHttp* http);
 TQAPI TqResult TqDestroyHttp(TqHttp http);
 /* Posts the file as multipart/form-data: a part "filedata" with the given
@@ -797,7 +816,9 @@ typedef void (*TqServerDataCallback)(TqServer server, TqConnect connection, cons
  * next. Reports TQ_NET_CONNECTED and TQ_NET_DISCONNECTED to the status
  * callback; the status and check callbacks are optional, the data callback
  * is required. Returns at once. 3: null or not dotted-IPv4 address, port 0,
- * null data callback. */
+ * null data callback; 7: no thread to connect on (the system's thread limit
+ * is reached; logged). When no thread is left to receive on a connection
+ * made, that connection is closed (logged) and counts as a failed attempt. */
 TQAPI TqResult TqCreateClient(const wchar_t* address, uint16_t port, uint32_t reconnectMs,
                               TqClientStatusCallback status, void* statusUser, TqClientCheckCallback check,
                               void* checkUser, TqClientDataCallback data, void* dataUser, TqClient* client);
@@ -812,8 +833,11 @@ TQAPI TqResult TqSendClientData(TqClient client, const void* data, uint32_t leng
 /* A server listening on every interface at the port. Each accepted
  * connection is reported with TQ_NET_CONNECTED and, when it ends by itself
  * (peer closed, error, broken framing, refusal), TQ_NET_DISCONNECTED, after
- * which its handle is gone. 3: port 0 or null data callback; 15: the port
- * cannot be bound or listened on. */
+ * which its handle is gone. A connection accepted when no thread is left to
+ * receive on it (the system's thread limit is reached) is closed at once,
+ * never reported, and logged; the others are served on. 3: port 0 or null
+ * data callback; 15: the port cannot be bound or listened on; 7: no thread
+ * to accept on (logged). */
 TQAPI TqResult TqCreateServer(uint16_t port, TqServerStatusCallback status, void* statusUser,
                               TqServerCheckCallback check, void* checkUser, TqServerDataCallback data,
                               void* dataUser, TqServer* server);

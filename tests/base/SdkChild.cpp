@@ -22,6 +22,10 @@
 //                         picture, writes "<create result> <draw result>
 //                         <inked bytes>" to <folder>/text and copies its
 //                         memory map to <folder>/maps
+//   transfers <folder>  - tries each way a transfer starts (URL to file and to
+//                         stream, an FTP session, an HTTP target) against a
+//                         closed loopback port; writes their results, space
+//                         separated, to <folder>/transfers
 //   race <folder>       - threads that start together make the first calls
 //                         into the window and imaging halves (a forwarded
 //                         export of each, text on a picture and a pixel
@@ -198,6 +202,24 @@ int main(int argc, char** argv) {
     TqDeinitSdk();
     return 0;
   }
+  if (argc == 3 && std::strcmp(argv[1], "transfers") == 0) {
+    TqInitSdk();
+    const std::string folder = argv[2];
+    const std::wstring target = std::wstring(folder.begin(), folder.end()) + L"/download.bin";
+    TqStream stream = nullptr;
+    TqFtp ftp = nullptr;
+    TqHttp http = nullptr;
+    if (TqCreateStream(&stream) != TQ_OK) return 3;
+    std::ofstream(folder + "/transfers")
+        << TqDownloadUrlFile(L"http://127.0.0.1:9/x", target.c_str()) << ' '
+        << TqDownloadUrlFileToStream(L"http://127.0.0.1:9/x", stream) << ' '
+        << TqCreateFtp(L"ftp://127.0.0.1:9/", &ftp) << ' ' << TqCreateHttp(L"http://127.0.0.1:9/", &http);
+    TqDestroyStream(stream);
+    if (ftp) TqDestroyFtp(ftp);
+    if (http) TqDestroyHttp(http);
+    TqDeinitSdk();
+    return 0;
+  }
   if (argc == 3 && std::strcmp(argv[1], "race") == 0) {
     TqInitSdk();
     const std::string folder = argv[2];
@@ -268,7 +290,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: log <count> <tag> | crash [<ini> <dump>] | crash-handled <marker> | maps <folder> [url]"
-               " | convert <input> <output> <folder> | detect <input> <folder> | text <folder> | race <folder>"
-               " | measure-while-made <folder>\n");
+               " | convert <input> <output> <folder> | detect <input> <folder> | text <folder> | transfers <folder>"
+               " | race <folder> | measure-while-made <folder>\n");
   return 2;
 }

@@ -245,6 +245,27 @@ TEST(SdkLoadTest, AFormatWhoseLibraryCannotBeLoadedFailsAsAnUnreadableFileAndSay
   }
 }
 
+TEST(SdkLoadTest, TransfersWithoutALoadableLibcurlGiveEighteenAndSayWhyInTheLog) {
+  const std::string broken = tqtest::TestDir() + "/broken-libraries";
+  std::filesystem::create_directories(broken);
+  std::ofstream(broken + "/libcurl.so.4") << "not a library\n";
+  const char* searched = std::getenv("LD_LIBRARY_PATH");
+  const std::string searchFirst = "LD_LIBRARY_PATH=" + broken + (searched ? ":" + std::string(searched) : "");
+  const std::string log = tqtest::TestDir() + "/sdk.log";
+  WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n");
+  const std::string folder = tqtest::TestDir();
+  const pid_t child = platformtest::StartHelper("tq_sdk_child", {"transfers", folder}, {searchFirst});
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_TRUE(ExitsWithin(child, kChildSeconds, status) && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "status " << status;
+  // File, stream, FTP session, HTTP target.
+  EXPECT_EQ(ReadFile(folder + "/transfers"), "18 18 18 18");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/download.bin"));
+  const std::string text = ReadFile(log);
+  EXPECT_TRUE(std::regex_search(text, std::regex(LogLinePattern("Description", ".*libcurl\\.so\\.4.*")))) << text;
+}
+
 TEST(SdkLoadTest, TheApplicationObjectAndTextOnAPictureLoadTheWindowModule) {
   const TextChild child = RunTextChild();
   ASSERT_FALSE(child.results.empty()) << "the child ran";

@@ -45,6 +45,10 @@ PeerProcess::PeerProcess(const std::string& script, const std::vector<std::strin
   close(out[0]);
 }
 
+void PeerProcess::Freeze() {
+  if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
 PeerProcess::~PeerProcess() {
   if (pid_ <= 0) return;
   kill(pid_, SIGKILL);

@@ -18,6 +18,9 @@ class PeerProcess {
   PeerProcess& operator=(const PeerProcess&) = delete;
 
   int Port() const { return port_; }
+  // Stops the program where it is (SIGSTOP): it still takes connections,
+  // through the kernel, but answers nothing until killed.
+  void Freeze();
 
  private:
   pid_t pid_ = -1;

@@ -4,6 +4,8 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -23,6 +25,25 @@ sockaddr_in Loopback(uint16_t port) {
 }
 
 }  // namespace
+
+Watchdog::Watchdog(const char* what, std::chrono::seconds limit) {
+  thread_ = std::thread([this, what, limit] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!doneChanged_.wait_for(lock, limit, [this] { return done_; })) {
+      fprintf(stderr, "hung: %s\n", what);
+      std::abort();
+    }
+  });
+}
+
+Watchdog::~Watchdog() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+  }
+  doneChanged_.notify_all();
+  thread_.join();
+}
 
 uint16_t FreePort() {
   const int s = socket(AF_INET, SOCK_STREAM, 0);

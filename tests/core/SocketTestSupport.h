@@ -1,9 +1,12 @@
 #pragma once
 // Plain-socket peers and recorders for the framed TCP tests.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TqBase.h"
@@ -11,6 +14,22 @@
 namespace nettest {
 
 using Bytes = std::vector<uint8_t>;
+
+// Ends the process when a step that must return does not: a hang would
+// otherwise stall the suite without a word.
+class Watchdog {
+ public:
+  explicit Watchdog(const char* what, std::chrono::seconds limit = std::chrono::seconds(30));
+  ~Watchdog();
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable doneChanged_;
+  bool done_ = false;
+  std::thread thread_;
+};
 
 // A loopback port nobody listens on right now.
 uint16_t FreePort();

@@ -17,12 +17,15 @@
 #include <random>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "SocketTestSupport.h"
+#include "platform/ChildProcess.h"
 #include "TqBase.h"
 #include "base/SdkFixture.h"
+#include "core/net/NetThread.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -33,35 +36,6 @@ using namespace std::chrono_literals;
 class Sockets : public SdkTest {};
 
 Bytes Text(const char* text) { return Bytes(text, text + strlen(text)); }
-
-// Ends the process when a step that must return does not: a hang would
-// otherwise stall the suite without a word.
-class Watchdog {
- public:
-  explicit Watchdog(const char* what) {
-    thread_ = std::thread([this, what] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (!done_cv_.wait_for(lock, 30s, [this] { return done_; })) {
-        fprintf(stderr, "hung: %s\n", what);
-        std::abort();
-      }
-    });
-  }
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    done_cv_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_cv_;
-  bool done_ = false;
-  std::thread thread_;
-};
 
 TEST_F(Sockets, ServerReassemblesFramesFromRealReadsAndDropsOnlyBrokenConnections) {
   ServerLog log;
@@ -504,7 +478,10 @@ class SocketLog : public ::testing::Test {
     std::ofstream(folder + "/TqBase.ini") << "[Sdk]\nLogName=Description\nLogPathName=" << log_ << "\n";
     ASSERT_EQ(TqInitSdk(), TQ_OK);
   }
-  void TearDown() override { TqDeinitSdk(); }
+  void TearDown() override {
+    tq::FailNetThreadStartsForTests(0);
+    TqDeinitSdk();
+  }
   std::string Log() const {
     std::ifstream in(log_);
     std::stringstream text;
@@ -544,6 +521,143 @@ TEST_F(SocketLog, ConnectionsAndRefusalsAreLoggedWithPeerAndPort) {
   EXPECT_EQ(TqDestroyClient(client), TQ_OK);
   EXPECT_EQ(TqDestroyServer(server), TQ_OK);
   EXPECT_TRUE(Logged("TqBioService关闭"));
+}
+
+// A thread shortage (the system's thread limit reached) refuses the one
+// connection that found no thread, and logs it; the server serves the rest.
+TEST_F(SocketLog, AConnectionWithoutAThreadIsClosedAndTheOthersAreServed) {
+  ServerLog log;
+  log.echo = true;
+  uint16_t port = 0;
+  TqServer server = StartServer(log, &port);
+  ASSERT_NE(server, nullptr);
+  RawPeer before(port);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return log.Connected() == 1; }));
+  tq::FailNetThreadStartsForTests(1);
+  RawPeer refused(port);
+  EXPECT_TRUE(refused.WaitClosed());
+  EXPECT_TRUE(tqtest::PumpUntil([&] {
+    return Logged("No thread for the connection, closed it: IP=127.0.0.1, port=" + std::to_string(refused.LocalPort()));
+  })) << Log();
+  RawPeer after(port);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return log.Connected() == 2; }));
+  Bytes echoed;
+  for (RawPeer* peer : {&before, &after}) {
+    peer->Write(Framed(Text("still here")));
+    ASSERT_TRUE(peer->ReadFrame(&echoed));
+    EXPECT_EQ(echoed, Text("still here"));
+  }
+  tqtest::PumpFor(50ms);
+  EXPECT_EQ(log.Connected(), 2u) << "the refused connection is never reported";
+  EXPECT_EQ(log.Disconnected(), 0u);
+  EXPECT_EQ(TqDestroyServer(server), TQ_OK);
+}
+
+// The same under a real thread limit, in a process of its own: before, the
+// failed thread start ended the process.
+TEST(SocketThreadLimit, AServerAtTheThreadLimitRefusesOneConnectionAndLives) {
+  const pid_t child = platformtest::StartHelper("tq_net_child", {"thread-limit"});
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_TRUE(platformtest::ExitsWithin(child, 60, status)) << "the child hung";
+  ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no thread limit can bind this process here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see tq_net_child for the step that failed";
+}
+
+// A plain listener on the loopback port; -1 when it cannot have it.
+int Listen(uint16_t port) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 4) != 0) {
+    close(listener);
+    return -1;
+  }
+  return listener;
+}
+
+// The next connection on the listener, or -1 after `timeoutMs`.
+int AcceptWithin(int listener, int timeoutMs) {
+  pollfd wait{listener, POLLIN, 0};
+  if (poll(&wait, 1, timeoutMs) != 1) return -1;
+  return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+TEST_F(SocketLog, WithoutAThreadCreatingFailsAndTheClientTriesAgain) {
+  auto data = [](TqClient, const uint8_t*, uint32_t, void*) {};
+  tq::FailNetThreadStartsForTests(1);
+  TqClient client = nullptr;
+  EXPECT_EQ(TqCreateClient(L"127.0.0.1", 9, 10, nullptr, nullptr, nullptr, nullptr, data, nullptr, &client),
+            TQ_E_NO_MEMORY);
+  EXPECT_EQ(client, nullptr);
+  ServerLog log;
+  const uint16_t serverPort = FreePort();
+  tq::FailNetThreadStartsForTests(1);
+  TqServer server = nullptr;
+  EXPECT_EQ(TqCreateServer(serverPort, OnServerStatus, &log, nullptr, nullptr, OnServerData, &log, &server),
+            TQ_E_NO_MEMORY);
+  EXPECT_EQ(server, nullptr);
+  EXPECT_TRUE(Logged("No thread to accept connections on port " + std::to_string(serverPort) + ": server not opened"))
+      << Log();
+  // Its port was let go.
+  ASSERT_EQ(TqCreateServer(serverPort, OnServerStatus, &log, nullptr, nullptr, OnServerData, &log, &server), TQ_OK);
+  EXPECT_EQ(TqDestroyServer(server), TQ_OK);
+
+  // The client's first connection gets no receive thread: it is closed and,
+  // after the interval, the next one carries the messages. The client tries
+  // in vain until the listener comes.
+  const uint16_t port = FreePort();
+  struct Reports {
+    std::mutex mutex;
+    std::vector<int32_t> statuses;
+    std::vector<Bytes> messages;
+  } reports;
+  auto status = [](TqClient, int32_t value, void* user) {
+    auto* r = static_cast<Reports*>(user);
+    std::lock_guard<std::mutex> lock(r->mutex);
+    r->statuses.push_back(value);
+  };
+  auto keep = [](TqClient, const uint8_t* payload, uint32_t length, void* user) {
+    auto* r = static_cast<Reports*>(user);
+    std::lock_guard<std::mutex> lock(r->mutex);
+    r->messages.emplace_back(payload, payload + length);
+  };
+  ASSERT_EQ(TqCreateClient(L"127.0.0.1", port, 20, status, &reports, nullptr, nullptr, keep, &reports, &client),
+            TQ_OK);
+  tq::FailNetThreadStartsForTests(1);
+  const int listener = Listen(port);
+  ASSERT_GE(listener, 0);
+  const int first = AcceptWithin(listener, 5000);
+  ASSERT_GE(first, 0);
+  const timeval wait{5, 0};
+  setsockopt(first, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  char byte;
+  EXPECT_EQ(recv(first, &byte, 1, 0), 0) << "closed by the client";
+  close(first);
+  const int second = AcceptWithin(listener, 5000);
+  ASSERT_GE(second, 0);
+  const Bytes frame = Framed(Text("hello"));
+  ASSERT_EQ(send(second, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+  ASSERT_TRUE(tqtest::PumpUntil([&] {
+    std::lock_guard<std::mutex> lock(reports.mutex);
+    return reports.messages.size() == 1 && reports.statuses.size() == 1;
+  }));
+  tqtest::PumpFor(50ms);
+  {
+    std::lock_guard<std::mutex> lock(reports.mutex);
+    EXPECT_EQ(reports.statuses, std::vector<int32_t>{TQ_NET_CONNECTED}) << "only the served connection is reported";
+    EXPECT_EQ(reports.messages[0], Text("hello"));
+  }
+  EXPECT_TRUE(Logged("No thread to receive on: connection closed")) << Log();
+  EXPECT_TRUE(Logged("No thread or event to connect with: client not created")) << Log();
+  EXPECT_EQ(TqDestroyClient(client), TQ_OK);
+  close(second);
+  close(listener);
 }
 
 // Payloads that say where they belong: stream id, sequence number, then

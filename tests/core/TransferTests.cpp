@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "PeerProcess.h"
 #include "SocketTestSupport.h"
 #include "TqBase.h"
 #include "base/SdkFixture.h"
+#include "core/net/TransferLimits.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -57,6 +63,49 @@ std::string ExpectedBody(const std::string& boundary, const std::string& name, c
 }
 
 const std::string kBoundary = "---------------------------8f47e588b935c2";
+
+// Shortened waits and stream limit for the tests that run into them; the
+// real figures come back when it goes.
+class ShortLimits {
+ public:
+  static constexpr uint64_t kStreamBytes = 1u << 20;
+  ShortLimits() { tq::SetTransferLimitsForTests({std::chrono::seconds(1), std::chrono::seconds(1), kStreamBytes}); }
+  ~ShortLimits() { tq::ResetTransferLimitsForTests(); }
+};
+
+// A loopback port whose listener never accepts and whose queue is full: a
+// new connection attempt gets no answer at all, as from a host that drops
+// everything.
+class BlackHole {
+ public:
+  BlackHole() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
+    listen(listener_, 0);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    for (int& filler : fillers_) {
+      filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      (void)!connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+  }
+  ~BlackHole() {
+    for (int filler : fillers_) close(filler);
+    close(listener_);
+  }
+  std::wstring Url(const char* scheme) const {
+    return std::wstring(scheme, scheme + strlen(scheme)) + L"://127.0.0.1:" + std::to_wstring(port_) + L"/x";
+  }
+
+ private:
+  int listener_ = -1;
+  int fillers_[3] = {-1, -1, -1};
+  uint16_t port_ = 0;
+};
 
 class HttpTransfers : public SdkTest {
  protected:
@@ -240,6 +289,53 @@ TEST_F(HttpTransfers, FailuresGiveFifteenAndLeaveNoPartialFile) {
   TqDestroyStream(stream);
 }
 
+TEST_F(HttpTransfers, StalledServersAndUnansweredConnectsFailInsteadOfBlocking) {
+  const ShortLimits limits;
+  const nettest::Watchdog watchdog("a stalled transfer", std::chrono::seconds(120));
+  const fs::path target = dir_ / "stalled.bin";
+  TqStream stream = nullptr;
+  ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
+  const BlackHole hole;
+  for (const std::wstring& url : {Url("/stall-headers"), Url("/stall-body"), hole.Url("http"), hole.Url("ftp")}) {
+    const std::string name(url.begin(), url.end());
+    EXPECT_EQ(TqDownloadUrlFile(url.c_str(), Wide(target).c_str()), TQ_E_IO) << name;
+    EXPECT_FALSE(fs::exists(target)) << name;
+    ASSERT_EQ(TqWriteStream(stream, "junk", 4, nullptr), TQ_OK);
+    EXPECT_EQ(TqDownloadUrlFileToStream(url.c_str(), stream), TQ_E_IO) << name;
+    EXPECT_EQ(StreamText(stream), "") << name;
+  }
+  TqHttp http = nullptr;
+  EXPECT_EQ(TqCreateHttp(hole.Url("http").c_str(), &http), TQ_E_IO);
+  EXPECT_EQ(http, nullptr);
+  // A server that takes the upload and never answers.
+  ASSERT_EQ(TqCreateHttp(Url("/stall-reply").c_str(), &http), TQ_OK);
+  ASSERT_EQ(TqWriteStream(stream, "photo", 5, nullptr), TQ_OK);
+  wchar_t* reply = nullptr;
+  EXPECT_EQ(TqHttpUploadFromStream(http, stream, L"photo.jpg", &reply), TQ_E_IO);
+  EXPECT_EQ(reply, nullptr);
+  TqDestroyHttp(http);
+  TqDestroyStream(stream);
+}
+
+TEST_F(HttpTransfers, AStreamDownloadStopsAtTheLimitAndAFileDownloadDoesNot) {
+  const ShortLimits limits;
+  const nettest::Watchdog watchdog("a download past the limit");
+  TqStream stream = nullptr;
+  ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
+  const std::string atLimit = "/file/" + std::to_string(ShortLimits::kStreamBytes);
+  const std::string overLimit = "/file/" + std::to_string(ShortLimits::kStreamBytes + 1);
+  ASSERT_EQ(TqDownloadUrlFileToStream(Url(atLimit).c_str(), stream), TQ_OK);
+  EXPECT_EQ(StreamText(stream), Pattern(ShortLimits::kStreamBytes));
+  for (const std::string& path : {overLimit, std::string("/endless")}) {
+    EXPECT_EQ(TqDownloadUrlFileToStream(Url(path).c_str(), stream), TQ_E_NO_MEMORY) << path;
+    EXPECT_EQ(StreamText(stream), "") << path;
+  }
+  const fs::path target = dir_ / "over-limit.bin";
+  ASSERT_EQ(TqDownloadUrlFile(Url(overLimit).c_str(), Wide(target).c_str()), TQ_OK);
+  EXPECT_EQ(ReadAll(target), Pattern(ShortLimits::kStreamBytes + 1));
+  TqDestroyStream(stream);
+}
+
 class FtpTransfers : public SdkTest {
  protected:
   void SetUp() override {
@@ -314,6 +410,48 @@ TEST_F(FtpTransfers, LoginsAndBadUrls) {
   for (const wchar_t* bad : {L"http://127.0.0.1/", L"nonsense", L""})
     EXPECT_EQ(TqCreateFtp(bad, &ftp), TQ_E_BAD_ARGUMENT) << bad;
   EXPECT_EQ(TqCreateFtp(nullptr, &ftp), TQ_E_BAD_ARGUMENT);
+}
+
+TEST_F(FtpTransfers, AStreamDownloadStopsAtTheLimit) {
+  const ShortLimits limits;
+  WriteAll(root_ / "at.bin", Pattern(ShortLimits::kStreamBytes));
+  WriteAll(root_ / "over.bin", Pattern(ShortLimits::kStreamBytes + 1));
+  TqFtp ftp = nullptr;
+  ASSERT_EQ(TqCreateFtp(Url("").c_str(), &ftp), TQ_OK);
+  TqStream stream = nullptr;
+  ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
+  ASSERT_EQ(TqFtpDownloadToStream(ftp, L"at.bin", stream), TQ_OK);
+  EXPECT_EQ(StreamText(stream), Pattern(ShortLimits::kStreamBytes));
+  EXPECT_EQ(TqFtpDownloadToStream(ftp, L"over.bin", stream), TQ_E_NO_MEMORY);
+  EXPECT_EQ(StreamText(stream), "");
+  // The session goes on after the aborted transfer.
+  ASSERT_EQ(TqFtpDownloadToStream(ftp, L"at.bin", stream), TQ_OK);
+  EXPECT_EQ(StreamText(stream).size(), ShortLimits::kStreamBytes);
+  TqDestroyFtp(ftp);
+  TqDestroyStream(stream);
+}
+
+TEST_F(FtpTransfers, AServerThatStopsAnsweringFailsEveryCall) {
+  const ShortLimits limits;
+  const nettest::Watchdog watchdog("a transfer with a silent FTP server", std::chrono::seconds(120));
+  WriteAll(root_ / "file.bin", "contents");
+  TqFtp ftp = nullptr;
+  ASSERT_EQ(TqCreateFtp(Url("").c_str(), &ftp), TQ_OK);
+  server_->Freeze();
+  TqStream stream = nullptr;
+  ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
+  ASSERT_EQ(TqWriteStream(stream, "abc", 3, nullptr), TQ_OK);
+  const fs::path local = dir_ / "file.bin";
+  EXPECT_EQ(TqFtpDownload(ftp, L"file.bin", Wide(local).c_str()), TQ_E_IO);
+  EXPECT_FALSE(fs::exists(local));
+  EXPECT_EQ(TqFtpDownloadToStream(ftp, L"file.bin", stream), TQ_E_IO);
+  EXPECT_EQ(TqFtpUploadFromStream(ftp, stream, L"up.bin"), TQ_E_IO);
+  TqDestroyFtp(ftp);
+  // Connected (the kernel takes it) but never greeted.
+  TqFtp silent = nullptr;
+  EXPECT_EQ(TqCreateFtp(Url("").c_str(), &silent), TQ_E_IO);
+  EXPECT_EQ(silent, nullptr);
+  TqDestroyStream(stream);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/net/TransferLimits.h"
 #include "platform/Text.h"
 
 namespace tq {
@@ -66,6 +67,19 @@ void CurlTransfer::Begin(const std::string& url) {
   Curl()->easy_setopt(curl_, CURLOPT_WRITEDATA, this);
   Curl()->easy_setopt(curl_, CURLOPT_READFUNCTION, &CurlTransfer::Read);
   Curl()->easy_setopt(curl_, CURLOPT_READDATA, this);
+  // A server that never answers, or stops half-way, must not hold the
+  // caller for ever: libcurl itself waits without limit once connected.
+  const TransferLimits limits = CurrentTransferLimits();
+  idleLimit_ = limits.idle;
+  moved_ = 0;
+  lastMoved_ = std::chrono::steady_clock::now();
+  Curl()->easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+  Curl()->easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+  Curl()->easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::Progress);
+  Curl()->easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
+  // The FTP command replies, in whole seconds, at least one.
+  const long replySeconds = static_cast<long>((limits.idle.count() + 999) / 1000);
+  Curl()->easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, replySeconds);
 }
 
 void CurlTransfer::ReceiveInto(std::function<bool(const char*, size_t)> sink) { sink_ = std::move(sink); }
@@ -89,8 +103,28 @@ size_t CurlTransfer::Read(char* buffer, size_t size, size_t count, void* self) {
   return got ? *got : CURL_READFUNC_ABORT;
 }
 
+int CurlTransfer::Progress(void* self, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  // Called often while bytes flow and about once a second while none do.
+  const auto now = std::chrono::steady_clock::now();
+  const curl_off_t moved = downNow + upNow;
+  if (moved != transfer->moved_) {
+    transfer->moved_ = moved;
+    transfer->lastMoved_ = now;
+    return 0;
+  }
+  // Any other value than 0 makes libcurl abort the transfer.
+  return now - transfer->lastMoved_ >= transfer->idleLimit_ ? 1 : 0;
+}
+
+bool CurlTransfer::PerformRaw() {
+  moved_ = 0;
+  lastMoved_ = std::chrono::steady_clock::now();
+  return Curl()->easy_perform(curl_) == CURLE_OK;
+}
+
 TqResult CurlTransfer::Perform() {
-  if (Curl()->easy_perform(curl_) != CURLE_OK) return TQ_E_IO;
+  if (!PerformRaw()) return TQ_E_IO;
   long status = 0;
   Curl()->easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
   char* scheme = nullptr;

@@ -3,6 +3,7 @@
 // only http, https and ftp (redirects included), no signals, no user agent.
 // A handle kept between transfers keeps its connection, so an FTP session
 // logs in once.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,16 +42,25 @@ class CurlTransfer {
   void SendFrom(std::function<std::optional<size_t>(char* buffer, size_t size)> source);
 
   // Runs the transfer: 0 only when it completed whole and, for HTTP, the
-  // status is below 400; 15 otherwise.
+  // status is below 400; 15 otherwise, also when the connection is not made
+  // in time or no byte goes either way for too long (TransferLimits.h).
   TqResult Perform();
+  // Runs it as it is, without looking at a status; whether it completed.
+  bool PerformRaw();
 
  private:
   static size_t Write(char* data, size_t size, size_t count, void* self);
   static size_t Read(char* buffer, size_t size, size_t count, void* self);
+  static int Progress(void* self, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow);
 
   CURL* curl_ = nullptr;
   std::function<bool(const char*, size_t)> sink_;
   std::function<std::optional<size_t>(char*, size_t)> source_;
+  // Watch for a transfer that stalls: bytes moved so far and when that
+  // count last changed.
+  std::chrono::milliseconds idleLimit_{0};
+  curl_off_t moved_ = 0;
+  std::chrono::steady_clock::time_point lastMoved_;
 };
 
 }  // namespace tq

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "core/net/NetThread.h"
 #include "core/sdk/SdkLog.h"
 #include "platform/Text.h"
 
@@ -47,19 +48,30 @@ TqClientRec::TqClientRec(const sockaddr_in& server, uint32_t reconnectMs, const 
       target_(std::make_unique<platform::EventTarget>(
           [this](uint32_t message, uintptr_t, intptr_t) { return Handle(message); })),
       stopEvent_(eventfd(0, EFD_CLOEXEC)),
-      disconnectedEvent_(eventfd(0, EFD_CLOEXEC)) {
-  connector_ = std::thread([this] { ConnectLoop(); });
+      disconnectedEvent_(eventfd(0, EFD_CLOEXEC)) {}
+
+TqResult TqClientRec::Create(const sockaddr_in& server, uint32_t reconnectMs, const Callbacks& callbacks,
+                             TqClientRec** out) {
+  auto* client = new TqClientRec(server, reconnectMs, callbacks);
+  if (client->stopEvent_ < 0 || client->disconnectedEvent_ < 0 ||
+      !tq::StartNetThread(client->connector_, [client] { client->ConnectLoop(); })) {
+    tq::WriteSdkLogLine(L"Description", L"No thread or event to connect with: client not created");
+    delete client;
+    return TQ_E_NO_MEMORY;
+  }
+  *out = client;
+  return TQ_OK;
 }
 
 TqClientRec::~TqClientRec() {
   alive_.reset();
   tq::Signal(stopEvent_);
-  connector_.join();
+  if (connector_.joinable()) connector_.join();
   Disconnect();
   // The link's receive thread is joined; nothing posts any more.
   target_.reset();
-  close(stopEvent_);
-  close(disconnectedEvent_);
+  if (stopEvent_ >= 0) close(stopEvent_);
+  if (disconnectedEvent_ >= 0) close(disconnectedEvent_);
 }
 
 bool TqClientRec::WaitFor(int eventFd, int timeoutMs) {
@@ -119,15 +131,24 @@ bool TqClientRec::TryConnect() {
   sink.data = [this](std::span<const uint8_t> message) {
     callbacks_.data(this, message.data(), static_cast<uint32_t>(message.size()), callbacks_.dataUser);
   };
-  sink.ended = [this] { target_->Post(tq::kDisconnected); };
+  sink.ended = [this] {
+    // Waits for the start below to finish, so that a link that ends at once
+    // is still reported connected before it is reported disconnected.
+    std::lock_guard<std::mutex> lock(mutex_);
+    target_->Post(tq::kDisconnected);
+  };
   sink.refusalText = L"命令错误，强制关闭连接";
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!link->StartReceiving(std::move(sink))) {
+    // No thread to receive on (the system's limit is reached): the link
+    // closes its socket as it goes, and the next attempt follows after the
+    // reconnect interval as after a failed connect.
+    tq::WriteSdkLogLine(L"Description", L"No thread to receive on: connection closed");
+    return false;
+  }
   tq::WriteSdkLogLine(L"Description", L"已经连接");
   link_ = link;
-  // Posted before the receive thread starts, so that a link that ends at
-  // once is still reported connected before it is reported disconnected.
   target_->Post(tq::kConnected);
-  link->StartReceiving(std::move(sink));
   return true;
 }
 

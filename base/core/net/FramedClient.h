@@ -28,8 +28,10 @@ struct TqClientRec {
     void* dataUser;
   };
 
-  // On the creating thread; starts connecting at once.
-  TqClientRec(const sockaddr_in& server, uint32_t reconnectMs, const Callbacks& callbacks);
+  // On the creating thread; starts connecting at once. 7: no thread to
+  // connect on.
+  static TqResult Create(const sockaddr_in& server, uint32_t reconnectMs, const Callbacks& callbacks,
+                         TqClientRec** out);
   // Stops the connect thread and closes the link without a report.
   ~TqClientRec();
 
@@ -37,6 +39,7 @@ struct TqClientRec {
   TqResult Send(const void* data, uint32_t length);
 
  private:
+  TqClientRec(const sockaddr_in& server, uint32_t reconnectMs, const Callbacks& callbacks);
   void ConnectLoop();
   bool TryConnect();
   // Closes the current link, if any; says whether there was one.
@@ -53,7 +56,9 @@ struct TqClientRec {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   const int stopEvent_;
   const int disconnectedEvent_;
-  std::mutex mutex_;                         // guards link_
+  // Guards link_; held while a link starts and while its end is posted, so
+  // that its connect report always goes first.
+  std::mutex mutex_;
   std::shared_ptr<tq::FramedLink> link_;     // null while not connected
   std::thread connector_;
 };

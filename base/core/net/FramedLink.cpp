@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/net/FrameParser.h"
+#include "core/net/NetThread.h"
 #include "core/sdk/SdkLog.h"
 
 namespace tq {
@@ -44,10 +45,10 @@ FramedLink::~FramedLink() {
 
 bool FramedLink::OnReceiveThread() { return t_receiveThread; }
 
-void FramedLink::StartReceiving(Sink sink) {
+bool FramedLink::StartReceiving(Sink sink) {
   sink_ = std::move(sink);
   std::lock_guard<std::mutex> lock(receiverMutex_);
-  receiver_ = std::thread([this] { ReceiveLoop(); });
+  return StartNetThread(receiver_, [this] { ReceiveLoop(); });
 }
 
 TqResult FramedLink::Send(const void* payload, uint32_t length) {

@@ -42,7 +42,9 @@ class FramedLink {
   FramedLink(const FramedLink&) = delete;
   FramedLink& operator=(const FramedLink&) = delete;
 
-  void StartReceiving(Sink sink);
+  // Starts the receive thread; false when no thread could be made (the
+  // sink is then never called; the owner closes the link).
+  bool StartReceiving(Sink sink);
 
   // Sends one message whole; messages from several threads never
   // interleave. 15 when the link is shut down or the socket fails.

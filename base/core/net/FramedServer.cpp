@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "core/net/NetThread.h"
 #include "core/sdk/SdkLog.h"
 #include "core/sdk/SdkText.h"
 #include "platform/Text.h"
@@ -57,9 +58,13 @@ TqResult TqServerRec::Create(uint16_t port, const Callbacks& callbacks, TqServer
     close(listener);
     return TQ_E_IO;
   }
-  tq::Log(tq::FormatWideText(L"TqBioService打开,Port=%d", int{port}));
   auto* server = new TqServerRec(listener, port, callbacks);
-  server->acceptor_ = std::thread([server] { server->AcceptLoop(); });
+  if (!tq::StartNetThread(server->acceptor_, [server] { server->AcceptLoop(); })) {
+    tq::Log(tq::FormatWideText(L"No thread to accept connections on port %d: server not opened", int{port}));
+    delete server;  // closes the listener
+    return TQ_E_NO_MEMORY;
+  }
+  tq::Log(tq::FormatWideText(L"TqBioService打开,Port=%d", int{port}));
   *out = server;
   return TQ_OK;
 }
@@ -74,7 +79,8 @@ TqServerRec::~TqServerRec() {
   alive_.reset();
   // Wakes the blocked accept.
   shutdown(listener_, SHUT_RDWR);
-  acceptor_.join();
+  const bool opened = acceptor_.joinable();  // not when its thread could not start
+  if (opened) acceptor_.join();
   close(listener_);
   const std::vector<ConnectionPtr> connections = tq::UnregisterServerConnections(this);
   for (const ConnectionPtr& connection : connections) connection->link.Shutdown();
@@ -86,7 +92,7 @@ TqServerRec::~TqServerRec() {
     receiverExited_.wait(lock, [this] { return receivers_ == 0; });
   }
   ReapFinished(true);
-  tq::Log(L"TqBioService关闭");
+  if (opened) tq::Log(L"TqBioService关闭");
   // Every thread that could post to the target has ended.
   target_.reset();
 }
@@ -143,7 +149,18 @@ void TqServerRec::Accepted(int socket, const sockaddr_in& peer) {
   // its disconnect behind this, so every connection is reported connected
   // before it is reported disconnected.
   target_->Post(tq::kConnected, reinterpret_cast<uintptr_t>(handle));
-  connection->link.StartReceiving(std::move(sink));
+  if (connection->link.StartReceiving(std::move(sink))) return;
+  // No thread to serve it (the system's limit is reached): this connection
+  // is refused, the others go on. Its connect report finds it unlisted and
+  // stays silent; the link closes the socket as it goes.
+  tq::UnregisterConnection(handle);
+  {
+    std::lock_guard<std::mutex> lock(reapMutex_);
+    --receivers_;
+    receiverExited_.notify_all();
+  }
+  tq::Log(tq::FormatWideText(L"No thread for the connection, closed it: IP=%ls, port=%d", connection->address.c_str(),
+                             int{connection->port}));
 }
 
 void TqServerRec::CloseConnection(const ConnectionPtr& connection) {

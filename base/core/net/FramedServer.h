@@ -25,7 +25,7 @@ struct TqServerRec {
   };
 
   // Listens and starts accepting; on the creating thread. 15: not bound or
-  // not listening.
+  // not listening; 7: no thread to accept on.
   static TqResult Create(uint16_t port, const Callbacks& callbacks, TqServerRec** out);
   // Stops accepting, closes every connection without reports, and waits
   // for every thread of the server.

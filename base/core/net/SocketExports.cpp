@@ -27,8 +27,7 @@ TQAPI TqResult TqCreateClient(const wchar_t* address, uint16_t port, uint32_t re
   sockaddr_in server;
   if (!tq::ParseIpv4(address, port, &server)) return TQ_E_BAD_ARGUMENT;
   return tq::Guarded([&] {
-    *client = new TqClientRec(server, reconnectMs, {status, statusUser, check, checkUser, data, dataUser});
-    return TQ_OK;
+    return TqClientRec::Create(server, reconnectMs, {status, statusUser, check, checkUser, data, dataUser}, client);
   });
 }
 

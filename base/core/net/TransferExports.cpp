@@ -46,7 +46,7 @@ TQAPI TqResult TqDownloadUrlFile(const wchar_t* url, const wchar_t* path) {
   const std::optional<std::string> target = Narrow(path);
   if (!target || target->empty()) return TQ_E_BAD_ARGUMENT;
   const std::optional<std::string> canonical = tq::CanonicalUrl(url, "http,https,ftp");
-  if (!canonical) return TQ_E_IO;
+  if (!canonical) return tq::Curl() ? TQ_E_IO : TQ_E_NO_LIBRARY;
   return tq::Guarded([&] { return tq::DownloadUrlToFile(*canonical, *target); });
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/net/MultipartForm.h"
 #include "core/net/ReplyLength.h"
+#include "core/net/TransferLimits.h"
 #include "core/objects/StreamRecord.h"
 #include "platform/AtomicFile.h"
 #include "platform/Text.h"
@@ -159,10 +160,23 @@ TqResult IntoFile(const std::string& path, const std::function<TqResult(std::fun
 }
 
 // Runs a download into the emptied, rewound stream; empty again on failure.
+// 7 when the body goes past the stream limit: a server sending without end
+// must not exhaust memory.
 TqResult IntoStream(TqStreamRec* stream, const std::function<TqResult(std::function<bool(const char*, size_t)>)>& run) {
   SetStreamSize(stream, 0);
   SeekStream(stream, 0);
-  const TqResult r = run([stream](const char* data, size_t size) { return WriteStream(stream, data, size) == TQ_OK; });
+  const uint64_t limit = CurrentTransferLimits().streamBytes;
+  uint64_t received = 0;
+  bool tooLarge = false;
+  TqResult r = run([&](const char* data, size_t size) {
+    received += size;
+    if (received > limit) {
+      tooLarge = true;
+      return false;
+    }
+    return WriteStream(stream, data, size) == TQ_OK;
+  });
+  if (tooLarge) r = TQ_E_NO_MEMORY;
   if (r != TQ_OK) {
     SetStreamSize(stream, 0);
     SeekStream(stream, 0);
@@ -187,6 +201,9 @@ TqResult FetchUrl(CurlTransfer& transfer, const std::string& url, std::function<
   if (r != TQ_OK) return r;
   return length.Agrees(received) ? TQ_OK : TQ_E_IO;
 }
+
+// Why no transfer handle could be had: libcurl missing, or no memory.
+TqResult NoTransfer() { return Curl() ? TQ_E_NO_MEMORY : TQ_E_NO_LIBRARY; }
 
 TqResult Post(TqHttpRec& http, const std::wstring& name, const std::string& boundary,
               std::function<size_t(char*, size_t)> readContent, uint64_t contentSize, std::string* reply) {
@@ -242,7 +259,7 @@ TqResult Post(TqHttpRec& http, const std::wstring& name, const std::string& boun
 
 TqResult DownloadUrlToFile(const std::string& url, const std::string& path) {
   CurlTransfer transfer;
-  if (!transfer.Valid()) return TQ_E_NO_MEMORY;
+  if (!transfer.Valid()) return NoTransfer();
   return IntoFile(path, [&](std::function<bool(const char*, size_t)> sink) {
     return FetchUrl(transfer, url, std::move(sink));
   });
@@ -250,14 +267,15 @@ TqResult DownloadUrlToFile(const std::string& url, const std::string& path) {
 
 TqResult DownloadUrlToStream(const std::string& url, TqStreamRec* stream) {
   CurlTransfer transfer;
-  if (!transfer.Valid()) return TQ_E_NO_MEMORY;
   return IntoStream(stream, [&](std::function<bool(const char*, size_t)> sink) -> TqResult {
+    if (!transfer.Valid()) return NoTransfer();
     if (url.empty()) return TQ_E_IO;
     return FetchUrl(transfer, url, std::move(sink));
   });
 }
 
 TqResult CreateFtpSession(const wchar_t* url, TqFtpRec** out) {
+  if (!Curl()) return TQ_E_NO_LIBRARY;
   const std::optional<std::string> canonical = CanonicalUrl(url, "ftp");
   if (!canonical) return TQ_E_BAD_ARGUMENT;
   std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(Curl()->url(), Curl()->url_cleanup);
@@ -274,7 +292,7 @@ TqResult CreateFtpSession(const wchar_t* url, TqFtpRec** out) {
   const std::optional<std::string> port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!host || host->empty() || !port) return TQ_E_BAD_ARGUMENT;
   auto ftp = std::make_unique<TqFtpRec>();
-  if (!ftp->transfer.Valid()) return TQ_E_NO_MEMORY;
+  if (!ftp->transfer.Valid()) return NoTransfer();
   ftp->root = "ftp://" + *host + ":" + *port + "/";
   ftp->user = part(CURLUPART_USER, CURLU_URLDECODE).value_or("");
   ftp->password = part(CURLUPART_PASSWORD, CURLU_URLDECODE).value_or("");
@@ -313,20 +331,21 @@ TqResult FtpDownloadStream(TqFtpRec& ftp, const std::wstring& remoteName, TqStre
 }
 
 TqResult CreateHttpTarget(const wchar_t* url, TqHttpRec** out) {
+  if (!Curl()) return TQ_E_NO_LIBRARY;
   const std::optional<std::string> canonical = CanonicalUrl(url, "http,https");
   if (!canonical) return TQ_E_BAD_ARGUMENT;
   auto http = std::make_unique<TqHttpRec>();
-  if (!http->transfer.Valid()) return TQ_E_NO_MEMORY;
+  if (!http->transfer.Valid()) return NoTransfer();
   http->url = *canonical;
   // Connects now, so an unreachable server shows here. A connection made
   // only to connect is never reused by libcurl, so this probe goes with its
   // own handle and the uploads make theirs.
   CurlTransfer probe;
-  if (!probe.Valid()) return TQ_E_NO_MEMORY;
+  if (!probe.Valid()) return NoTransfer();
   probe.Begin(http->url);
   Curl()->easy_setopt(probe.Handle(), CURLOPT_PROXY, "");
   Curl()->easy_setopt(probe.Handle(), CURLOPT_CONNECT_ONLY, 1L);
-  if (Curl()->easy_perform(probe.Handle()) != CURLE_OK) return TQ_E_IO;
+  if (!probe.PerformRaw()) return TQ_E_IO;
   *out = http.release();
   return TQ_OK;
 }

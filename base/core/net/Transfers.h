@@ -23,10 +23,13 @@ struct TqHttpRec {
 
 namespace tq {
 
+// Every call here gives 18 when libcurl cannot be loaded.
+
 // 15 when the URL cannot be fetched, answers with an HTTP error status, or
 // the file cannot be written; the file is then left as it was.
 TqResult DownloadUrlToFile(const std::string& url, const std::string& path);
 // Empties and rewinds the stream, then fills it; empty again on failure.
+// 7: the body is larger than the stream limit (TransferLimits.h).
 TqResult DownloadUrlToStream(const std::string& url, TqStreamRec* stream);
 
 // Parses the URL and logs in. 3: not an ftp URL; 15: no connection or login.
@@ -34,6 +37,7 @@ TqResult CreateFtpSession(const wchar_t* url, TqFtpRec** out);
 TqResult FtpUploadFile(TqFtpRec& ftp, const std::string& localPath, const std::wstring& remoteName);
 TqResult FtpUploadStream(TqFtpRec& ftp, TqStreamRec* stream, const std::wstring& remoteName);
 TqResult FtpDownloadFile(TqFtpRec& ftp, const std::wstring& remoteName, const std::string& localPath);
+// 7: as for DownloadUrlToStream.
 TqResult FtpDownloadStream(TqFtpRec& ftp, const std::wstring& remoteName, TqStreamRec* stream);
 
 // Parses the URL and connects to its host and port. 3: not an http or https

@@ -6,6 +6,10 @@ Prints "PORT <n>" once it listens, then serves until it is killed.
   GET  /status/<code>    that status with the body "error page <code>"
   GET  /truncated        announces 100000 bytes, sends 1000, closes
   GET  /redirect-file    a redirect to file:///etc/passwd
+  GET  /stall-headers    announces 100 bytes in its headers, then sends nothing
+  GET  /stall-body       announces 100 bytes, sends 10, then nothing more
+  GET  /endless          a chunked body that never ends (until the client goes)
+  POST /stall-reply      reads the request, then never answers
   GET  /raw?length=<text>&body=<n>
                          status 200 with one Content-Length line per length=
                          (the text as given) and n pattern bytes, then closes
@@ -18,6 +22,7 @@ import http.server
 import os
 import sys
 import threading
+import time
 import urllib.parse
 
 RECORD = sys.argv[1]
@@ -27,6 +32,13 @@ lock = threading.Lock()
 
 def pattern(n):
     return bytes(i * 7 % 251 for i in range(n))
+
+
+def stall():
+    # Holds the connection open and silent; the peer is killed at the end of
+    # the test, and its handler threads with it.
+    while True:
+        time.sleep(3600)
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -57,6 +69,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 head += b"Content-Length: " + value.encode() + b"\r\n"
             self.wfile.write(head + b"\r\n" + pattern(int(query.get("body", ["0"])[0])))
             self.close_connection = True
+        elif self.path in ("/stall-headers", "/stall-body"):
+            self.send_response(200)
+            self.send_header("Content-Length", "100")
+            self.end_headers()
+            if self.path == "/stall-body":
+                self.wfile.write(pattern(10))
+            self.wfile.flush()
+            stall()
+        elif self.path == "/endless":
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            chunk = b"%x\r\n" % 65536 + pattern(65536) + b"\r\n"
+            try:
+                while True:
+                    self.wfile.write(chunk)
+            except OSError:
+                self.close_connection = True
         elif self.path == "/redirect-file":
             self.send_response(302)
             self.send_header("Location", "file:///etc/passwd")
@@ -68,6 +98,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
+        if self.path == "/stall-reply":
+            stall()
         with lock:
             counter[0] += 1
             base = os.path.join(RECORD, "request-%d" % counter[0])
