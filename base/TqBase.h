@@ -1174,7 +1174,9 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  * duration included) under the given name, replacing a file that was
  * there; the encoders' last pictures, held back for their look-ahead, may
  * not have reached it. No file is kept when it would hold no picture (no
- * sound, for a recording without video). Where the file system keeps no
+ * sound, for a recording without video). With each such 15, errno holds
+ * the system's reason (ENOSPC for a full disk, EFBIG past the process's
+ * file size limit). Where the file system keeps no
  * reservations and a write fails all the same, the file is cut back to the
  * end of the last complete write instead; MP4 is written in fragments (one
  * from each key frame, every second for sound alone) so that it stays

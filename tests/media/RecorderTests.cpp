@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -325,7 +326,7 @@ TEST_F(RecorderTest, AFullDiskEndsTheRecordingWithAFinishedFile) {
       }
       const std::string path = where + "/" + name;
       const std::wstring widePath(path.begin(), path.end());
-      int accepted = 0;
+      int accepted = 0, reason = 0;
       {
         if (!small.mounted()) limit.emplace(disk.bytes);
         TqRecorder recorder = nullptr;
@@ -336,12 +337,14 @@ TEST_F(RecorderTest, AFullDiskEndsTheRecordingWithAFinishedFile) {
           now = static_cast<uint64_t>(i) * 1000 * kMs / v.frameRate;
           TqImage image = mediatest::NoiseImage(v.width, v.height, static_cast<uint32_t>(i + 1));
           TqVoice voice = mediatest::CountingVoice(44100 / v.frameRate, 2, static_cast<int16_t>(i * 101));
+          errno = 0;
           result = TqWriteImageToRecorder(recorder, image);
           if (result == TQ_OK) {
             ++accepted;
             result = TqWriteVoiceToRecorder(recorder, voice);
           }
           if (result == TQ_E_IO) {
+            reason = errno;
             now = now + 1000 * kMs / v.frameRate;
             EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_E_IO);
             EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_E_IO);
@@ -351,7 +354,11 @@ TEST_F(RecorderTest, AFullDiskEndsTheRecordingWithAFinishedFile) {
         }
         // The encoders' held-back pictures may meet the full disk only as
         // they are flushed.
+        errno = 0;
         EXPECT_EQ(TqDestroyRecorder(recorder), TQ_E_IO);
+        if (reason == 0) reason = errno;
+        // The system's reason, as a refused write gives it.
+        EXPECT_EQ(reason, small.mounted() ? ENOSPC : EFBIG);
         limit.reset();
       }
       const std::vector<std::string> entries = FolderEntries(where);

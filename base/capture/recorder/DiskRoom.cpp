@@ -13,8 +13,10 @@ namespace tq::capture {
 RoomResult ReserveRoomUpTo(int fd, int64_t reservedBytes, int64_t bytes) {
   rlimit limit{};
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      static_cast<uint64_t>(bytes) > limit.rlim_cur)
+      static_cast<uint64_t>(bytes) > limit.rlim_cur) {
+    errno = EFBIG;  // what the write past it would have met
     return RoomResult::kNoRoom;
+  }
   if (bytes <= reservedBytes) return RoomResult::kReserved;
   for (;;) {
     if (fallocate(fd, FALLOC_FL_KEEP_SIZE, reservedBytes, bytes - reservedBytes) == 0) return RoomResult::kReserved;

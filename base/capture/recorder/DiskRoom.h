@@ -15,7 +15,8 @@ enum class RoomResult {
 
 // Reserves the file's blocks from `reservedBytes` (what earlier calls
 // reserved) up to `bytes`. The process's file size limit counts as the
-// disk's end, as a write past it would fail.
+// disk's end, as a write past it would fail. On kNoRoom errno holds the
+// reason (ENOSPC, EDQUOT, EFBIG...).
 RoomResult ReserveRoomUpTo(int fd, int64_t reservedBytes, int64_t bytes);
 // Gives back the blocks reserved beyond the file's end (up to
 // `reservedBytes`).

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -212,6 +213,7 @@ bool SendAndWrite(TqRecorderRec& r, RecorderStream& s, const AVFrame* frame, boo
     auto write = [&] {
       if (r.writeFailed) return false;
       if (!MakeRoomFor(r, s.packet->size)) {
+        r.failureErrno = errno;
         r.writeFailed = true;
         return false;
       }
@@ -220,6 +222,7 @@ bool SendAndWrite(TqRecorderRec& r, RecorderStream& s, const AVFrame* frame, boo
         r.keptBytes = std::max(r.keptBytes, WrittenBytes(*r.context->pb));
         ++s.packetsWritten;
       } else {
+        r.failureErrno = r.context->pb->error < 0 ? AVUNERROR(r.context->pb->error) : EIO;
         r.writeFailed = true;
         r.writeBroken = true;
       }
@@ -235,6 +238,8 @@ bool SendAndWrite(TqRecorderRec& r, RecorderStream& s, const AVFrame* frame, boo
     api.av_packet_unref(s.packet);
     if (!ok) written = false;
   }
+  // The caller learns the system's reason from errno, as from a write.
+  if (!written) errno = r.failureErrno;
   return written;
 }
 
@@ -395,7 +400,10 @@ TqResult WriteRecorderImage(TqRecorderRec& r, const TqImageRec* image) {
     const double perSecond = static_cast<double>(s.encoder->time_base.den) / s.encoder->time_base.num;
     stamp = static_cast<int64_t>(perSecond * elapsed + 0.5);
   }
-  if (r.writeFailed) return TQ_E_IO;
+  if (r.writeFailed) {
+    errno = r.failureErrno;
+    return TQ_E_IO;
+  }
   if (stamp < s.nextStamp) return TQ_E_FAILED;
   if (!s.started) {
     s.started = true;
@@ -416,7 +424,10 @@ TqResult WriteRecorderImage(TqRecorderRec& r, const TqImageRec* image) {
 TqResult WriteRecorderVoice(TqRecorderRec& r, const TqVoiceRec* voice) {
   if (!r.hasAudio) return TQ_E_FAILED;
   if (!voice || voice->bitsPerSample != 16 || voice->channels != r.channels) return TQ_E_BAD_ARGUMENT;
-  if (r.writeFailed) return TQ_E_IO;
+  if (r.writeFailed) {
+    errno = r.failureErrno;
+    return TQ_E_IO;
+  }
   const int32_t frameSamples = r.audioFrameSamples;
   const size_t bytesPerFrame = static_cast<size_t>(r.channels) * 2;
   const uint8_t* input = voice->samples;
@@ -462,6 +473,7 @@ TqResult CloseRecorder(TqRecorderRec* r) {
   }
   whole = api.avio_closep(&r->context->pb) >= 0 && whole;
   const bool complete = whole && !r->writeFailed;
+  if (!whole && r->failureErrno == 0) r->failureErrno = EIO;
   // A recording cut short is kept when it holds a packet of its first
   // stream: the picture (or, without video, the sound) the user recorded.
   const RecorderStream& main = r->hasVideo ? r->video : r->audio;
@@ -479,11 +491,14 @@ TqResult CloseRecorder(TqRecorderRec* r) {
     named = std::rename(r->workingPath.c_str(), r->path.c_str()) == 0;
     r->workingPath.clear();
   }
+  const int reason = named || !keep ? r->failureErrno.load() : errno;
   Discard(*r);
   TqMediaMgrRec* manager = r->manager;
   delete r;
   UnloadMediaManager(*manager);
-  return complete && named ? TQ_OK : TQ_E_IO;
+  if (complete && named) return TQ_OK;
+  errno = reason;
+  return TQ_E_IO;
 }
 
 }  // namespace tq::capture

@@ -70,6 +70,7 @@ struct TqRecorderRec {
   int32_t carryCount = 0;
   std::atomic<bool> writeFailed{false};  // a packet was refused or not written (sticky; both writers set it)
   bool writeBroken = false;  // a write reached the file and failed: it can only be cut back (under muxLock)
+  std::atomic<int> failureErrno{0};  // the system's reason for the refusal, left in errno with every 15
   int workingFd = -1;        // the working file, for the reservation and the final sync
   bool reserving = true;     // false when the file system takes no reservation
   int64_t plannedBytes = 0;  // what the file may need with the trailer (under muxLock)
