@@ -21,6 +21,18 @@
  * Images are device-independent bitmaps stored bottom-up: the first row in
  * memory is the bottom row of the picture, and picture row y (from the top)
  * starts at bits + (height - 1 - y) * widthStep.
+ *
+ * File rules: every export that writes a file at the caller's path
+ * (TqSaveImage, TqSaveAlphaImage, TqCreateImageWriter, TqDownloadUrlFile,
+ * TqFtpDownload, TqCreateRecorder, TqOcrToFile) writes it the same way. The
+ * data goes to a new temporary file in the same folder, which takes the
+ * path's name only at the end, so a failed write never leaves part of a
+ * file in its place nor touches the file that was there (a recording cut
+ * short by a full disk is the one exception: what it holds is kept, as the
+ * recorder says). A new file gets the permission bits 0666 less the
+ * process's umask (0644 under the usual 022); a file that is replaced keeps
+ * its own. An existing file the caller may not write is never replaced:
+ * 15, and it stays as it was.
  */
 #ifndef TQBASE_H
 #define TQBASE_H
@@ -325,10 +337,8 @@ TQAPI TqResult TqGetAlphaImageROI(TqAlphaImage image, ImageROI* roi);
  * stored per metre are rounded to whole dots per inch, fractional dots per
  * inch are truncated. Saving writes the whole image (the ROI is ignored)
  * with its type and resolution: grey stays 8-bit one channel. Quality
- * 0..100 (0 = 75) matters to JPEG only. A file is replaced only once it was
- * written whole; a failed save leaves the old file as it was. An existing
- * file is replaced only when the caller may write it (otherwise 15), and the
- * new file keeps its permission bits.
+ * 0..100 (0 = 75) matters to JPEG only. Files are written under the file
+ * rules (at the top).
  * Null images, streams and paths are arguments (3). Results beyond the
  * common checks: 3 null output, bad type, quality or format, no encoder for
  * the extension (a bad type is reported before the file is read); 5 not
@@ -521,9 +531,8 @@ TQAPI TqResult TqGetImageDeviation(TqImage image, double* xOffset, double* yOffs
  * PDF pages hold the image as a JPEG of the given quality (0..100, 0 = 75),
  * on a page of width x 72 / xDpi by height x 72 / yDpi points. TIFF pages
  * keep the image's type (colour or grey) and resolution; the quality is only
- * range-checked for them. A document written to a file goes to a temporary
- * file first and replaces the target only once it is complete, so a failed
- * document never replaces a good file. */
+ * range-checked for them. A document written to a file follows the file
+ * rules (at the top): it replaces the target only once it is complete. */
 
 typedef struct TqImageWriterRec* TqImageWriter;
 typedef struct TqImageReaderRec* TqImageReader;
@@ -532,7 +541,8 @@ typedef struct TqImageReaderRec* TqImageReader;
  * ends in ".pdf" (any case), a TIFF for ".tif" and ".tiff". The caller owns
  * the writer and ends it with TqDestroyImageWriter. 3: null argument,
  * quality not 0..100, any other extension; 7: no memory; 15: the folder
- * cannot take the document; the page codes of TqSaveImageToImageWriter. */
+ * cannot take the document, or an existing file there may not be written
+ * (file rules); the page codes of TqSaveImageToImageWriter. */
 TQAPI TqResult TqCreateImageWriter(const wchar_t* path, TqImage image, int32_t quality, TqImageWriter* writer);
 /* Starts a multi-page TIFF in `stream` (emptied first) with `image` as
  * page 1; pages are written into the stream as they come, so the stream must
@@ -709,9 +719,10 @@ TQAPI TqResult TqClosePrinter(TqPrinter printer);
  * is used by one thread at a time. 15 for any failure: no connection or
  * login, an HTTP status of 400 or more, a transfer cut short, a reply whose
  * Content-Length is not a number or differs from the body that came, a local
- * file that cannot be read or written. A download reaches its file only whole
- * (written beside it and renamed into place), so a failed one leaves the
- * file as it was; a stream is left empty.
+ * file that cannot be read or written (also an existing file the caller may
+ * not write). A download reaches its file under the file rules (at the
+ * top): only whole, so a failed one leaves the file as it was; a stream is
+ * left empty.
  *
  * No call waits without end: a connection attempt gives up after
  * TQ_TRANSFER_CONNECT_SECONDS, and a transfer (or an FTP command) during which
@@ -1182,19 +1193,26 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  * Frames are stamped by a monotonic clock from the first accepted frame:
  * a frame that would not advance the stamp (elapsed seconds x frame rate,
  * rounded) is dropped with 1. Sound is stamped by its samples. The file is
- * written under a temporary name beside the given one ("<path>.tqrec-"
- * and six characters) and gets its name when the recorder is destroyed. A
- * recorder refused at creation leaves no file and never touches a file that
- * was there before.
+ * written under the file rules (at the top): under a hidden temporary name
+ * in the given one's folder (".tqrec-" and six characters), and it gets its
+ * name when the recorder is destroyed. A recorder refused at creation
+ * leaves no file and never touches a file that was there before.
  *
- * A recording cut short by a refused write (a full disk): the write that
- * meets the failure and every later one return 15 and encode nothing more;
- * TqDestroyRecorder returns 15 and keeps what reached the disk before the
- * failure as a file that plays, under the given name (replacing a file that
- * was there): the file is cut back to the end of the last complete write,
- * and MP4 is written in fragments (one from each key frame, every second
- * for sound alone) so that it stays readable without its trailer. Only when
- * nothing beyond the header reached the disk is no file kept.
+ * A recording cut short by a full disk: room on the disk is reserved ahead
+ * of the file for each packet and for the trailer, so the file never ends
+ * in part of a packet. The write whose packet finds no room and every later
+ * one return 15 and encode nothing more; TqDestroyRecorder returns 15 and
+ * keeps every packet written before as a finished file (trailer, index and
+ * duration included) under the given name, replacing a file that was
+ * there; the encoders' last pictures, held back for their look-ahead, may
+ * not have reached it. No file is kept when it would hold no picture (no
+ * sound, for a recording without video). With each such 15, errno holds
+ * the system's reason (ENOSPC for a full disk, EFBIG past the process's
+ * file size limit). Where the file system keeps no
+ * reservations and a write fails all the same, the file is cut back to the
+ * end of the last complete write instead; MP4 is written in fragments (one
+ * from each key frame, every second for sound alone) so that it stays
+ * readable then without its trailer.
  *
  * FFmpeg's own messages at warning level and above go to the SDK log
  * (channel "Description", prefixed "FFmpeg: "); the others are dropped, and
@@ -1232,9 +1250,10 @@ TQAPI TqResult TqDestroyMediaMgr(TqMediaMgr manager);
 /* New recorder writing `path`; video or audio may be null (not both). The
  * handle is written only on 0, and the caller destroys it. 3: null path or
  * out, no container for the name, or neither stream could be set up (bad
- * parameters, or no encoder takes them); 15: the path is a folder, or the
- * file cannot be created in its folder or its header cannot be written (no
- * file remains); 18: the manager's libraries are not loaded. */
+ * parameters, or no encoder takes them); 15: the path is a folder or a file
+ * the caller may not write (file rules), or the file cannot be created in
+ * its folder, its header cannot be written or the disk has no room for its
+ * trailer (no file remains); 18: the manager's libraries are not loaded. */
 TQAPI TqResult TqCreateRecorder(TqMediaMgr manager, const wchar_t* path, const RecorderVideoParams* video,
                                 const RecorderAudioParams* audio, TqRecorder* recorder);
 /* Encodes one frame: the image's region of interest, which must have the
@@ -1242,7 +1261,7 @@ TQAPI TqResult TqCreateRecorder(TqMediaMgr manager, const wchar_t* path, const R
  * dropped; nothing changes); 3: null image, not 24-bit colour, region of
  * another size (nothing changes); 15: the file could not be written (a full
  * disk), by this write or an earlier one: the recording has ended there
- * (see above), and TqDestroyRecorder keeps what reached the disk. */
+ * (see above), and TqDestroyRecorder keeps what was written before. */
 TQAPI TqResult TqWriteImageToRecorder(TqRecorder recorder, TqImage image);
 /* Encodes sound; samples short of one encoder frame wait for the next
  * voice (those still waiting at the end are dropped). 1: no audio stream;
@@ -1251,11 +1270,12 @@ TQAPI TqResult TqWriteImageToRecorder(TqRecorder recorder, TqImage image);
  * for images). */
 TQAPI TqResult TqWriteVoiceToRecorder(TqRecorder recorder, TqVoice voice);
 /* Finishes the file, gives it its name and frees the recorder (also on
- * failure). 15: a write failed, while recording or while finishing: the file
- * under the given name holds the recording up to the last write that
- * completed and plays (no file when nothing beyond the header was written;
- * a file that was there before then stays as it was). If even the renaming
- * fails, the recording stays under its temporary name. */
+ * failure). 15: the disk had no room or a write failed, while recording or
+ * while finishing: the file under the given name holds the recording up to
+ * the last packet written and plays (no file when it would hold no picture,
+ * or no sound without video; a file that was there before then stays as it
+ * was). If even the renaming fails, the recording stays under its temporary
+ * name. */
 TQAPI TqResult TqDestroyRecorder(TqRecorder recorder);
 
 /* Fill light of the camera models that carry one, switched through the
@@ -1411,10 +1431,12 @@ TQAPI TqResult TqGetOcrCount(TqOcrInfo info, int32_t* count);
 TQAPI TqResult TqGetOcrText(TqOcrInfo info, uint32_t index, const wchar_t** text);
 /* 2: the text has no region. */
 TQAPI TqResult TqGetOcrRegionPos(TqOcrInfo info, uint32_t index, const TqRegionPos** region);
-/* Recognises the whole image into a document file at `path` (replaced) in
- * the format TQ_OCR_FORMAT_.... 1: the engine failed (or is not loaded);
- * 3: null image or path, or another format; 15: the image could not be
- * handed over. */
+/* Recognises the whole image into a document file at `path` in the format
+ * TQ_OCR_FORMAT_..., written under the file rules (at the top). 1: the
+ * engine failed (or is not loaded); 3: null image or path, or another
+ * format; 15: the image could not be handed over, or the document could not
+ * be written at `path` (folder missing, an existing file the caller may not
+ * write, a full disk). */
 TQAPI TqResult TqOcrToFile(TqOcrMgr mgr, TqImage image, const wchar_t* path, int32_t format);
 
 /* A face box: left, top, right, bottom (the engine's box enlarged by a

@@ -78,6 +78,8 @@ void AtomicFile::Discard() {
   temporary_.clear();
 }
 
+bool ModeForTarget(const std::string& target, mode_t& mode) { return ModeForReplacement(target, mode); }
+
 bool WriteFileAtomically(const std::string& target, const void* data, size_t size) {
   AtomicFile file(target);
   return file.Open() && file.Write(data, size) && file.Commit();

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/types.h>
+
 namespace platform {
 
 class AtomicFile {
@@ -38,5 +40,11 @@ class AtomicFile {
 
 // Writes a whole buffer through AtomicFile.
 bool WriteFileAtomically(const std::string& target, const void* data, size_t size);
+
+// The same rules for writers that make their own temporary file (a library
+// that writes by path): the permission bits a new file at `target` gets,
+// which Open() gives its temporary file. False when an existing target may
+// not be written by the caller, which Open() refuses.
+bool ModeForTarget(const std::string& target, mode_t& mode);
 
 }  // namespace platform

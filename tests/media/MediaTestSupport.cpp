@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Spawn.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -14,18 +15,17 @@ namespace fs = std::filesystem;
 namespace mediatest {
 namespace {
 
-std::string ReadCommand(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char chunk[256];
-    while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
-    pclose(pipe);
-  }
-  return output;
+// Long enough for ffmpeg to decode a few seconds of 1080p on a busy machine.
+constexpr int kProgramTimeoutMs = 120000;
+
+std::string ReadProgram(const std::vector<std::string>& argv) {
+  const platform::ProgramResult result = platform::RunProgram(argv, 1 << 20, kProgramTimeoutMs);
+  EXPECT_TRUE(result.exited) << argv[0] << " did not run to its end";
+  return result.output;
 }
 
 std::string RunProbe(const std::string& entries, const std::string& path) {
-  return ReadCommand("ffprobe -v error -show_entries " + entries + " -of csv=p=0 '" + path + "' 2>/dev/null");
+  return ReadProgram({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "csv=p=0", "file:" + path});
 }
 
 }  // namespace
@@ -64,6 +64,18 @@ TqImage GradientImage(int32_t width, int32_t height, int seed) {
   return image;
 }
 
+TqImage NoiseImage(int32_t width, int32_t height, uint32_t seed) {
+  TqImage image = nullptr;
+  EXPECT_EQ(TqCreateImage(width, height, TQ_IMAGE_COLOR, &image), TQ_OK);
+  unsigned char* bits = nullptr;
+  int32_t stride = 0;
+  TqGetImageBits(image, &bits);
+  TqGetImageWidthStep(image, &stride);
+  for (size_t i = 0; i < static_cast<size_t>(stride) * height; ++i)
+    bits[i] = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 24);
+  return image;
+}
+
 std::vector<std::string> ProbeStreamKinds(const std::string& path) {
   std::istringstream lines(RunProbe("stream=codec_type", path));
   std::vector<std::string> kinds;
@@ -87,15 +99,17 @@ std::string ProbeVideoSize(const std::string& path) {
 }
 
 int ProbeVideoFrames(const std::string& path) {
-  const std::string text = ReadCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                       "stream=nb_read_frames -of csv=p=0 '" + path + "' 2>/dev/null");
+  const std::string text = ReadProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                       "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", "file:" + path});
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
   return end == text.c_str() ? -1 : static_cast<int>(value);
 }
 
 std::string DecodeErrors(const std::string& path) {
-  return ReadCommand("ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1");
+  // FFmpeg reports on standard error, which the program runner drops: a
+  // shell hands it over, the path reaching ffmpeg as an argument of its own.
+  return ReadProgram({"sh", "-c", "exec ffmpeg -nostdin -v error -i \"file:$1\" -f null - 2>&1", "sh", path});
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the media tests: the SDK for each test, voices and images
-// filled with known contents, and what ffprobe says about a file.
+// filled with known contents, and what ffprobe says about a file (the
+// programs started without a shell, so any file name reaches them as it is).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,6 +35,8 @@ class ScopedSdkIni {
 TqVoice CountingVoice(uint32_t samplesPerChannel, int32_t channels, int16_t first = 0);
 // An owned 24-bit image of a colour gradient.
 TqImage GradientImage(int32_t width, int32_t height, int seed = 0);
+// An owned 24-bit image of noise, which no encoder squeezes below its rate.
+TqImage NoiseImage(int32_t width, int32_t height, uint32_t seed);
 
 // ffprobe's answers: the stream kinds in order ("video", "audio") and the
 // container's duration in seconds (negative when it gives none).

@@ -4,18 +4,23 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "MediaTestSupport.h"
 #include "capture/recorder/MediaManager.h"
 #include "capture/recorder/Recorder.h"
+#include "support/AsNobody.h"
 #include "support/FileSizeLimit.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -280,66 +285,182 @@ TEST_F(RecorderTest, NoRoomForTheHeaderLeavesNoFileAndKeepsAnExistingOne) {
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "the user's own file");
 }
 
-// A disk that fills during the recording: the writes report 15 from then
-// on, the destroy reports 15 too, and what reached the disk stays under the
-// given name as a file that decodes without errors.
-TEST_F(RecorderTest, AFullDiskKeepsWhatReachedItAsAPlayableFile) {
-  struct Case {
-    const char* name;
-    // A program stream spreads a frame over packs that reach the file at
-    // different writes: its cut may end in part of a frame, which readers
-    // skip with a complaint.
-    bool cutBetweenFrames;
+// A disk that fills during the recording. The write whose packet finds no
+// room reports 15, and every later one; the destroy reports 15 too. The
+// file is then finished as any other: it decodes without a single error,
+// its container gives its duration, and it holds every picture accepted
+// before (encoders that hold pictures back - one for MPEG-1, the look-ahead
+// of H.264 in MP4 and MKV - may have some left that then found no room),
+// or there is no file at all when not one picture found room. The room reserved for the trailer is
+// given back.
+TEST_F(RecorderTest, AFullDiskEndsTheRecordingWithAFinishedFile) {
+  struct Disk {
+    const char* what;
+    size_t bytes;
+    RecorderVideoParams video;
+    int maxPictures;
+    bool fileKept;  // room for a picture beside the header and the trailer's room
   };
-  const Case cases[] = {{"cut.avi", true}, {"cut.mp4", true}, {"cut.mkv", true},
-                        {"cut.wmv", true}, {"cut.flv", true}, {"cut.mpg", false}};
-  for (const auto& [name, cutBetweenFrames] : cases) {
-    SCOPED_TRACE(name);
-    // Frames of noise at a high rate fill the room within a few seconds.
-    const RecorderVideoParams noisy{20000000, 10, 160, 120, TQ_IMAGE_COLOR};
-    TqRecorder recorder = Create(name, &noisy, &kAudio);
-    ASSERT_NE(recorder, nullptr);
-    int written = 0;
-    {
-      FileSizeLimit limit(1024 * 1024);
-      TqResult result = TQ_OK;
-      uint32_t seed = 1;
-      for (int i = 0; i < 400 && result == TQ_OK; ++i) {
-        now = static_cast<uint64_t>(i) * 100 * kMs;
-        TqImage image = mediatest::GradientImage(160, 120);
-        unsigned char* bits = nullptr;
-        TqGetImageBits(image, &bits);
-        for (int k = 0; k < 160 * 120 * 3; ++k) bits[k] = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 24);
-        TqVoice voice = mediatest::CountingVoice(4410, 2, static_cast<int16_t>(i * 101));
-        result = TqWriteImageToRecorder(recorder, image);
-        if (result == TQ_OK) result = TqWriteVoiceToRecorder(recorder, voice);
-        if (result == TQ_OK) ++written;
-        // Once refused, every later write is refused too.
-        if (result == TQ_E_IO) {
-          now = now + 100 * kMs;
-          EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_E_IO);
-          EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_E_IO);
-        }
-        TqDestroyImage(image);
-        TqDestroyVoice(voice);
+  const Disk disks[] = {
+      {"80 KB", 80 * 1024, {2000000, 10, 320, 240, TQ_IMAGE_COLOR}, 30, false},
+      {"300 KB", 300 * 1024, {2000000, 10, 320, 240, TQ_IMAGE_COLOR}, 30, true},
+      {"a few seconds of 1080p", 6 * 1024 * 1024, {8000000, 10, 1920, 1080, TQ_IMAGE_COLOR}, 100, true},
+  };
+  struct Container {
+    const char* extension;
+    bool everyAcceptedPicture;
+  };
+  const Container containers[] = {{"avi", true},  {"mp4", false}, {"mkv", false},
+                                  {"wmv", true},  {"flv", true},  {"mpg", false}};
+  for (const Disk& disk : disks) {
+    for (const Container& container : containers) {
+      const std::string name = std::string("cut.") + container.extension;
+      SCOPED_TRACE(name + " on " + disk.what);
+      tqtest::SmallDisk small(disk.bytes);
+      std::optional<FileSizeLimit> limit;
+      std::string where = small.path();
+      if (!small.mounted()) {
+        // The process's file size limit stands in for the disk's end.
+        where = Path(std::string("limited-") + container.extension + "-" + std::to_string(disk.bytes));
+        fs::create_directories(where);
       }
-      EXPECT_EQ(result, TQ_E_IO);
-      EXPECT_EQ(TqDestroyRecorder(recorder), TQ_E_IO);
+      const std::string path = where + "/" + name;
+      const std::wstring widePath(path.begin(), path.end());
+      int accepted = 0, reason = 0;
+      {
+        if (!small.mounted()) limit.emplace(disk.bytes);
+        TqRecorder recorder = nullptr;
+        ASSERT_EQ(TqCreateRecorder(manager, widePath.c_str(), &disk.video, &kAudio, &recorder), TQ_OK);
+        const RecorderVideoParams& v = disk.video;
+        TqResult result = TQ_OK;
+        for (int i = 0; i < disk.maxPictures && result == TQ_OK; ++i) {
+          now = static_cast<uint64_t>(i) * 1000 * kMs / v.frameRate;
+          TqImage image = mediatest::NoiseImage(v.width, v.height, static_cast<uint32_t>(i + 1));
+          TqVoice voice = mediatest::CountingVoice(44100 / v.frameRate, 2, static_cast<int16_t>(i * 101));
+          errno = 0;
+          result = TqWriteImageToRecorder(recorder, image);
+          if (result == TQ_OK) {
+            ++accepted;
+            result = TqWriteVoiceToRecorder(recorder, voice);
+          }
+          if (result == TQ_E_IO) {
+            reason = errno;
+            now = now + 1000 * kMs / v.frameRate;
+            EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_E_IO);
+            EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_E_IO);
+          }
+          TqDestroyImage(image);
+          TqDestroyVoice(voice);
+        }
+        // The encoders' held-back pictures may meet the full disk only as
+        // they are flushed.
+        errno = 0;
+        EXPECT_EQ(TqDestroyRecorder(recorder), TQ_E_IO);
+        if (reason == 0) reason = errno;
+        // The system's reason, as a refused write gives it.
+        EXPECT_EQ(reason, small.mounted() ? ENOSPC : EFBIG);
+        limit.reset();
+      }
+      const std::vector<std::string> entries = FolderEntries(where);
+      if (entries.empty()) {
+        EXPECT_FALSE(disk.fileKept) << accepted << " accepted";
+        continue;
+      }
+      ASSERT_EQ(entries, std::vector<std::string>{name});
+      EXPECT_EQ(mediatest::DecodeErrors(path), "");
+      std::vector<std::string> kinds = mediatest::ProbeStreamKinds(path);
+      std::sort(kinds.begin(), kinds.end());
+      EXPECT_EQ(kinds, (std::vector<std::string>{"audio", "video"}));
+      const int frames = mediatest::ProbeVideoFrames(path);
+      EXPECT_GE(frames, 1);
+      if (container.everyAcceptedPicture) {
+        EXPECT_EQ(frames, accepted);
+      } else {
+        EXPECT_LE(frames, accepted);
+      }
+      // The duration the container gives (the trailer's index and header
+      // for AVI, WMV and MKV) covers the pictures it holds.
+      const double seconds = mediatest::ProbeDuration(path);
+      EXPECT_GE(seconds, (frames - 1.0) / disk.video.frameRate) << frames << " pictures";
+      EXPECT_LE(seconds, (accepted + 2.0) / disk.video.frameRate) << accepted << " accepted";
+      if (name == "cut.avi") {
+        const std::vector<uint8_t> bytes = mediatest::ReadFileBytes(path);
+        EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("idx1"), std::string::npos) << "no index";
+      }
+      struct stat info {};
+      ASSERT_EQ(::stat(path.c_str(), &info), 0);
+      EXPECT_LE(info.st_blocks * 512, (info.st_size + 4095) / 4096 * 4096) << "reserved room kept";
     }
-    // Only the named file remains, and it plays: a second or more of both
-    // streams, decoded without a single error.
-    EXPECT_TRUE(fs::is_regular_file(Path(name)));
-    if (cutBetweenFrames) {
-      EXPECT_EQ(mediatest::DecodeErrors(Path(name)), "");
-    }
-    std::vector<std::string> kinds = mediatest::ProbeStreamKinds(Path(name));
-    std::sort(kinds.begin(), kinds.end());
-    EXPECT_EQ(kinds, (std::vector<std::string>{"audio", "video"}));
-    const int frames = mediatest::ProbeVideoFrames(Path(name));
-    EXPECT_GE(frames, 10) << written << " written";
-    EXPECT_LE(frames, written);
   }
-  EXPECT_EQ(FolderEntries(folder).size(), 6u);
+}
+
+// The working file is named so that it fits wherever the final name does,
+// and files get the permission bits and the refusal of every file the SDK
+// writes.
+TEST_F(RecorderTest, NamesAndPermissionsFollowTheFileRules) {
+  // A name as long as a folder entry may be.
+  const std::string longest = std::string(251, 'r') + ".mkv";
+  TqRecorder recorder = Create(longest, &kVideo, &kAudio);
+  ASSERT_NE(recorder, nullptr);
+  Record(recorder, kVideo, kAudio, 1);
+  EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{longest});
+  EXPECT_EQ(mediatest::ProbeStreamKinds(Path(longest)), (std::vector<std::string>{"video", "audio"}));
+
+  // A folder anyone may write in: only the files' own modes decide.
+  const std::string shared = Path("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(tqtest::TestDir().c_str(), 0755), 0);
+  auto modeOf = [](const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+  };
+  auto record = [&](const std::string& path) {
+    const std::wstring wide(path.begin(), path.end());
+    TqRecorder made = nullptr;
+    const TqResult created = TqCreateRecorder(manager, wide.c_str(), &kVideo, nullptr, &made);
+    if (created != TQ_OK) return created;
+    TqImage image = mediatest::GradientImage(kVideo.width, kVideo.height);
+    EXPECT_EQ(TqWriteImageToRecorder(made, image), TQ_OK);
+    TqDestroyImage(image);
+    return TqDestroyRecorder(made);
+  };
+  struct NewFile {
+    mode_t umask;
+    mode_t mode;
+  };
+  const std::string fresh = shared + "/new.avi";
+  for (const NewFile& c : {NewFile{022, 0644}, NewFile{027, 0640}}) {
+    const mode_t saved = ::umask(c.umask);
+    EXPECT_EQ(record(fresh), TQ_OK);
+    ::umask(saved);
+    EXPECT_EQ(modeOf(fresh), c.mode) << std::oct << c.umask;
+    fs::remove(fresh);
+  }
+  // A file replaced keeps its bits.
+  const std::string existing = shared + "/existing.avi";
+  std::ofstream(existing) << "old";
+  ASSERT_EQ(::chmod(existing.c_str(), 0604), 0);
+  EXPECT_EQ(record(existing), TQ_OK);
+  EXPECT_EQ(modeOf(existing), 0604u);
+  EXPECT_EQ(mediatest::ProbeStreamKinds(existing), std::vector<std::string>{"video"});
+  // A file the caller may not write is refused and stays as it was.
+  std::ofstream(existing, std::ios::trunc) << "old";
+  ASSERT_EQ(::chmod(existing.c_str(), 0444), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(::chown(existing.c_str(), 65534, 65534), 0);
+    tqtest::AsNobody nobody;
+    ASSERT_TRUE(nobody.Active());
+    EXPECT_EQ(record(existing), TQ_E_IO);
+  } else {
+    EXPECT_EQ(record(existing), TQ_E_IO);
+  }
+  const std::vector<uint8_t> kept = mediatest::ReadFileBytes(existing);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "old");
+  EXPECT_EQ(modeOf(existing), 0444u);
+  EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{"existing.avi"});
 }
 
 TEST_F(RecorderTest, ARecorderKeepsTheLibrariesLoadedUntilItIsDestroyed) {

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "FakeControl.h"
 #include "RecognitionTestSupport.h"
 #include "platform/ChildProcess.h"
 #include "recognition/ocr/OcrManager.h"
+#include "support/AsNobody.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -98,6 +103,53 @@ TEST_F(OcrFakeTest, DocumentEngineFormatsAndFailures) {
   TqDestroyOcrMgr(mgr);
   EXPECT_EQ(FakeLogCount("exit"), 1u);
   EXPECT_EQ(TqOcrToFile(mgr, image_, wideOutput.c_str(), 1), TQ_E_FAILED);
+}
+
+// The document reaches the caller's path as every file the SDK writes: a
+// replaced file keeps its permission bits, and a file the caller may not
+// write is refused before the engine runs and stays as it was.
+TEST_F(OcrFakeTest, DocumentsFollowTheFileRules) {
+  Start(false, true);
+  TqOcrMgr mgr = nullptr;
+  ASSERT_EQ(TqCreateOcrMgr(TQ_CLSID_OCR_MGR_DOCUMENT, &mgr), TQ_OK);
+  const std::string folder = tqtest::TestDir() + "/shared";
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(tqtest::TestDir().c_str(), 0755), 0);
+  const std::string output = folder + "/page.txt";
+  const std::wstring wideOutput(output.begin(), output.end());
+  auto modeOf = [&] {
+    struct stat info {};
+    return stat(output.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+  };
+  auto writeOld = [&] { std::ofstream(output, std::ios::binary | std::ios::trunc) << "old"; };
+  writeOld();
+  ASSERT_EQ(chmod(output.c_str(), 0604), 0);
+  EXPECT_EQ(TqOcrToFile(mgr, image_, wideOutput.c_str(), TQ_OCR_FORMAT_TEXT), TQ_OK);
+  EXPECT_EQ(platformtest::ReadFile(output), "document 0");
+  EXPECT_EQ(modeOf(), 0604u);
+
+  writeOld();
+  ASSERT_EQ(chmod(output.c_str(), 0444), 0);
+  FakeReset();
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(output.c_str(), 65534, 65534), 0);
+    tqtest::AsNobody nobody;
+    ASSERT_TRUE(nobody.Active());
+    EXPECT_EQ(TqOcrToFile(mgr, image_, wideOutput.c_str(), TQ_OCR_FORMAT_TEXT), TQ_E_IO);
+  } else {
+    EXPECT_EQ(TqOcrToFile(mgr, image_, wideOutput.c_str(), TQ_OCR_FORMAT_TEXT), TQ_E_IO);
+  }
+  EXPECT_EQ(FakeLogSize(), 0u);
+  EXPECT_EQ(platformtest::ReadFile(output), "old");
+  EXPECT_EQ(modeOf(), 0444u);
+  // A folder that does not exist takes no document either.
+  const std::wstring missing = std::wstring(wideOutput.begin(), wideOutput.end() - 8) + L"missing/page.txt";
+  EXPECT_EQ(TqOcrToFile(mgr, image_, missing.c_str(), TQ_OCR_FORMAT_TEXT), TQ_E_IO);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"page.txt"});
+  TqDestroyOcrMgr(mgr);
 }
 
 TEST_F(OcrFakeTest, TextEngineInfoAndFailures) {

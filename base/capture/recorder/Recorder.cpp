@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "capture/recorder/DiskRoom.h"
 #include "capture/recorder/MediaManager.h"
 #include "core/image/ImageRecord.h"
 #include "core/objects/BufferRecord.h"
+#include "platform/AtomicFile.h"
 
 namespace tq::capture {
 namespace {
@@ -26,6 +29,15 @@ constexpr int32_t kVariableFrameSamples = 10000;
 // ignore these options.
 constexpr const char* kFragmentFlags = "+frag_keyframe+empty_moov+default_base_moof";
 constexpr const char* kSoundFragmentMicroseconds = "1000000";
+
+// What a packet may cost the file beyond its own bytes: the container's
+// framing around it and its index entry (at most this many bytes, plus one
+// part in kPacketShareDivisor of its size: packs, ASF packets and clusters
+// framing the data they carry), and the room kept for the trailer, which
+// otherwise only rewrites what the header already holds.
+constexpr int64_t kPacketFraming = 64;
+constexpr int64_t kPacketShareDivisor = 16;
+constexpr int64_t kTrailerRoom = 16 * 1024;
 
 // Bytes handed to the file so far: once the buffer is flushed, the bytes
 // the file holds.
@@ -173,6 +185,15 @@ bool AddAudioStream(TqRecorderRec& r, const RecorderAudioParams& params) {
   return true;
 }
 
+// Plans the room the packet and what it brings take on the disk and
+// reserves it. False when the disk has none.
+bool MakeRoomFor(TqRecorderRec& r, int64_t packetBytes) {
+  const int64_t planned = r.plannedBytes + packetBytes + packetBytes / kPacketShareDivisor + kPacketFraming;
+  if (ReserveRoomUpTo(r.workingFd, r.reservedBytes, planned) == RoomResult::kNoRoom) return false;
+  r.plannedBytes = r.reservedBytes = planned;
+  return true;
+}
+
 // Sends the stream's frame (or, with `frame` null, the end of its input)
 // and writes every packet that comes out. False when the file refused one.
 bool SendAndWrite(TqRecorderRec& r, RecorderStream& s, const AVFrame* frame, bool lock) {
@@ -183,15 +204,28 @@ bool SendAndWrite(TqRecorderRec& r, RecorderStream& s, const AVFrame* frame, boo
     if (api.avcodec_receive_packet(s.encoder, s.packet) < 0) break;
     api.av_packet_rescale_ts(s.packet, s.encoder->time_base, s.stream->time_base);
     s.packet->stream_index = s.stream->index;
+    // A packet the disk has no room for ends the recording before it
+    // reaches the muxer, which so stays whole. Once a packet was refused
+    // nothing more is written: what follows would not join up with it.
     // The muxer flushes its buffer after every packet (flush_packets), so a
-    // refused write shows here, and after a good one the file ends at a
-    // point it can be cut back to. Once a write failed nothing more is
-    // written: what follows would not join up with what reached the disk.
+    // write that fails all the same shows here, and after a good one the
+    // file ends at a point it can be cut back to.
     auto write = [&] {
       if (r.writeFailed) return false;
+      if (!MakeRoomFor(r, s.packet->size)) {
+        r.failureErrno = errno;
+        r.writeFailed = true;
+        return false;
+      }
       const bool ok = api.av_interleaved_write_frame(r.context, s.packet) >= 0 && r.context->pb->error >= 0;
-      if (ok) r.keptBytes = std::max(r.keptBytes, WrittenBytes(*r.context->pb));
-      else r.writeFailed = true;
+      if (ok) {
+        r.keptBytes = std::max(r.keptBytes, WrittenBytes(*r.context->pb));
+        ++s.packetsWritten;
+      } else {
+        r.failureErrno = r.context->pb->error < 0 ? AVUNERROR(r.context->pb->error) : EIO;
+        r.writeFailed = true;
+        r.writeBroken = true;
+      }
       return ok;
     };
     bool ok;
@@ -204,6 +238,8 @@ bool SendAndWrite(TqRecorderRec& r, RecorderStream& s, const AVFrame* frame, boo
     api.av_packet_unref(s.packet);
     if (!ok) written = false;
   }
+  // The caller learns the system's reason from errno, as from a write.
+  if (!written) errno = r.failureErrno;
   return written;
 }
 
@@ -241,18 +277,25 @@ void Discard(TqRecorderRec& r) {
   r.hasAudio = r.hasVideo = false;
   if (r.context) api.avformat_free_context(r.context);
   r.context = nullptr;
+  if (r.workingFd >= 0) ::close(r.workingFd);
+  r.workingFd = -1;
   if (!r.workingPath.empty()) ::unlink(r.workingPath.c_str());
   r.workingPath.clear();
 }
 
-// A new empty file beside `path`, made exclusively; empty when the folder
-// does not take one.
-std::string MakeWorkingFile(const std::string& path) {
-  std::string name = path + ".tqrec-XXXXXX";
+// A new empty file with permission bits `mode` in the folder of `path`,
+// made exclusively. Its name is short, so that it fits wherever the final
+// name does, and hidden while it is written. False when the folder does not
+// take one.
+bool MakeWorkingFile(TqRecorderRec& r, const std::string& path, mode_t mode) {
+  const size_t slash = path.rfind('/');
+  std::string name = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".tqrec-XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return {};
-  ::close(fd);
-  return name;
+  if (fd < 0) return false;
+  r.workingFd = fd;
+  r.workingPath = name;
+  // mkostemp creates 0600.
+  return ::fchmod(fd, mode) == 0;
 }
 
 TqResult Open(TqRecorderRec& r, const std::string& path, const RecorderVideoParams* video,
@@ -283,10 +326,17 @@ TqResult Open(TqRecorderRec& r, const std::string& path, const RecorderVideoPara
     Discard(r);
     return TQ_E_IO;
   }
+  // The rules of every file the SDK writes: the new file's permission
+  // bits, and no replacing a file the caller may not write.
+  mode_t mode = 0;
+  if (!platform::ModeForTarget(path, mode)) {
+    Discard(r);
+    return TQ_E_IO;
+  }
   r.path = path;
-  r.workingPath = MakeWorkingFile(path);
   // The "file:" prefix keeps a name that looks like a URL a file name.
-  if (r.workingPath.empty() || api.avio_open(&r.context->pb, ("file:" + r.workingPath).c_str(), AVIO_FLAG_WRITE) < 0) {
+  if (!MakeWorkingFile(r, path, mode) ||
+      api.avio_open(&r.context->pb, ("file:" + r.workingPath).c_str(), AVIO_FLAG_WRITE) < 0) {
     Discard(r);
     return TQ_E_IO;
   }
@@ -306,7 +356,14 @@ TqResult Open(TqRecorderRec& r, const std::string& path, const RecorderVideoPara
     Discard(r);
     return TQ_E_IO;
   }
-  r.headerBytes = r.keptBytes = WrittenBytes(*r.context->pb);
+  r.headerBytes = r.keptBytes = r.reservedBytes = WrittenBytes(*r.context->pb);
+  // A disk without room for the trailer could not finish the recording.
+  r.plannedBytes = r.headerBytes + kTrailerRoom;
+  if (ReserveRoomUpTo(r.workingFd, r.reservedBytes, r.plannedBytes) == RoomResult::kNoRoom) {
+    Discard(r);
+    return TQ_E_IO;
+  }
+  r.reservedBytes = r.plannedBytes;
   return TQ_OK;
 }
 
@@ -343,7 +400,10 @@ TqResult WriteRecorderImage(TqRecorderRec& r, const TqImageRec* image) {
     const double perSecond = static_cast<double>(s.encoder->time_base.den) / s.encoder->time_base.num;
     stamp = static_cast<int64_t>(perSecond * elapsed + 0.5);
   }
-  if (r.writeFailed) return TQ_E_IO;
+  if (r.writeFailed) {
+    errno = r.failureErrno;
+    return TQ_E_IO;
+  }
   if (stamp < s.nextStamp) return TQ_E_FAILED;
   if (!s.started) {
     s.started = true;
@@ -364,7 +424,10 @@ TqResult WriteRecorderImage(TqRecorderRec& r, const TqImageRec* image) {
 TqResult WriteRecorderVoice(TqRecorderRec& r, const TqVoiceRec* voice) {
   if (!r.hasAudio) return TQ_E_FAILED;
   if (!voice || voice->bitsPerSample != 16 || voice->channels != r.channels) return TQ_E_BAD_ARGUMENT;
-  if (r.writeFailed) return TQ_E_IO;
+  if (r.writeFailed) {
+    errno = r.failureErrno;
+    return TQ_E_IO;
+  }
   const int32_t frameSamples = r.audioFrameSamples;
   const size_t bytesPerFrame = static_cast<size_t>(r.channels) * 2;
   const uint8_t* input = voice->samples;
@@ -396,29 +459,46 @@ TqResult WriteRecorderVoice(TqRecorderRec& r, const TqVoiceRec* voice) {
 
 TqResult CloseRecorder(TqRecorderRec* r) {
   const FfmpegApi& api = *r->api;
-  // Sound short of one encoder frame is not encoded.
-  bool finished = !r->writeFailed && FlushEncoders(*r);
-  if (finished) {
-    finished = api.av_write_trailer(r->context) >= 0;
+  // Sound short of one encoder frame is not encoded. Once the disk is full
+  // the encoders' last packets could not join the file.
+  if (!r->writeFailed) FlushEncoders(*r);
+  // The trailer goes into the room kept for it: a recording ended by a full
+  // disk is finished like any other. Only a failed write leaves a muxer that
+  // cannot finish the file.
+  bool whole = !r->writeBroken;
+  if (whole) {
+    whole = api.av_write_trailer(r->context) >= 0;
     api.avio_flush(r->context->pb);
-    finished = r->context->pb->error >= 0 && finished;
+    whole = r->context->pb->error >= 0 && whole;
   }
-  finished = api.avio_closep(&r->context->pb) >= 0 && finished;
-  // A recording cut short is cut back to its last complete write and kept
-  // when a packet reached the disk before the failure.
-  const bool keep =
-      finished || (r->keptBytes > r->headerBytes && ::truncate(r->workingPath.c_str(), r->keptBytes) == 0);
+  whole = api.avio_closep(&r->context->pb) >= 0 && whole;
+  const bool complete = whole && !r->writeFailed;
+  if (!whole && r->failureErrno == 0) r->failureErrno = EIO;
+  // A recording cut short is kept when it holds a packet of its first
+  // stream: the picture (or, without video, the sound) the user recorded.
+  const RecorderStream& main = r->hasVideo ? r->video : r->audio;
+  bool keep = complete || (main.packetsWritten > 0 && whole);
+  // A failed write left the file cut mid-packet: back to its last complete
+  // write.
+  if (!keep && !whole && main.packetsWritten > 0 && r->keptBytes > r->headerBytes)
+    keep = ::truncate(r->workingPath.c_str(), r->keptBytes) == 0;
+  bool named = false;
   if (keep) {
+    ReleaseRoom(r->workingFd, r->reservedBytes);
+    ::fsync(r->workingFd);
     // When even the rename fails, the recording stays under its working
     // name rather than being lost.
-    if (std::rename(r->workingPath.c_str(), r->path.c_str()) != 0) finished = false;
+    named = std::rename(r->workingPath.c_str(), r->path.c_str()) == 0;
     r->workingPath.clear();
   }
+  const int reason = named || !keep ? r->failureErrno.load() : errno;
   Discard(*r);
   TqMediaMgrRec* manager = r->manager;
   delete r;
   UnloadMediaManager(*manager);
-  return finished ? TQ_OK : TQ_E_IO;
+  if (complete && named) return TQ_OK;
+  errno = reason;
+  return TQ_E_IO;
 }
 
 }  // namespace tq::capture

@@ -3,14 +3,22 @@
 // FFmpeg, with at most one video and one audio stream, each encoded by the
 // container's default codec.
 //
-// The file is written under a temporary name beside the final one and
-// renamed when the recorder closes. A recording refused at opening leaves no
-// file and never touches a file already there. A recording cut short by a
-// refused write (a full disk) keeps what reached the disk: every packet is
-// pushed to the file as soon as the muxer hands it out, the size after the
-// last complete write is remembered, and at close the file is cut back to
-// it and still given its name. MP4 is written in fragments so that such a
-// cut file stays readable without the index the trailer would write.
+// The file is written under a short hidden name in the same folder and
+// renamed when the recorder closes; it gets the permission bits, and an
+// existing file the caller may not write is refused, as for picture files.
+// A recording refused at opening leaves no file and never touches a file
+// already there.
+//
+// A full disk must not leave a file that is cut mid-packet: before a packet
+// goes to the muxer, room on the disk is reserved (fallocate, beyond the
+// file's end) for it, the container's share around it and the trailer. A
+// packet that finds no room ends the recording there; the close then writes
+// the trailer into the room kept for it, so the file is finished like any
+// other and holds every packet accepted before. A write that fails all the
+// same (a file system without reservations, an I/O error) leaves the file
+// cut back to the size after the last complete write, as a fallback; MP4 is
+// written in fragments so that such a cut file stays readable without the
+// index the trailer would write.
 //
 // Video and sound may be written from two threads at once (one each): each
 // touches only its own stream, and the muxer is entered under `muxLock`.
@@ -39,6 +47,7 @@ struct RecorderStream {
   bool started = false;             // video: a frame has been accepted
   uint64_t startNs = 0;             // video: clock at the first accepted frame
   int64_t nextStamp = 0;            // in the encoder's time base
+  int64_t packetsWritten = 0;       // handed to the muxer (under muxLock)
 };
 
 }  // namespace tq::capture
@@ -59,7 +68,13 @@ struct TqRecorderRec {
   int32_t audioFrameSamples = 0;  // the encoder's frame, in sample frames
   std::vector<uint8_t> carry;     // sound short of one encoder frame
   int32_t carryCount = 0;
-  std::atomic<bool> writeFailed{false};  // a packet could not be written (sticky; both writers set it)
+  std::atomic<bool> writeFailed{false};  // a packet was refused or not written (sticky; both writers set it)
+  bool writeBroken = false;  // a write reached the file and failed: it can only be cut back (under muxLock)
+  std::atomic<int> failureErrno{0};  // the system's reason for the refusal, left in errno with every 15
+  int workingFd = -1;        // the working file, for the reservation and the final sync
+  bool reserving = true;     // false when the file system takes no reservation
+  int64_t plannedBytes = 0;  // what the file may need with the trailer (under muxLock)
+  int64_t reservedBytes = 0; // the room reserved for it so far (under muxLock)
   int64_t headerBytes = 0;  // the file's size once the header was written
   int64_t keptBytes = 0;    // the file's size after the last complete write (under muxLock)
   std::string path;          // where the file goes
@@ -70,7 +85,8 @@ namespace tq::capture {
 
 // Opens a recorder on a loaded manager (taking one count of it). 3 no
 // container for the name, or neither stream could be made; 15 the path is
-// a folder, or the file could not be created or its header written; 18 the
+// a folder or a file the caller may not write, or the file could not be
+// created, its header written or room for its trailer reserved; 18 the
 // manager is not loaded.
 TqResult OpenRecorder(TqMediaMgrRec& manager, const std::string& path, const RecorderVideoParams* video,
                       const RecorderAudioParams* audio, TqRecorderRec** out);
@@ -81,9 +97,11 @@ TqResult WriteRecorderImage(TqRecorderRec& recorder, const TqImageRec* image);
 // 1 no audio stream; 3 bad voice; 15 the file could not be written.
 TqResult WriteRecorderVoice(TqRecorderRec& recorder, const TqVoiceRec* voice);
 // Flushes the encoders, finishes the file, gives it its name and frees the
-// recorder. 15 when a write failed: the file then holds what was complete on
-// the disk before the failure, under its name (removed when that is nothing
-// beyond the header; left under the working name when the rename fails).
+// recorder. 15 when a packet was refused or a write failed: the file then
+// holds the packets written before, finished with its trailer (cut back to
+// the last complete write when even a write failed), under its name; no
+// file when it holds no packet of its first stream (video when there is
+// one); left under the working name when the rename fails.
 TqResult CloseRecorder(TqRecorderRec* recorder);
 
 }  // namespace tq::capture

@@ -4,6 +4,7 @@
 
 #include "core/ExportGate.h"
 #include "core/sdk/SdkState.h"
+#include "platform/AtomicFile.h"
 #include "platform/Library.h"
 #include "platform/Text.h"
 #include "recognition/common/EngineFolders.h"
@@ -53,20 +54,27 @@ class COcrMgrImpl2 final : public COcrMgrImplBase {
 
   // Engine calls are not serialised here (the engine takes care of its own
   // calls), but the engine stays loaded until every running call is done.
+  // The engine writes into a file of its own; the document reaches the
+  // caller's path under the rules of every file the SDK writes (whole or
+  // not at all, the permission bits, no replacing a file the caller may not
+  // write), which are settled before the engine runs.
   TqResult OcrToFile(const TqImageRec* image, const wchar_t* path, int32_t format) override {
     EngineUse use(life_);
     if (!use.Loaded()) return TQ_E_FAILED;
     if (!image || !path || !*path || format < TQ_OCR_FORMAT_TEXT || format > TQ_OCR_FORMAT_PDF_TEXT) return TQ_E_BAD_ARGUMENT;
     return Guarded([&]() -> TqResult {
-      EngineTempFile jpeg;
-      if (!jpeg.Create(".jpg")) return TQ_E_IO;
+      platform::AtomicFile output(platform::WideToUtf8(path));
+      if (!output.Open()) return TQ_E_IO;
+      EngineTempFile jpeg, document;
+      if (!jpeg.Create(".jpg") || !document.Create("")) return TQ_E_IO;
       if (TqResult r = jpeg.WriteImage(*image, ImageFormat::kJpeg)) return r;
       const auto recognise = library_.Resolve<HWOCR_RecognizeFileFn>("HWOCR_RecognizeFile");
-      const std::string output = platform::WideToUtf8(path);
       const std::string folder = EngineTempFolder();
-      if (!recognise || recognise(jpeg.Path().c_str(), output.c_str(), EngineCode(format), handle_,
+      if (!recognise || recognise(jpeg.Path().c_str(), document.Path().c_str(), EngineCode(format), handle_,
                                   libraryFolder_.c_str(), folder.c_str()) != 0)
         return TQ_E_FAILED;
+      std::string bytes;
+      if (!document.Read(bytes) || !output.Write(bytes.data(), bytes.size()) || !output.Commit()) return TQ_E_IO;
       return TQ_OK;
     });
   }
