@@ -1,14 +1,15 @@
 #include "app/About.h"
 
-#include <QProcess>
 #include <QUrl>
+
+#include "platform/SpawnDetached.h"
 
 namespace scanner {
 
 bool OpenWebAddress(const QString& address) {
   const QUrl url(address.trimmed(), QUrl::StrictMode);
   if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https")) return false;
-  return QProcess::startDetached("xdg-open", {url.toString(QUrl::FullyEncoded)});
+  return platform::StartDetached({"xdg-open", url.toString(QUrl::FullyEncoded).toStdString()});
 }
 
 About::About(QWidget* owner, std::function<bool(const QString&)> openUrl)

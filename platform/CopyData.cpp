@@ -1,12 +1,14 @@
 #include "platform/CopyData.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -18,9 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A taker reads a block that a sender wrote in one go; this only guards the
-// owner thread against a sender that stalls halfway.
-constexpr auto kReadTimeout = std::chrono::seconds(2);
+constexpr size_t kHeaderSize = 12;
 constexpr int64_t kNoTrustedOverride = -1;
 std::atomic<int64_t> trustedUidOverride{kNoTrustedOverride};
 
@@ -122,6 +122,49 @@ std::string CopyDataEndpointPath(std::string_view name) {
   return folder + "/" + std::string(name) + ".sock";
 }
 
+// One sender's connection while its block arrives.
+struct CopyDataEndpoint::Sender {
+  int fd = -1;
+  Clock::time_point deadline;
+  QSocketNotifier* notifier = nullptr;
+  std::string received;        // the header, then the reply name and the data
+  size_t expected = kHeaderSize;  // the whole block's size once the header is in
+
+  enum class Progress { kWaiting, kComplete, kFailed };
+
+  // Reads what has arrived, never past the block's end.
+  Progress Read() {
+    char chunk[64 * 1024];
+    while (received.size() < expected) {
+      const size_t want = std::min(sizeof chunk, expected - received.size());
+      const ssize_t got = recv(fd, chunk, want, MSG_DONTWAIT);
+      if (got == 0) return Progress::kFailed;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? Progress::kWaiting : Progress::kFailed;
+      }
+      received.append(chunk, static_cast<size_t>(got));
+      if (received.size() == kHeaderSize && expected == kHeaderSize) {
+        const auto* header = reinterpret_cast<const uint8_t*>(received.data());
+        const uint32_t replyLength = Get32(header + 4), dataLength = Get32(header + 8);
+        if (replyLength > kCopyDataReplyNameLimit || dataLength > kCopyDataLimit) return Progress::kFailed;
+        expected = kHeaderSize + replyLength + dataLength;
+      }
+    }
+    return Progress::kComplete;
+  }
+
+  CopyDataBlock Block() const {
+    const auto* header = reinterpret_cast<const uint8_t*>(received.data());
+    const uint32_t replyLength = Get32(header + 4);
+    CopyDataBlock block;
+    block.tag = Get32(header);
+    block.replyTo = received.substr(kHeaderSize, replyLength);
+    block.data = received.substr(kHeaderSize + replyLength);
+    return block;
+  }
+};
+
 CopyDataEndpoint::CopyDataEndpoint(std::string name, Handler handler)
     : name_(std::move(name)), path_(CopyDataEndpointPath(name_)), handler_(std::move(handler)) {
   sockaddr_un address;
@@ -146,9 +189,12 @@ CopyDataEndpoint::CopyDataEndpoint(std::string name, Handler handler)
   }
   fd_ = fd;
   notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, [this] {
-    if (dispatcher_) dispatcher_();
-    else TakePending();
+  connect(notifier_, &QSocketNotifier::activated, this, &CopyDataEndpoint::OnReadable);
+  expiry_ = new QTimer(this);
+  expiry_->setSingleShot(true);
+  connect(expiry_, &QTimer::timeout, this, [this] {
+    DropExpired();
+    ScheduleExpiry();
   });
 }
 
@@ -157,9 +203,27 @@ CopyDataEndpoint::~CopyDataEndpoint() { Close(); }
 void CopyDataEndpoint::Close() {
   if (fd_ < 0) return;
   notifier_->setEnabled(false);
+  expiry_->stop();
   close(fd_);
   fd_ = -1;
   unlink(path_.c_str());
+  std::vector<std::unique_ptr<Sender>> senders = std::move(senders_);
+  senders_.clear();
+  for (auto& sender : senders) Drop(std::move(sender));
+}
+
+std::vector<int> CopyDataEndpoint::WatchedFds() const {
+  std::vector<int> fds;
+  if (fd_ < 0) return fds;
+  fds.push_back(fd_);
+  for (const auto& sender : senders_) fds.push_back(sender->fd);
+  return fds;
+}
+
+void CopyDataEndpoint::OnReadable() {
+  if (fd_ < 0) return;
+  if (dispatcher_) dispatcher_();
+  else TakePending();
 }
 
 void CopyDataEndpoint::TakePending() {
@@ -169,31 +233,92 @@ void CopyDataEndpoint::TakePending() {
 
 bool CopyDataEndpoint::TakeNext() {
   if (fd_ < 0) return false;
-  const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-  if (connection < 0) return false;
-  TakeOne(connection);
-  close(connection);
-  return true;
+  DropExpired();
+  AcceptWaiting();
+  for (size_t i = 0; i < senders_.size();) {
+    const Sender::Progress progress = senders_[i]->Read();
+    if (progress == Sender::Progress::kWaiting) {
+      ++i;
+      continue;
+    }
+    // Out of the list before the handler runs: it may take blocks itself
+    // (a send of its own that waits) or close the endpoint.
+    std::unique_ptr<Sender> sender = std::move(senders_[i]);
+    senders_.erase(senders_.begin() + static_cast<ptrdiff_t>(i));
+    if (progress == Sender::Progress::kComplete) {
+      ScheduleExpiry();
+      Answer(std::move(sender));
+      return true;
+    }
+    Drop(std::move(sender));
+  }
+  ScheduleExpiry();
+  return false;
 }
 
-void CopyDataEndpoint::TakeOne(int connection) {
-  if (!PeerIsTrusted(connection)) return;
-  const auto deadline = Clock::now() + kReadTimeout;
-  uint8_t header[12];
-  if (!ReadAll(connection, header, sizeof header, deadline)) return;
-  const uint32_t replyLength = Get32(header + 4), dataLength = Get32(header + 8);
-  if (replyLength > 4096 || dataLength > kCopyDataLimit) return;
-  CopyDataBlock block;
-  block.tag = Get32(header);
-  block.replyTo.resize(replyLength);
-  block.data.resize(dataLength);
-  if (!ReadAll(connection, block.replyTo.data(), replyLength, deadline) ||
-      !ReadAll(connection, block.data.data(), dataLength, deadline))
+void CopyDataEndpoint::AcceptWaiting() {
+  for (;;) {
+    const int connection = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (connection < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (!PeerIsTrusted(connection)) {
+      close(connection);
+      continue;
+    }
+    if (senders_.size() >= kCopyDataPendingLimit) {
+      std::unique_ptr<Sender> oldest = std::move(senders_.front());
+      senders_.erase(senders_.begin());
+      Drop(std::move(oldest));
+    }
+    auto sender = std::make_unique<Sender>();
+    sender->fd = connection;
+    sender->deadline = Clock::now() + readTimeout_;
+    sender->notifier = new QSocketNotifier(connection, QSocketNotifier::Read, this);
+    connect(sender->notifier, &QSocketNotifier::activated, this, &CopyDataEndpoint::OnReadable);
+    senders_.push_back(std::move(sender));
+  }
+}
+
+void CopyDataEndpoint::Drop(std::unique_ptr<Sender> sender) {
+  // The notifier lets go of the socket before it is closed; it is freed from
+  // the event loop, as it may be the one whose notice is being handled.
+  sender->notifier->setEnabled(false);
+  sender->notifier->deleteLater();
+  close(sender->fd);
+}
+
+void CopyDataEndpoint::DropExpired() {
+  const auto now = Clock::now();
+  for (size_t i = 0; i < senders_.size();) {
+    if (senders_[i]->deadline > now) {
+      ++i;
+      continue;
+    }
+    std::unique_ptr<Sender> sender = std::move(senders_[i]);
+    senders_.erase(senders_.begin() + static_cast<ptrdiff_t>(i));
+    Drop(std::move(sender));
+  }
+}
+
+void CopyDataEndpoint::ScheduleExpiry() {
+  if (senders_.empty()) {
+    expiry_->stop();
     return;
-  const int64_t result = handler_(block);
-  // The handler may have closed nothing of ours but the endpoint's owner may
-  // be gone: only the connection, still open here, is touched.
-  WriteAll(connection, &result, sizeof result, Clock::now() + kReadTimeout);
+  }
+  auto first = senders_.front()->deadline;
+  for (const auto& sender : senders_) first = std::min(first, sender->deadline);
+  expiry_->start(std::max(RemainingMs(first), 1));
+}
+
+void CopyDataEndpoint::Answer(std::unique_ptr<Sender> sender) {
+  const int64_t result = handler_(sender->Block());
+  // The handler may have closed the endpoint: only the sender's own
+  // connection is touched here. The sender waits for the answer, so its
+  // eight bytes fit at once.
+  send(sender->fd, &result, sizeof result, MSG_NOSIGNAL | MSG_DONTWAIT);
+  Drop(std::move(sender));
 }
 
 std::optional<int64_t> SendCopyData(std::string_view name, const CopyDataBlock& block,
@@ -213,8 +338,10 @@ std::optional<int64_t> SendCopyData(std::string_view name, const CopyDataBlock& 
     // Waits for the answer while taking what is sent to our own endpoint,
     // as a window waiting in a send still receives sent messages.
     for (;;) {
-      pollfd fds[2] = {{fd, POLLIN, 0}, {whileWaiting ? whileWaiting->Fd() : -1, POLLIN, 0}};
-      const int n = poll(fds, 2, RemainingMs(deadline));
+      std::vector<pollfd> fds{{fd, POLLIN, 0}};
+      if (whileWaiting)
+        for (const int watched : whileWaiting->WatchedFds()) fds.push_back({watched, POLLIN, 0});
+      const int n = poll(fds.data(), fds.size(), RemainingMs(deadline));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       // The answer first: what the taker sent after answering belongs after
@@ -224,7 +351,7 @@ std::optional<int64_t> SendCopyData(std::string_view name, const CopyDataBlock& 
         break;
       }
       // One block at a time, so that the answer is looked for in between.
-      if (fds[1].revents & POLLIN) whileWaiting->TakeNext();
+      whileWaiting->TakeNext();
     }
   }
   close(fd);

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPageSize>
 #include <QPrinter>
-#include <QProcess>
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "app/capture/Printing.h"
+#include "platform/Spawn.h"
 #include "support/TestEnv.h"
 
 namespace scannertest {
@@ -67,10 +67,10 @@ void WritePicture(const fs::path& path, const std::vector<Page>& pages) {
 }
 
 std::string Run(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
-  return process.readAllStandardOutput().toStdString();
+  std::vector<std::string> argv{program.toStdString()};
+  for (const QString& argument : arguments) argv.push_back(argument.toStdString());
+  const platform::ProgramResult result = platform::RunProgram(argv, 1 << 20, 30000);
+  return result.exited && result.exitCode == 0 ? result.output : std::string();
 }
 
 int PdfPages(const fs::path& pdf) {

@@ -2,13 +2,13 @@
 // leaves without starting the SDK.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <sys/wait.h>
 
 #include "RecordingSdk.h"
 #include "app/Scanner.h"
 #include "app/SingleInstance.h"
 #include "support/TestEnv.h"
+#include "support/TestProgram.h"
 
 namespace scannertest {
 namespace {
@@ -31,14 +31,12 @@ TEST(SingleInstance, SecondProgramBringsTheFirstForwardAndExitsWithZero) {
   ASSERT_TRUE(first.Acquire());
   int activations = 0;
   ASSERT_TRUE(first.Listen([&] { ++activations; }));
-  QProcess second;
-  second.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-  second.start(QString::fromStdString(tqtest::BinDir() + "/TqScanner"), {});
-  ASSERT_TRUE(second.waitForStarted(5000));
+  tqtest::TestProgram second({tqtest::BinDir() + "/TqScanner"});
+  ASSERT_TRUE(second.Started());
   // The first answers on this thread's loop while the second waits.
-  ASSERT_TRUE(tqtest::PumpUntil([&] { return second.state() == QProcess::NotRunning; }, std::chrono::seconds(20)));
-  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(second.exitCode(), 0);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return second.Ended(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(WIFEXITED(second.Status()));
+  EXPECT_EQ(WEXITSTATUS(second.Status()), 0);
   EXPECT_TRUE(tqtest::PumpUntil([&] { return activations == 1; }));
 }
 

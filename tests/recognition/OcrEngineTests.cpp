@@ -7,13 +7,13 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cwctype>
 #include <vector>
 
 #include "RecognitionTestSupport.h"
+#include "platform/Spawn.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -129,10 +129,9 @@ TEST_F(OcrEngineTest, TheDocumentEngineWritesEveryFormat) {
       }
       default: {
         EXPECT_TRUE(bytes.startsWith("%PDF"));
-        QProcess qpdf;
-        qpdf.start("qpdf", {"--check", path});
-        ASSERT_TRUE(qpdf.waitForFinished(30000));
-        EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
+        const platform::ProgramResult qpdf = platform::RunProgram({"qpdf", "--check", path.toStdString()}, 1 << 16, 30000);
+        ASSERT_TRUE(qpdf.exited);
+        EXPECT_EQ(qpdf.exitCode, 0) << qpdf.output;
       }
     }
   }

@@ -1,9 +1,14 @@
 // The sign-screen manager against the stand-in program: commands, events
 // (also while a command waits), refused peers and the signature image.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -63,6 +68,34 @@ size_t CountLines(const std::string& text) {
   size_t count = 0;
   for (std::string line; std::getline(log, line);) count += line.find(text) != std::string::npos;
   return count;
+}
+
+// The socket of the one manager this process has open.
+std::string ManagerSocket() {
+  const std::string prefix = "TqSignScreenMgr-" + std::to_string(getpid()) + "-";
+  for (const auto& entry : std::filesystem::directory_iterator(platform::RuntimeFolder()))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) return entry.path().string();
+  return {};
+}
+
+// A peer of this user that sends the first bytes of a block and stops.
+int StalledPeer(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      send(fd, "\0\0\0", 3, MSG_NOSIGNAL) != 3) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the other end has not closed the connection.
+bool StillConnected(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) == 0;
 }
 
 class SignScreenTest : public SdkTest {
@@ -211,6 +244,31 @@ TEST_F(SignScreenTest, ACallbackMayDestroyTheManagerOutsideCommands) {
   EXPECT_EQ(seen.manager, nullptr);
   tqtest::PumpFor(std::chrono::milliseconds(200));
   EXPECT_EQ(seen.events, std::vector<std::string>{"sign 7 0 image"});
+}
+
+TEST_F(SignScreenTest, StalledPeersHoldUpNoEventInOrOutsideACommand) {
+  SignScreenProgram program({"answer show_sign_page 7", "during show_sign_page {\"func\":\"signenter\",\"page_id\":\"7\"}",
+                             "after show_sign_page {\"func\":\"signok\",\"page_id\":\"7\"}"});
+  ASSERT_TRUE(program.Running());
+  const std::string path = ManagerSocket();
+  ASSERT_FALSE(path.empty());
+  std::vector<int> stalled;
+  for (int i = 0; i < 10; ++i) {
+    stalled.push_back(StalledPeer(path));
+    ASSERT_GE(stalled.back(), 0);
+  }
+  int32_t page = 0;
+  EXPECT_EQ(TqSignScreenShowSignPage(seen.manager, 60, &page), TQ_OK);
+  EXPECT_EQ(page, 7);
+  // The generous wait only guards against a hang: both events must come
+  // while every stalled peer is still connected, not after their time-outs.
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return seen.events.size() >= 2; }, std::chrono::seconds(30)));
+  EXPECT_EQ(seen.events, (std::vector<std::string>{"sign 7 4", "sign 7 2"}));
+  for (const int fd : stalled) EXPECT_TRUE(StillConnected(fd));
+  // They are dropped in the end.
+  EXPECT_TRUE(tqtest::PumpUntil(
+      [&] { return std::none_of(stalled.begin(), stalled.end(), StillConnected); }, std::chrono::seconds(30)));
+  for (const int fd : stalled) close(fd);
 }
 
 TEST_F(SignScreenTest, PeersOfAnotherUserAreRefused) {

@@ -5,18 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QProcess>
 #include <QTimer>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/AppTestSupport.h"
 #include "app/FrameWnd.h"
 #include "app/MsgBox.h"
 #include "app/capture/FileNaming.h"
 #include "app/recording/RecordControl.h"
+#include "platform/Spawn.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
@@ -33,10 +35,11 @@ struct Streams {
 };
 
 QByteArray Run(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForFinished(120000) || process.exitCode() != 0) return {};
-  return process.readAllStandardOutput();
+  std::vector<std::string> argv{program.toStdString()};
+  for (const QString& argument : arguments) argv.push_back(argument.toStdString());
+  const platform::ProgramResult result = platform::RunProgram(argv, 256u << 20, 120000);
+  if (!result.exited || result.exitCode != 0) return {};
+  return QByteArray::fromStdString(result.output);
 }
 
 Streams Probe(const fs::path& file) {

@@ -7,15 +7,16 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QProcess>
 #include <QUrl>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/thumbs/DesktopShell.h"
 #include "platform/Text.h"
 #include "support/TestEnv.h"
+#include "support/TestProgram.h"
 
 namespace scannertest {
 namespace {
@@ -88,21 +89,20 @@ struct PrivateBus {
     std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=" << tqtest::TestDir()
                           << "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
                              "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n";
-    daemon.start("dbus-daemon", {"--nofork", "--print-address=1", "--config-file=" + QString::fromStdString(config)});
-    if (!daemon.waitForStarted(5000)) return;
-    tqtest::PumpUntil([&] { return daemon.canReadLine() || daemon.waitForReadyRead(50); }, std::chrono::seconds(10));
-    address = QString::fromUtf8(daemon.readLine()).trimmed();
+    daemon.emplace(std::vector<std::string>{"dbus-daemon", "--nofork", "--print-address=1", "--config-file=" + config.string()},
+                   tqtest::TestProgram::Output::kPipe);
+    if (!daemon->Started()) return;
+    address = QString::fromStdString(daemon->ReadLine(std::chrono::seconds(10))).trimmed();
   }
   ~PrivateBus() {
     for (const QString& name : names) QDBusConnection::disconnectFromBus(name);
-    daemon.kill();
-    daemon.waitForFinished(5000);
+    daemon.reset();
   }
   QDBusConnection Connect(const QString& name) {
     names.push_back(name);
     return QDBusConnection::connectToBus(address, name);
   }
-  QProcess daemon;
+  std::optional<tqtest::TestProgram> daemon;
   QString address;
   std::vector<QString> names;
 };
