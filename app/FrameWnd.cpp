@@ -17,6 +17,7 @@
 #include "app/FrameTools.h"
 #include "app/capture/FileNaming.h"
 #include "app/recording/RecordControl.h"
+#include "app/settings/SettingsReport.h"
 #include "app/thumbs/ThumbCommands.h"
 
 namespace scanner {
@@ -93,8 +94,10 @@ void FrameWnd::OnCreate() {
   sdk_.CreateMediaMgr(&mediaMgr_);
   sdk_.CreateFpMgr(&fpMgr_);
 
-  options_.Values() = ReadSettings();
-  view_ = ReadViewSettings();
+  SettingsReport report;
+  options_.Values() = ReadSettings(&report);
+  view_ = ReadViewSettings(&report);
+  TellSettingsReport(report);
   tools_->ApplyViewSettings(view_);
   if (view_.direction != 0) sdk_.SetViewerDirection(viewer_, view_.direction);
   if (view_.customEnable) sdk_.SetViewerROIRatio(viewer_, &view_.custom);

@@ -1,9 +1,12 @@
 #include "platform/AtomicFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,40 +18,60 @@ AtomicFile::~AtomicFile() { Discard(); }
 
 namespace {
 
-// The permission bits the new file gets: those of the file it replaces, or
-// the usual ones for a new document. False when the caller may not write
-// the existing file: the rename would replace it all the same.
-bool ModeForReplacement(const std::string& target, mode_t& mode) {
+// The existing target's permission bits, for the new file to carry over.
+// False when the caller may not write it: the rename would replace it all
+// the same. A missing target leaves `mode` unset.
+bool ExistingMode(const std::string& target, std::optional<mode_t>& mode) {
   struct stat existing {};
-  if (stat(target.c_str(), &existing) == 0) {
-    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
-    mode = existing.st_mode & 07777;
-    return true;
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  mode = 0666 & ~mask;
+  if (stat(target.c_str(), &existing) != 0) return true;
+  if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  mode = existing.st_mode & 07777;
   return true;
+}
+
+// Creates "<target>.tmpXXXXXX" exclusively, read-write. A new document is
+// created 0666 and the kernel takes off what the umask (or the folder's
+// default ACL) says, as for any file the user makes; the process umask is
+// never changed, since that would leak into files other threads create at
+// the same moment.
+int CreateTemporary(const std::string& target, std::string& name) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint8_t random[6];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    name = target + ".tmp";
+    for (uint8_t byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
 
 bool AtomicFile::Open() {
   if (file_) return true;
-  mode_t mode = 0;
-  if (!ModeForReplacement(target_, mode)) return false;
-  std::string pattern = target_ + ".tmpXXXXXX";
-  const int fd = mkstemp(pattern.data());
+  std::optional<mode_t> existingMode;
+  if (!ExistingMode(target_, existingMode)) return false;
+  std::string name;
+  const int fd = CreateTemporary(target_, name);
   if (fd < 0) return false;
-  // mkstemp creates 0600.
-  fchmod(fd, mode);
+  // A replacement keeps the bits of the file it replaces exactly, whatever
+  // the umask would take off.
+  if (existingMode) fchmod(fd, *existingMode);
   file_ = fdopen(fd, "wb");
   if (!file_) {
+    const int error = errno;
     close(fd);
-    unlink(pattern.c_str());
+    unlink(name.c_str());
+    errno = error;
     return false;
   }
-  temporary_ = pattern;
+  temporary_ = name;
   failed_ = false;
   return true;
 }

@@ -4,7 +4,9 @@
 // which is renamed over the target only once everything was written and
 // flushed. Dropping the writer without Commit() removes the temporary file.
 // An existing target is replaced only when the caller may write it, and its
-// permission bits carry over to the new file.
+// permission bits carry over to the new file; a new file gets what the umask
+// (or the folder's default ACL) leaves of 0666. The process umask is never
+// touched, so files other threads create meanwhile are not affected.
 #include <cstddef>
 #include <cstdio>
 #include <string>

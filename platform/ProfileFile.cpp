@@ -9,6 +9,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/ProfileDocument.h"
+#include "platform/ProfileEncoding.h"
 #include "platform/Text.h"
 
 namespace platform {
@@ -24,13 +25,20 @@ std::mutex& WriteMutex() {
   return mutex;
 }
 
-enum class ReadResult { kRead, kMissing, kUnusable };
-
-ReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kUnusable;
+// Reads the whole file as UTF-8 text and tells the form it was stored in.
+// The file is opened without blocking, so a named pipe or a device put where
+// the settings file belongs cannot stop the reader; anything but a regular
+// file is no settings file.
+ProfileFileState ReadWholeFile(const std::string& path, std::string& text, ProfileEncoding& encoding) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? ProfileFileState::kMissing : ProfileFileState::kUnreadable;
   struct stat info{};
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxProfileBytes;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return ProfileFileState::kNotAFile;
+  }
+  bool ok = info.st_size <= kMaxProfileBytes;
+  std::string bytes;
   if (ok) {
     bytes.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
@@ -44,13 +52,15 @@ ReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
     bytes.resize(done);
   }
   close(fd);
-  return ok ? ReadResult::kRead : ReadResult::kUnusable;
+  if (!ok || !DecodeProfileBytes(bytes, text, encoding)) return ProfileFileState::kUnreadable;
+  return ProfileFileState::kReadable;
 }
 
 ProfileDocument Load(const std::string& path) {
-  std::string bytes;
-  if (ReadWholeFile(path, bytes) != ReadResult::kRead) return {};
-  return ProfileDocument::Parse(bytes);
+  std::string text;
+  ProfileEncoding encoding = ProfileEncoding::kUtf8;
+  if (ReadWholeFile(path, text, encoding) != ProfileFileState::kReadable) return {};
+  return ProfileDocument::Parse(text);
 }
 
 // One value, cut to the buffer with a single terminator.
@@ -127,18 +137,51 @@ std::wstring ReadProfileValue(const wchar_t* section, const wchar_t* key, const 
   return buffer;
 }
 
-int32_t ReadProfileInt(const wchar_t* section, const wchar_t* key, int32_t defaultValue, const std::string& path) {
-  if (!section || !key) return defaultValue;
-  const std::wstring text = ReadProfileValue(section, key, L"", 256, path);
-  if (text.empty()) return defaultValue;
+namespace {
+
+struct LeadingInteger {
+  uint32_t wrapped = 0;  // modulo 2^32, as the other platform reads it
+  bool fits = true;      // the number lies within the 32-bit range
+};
+
+// Optional blanks, an optional sign, decimal digits (none: 0).
+LeadingInteger ScanLeadingInteger(std::wstring_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == L' ' || text[i] == L'\t')) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == L'-' || text[i] == L'+')) negative = text[i++] == L'-';
-  uint32_t value = 0;
-  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) value = value * 10u + (text[i] - L'0');
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
+  constexpr uint64_t kLimit = uint64_t{1} << 31;  // the magnitude of INT32_MIN
+  LeadingInteger result;
+  uint64_t magnitude = 0;
+  for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+    const uint32_t digit = static_cast<uint32_t>(text[i] - L'0');
+    result.wrapped = result.wrapped * 10u + digit;
+    if (magnitude <= kLimit) magnitude = magnitude * 10u + digit;
+  }
+  if (negative) result.wrapped = 0u - result.wrapped;
+  result.fits = magnitude < kLimit || (negative && magnitude == kLimit);
+  return result;
+}
+
+}  // namespace
+
+int32_t ReadProfileInt(const wchar_t* section, const wchar_t* key, int32_t defaultValue, const std::string& path) {
+  if (!section || !key) return defaultValue;
+  const std::wstring text = ReadProfileValue(section, key, L"", 256, path);
+  if (text.empty()) return defaultValue;
+  return static_cast<int32_t>(ScanLeadingInteger(text).wrapped);
+}
+
+std::optional<int32_t> ParseProfileInt(std::wstring_view text) {
+  const LeadingInteger number = ScanLeadingInteger(text);
+  if (!number.fits) return std::nullopt;
+  return static_cast<int32_t>(number.wrapped);
+}
+
+ProfileFileState CheckProfileFile(const std::string& path) {
+  std::string text;
+  ProfileEncoding encoding = ProfileEncoding::kUtf8;
+  return ReadWholeFile(path, text, encoding);
 }
 
 bool WriteProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const std::string& path) {
@@ -148,10 +191,11 @@ bool WriteProfileString(const wchar_t* section, const wchar_t* key, const wchar_
 
   std::lock_guard<std::mutex> lock(WriteMutex());
   std::string original;
-  const ReadResult read = ReadWholeFile(path, original);
-  // A file that exists but cannot be read whole is left alone rather than
-  // replaced by one holding only the new key.
-  if (read == ReadResult::kUnusable) return false;
+  ProfileEncoding encoding = ProfileEncoding::kUtf8;
+  const ProfileFileState read = ReadWholeFile(path, original, encoding);
+  // Something that is not a settings file, or one that cannot be read whole,
+  // is left alone rather than replaced by a file holding only the new key.
+  if (read != ProfileFileState::kReadable && read != ProfileFileState::kMissing) return false;
   ProfileDocument document = ProfileDocument::Parse(original);
   if (!key)
     document.RemoveSection(sectionName);
@@ -161,9 +205,10 @@ bool WriteProfileString(const wchar_t* section, const wchar_t* key, const wchar_
     document.SetEntry(sectionName, key, value);
   const std::string bytes = document.Serialize();
   const bool removal = !key || !value;
-  if (removal && (read == ReadResult::kMissing || bytes == ProfileDocument::Parse(original).Serialize()))
+  if (removal && (read == ProfileFileState::kMissing || bytes == ProfileDocument::Parse(original).Serialize()))
     return true;  // nothing to remove
-  return WriteFileAtomically(path, bytes.data(), bytes.size());
+  const std::string stored = EncodeProfileBytes(bytes, encoding);
+  return WriteFileAtomically(path, stored.data(), stored.size());
 }
 
 }  // namespace platform

@@ -12,10 +12,16 @@
 //   - writing creates the file, the section and the key as needed, keeps
 //     every other line as it was, and replaces the file through a temporary
 //     file and a rename, so a reader never sees half a file.
-// Files are UTF-8 (a leading byte-order mark is skipped); lines end in LF or
-// CR LF; lines starting with ';' are comments.
+// Files are UTF-8 (a leading byte-order mark is skipped) or UTF-16 with a
+// byte-order mark in either byte order, written back in the form they came
+// in; lines end in LF or CR LF; lines starting with ';' are comments.
+// Only a regular file is a settings file: a named pipe, a device or a folder
+// at the path reads as no file (without waiting for a writer) and is never
+// replaced by a write.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -41,11 +47,27 @@ std::wstring ReadProfileValue(const wchar_t* section, const wchar_t* key, const 
 // A missing key or an empty value gives `defaultValue`.
 int32_t ReadProfileInt(const wchar_t* section, const wchar_t* key, int32_t defaultValue, const std::string& path);
 
+// The integer at the start of `text` as ReadProfileInt reads it ("" and
+// "abc" are 0, "56xyz" is 56), but without the wrap: nothing when the number
+// lies outside the 32-bit range, for readers that check a value's range.
+std::optional<int32_t> ParseProfileInt(std::wstring_view text);
+
+// What a read finds at `path`.
+enum class ProfileFileState {
+  kReadable,    // a settings file
+  kMissing,     // nothing there: reads give the defaults, a write creates it
+  kNotAFile,    // a named pipe, device, socket or folder: read as no file, never written
+  kUnreadable,  // no permission, too large, an I/O error or ill-formed UTF-16:
+                // read as no file, never written
+};
+ProfileFileState CheckProfileFile(const std::string& path);
+
 // Sets `key` of `section` to `value`. A null `value` removes the key, a null
 // `key` the whole section. False when the file cannot be written (its folder
 // missing, say), when `section` is null, or when a name or value would change
 // the file's structure (a line break, a key with '=' or starting with '[' or
-// ';', a section name with ']').
+// ';', a section name with ']'), and when the path holds no usable settings
+// file (kNotAFile, kUnreadable above).
 bool WriteProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const std::string& path);
 
 }  // namespace platform

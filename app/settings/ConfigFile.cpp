@@ -31,8 +31,15 @@ std::wstring GetConfigString(const wchar_t* section, const wchar_t* key, const s
   return value.empty() ? defaultValue : value;
 }
 
+ConfigInt ReadConfigInt(const wchar_t* section, const wchar_t* key) {
+  ConfigInt value;
+  value.text = platform::ReadProfileValue(section, key, L"", 256, ConfigFilePath());
+  if (!value.text.empty()) value.number = platform::ParseProfileInt(value.text);
+  return value;
+}
+
 int32_t GetConfigInt(const wchar_t* section, const wchar_t* key, int32_t defaultValue) {
-  return platform::ReadProfileInt(section, key, defaultValue, ConfigFilePath());
+  return ReadConfigInt(section, key).number.value_or(defaultValue);
 }
 
 void SetConfigString(const wchar_t* section, const wchar_t* key, const std::wstring& value) {

@@ -1,6 +1,7 @@
 #include "app/settings/Settings.h"
 
 #include <QDebug>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <iterator>
@@ -71,18 +72,41 @@ constexpr TextSetting kTextSettings[] = {
      L"TextWatermarkSize"},
 };
 
-int32_t ReadFixed(const wchar_t* section, const IntSetting& setting) {
-  const int32_t value = GetConfigInt(section, setting.key, setting.defaultValue);
-  return setting.Accepts(value) ? value : setting.defaultValue;
+void Note(SettingsReport* report, const wchar_t* section, const wchar_t* key, const std::wstring& read,
+          const std::wstring& used) {
+  if (report) report->replaced.push_back({section, key, read, used});
+}
+
+// The key's number when it lies in [min, max]; otherwise the default, noted
+// unless the key is missing or empty.
+int32_t ReadChecked(const wchar_t* section, const wchar_t* key, int32_t defaultValue, int32_t min, int32_t max,
+                    SettingsReport* report) {
+  const ConfigInt value = ReadConfigInt(section, key);
+  if (value.text.empty()) return defaultValue;
+  if (value.number && *value.number >= min && *value.number <= max) return *value.number;
+  Note(report, section, key, value.text, std::to_wstring(defaultValue));
+  return defaultValue;
+}
+
+int32_t ReadFixed(const wchar_t* section, const IntSetting& setting, SettingsReport* report) {
+  return ReadChecked(section, setting.key, setting.defaultValue, setting.min, setting.max, report);
+}
+
+bool ReadFlag(const wchar_t* section, const wchar_t* key, SettingsReport* report) {
+  return ReadChecked(section, key, 0, kAny, kAll, report) != 0;
 }
 
 std::wstring DefaultSavePath() { return platform::Utf8ToWide(platform::DocumentsFolder() + "/TqScanner"); }
 
-void CreateFolder(const std::wstring& path) {
+// The errno of making the folder with all its levels; 0 when it is there.
+int CreateFolder(const std::wstring& path) {
+  const std::filesystem::path folder(platform::WideToUtf8(path));
   std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(platform::WideToUtf8(path)), error);
-  if (error)
-    qWarning("settings: save folder %s not created: %s", platform::WideToUtf8(path).c_str(), error.message().c_str());
+  std::filesystem::create_directories(folder, error);
+  if (std::filesystem::is_directory(folder)) return 0;
+  // Something else of that name in the way reads as what it is.
+  if (std::filesystem::exists(folder)) return ENOTDIR;
+  return error ? error.value() : ENOENT;
 }
 
 bool ValidRatio(const RoiRatio& r) {
@@ -112,13 +136,18 @@ const IntSetting* FindIntSetting(int32_t Settings::*field) {
   return nullptr;
 }
 
-Settings ReadSettings() {
+Settings ReadSettings(SettingsReport* report) {
+  if (report) report->file = platform::CheckProfileFile(ConfigFilePath());
   Settings settings;
-  for (const IntSetting& setting : kIntSettings) settings.*setting.field = ReadFixed(kSetting, setting);
+  for (const IntSetting& setting : kIntSettings) settings.*setting.field = ReadFixed(kSetting, setting, report);
   for (const TextSetting& text : kTextSettings)
     settings.*text.field = GetConfigString(kSetting, text.key, text.defaultValue, text.capacity);
   settings.savePath = GetConfigString(kSetting, L"SavePath", DefaultSavePath(), kSavePathCapacity);
-  CreateFolder(settings.savePath);
+  const int folderError = CreateFolder(settings.savePath);
+  if (report) {
+    report->saveFolder = settings.savePath;
+    report->saveFolderError = folderError;
+  }
   return settings;
 }
 
@@ -131,28 +160,38 @@ void WriteSettings(const Settings& settings) {
   SetConfigString(kSetting, L"SavePath", settings.savePath);
 }
 
-ViewSettings ReadViewSettings() {
+ViewSettings ReadViewSettings(SettingsReport* report) {
   ViewSettings view;
-  const int32_t colorMode = GetConfigInt(L"ImageSetting", L"ColorMode", 0);
-  view.colorMode = colorMode >= 0 && colorMode <= 2 ? colorMode : 0;
-  view.removeBkColor = GetConfigInt(L"ImageSetting", L"RemoveBkColor", 0) != 0;
-  view.denoising = GetConfigInt(L"ImageSetting", L"Denoising", 0) != 0;
-  view.timeWatermark = GetConfigInt(L"ImageSetting", L"TimeWatermark", 0) != 0;
-  view.textWatermark = GetConfigInt(L"ImageSetting", L"TextWatermark", 0) != 0;
-  const int32_t deskew = GetConfigInt(L"Deskew", L"Type", 0);
-  view.deskewType = deskew >= 0 && deskew <= 2 ? deskew : 0;
-  view.customType = GetConfigInt(L"Custom", L"Type", 0);
-  const int32_t direction = GetConfigInt(L"Direction", L"Type", 0);
-  view.direction = direction >= 1 && direction <= 8 ? direction : 0;
-  if (GetConfigInt(L"Custom", L"Enable", 0) != 0) {
-    RoiRatio ratio = kWholePicture;
-    ratio.left = GetConfigInt(L"Custom", L"Left", 0);
-    ratio.top = GetConfigInt(L"Custom", L"Top", 0);
-    ratio.right = GetConfigInt(L"Custom", L"Right", 10000);
-    ratio.bottom = GetConfigInt(L"Custom", L"Bottom", 10000);
+  view.colorMode = ReadChecked(L"ImageSetting", L"ColorMode", 0, 0, 2, report);
+  view.removeBkColor = ReadFlag(L"ImageSetting", L"RemoveBkColor", report);
+  view.denoising = ReadFlag(L"ImageSetting", L"Denoising", report);
+  view.timeWatermark = ReadFlag(L"ImageSetting", L"TimeWatermark", report);
+  view.textWatermark = ReadFlag(L"ImageSetting", L"TextWatermark", report);
+  view.deskewType = ReadChecked(L"Deskew", L"Type", 0, 0, 2, report);
+  view.customType = ReadChecked(L"Custom", L"Type", 0, kAny, kAll, report);
+  // 0 leaves the viewer its own default; so does a value it does not know.
+  view.direction = ReadChecked(L"Direction", L"Type", 0, 0, 8, report);
+  if (ReadFlag(L"Custom", L"Enable", report)) {
+    // A side beyond the 32-bit range is out of range like one beyond 10000:
+    // the region is refused, not taken modulo 2^32.
+    const wchar_t* sides[] = {L"Left", L"Top", L"Right", L"Bottom"};
+    const int32_t defaults[] = {0, 0, 10000, 10000};
+    int32_t values[4];
+    bool fit = true;
+    std::wstring read;
+    for (int i = 0; i < 4; ++i) {
+      const ConfigInt side = ReadConfigInt(L"Custom", sides[i]);
+      values[i] = side.number.value_or(defaults[i]);
+      fit = fit && (side.text.empty() || side.number);
+      read += (i ? L"," : L"") + (side.text.empty() ? std::to_wstring(defaults[i]) : side.text);
+    }
+    const RoiRatio ratio{values[0], values[1], values[2], values[3]};
     // A region the viewer would refuse counts as none.
-    view.customEnable = ValidRatio(ratio);
-    if (view.customEnable) view.custom = ratio;
+    view.customEnable = fit && ValidRatio(ratio);
+    if (view.customEnable)
+      view.custom = ratio;
+    else
+      Note(report, L"Custom", L"Left,Top,Right,Bottom", read, L"the whole picture (Enable=0)");
   }
   return view;
 }

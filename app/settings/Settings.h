@@ -5,8 +5,10 @@
 // hand-edited file can never make a save, a recording or a timer misbehave.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/sdk/Sdk.h"
+#include "platform/ProfileFile.h"
 
 namespace scanner {
 
@@ -65,9 +67,26 @@ struct IntSetting {
 };
 const IntSetting* FindIntSetting(int32_t Settings::*field);
 
+// What reading found in the file and did not use, for the program to tell at
+// start: a person who edited the file by hand sees why a change had no effect.
+struct SettingNote {
+  std::wstring section;
+  std::wstring key;
+  std::wstring read;  // the value in the file
+  std::wstring used;  // what the program uses instead
+};
+struct SettingsReport {
+  platform::ProfileFileState file = platform::ProfileFileState::kMissing;
+  std::vector<SettingNote> replaced;
+  std::wstring saveFolder;
+  int saveFolderError = 0;  // errno of making the save folder; 0 when it is there
+};
+
 // Section Setting: every key fixed into its domain; an empty save path
 // becomes <documents>/TqScanner. The save folder is created with all levels.
-Settings ReadSettings();
+// Values replaced by their defaults, the state of the file and a save folder
+// that could not be made go to `report` when given.
+Settings ReadSettings(SettingsReport* report = nullptr);
 void WriteSettings(const Settings& settings);
 
 // The viewer state of sections ImageSetting, Deskew, Direction and Custom.
@@ -83,7 +102,9 @@ struct ViewSettings {
   bool customEnable = false;
   RoiRatio custom = kWholePicture;
 };
-ViewSettings ReadViewSettings();
+// Values out of their domains read as the defaults (a region the viewer
+// would refuse as none) and are added to `report` when given.
+ViewSettings ReadViewSettings(SettingsReport* report = nullptr);
 // Custom's region lines are written only with Enable 1; older ones stay.
 void WriteViewSettings(const ViewSettings& view);
 

@@ -2,14 +2,21 @@
 // paths kept whole, the save folder made, and the viewer sections.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <sys/stat.h>
 
 #include "AppTestSupport.h"
+#include "RecordingSdk.h"
+#include "app/FrameWnd.h"
 #include "app/settings/ConfigFile.h"
 #include "app/settings/Settings.h"
+#include "app/settings/SettingsReport.h"
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"
+#include "support/PipeTimeOut.h"
 #include "support/TestEnv.h"
 
 namespace scannertest {
@@ -58,6 +65,12 @@ TEST(SettingsFile, EveryIntegerKeyReadsBackIntoItsDomain) {
       {"CaptureVoice", "-3", &Settings::captureVoice, -3},  // a flag: any value
       {"XDPI", "300dpi", &Settings::xDpi, 300},              // leading digits count
       {"XDPI", "", &Settings::xDpi, 96},
+      // Beyond 32 bits is out of range, not taken modulo 2^32.
+      {"XDPI", "4294967297", &Settings::xDpi, 96},
+      {"TimerCaptureInterval", "4294967301", &Settings::timerCaptureInterval, 5},
+      {"ImageCombineGaps", "2147483648", &Settings::imageCombineGaps, 10},
+      {"CaptureVoice", "4294967296", &Settings::captureVoice, 1},
+      {"CaptureVoice", "-2147483648", &Settings::captureVoice, INT32_MIN},
   };
   for (const ReadFix& c : cases) {
     WriteSettingsFile(std::string("[Setting]\n") + c.key + "=" + c.stored + "\n");
@@ -131,8 +144,11 @@ TEST(SettingsFile, ViewSectionsRoundTripAndARegionLeftOffKeepsItsOldLines) {
   EXPECT_NE(text.find("Enable=0"), std::string::npos);
   EXPECT_NE(text.find("Left=100"), std::string::npos);
   EXPECT_NE(text.find("Denoising=1"), std::string::npos);
-  // A region the viewer would refuse reads as none.
+  // A region the viewer would refuse reads as none, and so does a side beyond
+  // 32 bits (it once read as 10000 here).
   WriteSettingsFile("[Custom]\nEnable=1\nLeft=9000\nRight=100\n");
+  EXPECT_FALSE(scanner::ReadViewSettings().customEnable);
+  WriteSettingsFile("[Custom]\nEnable=1\nLeft=100\nRight=4294977296\n");
   EXPECT_FALSE(scanner::ReadViewSettings().customEnable);
 }
 
@@ -144,6 +160,76 @@ TEST(SettingsFile, UnwritableFolderIsIgnoredAndTheProgramGoesOn) {
   { std::ofstream(blocker) << "a file in the folder's way"; }
   scanner::SetConfigInt(L"Setting", L"XDPI", 300);
   EXPECT_EQ(scanner::GetConfigInt(L"Setting", L"XDPI", 96), 96);
+}
+
+TEST(SettingsFile, ANamedPipeIsNoSettingsFileIsToldAndIsNeitherWaitedOnNorReplaced) {
+  WriteSettingsFile("");
+  const std::string path = scanner::ConfigFilePath();
+  std::filesystem::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  scanner::SettingsReport report;
+  const Settings settings = tqtest::WithinPipeTimeOut(path, [&] { return scanner::ReadSettings(&report); });
+  EXPECT_EQ(settings.xDpi, 96);
+  const std::vector<std::string> told = scanner::SettingsReportLines(report, path);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(path + " is not a regular file"), std::string::npos) << told[0];
+  tqtest::WithinPipeTimeOut(path, [&] { scanner::WriteSettings(settings); });
+  struct stat info{};
+  ASSERT_EQ(lstat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST(SettingsFile, AUtf16FileIsReadAndStaysUtf16WhenWritten) {
+  const std::string text = "[Setting]\r\nXDPI=300\r\nTextWatermarkText=内部资料\r\n";
+  WriteSettingsFile("\xFF\xFE" + platform::WideToUtf16Le(platform::Utf8ToWide(text)));
+  Settings settings = scanner::ReadSettings();
+  EXPECT_EQ(settings.xDpi, 300);
+  EXPECT_EQ(settings.textWatermarkText, L"内部资料");
+  settings.yDpi = 200;
+  scanner::WriteSettings(settings);
+  scanner::WriteViewSettings({});
+  const std::string stored = ReadSettingsFile();
+  ASSERT_EQ(stored.substr(0, 2), "\xFF\xFE");
+  const std::wstring read = platform::Utf16LeToWide(stored.data() + 2, stored.size() - 2);
+  EXPECT_EQ(platform::WideToUtf16Le(read), stored.substr(2)) << "not UTF-16 throughout";
+  EXPECT_NE(read.find(L"YDPI=200\r\n"), std::wstring::npos);
+  EXPECT_NE(read.find(L"[ImageSetting]"), std::wstring::npos);
+  EXPECT_EQ(scanner::ReadSettings().yDpi, 200);
+}
+
+// What the program tells on standard error as it starts, one line per value
+// it did not use.
+TEST(SettingsFile, ValuesNotUsedAndAMissingSaveFolderAreToldAtStart) {
+  const std::string blocker = tqtest::TestDir() + "/in-the-way";
+  { std::ofstream(blocker) << "a file where the save folder should be"; }
+  struct Case {
+    std::string file;
+    std::vector<std::string> lines;  // each expected on a line of its own
+  } cases[] = {
+      {"[Setting]\nXDPI=4294967297\nCaptureQuality=0\nYDPI=\nNameStyle=1\n",
+       {"[Setting] XDPI=4294967297 is out of range; 96 is used",
+        "[Setting] CaptureQuality=0 is out of range; 50 is used"}},
+      {"[Direction]\nType=9\n[Custom]\nEnable=1\nLeft=100\nRight=4294977296\n",
+       {"[Direction] Type=9 is out of range; 0 is used",
+        "[Custom] Left,Top,Right,Bottom=100,0,4294977296,10000 is out of range; the whole picture (Enable=0) is used"}},
+      {"[Setting]\nSavePath=" + blocker + "\n", {"保存路径无法创建（" + blocker + "）：保存路径不是文件夹"}},
+      {"[Setting]\nXDPI=300\n", {}},
+  };
+  for (const Case& c : cases) {
+    WriteSettingsFile(c.file);
+    RecordingSdk sdk;
+    ::testing::internal::CaptureStderr();
+    { scanner::FrameWnd frame(sdk); }
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    std::vector<std::string> settingsLines;
+    std::istringstream stream(told);
+    for (std::string line; std::getline(stream, line);)
+      if (line.rfind("TqScanner: " + scanner::ConfigFilePath(), 0) == 0 || line.find("保存路径") != std::string::npos)
+        settingsLines.push_back(line);
+    ASSERT_EQ(settingsLines.size(), c.lines.size()) << c.file << told;
+    for (size_t i = 0; i < c.lines.size(); ++i)
+      EXPECT_NE(settingsLines[i].find(c.lines[i]), std::string::npos) << settingsLines[i];
+  }
 }
 
 }  // namespace

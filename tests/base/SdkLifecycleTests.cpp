@@ -5,6 +5,8 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "SdkTestSupport.h"
 #include "TqBase.h"
@@ -84,12 +86,27 @@ TEST(SdkLifecycleTest, SettingsFileLiesBesideTheLibraryElseInTheConfigFolder) {
   fs::create_directories(module + "TqBase.ini");
   EXPECT_EQ(tq::LocateSdkIni(module, config), config + "/Tq/Cfg/TqBase.ini") << "a folder is no settings file";
   fs::remove(module + "TqBase.ini");
+  ASSERT_EQ(mkfifo((module + "TqBase.ini").c_str(), 0600), 0);
+  EXPECT_EQ(tq::LocateSdkIni(module, config), config + "/Tq/Cfg/TqBase.ini") << "a named pipe is no settings file";
+  fs::remove(module + "TqBase.ini");
   std::ofstream(module + "TqBase.ini") << "[Sdk]\n";
   EXPECT_EQ(tq::LocateSdkIni(module, config), module + "TqBase.ini");
 
   TqInitSdk();
   EXPECT_EQ(tq::SdkIniPath(), std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tq/Cfg/TqBase.ini");
   TqDeinitSdk();
+}
+
+// Reading it must not wait for a writer; the SDK starts with the defaults.
+TEST(SdkLifecycleTest, ANamedPipeAsTheSettingsFileDoesNotStopTheStart) {
+  const std::string ini = WriteSdkIni("");
+  std::filesystem::remove(ini);
+  ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+  const pid_t child = StartSdkChild({"log", "1", "pipe"});
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_TRUE(ExitsWithin(child, 30, status)) << "TqInitSdk waited on the named pipe";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(SdkLifecycleTest, LibraryFolderIsTheConfiguredPrefixElseTheSdkFolder) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 
 #include "ChildProcess.h"
 #include "platform/ProfileFile.h"
+#include "platform/Text.h"
+#include "support/PipeTimeOut.h"
 #include "support/TestEnv.h"
 
 using namespace platform;
@@ -152,6 +156,67 @@ TEST_F(ProfileFileTest, RefusesWritesThatWouldChangeTheFileStructureOrCannotBeDo
   std::filesystem::create_directories(folder);
   EXPECT_FALSE(WriteProfileString(L"S", L"k", L"1", folder));
   EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST_F(ProfileFileTest, ANamedPipeReadsAsNoFileWithoutWaitingAndIsNeverReplaced) {
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  EXPECT_EQ(tqtest::WithinPipeTimeOut(path_, [this] { return Read(L"Sdk", L"LogName", L"d"); }), L"d");
+  EXPECT_EQ(tqtest::WithinPipeTimeOut(path_, [this] { return ReadProfileInt(L"Sdk", L"Level", 7, path_); }), 7);
+  EXPECT_EQ(tqtest::WithinPipeTimeOut(path_, [this] { return CheckProfileFile(path_); }), ProfileFileState::kNotAFile);
+  EXPECT_FALSE(tqtest::WithinPipeTimeOut(path_, [this] { return WriteProfileString(L"Sdk", L"LogName", L"x", path_); }));
+  struct stat info{};
+  ASSERT_EQ(lstat(path_.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+std::string Utf16(const std::string& utf8, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const wchar_t c : Utf8ToWide(utf8)) {
+    const char low = static_cast<char>(c & 0xFF), high = static_cast<char>((c >> 8) & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+TEST_F(ProfileFileTest, Utf16FilesAreReadAndWrittenBackInTheirOwnForm) {
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "UTF-16BE" : "UTF-16LE");
+    Put(Utf16("; 注释\r\n[Setting]\r\nXDPI=300\r\nSavePath=/home/用户/扫描\r\n", bigEndian));
+    EXPECT_EQ(CheckProfileFile(path_), ProfileFileState::kReadable);
+    EXPECT_EQ(Read(L"setting", L"SavePath"), L"/home/用户/扫描");
+    EXPECT_EQ(ReadProfileInt(L"Setting", L"XDPI", 96, path_), 300);
+    ASSERT_TRUE(WriteProfileString(L"Setting", L"XDPI", L"600", path_));
+    ASSERT_TRUE(WriteProfileString(L"视图", L"Type", L"2", path_));
+    EXPECT_EQ(ReadFile(path_),
+              Utf16("; 注释\r\n[Setting]\r\nXDPI=600\r\nSavePath=/home/用户/扫描\r\n\r\n[视图]\r\nType=2\r\n",
+                    bigEndian));
+  }
+}
+
+TEST_F(ProfileFileTest, BrokenUtf16IsNoSettingsFileAndIsLeftAsItIs) {
+  const std::string cases[] = {
+      Utf16("[S]\r\nk=1\r\n", false) + std::string(1, '\0'),                // an odd byte count
+      Utf16("[S]\r\nk=1\r\n", false) + std::string("\x00\xD8" "a\x00", 4),  // a lone high surrogate
+  };
+  for (const std::string& bytes : cases) {
+    Put(bytes);
+    EXPECT_EQ(CheckProfileFile(path_), ProfileFileState::kUnreadable);
+    EXPECT_EQ(Read(L"S", L"k", L"d"), L"d");
+    EXPECT_FALSE(WriteProfileString(L"S", L"k", L"2", path_));
+    EXPECT_EQ(ReadFile(path_), bytes);
+  }
+}
+
+TEST_F(ProfileFileTest, CheckedIntegersRefuseWhatLiesBeyondThe32BitRange) {
+  struct Case {
+    const wchar_t* text;
+    std::optional<int32_t> expected;
+  } cases[] = {
+      {L"2147483647", 2147483647},  {L"-2147483648", INT32_MIN}, {L"2147483648", std::nullopt},
+      {L"-2147483649", std::nullopt}, {L"4294967297", std::nullopt}, {L"4294977296", std::nullopt},
+      {L"99999999999999999999999", std::nullopt}, {L"300dpi", 300}, {L" -12", -12}, {L"abc", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseProfileInt(c.text), c.expected) << c.text;
 }
 
 }  // namespace

@@ -21,8 +21,10 @@ std::string SdkModuleFolder() { return platform::FolderOf(SdkModulePath()); }
 
 std::string LocateSdkIni(const std::string& moduleFolder, const std::string& configFolder) {
   const std::string beside = moduleFolder + "TqBase.ini";
+  // Only a regular file counts: a folder, named pipe or device of that name
+  // is no settings file.
   struct stat info{};
-  if (stat(beside.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) return beside;
+  if (stat(beside.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return beside;
   return configFolder + "/Tq/Cfg/TqBase.ini";
 }
 

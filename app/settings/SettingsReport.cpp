@@ -1,0 +1,41 @@
+#include "app/settings/SettingsReport.h"
+
+#include <cstdio>
+
+#include "app/capture/SaveFailures.h"
+#include "app/settings/ConfigFile.h"
+#include "platform/Text.h"
+
+namespace scanner {
+
+std::vector<std::string> SettingsReportLines(const SettingsReport& report, const std::string& path) {
+  using platform::ProfileFileState;
+  using platform::WideToUtf8;
+  std::vector<std::string> lines;
+  if (report.file == ProfileFileState::kNotAFile)
+    lines.push_back("TqScanner: " + path +
+                    " is not a regular file (a named pipe, device or folder): settings are neither read from it "
+                    "nor saved to it; the defaults are used");
+  else if (report.file == ProfileFileState::kUnreadable)
+    lines.push_back("TqScanner: " + path +
+                    " cannot be read as a settings file (no permission, too large, or broken UTF-16 text): "
+                    "settings are neither read from it nor saved to it; the defaults are used");
+  for (const SettingNote& note : report.replaced)
+    lines.push_back("TqScanner: " + path + " [" + WideToUtf8(note.section) + "] " + WideToUtf8(note.key) + "=" +
+                    WideToUtf8(note.read) + " is out of range; " + WideToUtf8(note.used) + " is used");
+  // Worded as a capture into that folder would tell it.
+  if (report.saveFolderError != 0)
+    lines.push_back(QStringLiteral("TqScanner: 保存路径无法创建（%1）：%2")
+                        .arg(QString::fromStdWString(report.saveFolder),
+                             SystemReason(report.saveFolderError, TQ_E_IO))
+                        .toStdString());
+  return lines;
+}
+
+void TellSettingsReport(const SettingsReport& report) {
+  for (const std::string& line : SettingsReportLines(report, ConfigFilePath()))
+    std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace scanner

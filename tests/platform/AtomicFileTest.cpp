@@ -1,0 +1,91 @@
+// Replacing files whole: the permission bits of new and replaced files, and
+// that saving never touches the process umask other threads create files
+// under.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/AtomicFile.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : previous_(umask(mask)) {}
+  ~ScopedUmask() { umask(previous_); }
+
+ private:
+  mode_t previous_;
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST(AtomicFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirBits) {
+  struct Case {
+    mode_t mask;
+    int existing;  // -1: no file yet
+    mode_t expected;
+  } cases[] = {
+      {022, -1, 0644}, {027, -1, 0640}, {077, -1, 0600}, {002, -1, 0664},
+      // the bits of the replaced file carry over, whatever the umask would take off
+      {022, 0664, 0664}, {077, 0640, 0640}, {022, 0600, 0600},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string path = tqtest::TestDir() + "/mode-" + std::to_string(n++) + ".jpg";
+    if (c.existing >= 0) {
+      ASSERT_TRUE(platform::WriteFileAtomically(path, "old", 3));
+      ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(c.existing)), 0);
+    }
+    ScopedUmask mask(c.mask);
+    ASSERT_TRUE(platform::WriteFileAtomically(path, "picture", 7));
+    EXPECT_EQ(ModeOf(path), c.expected) << std::oct << "umask " << c.mask << ", existing " << c.existing;
+  }
+}
+
+// Saving used to clear the umask for a moment to read it; a file another
+// thread made in that moment came out world-writable.
+TEST(AtomicFile, SavingLeavesTheUmaskOfOtherThreadsAlone) {
+  ScopedUmask mask(022);
+  const std::string folder = tqtest::TestDir() + "/umask-race";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  constexpr int kSaves = 4000;
+  std::atomic<bool> saving{true};
+  std::atomic<int> failedSaves{0};
+  std::thread saver([&] {
+    for (int i = 0; i < kSaves; ++i) {
+      platform::AtomicFile file(folder + "/page" + std::to_string(i) + ".jpg");
+      if (!file.Open() || !file.Write("jpeg", 4)) ++failedSaves;
+      // Not committed: the temporary file goes, which keeps the folder small.
+    }
+    saving = false;
+  });
+  std::vector<mode_t> writable;
+  int created = 0;
+  while (saving) {
+    const std::string path = folder + "/other" + std::to_string(created++ % 64);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    struct stat info {};
+    fstat(fd, &info);
+    close(fd);
+    unlink(path.c_str());
+    if (info.st_mode & 022) writable.push_back(info.st_mode & 07777);
+  }
+  saver.join();
+  EXPECT_EQ(failedSaves, 0);
+  EXPECT_TRUE(writable.empty()) << writable.size() << " of " << created << " files were group- or world-writable, "
+                                << std::oct << "e.g. " << writable.front();
+}
+
+}  // namespace
