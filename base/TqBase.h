@@ -701,11 +701,15 @@ TQAPI TqResult TqOpenPrinter(TqWnd owner, TqPrinter* printer);
  * 13: no printer of that name; 15: the job could not be started. */
 TQAPI TqResult TqOpenPrinterWithName(const wchar_t* name, TqPrinter* printer);
 /* Adds a page with the image's ROI. 3: null image; 15: the page could not
- * be started or drawn (the job stays open for further pages). */
+ * be started or drawn (the job stays open for further pages). A job that
+ * prints into a file writes a temporary file beside it: a write that fails
+ * there (a full disk) gives 15 here or from TqClosePrinter. */
 TQAPI TqResult TqWriteImageToPrinter(TqPrinter printer, TqImage image);
 /* Ends the job and frees the printer, also when it fails. A job without
- * pages is cancelled (nothing is printed). 15: the job could not be
- * finished (its last page may be lost). */
+ * pages is cancelled (nothing is printed, a file is left as it was). 15: the
+ * job could not be finished (its last page may be lost); for a job into a
+ * file, also when any of its writes failed: then no cut file is left, the
+ * file keeps what it held before the job (or does not exist). */
 TQAPI TqResult TqClosePrinter(TqPrinter printer);
 
 /* @@SECTION printer */

@@ -27,6 +27,10 @@ class AtomicFile {
   bool Open();
   // The temporary file, for libraries that write through a FILE*.
   FILE* Stream() { return file_; }
+  // Its name, for writers that open the file themselves ("" before Open()).
+  // What they write is flushed and synced by Commit() all the same: the
+  // sync is on the file, not on one descriptor.
+  const std::string& TemporaryPath() const { return temporary_; }
   bool Write(const void* data, size_t size);
   // Flushes, syncs and renames over the target. False on any failure, in
   // which case the target is untouched and the temporary file removed.

@@ -1,8 +1,11 @@
 #include "app/capture/Printing.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+
+#include "platform/PrintOutputFile.h"
 
 namespace scanner {
 namespace {
@@ -44,10 +47,7 @@ void PaintFitted(QPainter& painter, const QImage& image) {
 }
 
 // Decodes one page at a time, so a long document never sits in memory whole.
-bool PrintPages(PictureReader& reader, QPrinter& printer) {
-  if (reader.Pages() <= 0) return false;
-  QImage page = reader.Page(0);
-  if (page.isNull()) return false;
+bool PaintPages(PictureReader& reader, QImage page, QPrinter& printer) {
   QPainter painter;
   if (!painter.begin(&printer)) return false;
   for (int32_t index = 0;;) {
@@ -62,6 +62,22 @@ bool PrintPages(PictureReader& reader, QPrinter& printer) {
     }
   }
   return painter.end();
+}
+
+bool PrintPages(PictureReader& reader, QPrinter& printer) {
+  if (reader.Pages() <= 0) return false;
+  QImage page = reader.Page(0);
+  if (page.isNull()) return false;
+  // Printing into a file (the dialog's PDF choice): the engine writes
+  // beside it, and the file is replaced only once it came out whole.
+  const QString target = printer.outputFileName();
+  platform::PrintOutputFile output(QFile::encodeName(target).toStdString());
+  if (!output.Open()) return false;
+  if (output.IntoFile()) printer.setOutputFileName(QFile::decodeName(output.Path().c_str()));
+  const bool painted = PaintPages(reader, std::move(page), printer);
+  if (output.IntoFile()) printer.setOutputFileName(target);
+  if (!painted) return false;
+  return output.Commit();
 }
 
 }  // namespace

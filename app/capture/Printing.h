@@ -19,7 +19,9 @@ enum class PrintOutcome {
 
 // Paints each page of the picture fitted to a page of the printer, centred,
 // aspect kept; false when the file is no readable picture, a page cannot be
-// decoded or the printer cannot start.
+// decoded or the printer cannot start, and, when the printer prints into a
+// file, when the file did not come out whole (a full disk): that file is
+// then left as it was.
 bool PrintImageFile(Sdk& sdk, const std::wstring& path, QPrinter& printer);
 
 // Asks the user for a printer with the print dialog, then prints.

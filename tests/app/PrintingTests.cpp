@@ -3,17 +3,27 @@
 // page of its own, whatever picture format the program itself writes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPageSize>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/capture/Printing.h"
 #include "platform/Spawn.h"
+#include "support/FileSizeLimit.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
 namespace scannertest {
@@ -159,6 +169,87 @@ TEST(Printing, WhatCannotBeDecodedIsNotPrinted) {
     // Nothing to print is told before any printer is asked for.
     EXPECT_EQ(scanner::PrintWithDialog(scanner::RealSdk(), nullptr, path.wstring()), scanner::PrintOutcome::kFailed);
   }
+}
+
+// A TIFF of four 800 x 800 pages of colour noise, which no compression
+// shrinks: far more than 200 KB in any PDF.
+void WriteNoiseDocument(const fs::path& path) {
+  std::mt19937 random(7);
+  std::vector<TqImage> pages;
+  for (int i = 0; i < 4; ++i) {
+    TqImage page = SolidImage(800, 800, Qt::black);
+    unsigned char* bits = nullptr;
+    int32_t stride = 0;
+    TqGetImageBits(page, &bits);
+    TqGetImageWidthStep(page, &stride);
+    std::generate(bits, bits + static_cast<size_t>(stride) * 800, [&] { return static_cast<unsigned char>(random()); });
+    pages.push_back(page);
+  }
+  TqImageWriter writer = nullptr;
+  ASSERT_EQ(TqCreateImageWriter(path.wstring().c_str(), pages[0], 90, &writer), TQ_OK);
+  for (size_t i = 1; i < pages.size(); ++i) EXPECT_EQ(TqSaveImageToImageWriter(writer, pages[i], 90), TQ_OK);
+  EXPECT_EQ(TqDestroyImageWriter(writer), TQ_OK);
+  for (TqImage page : pages) TqDestroyImage(page);
+}
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
+  return files;
+}
+
+TEST(Printing, APrintIntoAFileThatFillsTheDiskFailsAndLeavesNoCutFile) {
+  SdkSession session;
+  const fs::path folder = fs::path(tqtest::TestDir()) / "printing";
+  fs::create_directories(folder);
+  const fs::path picture = folder / "noise.tiff";
+  WriteNoiseDocument(picture);
+  // A real 200 KB disk; without the right to mount, a limit on the size of
+  // the files this process writes stands in for it.
+  tqtest::SmallDisk disk(200 * 1024);
+  fs::path full = disk.path();
+  std::optional<tqtest::FileSizeLimit> limit;
+  if (!disk.mounted()) {
+    full = folder / "size-limited";
+    fs::create_directories(full);
+    limit.emplace(200 * 1024);
+  }
+  const fs::path pdf = full / "noise.pdf";
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf.string()));
+  EXPECT_FALSE(scanner::PrintImageFile(scanner::RealSdk(), picture.wstring(), printer));
+  EXPECT_EQ(FilesIn(full), std::vector<fs::path>{});
+  EXPECT_EQ(printer.outputFileName().toStdString(), pdf.string());
+
+#if defined(__SANITIZE_THREAD__)
+  // The dialog's file chooser starts Qt's own file-information thread, whose
+  // hand-overs the distribution's Qt makes where ThreadSanitizer cannot see.
+  GTEST_SKIP() << "Qt's print dialog runs a thread ThreadSanitizer cannot follow";
+#endif
+  // The same through the print dialog, as the program prints: the user
+  // picks the dialog's PDF file on that disk; the print is told as failed.
+  bool chosen = false;
+  QTimer::singleShot(0, [&] {
+    tqtest::PumpUntil([] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; });
+    auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    auto* printers = dialog->findChild<QComboBox*>("printers");
+    auto* fileName = dialog->findChild<QLineEdit*>("filename");
+    if (printers && fileName) {
+      printers->setCurrentIndex(printers->count() - 1);  // the PDF file, always last
+      fileName->setText(QString::fromStdString(pdf.string()));
+      chosen = fileName->isEnabled();
+    }
+    if (chosen)
+      dialog->accept();
+    else
+      dialog->reject();
+  });
+  EXPECT_EQ(scanner::PrintWithDialog(scanner::RealSdk(), nullptr, picture.wstring()), scanner::PrintOutcome::kFailed);
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(FilesIn(full), std::vector<fs::path>{});
 }
 
 }  // namespace

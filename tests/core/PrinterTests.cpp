@@ -6,11 +6,14 @@
 #include <QPrintDialog>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +23,9 @@
 #include "core/print/PrintDialog.h"
 #include "core/print/PrintPlacement.h"
 #include "core/print/PrinterRecord.h"
+#include "platform/Spawn.h"
+#include "support/FileSizeLimit.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -68,21 +74,17 @@ struct Page {
   std::vector<uint8_t> grey;
 };
 
-std::string RunTool(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-  pclose(pipe);
-  return output;
+// A poppler tool's standard output ("" when it fails).
+std::string RunTool(const std::vector<std::string>& argv) {
+  const platform::ProgramResult result = platform::RunProgram(argv, 1 << 20, 60000);
+  return result.exited && result.exitCode == 0 ? result.output : std::string();
 }
 
 // Renders page 1 of the PDF as grey pixels at the given resolution.
 Page Render(const fs::path& pdf, int dpi, int page = 1) {
   const fs::path out = pdf.parent_path() / "render";
-  RunTool("pdftoppm -r " + std::to_string(dpi) + " -gray -f " + std::to_string(page) + " -l " + std::to_string(page) +
-      " -singlefile '" + pdf.string() + "' '" + out.string() + "'");
+  RunTool({"pdftoppm", "-r", std::to_string(dpi), "-gray", "-f", std::to_string(page), "-l", std::to_string(page),
+           "-singlefile", pdf.string(), out.string()});
   std::ifstream in(out.string() + ".pgm", std::ios::binary);
   std::string magic;
   int maxValue = 0;
@@ -146,12 +148,12 @@ TEST_F(Printing, AnA5ImageAt300DpiLandsAtItsPhysicalSizeCentredOnTheArea) {
   ASSERT_EQ(TqClosePrinter(job), TQ_OK);
   TqDestroyImage(image);
 
-  const std::string info = RunTool("pdfinfo '" + pdf.string() + "'");
+  const std::string info = RunTool({"pdfinfo", pdf.string()});
   EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
   EXPECT_NE(info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << info;
   // The picture is embedded whole, at the resolution that makes it 148 mm
   // wide (1747 of 2480 device pixels).
-  std::istringstream images(RunTool("pdfimages -list '" + pdf.string() + "'"));
+  std::istringstream images(RunTool({"pdfimages", "-list", pdf.string()}));
   std::string line;
   std::getline(images, line);
   std::getline(images, line);
@@ -201,7 +203,7 @@ TEST_F(Printing, OnlyTheRoiIsPrintedAndWrappedPixelsPrintLikeTheirClone) {
   ASSERT_EQ(TqWriteImageToPrinter(job, clone), TQ_OK);
   EXPECT_EQ(TqWriteImageToPrinter(job, nullptr), TQ_E_BAD_ARGUMENT);
   ASSERT_EQ(TqClosePrinter(job), TQ_OK);
-  EXPECT_NE(RunTool("pdfinfo '" + (dir / "two.pdf").string() + "'").find("Pages:           2"), std::string::npos);
+  EXPECT_NE(RunTool({"pdfinfo", (dir / "two.pdf").string()}).find("Pages:           2"), std::string::npos);
   const Page first = Render(dir / "two.pdf", 100, 1);
   const Page second = Render(dir / "two.pdf", 100, 2);
   EXPECT_EQ(first.grey, second.grey);
@@ -238,6 +240,67 @@ TEST_F(Printing, AJobWithoutPagesEndsQuietlyAndUnknownPrintersAreRefused) {
   EXPECT_EQ(std::async(std::launch::async, [&] { return TqOpenPrinter(nullptr, &printer); }).get(),
             TQ_E_WRONG_THREAD);
   EXPECT_EQ(TqWriteImageToPrinter(nullptr, nullptr), TQ_E_NULL_HANDLE);
+}
+
+// Colour noise, which no compression shrinks: 800 x 800 of it is about
+// 1.9 MB in a PDF.
+TqImage NoiseImage(unsigned seed) {
+  TqImage image = SolidImage(800, 800, TQ_IMAGE_COLOR, 100, 0);
+  unsigned char* bits = nullptr;
+  int32_t stride = 0;
+  TqGetImageBits(image, &bits);
+  TqGetImageWidthStep(image, &stride);
+  std::mt19937 random(seed);
+  std::generate(bits, bits + static_cast<size_t>(stride) * 800, [&] { return static_cast<unsigned char>(random()); });
+  return image;
+}
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(Printing, AJobThatFillsTheDiskGivesFifteenAndLeavesTheEarlierFileAsItWas) {
+  // A real 200 KB disk; without the right to mount, a limit on the size of
+  // the files this process writes stands in for it.
+  tqtest::SmallDisk disk(200 * 1024);
+  fs::path folder = disk.path();
+  std::optional<tqtest::FileSizeLimit> limit;
+  if (!disk.mounted()) {
+    folder = fs::path(tqtest::TestDir()) / "size-limited";
+    fs::create_directories(folder);
+    limit.emplace(200 * 1024);
+  }
+  const fs::path pdf = folder / "pages.pdf";
+
+  // A small job fits, and comes out readable.
+  TqImage small = SolidImage(200, 100, TQ_IMAGE_GRAY, 100, 0);
+  TqPrinter job = StartPdfJob(pdf);
+  ASSERT_NE(job, nullptr);
+  ASSERT_EQ(TqWriteImageToPrinter(job, small), TQ_OK);
+  ASSERT_EQ(TqClosePrinter(job), TQ_OK);
+  TqDestroyImage(small);
+  ASSERT_NE(RunTool({"pdfinfo", pdf.string()}).find("Pages:           1"), std::string::npos);
+  const std::string earlier = FileBytes(pdf);
+
+  // Four pages of noise do not: the job tells so from a page or its end.
+  job = StartPdfJob(pdf);
+  ASSERT_NE(job, nullptr);
+  std::vector<TqResult> results;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    TqImage noise = NoiseImage(seed);
+    results.push_back(TqWriteImageToPrinter(job, noise));
+    TqDestroyImage(noise);
+  }
+  results.push_back(TqClosePrinter(job));
+  for (TqResult result : results) EXPECT_TRUE(result == TQ_OK || result == TQ_E_IO) << result;
+  EXPECT_NE(std::count(results.begin(), results.end(), TQ_E_IO), 0) << "every call of the job returned 0";
+  // No cut file under the name, the earlier one whole, nothing left beside it.
+  EXPECT_EQ(FileBytes(pdf), earlier);
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path());
+  EXPECT_EQ(left, std::vector<fs::path>{pdf});
+  EXPECT_NE(RunTool({"pdfinfo", pdf.string()}).find("Pages:           1"), std::string::npos);
 }
 
 TEST_F(Printing, TheDialogIsCentredOnItsOwnerAndCancellingGivesTwenty) {

@@ -1,5 +1,6 @@
 #include "core/print/PrinterRecord.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPrinterInfo>
@@ -42,6 +43,10 @@ bool HaveGuiApplication() { return qobject_cast<QGuiApplication*>(platform::Read
 TqResult StartPrintJob(std::unique_ptr<QPrinter> printer, TqPrinterRec** out) {
   auto job = std::make_unique<TqPrinterRec>();
   job->printer = std::move(printer);
+  const QString target = job->printer->outputFileName();
+  job->output = std::make_unique<platform::PrintOutputFile>(QFile::encodeName(target).toStdString());
+  if (!job->output->Open()) return TQ_E_IO;
+  if (job->output->IntoFile()) job->printer->setOutputFileName(QFile::decodeName(job->output->Path().c_str()));
   if (!job->painter.begin(job->printer.get())) return TQ_E_IO;
   *out = job.release();
   return TQ_OK;
@@ -67,7 +72,12 @@ TqResult PrintImagePage(TqPrinterRec& job, const TqImageRec& image) {
 TqResult EndPrintJob(TqPrinterRec* job) {
   if (job->pages == 0) job->printer->abort();
   const bool ended = job->painter.end();
-  const bool failed = job->pages > 0 && (!ended || job->printer->printerState() == QPrinter::Error);
+  bool failed = job->pages > 0 && (!ended || job->printer->printerState() == QPrinter::Error);
+  // The engine has closed the file: only now can it be judged whole.
+  if (job->pages > 0 && !failed)
+    failed = !job->output->Commit();
+  else
+    job->output->Discard();
   delete job;
   return failed ? TQ_E_IO : TQ_OK;
 }
