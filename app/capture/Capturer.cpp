@@ -215,10 +215,8 @@ void Capturer::CaptureBarcode() {
 }
 
 void Capturer::SaveBarcodeText(const QString& result) {
-  errno = 0;
-  const std::wstring path =
-      MakeFileName(Folder(L"Info"), L"", L".txt", frame_.Options().GetNameStyle(), *clock_);
-  int error = errno;
+  int error = 0;
+  const std::wstring path = ReserveName(Folder(L"Info"), L".txt", &error);
   // The text as this system's programs read it: UTF-8, no byte-order mark.
   if (!path.empty() && WriteWholeFile(path, result.toUtf8(), &error)) {
     frame_.SdkCalls().AddThumbnailItem(frame_.Strip(), path);
