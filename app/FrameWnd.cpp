@@ -15,7 +15,6 @@
 #include "app/About.h"
 #include "app/FrameLayout.h"
 #include "app/FrameTools.h"
-#include "app/capture/FileNaming.h"
 #include "app/recording/RecordControl.h"
 #include "app/settings/SettingsReport.h"
 #include "app/thumbs/ThumbCommands.h"
@@ -342,9 +341,7 @@ void FrameWnd::UpdateLayout() {
 }
 
 void FrameWnd::OpenSaveFolder() {
-  const std::wstring& path = options_.GetSavePath();
-  MakeFolder(path);
-  if (thumbs_) thumbs_->Shell().Open(path);
+  if (thumbs_) thumbs_->OpenFolder(options_.GetSavePath());
 }
 
 }  // namespace scanner

@@ -11,7 +11,9 @@ extern char** environ;
 
 namespace platform {
 
-bool StartDetached(const std::vector<std::string>& argv) {
+bool StartDetached(const std::vector<std::string>& argv) { return StartDetached(argv, nullptr); }
+
+bool StartDetached(const std::vector<std::string>& argv, std::function<void(int exitCode)> exited) {
   if (argv.empty() || argv.front().empty()) return false;
   std::vector<char*> args = SpawnArguments(argv);
 
@@ -29,10 +31,12 @@ bool StartDetached(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return false;
   // Openers may wait for the program they open; the caller never does.
-  std::thread([pid] {
+  std::thread([pid, exited = std::move(exited)] {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited = -1;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (exited) exited(waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   }).detach();
   return true;
 }

@@ -1,6 +1,9 @@
 #include "app/capture/Capturer.h"
 
-#include <QFile>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QByteArray>
 #include <cerrno>
 
 #include "app/FrameWnd.h"
@@ -8,6 +11,7 @@
 #include "app/capture/BarcodeTexts.h"
 #include "app/capture/Printing.h"
 #include "app/sdk/StripItems.h"
+#include "platform/Text.h"
 
 namespace scanner {
 namespace {
@@ -18,6 +22,7 @@ enum BarcodeResult : int32_t { kResultWindow = 0, kResultFile = 1, kResultFileNa
 const QString kNoCamera = QStringLiteral("你还未打开摄像头!");
 const QString kNothingSelected = QStringLiteral("你还未选中任何图片!");
 const QString kPrintFailed = QStringLiteral("打印“%1”失败!");
+const QString kBarcodeTextNotSaved = QStringLiteral("条码文本未能保存：%1");
 
 // Images of one capture, destroyed together whatever happens to each.
 class CapturedImages {
@@ -33,6 +38,35 @@ class CapturedImages {
  private:
   Sdk& sdk_;
 };
+
+// Writes `bytes` into the file at `path`, which exists; false with the
+// system's error when not all of it reached the file.
+bool WriteWholeFile(const std::wstring& path, const QByteArray& bytes, int* error) {
+  const int fd = ::open(platform::WideToUtf8(path).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno;
+    return false;
+  }
+  const char* data = bytes.constData();
+  size_t left = static_cast<size_t>(bytes.size());
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      *error = written < 0 ? errno : ENOSPC;
+      ::close(fd);
+      return false;
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  // A file system that writes late (a network one, a quota) reports here.
+  if (::close(fd) != 0 && errno != EINTR) {
+    *error = errno;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -181,19 +215,15 @@ void Capturer::CaptureBarcode() {
 }
 
 void Capturer::SaveBarcodeText(const QString& result) {
-  const std::wstring path =
-      MakeFileName(Folder(L"Info"), L"", L".txt", frame_.Options().GetNameStyle(), *clock_);
-  if (path.empty()) return;
-  QFile file(QString::fromStdWString(path));
+  int error = 0;
+  const std::wstring path = ReserveName(Folder(L"Info"), L".txt", &error);
   // The text as this system's programs read it: UTF-8, no byte-order mark.
-  const QByteArray bytes = result.toUtf8();
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-    file.close();
-    DropReservedFile(path);
+  if (!path.empty() && WriteWholeFile(path, result.toUtf8(), &error)) {
+    frame_.SdkCalls().AddThumbnailItem(frame_.Strip(), path);
     return;
   }
-  file.close();
-  frame_.SdkCalls().AddThumbnailItem(frame_.Strip(), path);
+  DropReservedFile(path);
+  message_(kBarcodeTextNotSaved.arg(SystemReason(error, TQ_E_IO)));
 }
 
 void Capturer::SaveBarcodeImage(TqImage image, const QString& result) {

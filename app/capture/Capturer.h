@@ -41,7 +41,8 @@ class Capturer : private SdkEvents {
   // tile, when it is a picture file; one picture per click.
   void Print();
   // Reads the barcodes of the current picture and shows, stores or uses
-  // their text as the barcode result type says.
+  // their text as the barcode result type says. A text or picture file that
+  // cannot be written is told with the system's reason.
   void CaptureBarcode();
 
   // Seams: the clock names come from; what the user is told; how a picture

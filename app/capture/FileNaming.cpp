@@ -129,11 +129,15 @@ std::wstring MakeFileName(const std::wstring& folder, const std::wstring& prefix
   return ReserveFileName(folder, prefix + stamp, extension);
 }
 
-bool MakeFolder(const std::wstring& folder) {
-  std::error_code error;
+bool MakeFolder(const std::wstring& folder, int* error) {
+  std::error_code made;
   const std::filesystem::path path(platform::WideToUtf8(folder));
-  std::filesystem::create_directories(path, error);
-  return std::filesystem::is_directory(path, error);
+  std::filesystem::create_directories(path, made);
+  std::error_code checked;
+  if (std::filesystem::is_directory(path, checked)) return true;
+  // A path whose last part is a file gives no error from the creation.
+  if (error) *error = made ? made.value() : checked ? checked.value() : ENOTDIR;
+  return false;
 }
 
 std::wstring SaveFolder(const std::wstring& savePath, const wchar_t* name) {

@@ -53,8 +53,9 @@ std::wstring MakeFileName(const std::wstring& folder, const std::wstring& prefix
 // Reserves `folder`/`name``extension`, adding "_1", "_2", ... when taken.
 std::wstring ReserveFileName(const std::wstring& folder, const std::wstring& name, const std::wstring& extension);
 
-// Creates `folder` with every missing level; false when it cannot be made.
-bool MakeFolder(const std::wstring& folder);
+// Creates `folder` with every missing level; false when it cannot be made,
+// with the system's error in `error` when one is asked for.
+bool MakeFolder(const std::wstring& folder, int* error = nullptr);
 
 // The folder `name` ("Image", "Info", "Video") under `savePath`, made when
 // missing.

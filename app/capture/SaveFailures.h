@@ -5,14 +5,9 @@
 #include <map>
 #include <vector>
 
-#include "base/TqBase.h"
+#include "app/SystemReason.h"
 
 namespace scanner {
-
-// Why a file could not be written: the system's error `error` (errno) in
-// the program's language where it is a common one, else the system's own
-// text; without an error number, the SDK's result code.
-QString SystemReason(int error, TqResult result);
 
 class SaveFailures {
  public:

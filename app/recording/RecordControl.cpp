@@ -7,8 +7,8 @@
 #include "app/FrameTools.h"
 #include "app/FrameWnd.h"
 #include "app/MsgBox.h"
+#include "app/SystemReason.h"
 #include "app/capture/FileNaming.h"
-#include "app/capture/SaveFailures.h"
 #include "app/recording/RecordBadge.h"
 #include "app/recording/RecordMath.h"
 #include "platform/Text.h"
@@ -55,8 +55,10 @@ void RecordControl::Start() {
   if (!OpenMike(options.Mikes()[mikeIndex])) return Fail(QStringLiteral("打开麦克风失败!"));
 
   const std::wstring folder = SaveFolder(options.GetSavePath(), L"Video");
+  errno = 0;
   const std::wstring path =
       MakeFileName(folder, L"", RecordExtension(options.GetRecordFormat()), options.GetNameStyle(), SystemClock());
+  int error = errno;
 
   const int32_t frameRate = RecordFrameRate(format.frameRate);
   const RecorderVideoParams video{VideoBitRate(width, height, frameRate, options.GetRecordQuality()), frameRate,
@@ -67,11 +69,22 @@ void RecordControl::Start() {
   // reservation's mode (the user's usual one, as pictures get) goes back on
   // it when the recording is finished.
   const int mode = FileMode(path);
-  if (path.empty() || sdk_.CreateRecorder(frame_.MediaMgr(), path, video, audio, &recorder) != TQ_OK || !recorder) {
+  TqResult created = TQ_E_IO;
+  if (!path.empty()) {
+    errno = 0;
+    created = sdk_.CreateRecorder(frame_.MediaMgr(), path, video, audio, &recorder);
+    // Only a file the recorder could not write has a system reason; other
+    // refusals (no codec library) leave errno from whatever was tried.
+    error = created == TQ_E_IO ? errno : 0;
+  }
+  if (created != TQ_OK || !recorder) {
     if (!path.empty()) DropReservedFile(path);  // the name was taken for a file that never came
     sdk_.CloseMikeStream(mike_);
     mike_ = nullptr;
-    return Fail(QStringLiteral("打开录像失败!"));
+    // The system's reason where there is one (a folder that takes no files);
+    // a recorder refusing for a reason of its own has no better word.
+    return Fail(error != 0 ? QStringLiteral("打开录像失败：%1").arg(SystemReason(error, created))
+                           : QStringLiteral("打开录像失败!"));
   }
 
   {

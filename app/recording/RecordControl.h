@@ -32,8 +32,9 @@ class RecordControl {
 
   // The "record" click: checks the picture, the camera and the microphone,
   // opens the microphone's stream and the recorder, starts the worker and
-  // the badge. A failure is told through the message sink and leaves
-  // nothing open. Does nothing while recording.
+  // the badge. A failure is told through the message sink (a file that
+  // cannot be made with the system's reason) and leaves nothing open. Does
+  // nothing while recording.
   void Start();
   // Ends a running recording: the worker first, then the recorder (the file
   // is finished), then the microphone's stream; the file goes into the

@@ -5,6 +5,7 @@
 
 #include "app/FrameWnd.h"
 #include "app/MsgBox.h"
+#include "app/SystemReason.h"
 #include "app/capture/Printing.h"
 #include "app/compose/ComposeTicked.h"
 #include "app/sdk/StripItems.h"
@@ -15,6 +16,8 @@
 
 namespace scanner {
 namespace {
+
+const QString kSaveFolderFailed = QStringLiteral("无法打开保存位置“%1”：%2");
 
 QString FileName(const std::wstring& path) { return QFileInfo(QString::fromStdWString(path)).fileName(); }
 
@@ -70,7 +73,22 @@ void ThumbCommands::Activate() {
       frame_.SdkCalls().WriteImageToViewer(frame_.Viewer(), image.get());
     return;
   }
-  if (!shell_->Open(path)) message_(QStringLiteral("无法打开“%1”!").arg(FileName(path)));
+  OpenWithDesktop(path);
+}
+
+void ThumbCommands::OpenWithDesktop(const std::wstring& path) {
+  shell_->Open(path, Tell(QStringLiteral("无法打开“%1”：%2"), FileName(path)));
+}
+
+void ThumbCommands::OpenFolder(const std::wstring& folder) {
+  const QString name = QString::fromStdWString(folder);
+  int error = 0;
+  if (!MakeFolder(folder, &error)) return message_(kSaveFolderFailed.arg(name, SystemReason(error, TQ_E_IO)));
+  shell_->Open(folder, Tell(kSaveFolderFailed, name));
+}
+
+ShellFailed ThumbCommands::Tell(const QString& text, const QString& name) {
+  return [this, text, name](const QString& reason) { message_(text.arg(name, reason)); };
 }
 
 void ThumbCommands::RemoveSelected() {
@@ -113,11 +131,12 @@ void ThumbCommands::OnCommand(const std::wstring& command) {
     std::wstring path;
     if (!Current(&index, &path)) return;
     if (command == L"open") {
-      if (!shell_->Open(path)) message_(QStringLiteral("无法打开“%1”!").arg(FileName(path)));
+      OpenWithDesktop(path);
     } else if (command == L"open_position") {
-      shell_->ShowInFolder(path);
+      shell_->ShowInFolder(path, Tell(QStringLiteral("无法打开“%1”所在的文件夹：%2"), FileName(path)));
     } else if (command == L"property") {
-      shell_->ShowProperties(path);
+      shell_->ShowProperties(path,
+                             Tell(QStringLiteral("无法显示“%1”的属性，也无法打开它所在的文件夹：%2"), FileName(path)));
     } else if (command == L"rename") {
       sdk.EnableThumbnailCurrentItemRename(strip);
     } else if (command == L"rotate_left" || command == L"rotate_right") {

@@ -32,13 +32,16 @@ class ThumbCommands {
   // What the menu is made from, read from the strip.
   StripFacts ReadFacts();
 
+  // Makes `folder` (the save folder) and opens it with the desktop, as the
+  // strip's files are opened. What could not be made or opened is told,
+  // with the reason, through the message sink; an opener's failure comes
+  // later, when it has ended.
+  void OpenFolder(const std::wstring& folder);
+
   // Seams: the desktop's programs; what the user is told; how a picture is
   // printed; how ticked pictures are composed (by extension); the clock that
   // names combined pictures.
   void SetShell(std::unique_ptr<DesktopShell> shell) { shell_ = std::move(shell); }
-  // The desktop the strip opens files with; the main window opens its save
-  // folder with it too.
-  DesktopShell& Shell() { return *shell_; }
   void SetMessageSink(std::function<void(const QString&)> sink) { message_ = std::move(sink); }
   void SetPrinter(std::function<PrintOutcome(const std::wstring&)> printer) { print_ = std::move(printer); }
   void SetComposer(std::function<void(const std::wstring&)> composer) { compose_ = std::move(composer); }
@@ -49,6 +52,10 @@ class ThumbCommands {
   bool Current(int32_t* index, std::wstring* path);
 
   void Activate();
+  void OpenWithDesktop(const std::wstring& path);
+  // A failure of the desktop told as `text`, with `name` for %1 and the
+  // reason for %2.
+  ShellFailed Tell(const QString& text, const QString& name);
   void RemoveSelected();
   void SyncSelectAll(int32_t ticked);
   void Rotate(int32_t index, const std::wstring& path, bool left);

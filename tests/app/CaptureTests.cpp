@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "RecordingSdk.h"
 #include "app/FrameTools.h"
@@ -13,6 +15,8 @@
 #include "app/capture/FileNaming.h"
 #include "app/capture/Printing.h"
 #include "platform/Text.h"
+#include "support/FileSizeLimit.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
 namespace scannertest {
@@ -298,6 +302,50 @@ TEST_F(CaptureFixture, BarcodeResultGoesToAFileToTheUserOrReportsWhyNot) {
   Click("barcode");
   EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("识别条码失败!"), QStringLiteral("你还未打开摄像头!")}));
   EXPECT_EQ(sdk.Only({"DestroyImage"}).size(), 3u);
+}
+
+// A barcode text that cannot be written is told with the system's reason
+// and leaves neither a file nor a tile behind, whether no file could be made
+// or the text did not fit into the one made.
+TEST_F(CaptureFixture, BarcodeTextThatCannotBeWrittenIsToldWithTheSystemsReason) {
+  frame.Options().SetCaptureBarcodeResultType(1);
+  sdk.barcodes = {L"第一", L"2"};
+  const fs::path blocker = fs::path(Folder("barcode_text")) / "a_file";
+  Touch(blocker);
+  tqtest::SmallDisk smallDisk(4096);
+  const struct {
+    const char* name;
+    fs::path save;
+    std::function<std::unique_ptr<tqtest::FileSizeLimit>()> arrange;
+    QString told;
+  } cases[] = {
+      {"save path under a file", blocker / "save", nullptr, QStringLiteral("条码文本未能保存：保存路径不是文件夹")},
+      {"file size limit", Folder("barcode_text_limited"),
+       [] { return std::make_unique<tqtest::FileSizeLimit>(0); },
+       QStringLiteral("条码文本未能保存：文件超过了文件系统允许的大小")},
+      {"full disk", smallDisk.path(),
+       [&] {
+         // The folder made first, then every byte taken.
+         fs::create_directories(fs::path(smallDisk.path()) / "Info");
+         std::ofstream(fs::path(smallDisk.path()) / "filler", std::ios::binary) << std::string(64 * 1024, 'x');
+         return nullptr;
+       },
+       QStringLiteral("条码文本未能保存：磁盘空间不足")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.save == smallDisk.path() && !smallDisk.mounted()) continue;  // no tmpfs without root
+    messages.clear();
+    sdk.items.clear();
+    frame.Options().SetSavePath(c.save.wstring());
+    {
+      const auto limit = c.arrange ? c.arrange() : nullptr;
+      Click("barcode");
+    }
+    EXPECT_EQ(messages, std::vector<QString>{c.told});
+    EXPECT_TRUE(sdk.items.empty());
+    EXPECT_TRUE(FileNames(c.save / "Info").empty());
+  }
 }
 
 TEST_F(CaptureFixture, PrintTakesTheCurrentSelectedPictureElseTheFirstSelectedOne) {

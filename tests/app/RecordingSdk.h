@@ -339,6 +339,7 @@ struct RecordingSdk : scanner::Sdk {
   MikeFormat mikeFormat{1, 44100, 2, 16};
   TqResult mikeOpenResult = TQ_OK;
   TqResult recorderResult = TQ_OK;
+  int recorderErrno = 0;  // left in errno by a refused recorder
   TqResult recorderFinishResult = TQ_OK;
   // A disk that fills: the frame writes after this many fail with 15 and
   // errno ENOSPC (-1: never). The file the recorder leaves at its path when
@@ -413,6 +414,7 @@ struct RecordingSdk : scanner::Sdk {
     const TqResult result = Use("CreateRecorder", h);
     if (result != TQ_OK) return result;
     if (recorderResult == TQ_OK) *out = NewHandle();
+    else errno = recorderErrno;
     return recorderResult;
   }
   TqResult WriteImageToRecorder(Handle h, TqImage) override {

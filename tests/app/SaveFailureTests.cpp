@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +16,7 @@
 #include "app/FrameTools.h"
 #include "app/FrameWnd.h"
 #include "app/MsgBox.h"
+#include "app/SystemReason.h"
 #include "support/TestEnv.h"
 
 namespace scannertest {
@@ -89,6 +92,21 @@ TEST_F(SaveFailureFixture, FolderThatCannotTakeFilesIsToldWithTheSystemsReason) 
   Click("capture");
   EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("第1页图片未能保存：保存路径不是文件夹")});
   EXPECT_TRUE(sdk.Only({"SaveImage", "AddThumbnailItem"}).empty());
+}
+
+// The common reasons a file cannot be made or written have words of the
+// program's language, not the system's English text; the rest keep the
+// system's text.
+TEST(SystemReason, CommonErrorsAreWordedInTheProgramsLanguage) {
+  for (const int error : {ENAMETOOLONG, EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EFBIG, ENOENT, ENOTDIR, EISDIR, EMFILE,
+                          ENFILE, EIO}) {
+    const QString reason = scanner::SystemReason(error, TQ_E_IO);
+    SCOPED_TRACE(reason.toStdString());
+    EXPECT_NE(reason, QString::fromLocal8Bit(std::strerror(error)));
+    EXPECT_TRUE(std::any_of(reason.begin(), reason.end(), [](QChar c) { return c.unicode() > 0x7f; }));
+  }
+  EXPECT_EQ(scanner::SystemReason(ELOOP, TQ_E_IO), QString::fromLocal8Bit(std::strerror(ELOOP)));
+  EXPECT_EQ(scanner::SystemReason(0, TQ_E_IO), QStringLiteral("错误码15"));
 }
 
 TEST(SaveFailureMessage, ShownInTheProgramsMessageBox) {

@@ -3,6 +3,7 @@
 // microphone's format and the badge.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -198,6 +199,11 @@ TEST(RecordRefusals, EachMissingPieceIsToldAndNothingStaysOpen) {
       {"打开麦克风失败!", [](Recording& f) { f.sdk.mikeOpenResult = TQ_E_DEVICE; }},
       {"打开麦克风失败!", [](Recording& f) { f.sdk.mikeCaps.clear(), f.sdk.mikeFormat = {1, 44100, 3, 16}; }},
       {"打开录像失败!", [](Recording& f) { f.sdk.recorderResult = TQ_E_IO; }},
+      // The system's reason, when the file is what failed.
+      {"打开录像失败：只读文件系统", [](Recording& f) { f.sdk.recorderResult = TQ_E_IO, f.sdk.recorderErrno = EROFS; }},
+      {"打开录像失败：文件名或路径太长",
+       [](Recording& f) { f.frame.Options().SetSavePath((f.save / std::string(300, 'v')).wstring()); }},
+      {"打开录像失败!", [](Recording& f) { f.sdk.recorderResult = TQ_E_NO_LIBRARY, f.sdk.recorderErrno = ENOENT; }},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.message ? refusal.message : "1920 x 1080 records");

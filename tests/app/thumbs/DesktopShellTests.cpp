@@ -56,17 +56,19 @@ TEST(DesktopShell, TheOpenerGetsTheWholePathAsOneArgumentAndNoShellSeesIt) {
   const fs::path odd = fs::path(tqtest::TestDir()) / "a b" / "$(touch pwned) 'it''s' ; x.jpg";
   fs::create_directories(odd.parent_path());
   scanner::FreedesktopShell shell(QDBusConnection(QString()), "xdg-open");
-  ASSERT_TRUE(shell.Open(odd.wstring()));
+  shell.Open(odd.wstring(), nullptr);
   EXPECT_EQ(opener.Arguments(), odd.string() + "\n");
   EXPECT_FALSE(fs::exists("pwned"));
   EXPECT_FALSE(fs::exists(odd.parent_path() / "pwned"));
   // A name that looks like an option reaches it as a path.
   fs::remove(opener.log);
-  ASSERT_TRUE(shell.Open(L"-h.jpg"));
+  shell.Open(L"-h.jpg", nullptr);
   EXPECT_EQ(opener.Arguments(), (fs::current_path() / "-h.jpg").string() + "\n");
   // No such program: the caller hears of it.
   scanner::FreedesktopShell missing(QDBusConnection(QString()), "no-such-opener-anywhere");
-  EXPECT_FALSE(missing.Open(odd.wstring()));
+  QString told;
+  missing.Open(odd.wstring(), [&told](const QString& reason) { told = reason; });
+  EXPECT_FALSE(told.isEmpty());
 }
 
 // A FileManager1 service that records the calls it answers.
@@ -125,8 +127,8 @@ TEST(DesktopShell, TheFileManagerIsAskedForTheFileUriAndTheFolderOpensWhenNoneAn
   scanner::FreedesktopShell shell(bus.Connect("thumbs-client"), "xdg-open");
   const fs::path file = fs::path(tqtest::TestDir()) / "scans" / "第 1 页.jpg";
   const std::wstring path = platform::Utf8ToWide(file.string());
-  shell.ShowInFolder(path);
-  shell.ShowProperties(path);
+  shell.ShowInFolder(path, nullptr);
+  shell.ShowProperties(path, nullptr);
   ASSERT_TRUE(tqtest::PumpUntil([&] { return fileManager.calls.size() == 2; }, std::chrono::seconds(10)));
   const QString uri = "file://" + QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(file.string()), "/"));
   EXPECT_EQ(fileManager.calls[0], "ShowItems " + uri + " []");
@@ -135,7 +137,11 @@ TEST(DesktopShell, TheFileManagerIsAskedForTheFileUriAndTheFolderOpensWhenNoneAn
 
   // Without a file manager on the bus, the folder itself is opened.
   service.unregisterService("org.freedesktop.FileManager1");
-  shell.ShowInFolder(path);
+  shell.ShowInFolder(path, nullptr);
+  EXPECT_EQ(opener.Arguments(), file.parent_path().string() + "\n");
+  // And for the properties too.
+  fs::remove(opener.log);
+  shell.ShowProperties(path, nullptr);
   EXPECT_EQ(opener.Arguments(), file.parent_path().string() + "\n");
 }
 

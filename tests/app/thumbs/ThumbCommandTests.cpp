@@ -1,5 +1,7 @@
 // The strip's events and the commands of its menu, against the recording
 // SDK and a recording desktop.
+#include <fstream>
+
 #include "ThumbFixture.h"
 
 namespace scannertest {
@@ -88,11 +90,10 @@ TEST_F(ThumbFixture, ActivationShowsAPictureInTheIdleViewerAndOpensEverythingEls
   EXPECT_EQ(shellLog, (ShellLog{{"open", picture.wstring()}}));
   EXPECT_TRUE(sdk.Only({"WriteImageToViewer"}).empty());
 
-  // No opener to be had: the user is told.
-  shell->opens = false;
+  // No program for the file: the user is told.
+  shell->failure = QStringLiteral("没有设置打开它的程序");
   Event(TQ_THUMBNAIL_EVENT_DOUBLE_CLICK);
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_TRUE(messages[0].contains("page.png"));
+  EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("无法打开“page.png”：没有设置打开它的程序")});
 }
 
 TEST_F(ThumbFixture, CommandsReachTheStripTheDesktopThePrinterAndTheComposer) {
@@ -158,10 +159,62 @@ TEST_F(ThumbFixture, CommandsReachTheStripTheDesktopThePrinterAndTheComposer) {
 TEST_F(ThumbFixture, SaveFolderIsMadeAndOpenedWithTheDesktopOpener) {
   const fs::path folder = Folder("saves") / "new folder";
   frame.Options().SetSavePath(folder.wstring());
-  frame.Notify({"click", "open_save_path"});
+  frame.Notify({"click", "open_save_path", nullptr, 0, {}});
   EXPECT_TRUE(fs::is_directory(folder));
   const std::vector<std::pair<std::string, std::wstring>> opened = {{"open", folder.wstring()}};
   EXPECT_EQ(shellLog, opened);
+}
+
+// Whatever the desktop could not open is told, naming what it was and why.
+TEST_F(ThumbFixture, WhatTheDesktopCouldNotOpenIsToldWithItsReason) {
+  const fs::path picture = Folder("files") / "a b.jpg";
+  const fs::path document = Folder("files") / "c.pdf";
+  AddItem(picture, false);
+  AddItem(document, false);
+  const QString saveFolder = QString::fromStdWString(frame.Options().GetSavePath());
+  shell->failure = QStringLiteral("没有设置打开它的程序");
+  const struct {
+    const wchar_t* command;  // null: the "open save folder" button
+    int32_t current;
+    QString told;
+  } cases[] = {
+      {L"open", 0, QStringLiteral("无法打开“a b.jpg”：没有设置打开它的程序")},
+      {L"open_position", 1, QStringLiteral("无法打开“c.pdf”所在的文件夹：没有设置打开它的程序")},
+      {L"property", 0, QStringLiteral("无法显示“a b.jpg”的属性，也无法打开它所在的文件夹：没有设置打开它的程序")},
+      {nullptr, -1, QStringLiteral("无法打开保存位置“%1”：没有设置打开它的程序").arg(saveFolder)},
+  };
+  for (const auto& c : cases) {
+    messages.clear();
+    MakeCurrent(c.current);
+    if (c.command)
+      Command(c.command);
+    else
+      frame.Notify({"click", "open_save_path", nullptr, 0, {}});
+    EXPECT_EQ(messages, std::vector<QString>{c.told});
+  }
+}
+
+// A save folder that cannot be made is told with the system's reason, and
+// the desktop is not asked to open what is not there.
+TEST_F(ThumbFixture, SaveFolderThatCannotBeMadeIsToldWithTheSystemsReason) {
+  const fs::path blocker = Folder("saves") / "a_file";
+  std::ofstream(blocker) << "in the way";
+  const struct {
+    fs::path folder;
+    QString reason;
+  } cases[] = {
+      {blocker / "save", QStringLiteral("保存路径不是文件夹")},
+      {Folder("saves") / std::string(300, 'n'), QStringLiteral("文件名或路径太长")},
+  };
+  for (const auto& c : cases) {
+    messages.clear();
+    shellLog.clear();
+    frame.Options().SetSavePath(c.folder.wstring());
+    frame.Notify({"click", "open_save_path", nullptr, 0, {}});
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("无法打开保存位置“%1”：%2")
+                                                 .arg(QString::fromStdString(c.folder.string()), c.reason)});
+    EXPECT_TRUE(shellLog.empty());
+  }
 }
 
 }  // namespace

@@ -20,16 +20,20 @@ namespace scannertest {
 namespace fs = std::filesystem;
 
 // What the desktop was asked to do: ("open" | "folder" | "properties", path).
+// Every request fails with `failure` when it is set.
 struct RecordingShell : scanner::DesktopShell {
   explicit RecordingShell(std::vector<std::pair<std::string, std::wstring>>& log) : log(log) {}
-  bool Open(const std::wstring& path) override {
-    log.emplace_back("open", path);
-    return opens;
+  void Open(const std::wstring& path, scanner::ShellFailed failed) override { Do("open", path, failed); }
+  void ShowInFolder(const std::wstring& path, scanner::ShellFailed failed) override { Do("folder", path, failed); }
+  void ShowProperties(const std::wstring& path, scanner::ShellFailed failed) override {
+    Do("properties", path, failed);
   }
-  void ShowInFolder(const std::wstring& path) override { log.emplace_back("folder", path); }
-  void ShowProperties(const std::wstring& path) override { log.emplace_back("properties", path); }
+  void Do(const char* what, const std::wstring& path, const scanner::ShellFailed& failed) {
+    log.emplace_back(what, path);
+    if (!failure.isEmpty()) failed(failure);
+  }
   std::vector<std::pair<std::string, std::wstring>>& log;
-  bool opens = true;
+  QString failure;
 };
 
 struct ThumbFixture : ::testing::Test {
