@@ -1643,8 +1643,9 @@ TQAPI TqResult TqGetViewerHWND(TqViewer viewer, TqWnd* window);
  * carried to the window thread); always 0. */
 TQAPI TqResult TqSetViewerVisible(TqViewer viewer, int32_t visible);
 /* Window thread. Moves the window to the rectangle (parent coordinates);
- * the layout follows the new size. 3: null rectangle, left >= right or
- * top >= bottom (tested before the thread). */
+ * the layout follows the new size. In full screen the window stays over
+ * the screen and goes back to the last rectangle given. 3: null
+ * rectangle, left >= right or top >= bottom (tested before the thread). */
 TQAPI TqResult TqSetViewerPosition(TqViewer viewer, const TqRect* rect);
 /* Window thread. Colour painted around the picture (default 0xC0AC00). */
 TQAPI TqResult TqSetViewerBkColor(TqViewer viewer, uint32_t color);

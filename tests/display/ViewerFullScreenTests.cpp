@@ -1,5 +1,5 @@
 // Full screen: the window leaves its parent to cover the screen and comes
-// back to its place, with one event each way; asked from another thread the
+// back to its place (the last one given meanwhile), with one event each way; asked from another thread the
 // change is made before the call returns; calls racing the viewer's destroy
 // give 0 or 4 and never touch a window that is gone.
 #include <QGuiApplication>
@@ -66,6 +66,22 @@ TEST_F(ViewerFullScreenTest, EntersAndLeavesOnceWithOneEventEachWay) {
     ExpectBackInTheParent(QRect(20, 30, 400, 300));
     EXPECT_EQ(FullScreenEvents(), 2);
   }
+}
+
+// The parent is laid out again while the viewer covers the screen (its
+// owner resized it): the viewer stays full screen and goes back to the new
+// place.
+TEST_F(ViewerFullScreenTest, PositionGivenInFullScreenIsWhereItComesBack) {
+  const TqRect place{20, 30, 420, 330};
+  ASSERT_EQ(TqSetViewerPosition(viewer_, &place), TQ_OK);
+  ASSERT_EQ(TqEnableViewerFullScreen(viewer_), TQ_OK);
+  for (const TqRect later : {TqRect{10, 10, 310, 210}, TqRect{5, 40, 605, 440}}) {
+    ASSERT_EQ(TqSetViewerPosition(viewer_, &later), TQ_OK);
+    EXPECT_EQ(IsFullScreen(), 1);
+    ExpectCoversTheScreen();
+  }
+  ASSERT_EQ(TqDisableViewerFullScreen(viewer_), TQ_OK);
+  ExpectBackInTheParent(QRect(5, 40, 600, 400));
 }
 
 TEST_F(ViewerFullScreenTest, DoubleClickLeavesFullScreen) {

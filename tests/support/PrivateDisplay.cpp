@@ -123,23 +123,30 @@ pid_t StartWindowManager() {
   // windows only once the rest is through, and that rest waits while other
   // clients keep the server busy: a window mapped meanwhile stays unmapped
   // for seconds. So a probe must come up managed, asked after at a calm pace.
-  const auto askedCalmly = [](const std::function<bool()>& done) {
-    for (int round = 0; round < 80; ++round) {
+  // Now and then a probe mapped during that start-up is never taken at all
+  // (it stays mapped on the root, unframed): it is mapped again then.
+  const auto askedCalmly = [](const std::function<bool()>& done, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
       if (done()) return true;
       PumpFor(std::chrono::milliseconds(250));
     }
     return false;
   };
-  bool ready = askedCalmly(ManagerRunning);
+  bool ready = askedCalmly(ManagerRunning, 80);
   if (ready) {
     QWidget probe(nullptr, Qt::Tool | Qt::FramelessWindowHint);
     probe.setGeometry(0, 0, 16, 16);
-    probe.show();
     const WId id = probe.winId();
-    ready = askedCalmly([id] {
-      const std::vector<WId> managed = ManagerStackingOrder();
-      return std::find(managed.begin(), managed.end(), id) != managed.end();
-    });
+    const auto managed = [id] {
+      const std::vector<WId> order = ManagerStackingOrder();
+      return std::find(order.begin(), order.end(), id) != order.end();
+    };
+    ready = false;
+    for (int attempt = 0; attempt < 4 && !ready; ++attempt) {
+      probe.show();
+      ready = askedCalmly(managed, 20);
+      if (!ready) probe.hide();
+    }
   }
   if (!ready) {
     StopProgram(pid);

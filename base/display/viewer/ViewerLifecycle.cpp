@@ -110,9 +110,18 @@ void SetViewerVisible(TqViewerRec& viewer, bool visible) {
 }
 
 void MoveViewer(TqViewerRec& viewer, const TqRect& rect) {
-  ViewerWidget* widget = viewer.widget;  // window thread: only it changes the pointer
+  ViewerWidget* widget = viewer.widget;  // window thread: only it changes the pointer and the flag
   if (!widget) return;
-  widget->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  const QRect place(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  // In full screen the window is out of its parent, and a new geometry would
+  // also drop its full-screen state: the place in the parent (which its
+  // owner lays out again whenever the parent's size changes, even hidden)
+  // is where it goes back to.
+  if (viewer.fullScreen) {
+    viewer.input.savedPlacement = place;
+    return;
+  }
+  widget->setGeometry(place);
   widget->update();
 }
 
