@@ -101,7 +101,33 @@ void AtomicFile::Discard() {
   temporary_.clear();
 }
 
-bool ModeForTarget(const std::string& target, mode_t& mode) { return ModeForReplacement(target, mode); }
+namespace {
+
+// The process umask, read without setting it (umask() can only be read by
+// changing it, which would race with files other threads create).
+mode_t CurrentUmask() {
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+      unsigned mask = 0;
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+        std::fclose(status);
+        return static_cast<mode_t>(mask & 0777);
+      }
+    }
+    std::fclose(status);
+  }
+  return 022;
+}
+
+}  // namespace
+
+bool ModeForTarget(const std::string& target, mode_t& mode) {
+  std::optional<mode_t> existingMode;
+  if (!ExistingMode(target, existingMode)) return false;
+  mode = existingMode ? *existingMode : (0666 & ~CurrentUmask());
+  return true;
+}
 
 bool WriteFileAtomically(const std::string& target, const void* data, size_t size) {
   AtomicFile file(target);
