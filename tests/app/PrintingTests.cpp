@@ -171,18 +171,21 @@ TEST(Printing, WhatCannotBeDecodedIsNotPrinted) {
   }
 }
 
-// A TIFF of four 800 x 800 pages of colour noise, which no compression
-// shrinks: far more than 200 KB in any PDF.
+// A TIFF of four pages of colour noise, which no compression shrinks: well
+// over 200 KB in a PDF. The pages stay small enough that Qt's PDF engine
+// converts them on the calling thread, not in its thread pool (whose
+// hand-overs ThreadSanitizer cannot see in the distribution's Qt).
 void WriteNoiseDocument(const fs::path& path) {
+  constexpr int kSide = 300;
   std::mt19937 random(7);
   std::vector<TqImage> pages;
   for (int i = 0; i < 4; ++i) {
-    TqImage page = SolidImage(800, 800, Qt::black);
+    TqImage page = SolidImage(kSide, kSide, Qt::black);
     unsigned char* bits = nullptr;
     int32_t stride = 0;
     TqGetImageBits(page, &bits);
     TqGetImageWidthStep(page, &stride);
-    std::generate(bits, bits + static_cast<size_t>(stride) * 800, [&] { return static_cast<unsigned char>(random()); });
+    std::generate(bits, bits + static_cast<size_t>(stride) * kSide, [&] { return static_cast<unsigned char>(random()); });
     pages.push_back(page);
   }
   TqImageWriter writer = nullptr;
