@@ -103,9 +103,12 @@ int CreateFolder(const std::wstring& path) {
   const std::filesystem::path folder(platform::WideToUtf8(path));
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (std::filesystem::is_directory(folder)) return 0;
-  // Something else of that name in the way reads as what it is.
-  if (std::filesystem::exists(folder)) return ENOTDIR;
+  std::error_code checked;
+  if (std::filesystem::is_directory(folder, checked)) return 0;
+  // Something else of that name in the way reads as what it is; a name the
+  // system cannot even look up gives its own reason.
+  if (std::filesystem::exists(folder, checked)) return ENOTDIR;
+  if (checked) return checked.value();
   return error ? error.value() : ENOENT;
 }
 
