@@ -39,11 +39,17 @@ pid_t StartHelper(const std::string& name, const std::vector<std::string>& argum
 }
 
 std::vector<std::string> FatalSignalsUnhandledBySanitizers() {
-  const char* current = std::getenv("ASAN_OPTIONS");
-  std::string options = "ASAN_OPTIONS=";
-  if (current && *current) options += std::string(current) + ":";
-  options += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
-  return {options};
+  // Both sanitizers take these signals first; the child must meet them at
+  // their default action, as a process without a sanitizer does.
+  std::vector<std::string> environment;
+  for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+    const char* current = std::getenv(name);
+    std::string options = std::string(name) + "=";
+    if (current && *current) options += std::string(current) + ":";
+    options += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
+    environment.push_back(options);
+  }
+  return environment;
 }
 
 pid_t StartHelper(const std::string& name, const std::vector<std::string>& arguments) {
