@@ -3,12 +3,15 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QSocketNotifier>
 #include <QUrl>
+#include <cerrno>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
-#include "platform/EventTarget.h"
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "platform/SpawnDetached.h"
 #include "platform/Text.h"
 
@@ -16,8 +19,6 @@ namespace scanner {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uint32_t kOpenerExited = platform::kUserMessage;
 
 // Absolute, so the opener can never take a name starting with '-' for one of
 // its options.
@@ -33,13 +34,28 @@ QString FileUri(const std::wstring& path) {
 
 }  // namespace
 
-// The waiting threads outlive the shell when an opener runs on (it may wait
-// for the program it opened); they reach the shell's event target only
-// through here, and not at all once the shell is gone.
+// The waiting threads' end of the hand-over of exits: a packet socket whose
+// other end the shell reads on the UI thread. The threads share nothing else
+// with the shell, so one that ends after the shell is gone (an opener may
+// wait for the program it opened) only sends into a closed socket. Closed
+// when the last of them is done with it.
 struct FreedesktopShell::Exits {
-  std::mutex lock;
-  platform::EventTarget* target = nullptr;
+  explicit Exits(int fd) : fd(fd) {}
+  ~Exits() { ::close(fd); }
+  Exits(const Exits&) = delete;
+  Exits& operator=(const Exits&) = delete;
+  const int fd;
 };
+
+namespace {
+
+// One opener's end as it crosses the socket.
+struct ExitRecord {
+  uint64_t id = 0;
+  int32_t exitCode = 0;
+};
+
+}  // namespace
 
 QString OpenerFailure(int exitCode) {
   // The opener's own exit codes: 1 wrong use, 2 no such file, 3 no program
@@ -54,35 +70,50 @@ QString OpenerFailure(int exitCode) {
 }
 
 FreedesktopShell::FreedesktopShell(std::optional<QDBusConnection> bus, std::string opener)
-    : bus_(std::move(bus)),
-      opener_(std::move(opener)),
-      target_(std::make_unique<platform::EventTarget>([this](uint32_t message, uintptr_t id, intptr_t code) {
-        if (message == kOpenerExited) OpenerExited(id, static_cast<int>(code));
-        return intptr_t{0};
-      })),
-      exits_(std::make_shared<Exits>()) {
-  exits_->target = target_.get();
+    : bus_(std::move(bus)), opener_(std::move(opener)), context_(std::make_unique<QObject>()) {
+  int ends[2] = {-1, -1};
+  // Without descriptors to spare, openers still start; their failures go
+  // unheard.
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
+  readEnd_ = ends[0];
+  exits_ = std::make_shared<Exits>(ends[1]);
+  auto* notifier = new QSocketNotifier(readEnd_, QSocketNotifier::Read, context_.get());
+  QObject::connect(notifier, &QSocketNotifier::activated, context_.get(), [this] { ReadExits(); });
 }
 
 FreedesktopShell::~FreedesktopShell() {
-  std::lock_guard lock(exits_->lock);
-  exits_->target = nullptr;
+  context_.reset();  // the notifier and the file manager's pending answers first
+  if (readEnd_ >= 0) ::close(readEnd_);
 }
 
 void FreedesktopShell::StartOpener(const std::string& target, ShellFailed failed) {
-  const uintptr_t id = ++lastId_;
-  running_[id] = std::move(failed);
-  const bool started = platform::StartDetached({opener_, target}, [exits = exits_, id](int exitCode) {
-    std::lock_guard lock(exits->lock);
-    if (exits->target) exits->target->Post(kOpenerExited, id, exitCode);
-  });
-  if (started) return;
-  const ShellFailed notStarted = std::move(running_[id]);
-  running_.erase(id);
-  if (notStarted) notStarted(QStringLiteral("找不到打开程序“%1”").arg(QString::fromStdString(opener_)));
+  const uint64_t id = ++lastId_;
+  std::function<void(int)> exited;
+  if (exits_) {
+    running_[id] = std::move(failed);
+    exited = [exits = exits_, id](int exitCode) {
+      const ExitRecord record{id, exitCode};
+      // Fails once the shell has closed its end; nobody is left to tell.
+      while (::send(exits->fd, &record, sizeof record, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+      }
+    };
+  }
+  if (platform::StartDetached({opener_, target}, std::move(exited))) return;
+  const auto waiting = running_.find(id);
+  if (waiting != running_.end()) {
+    failed = std::move(waiting->second);
+    running_.erase(waiting);
+  }
+  if (failed) failed(QStringLiteral("找不到打开程序“%1”").arg(QString::fromStdString(opener_)));
 }
 
-void FreedesktopShell::OpenerExited(uintptr_t id, int exitCode) {
+void FreedesktopShell::ReadExits() {
+  ExitRecord record;
+  while (::recv(readEnd_, &record, sizeof record, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof record))
+    OpenerExited(record.id, record.exitCode);
+}
+
+void FreedesktopShell::OpenerExited(uint64_t id, int exitCode) {
   const auto found = running_.find(id);
   if (found == running_.end()) return;
   // Out of the list first: telling the user may run the event loop, where
@@ -100,7 +131,7 @@ void FreedesktopShell::AskFileManager(const char* method, const std::wstring& pa
   QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                                      "org.freedesktop.FileManager1", method);
   call << QStringList{FileUri(path)} << QString();  // no start-up notification id
-  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), target_.get());
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context_.get());
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                    [unanswered = std::move(unanswered), method](QDBusPendingCallWatcher* done) {
                      done->deleteLater();

@@ -4,6 +4,7 @@
 // reach outside programs only as single arguments or file URIs, never
 // through a shell.
 #include <QDBusConnection>
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -11,10 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-namespace platform {
-class EventTarget;
-}
 
 namespace scanner {
 
@@ -59,17 +56,20 @@ class FreedesktopShell final : public DesktopShell {
   // Calls `method` of the file manager with the file's URI; `unanswered`
   // runs when no file manager answered.
   void AskFileManager(const char* method, const std::wstring& path, std::function<void()> unanswered);
-  void OpenerExited(uintptr_t id, int exitCode);
+  // The exits the waiting threads sent, on the UI thread.
+  void ReadExits();
+  void OpenerExited(uint64_t id, int exitCode);
 
   std::optional<QDBusConnection> bus_;
   std::string opener_;
   // Openers still running, by number, with what to do when one fails.
-  std::map<uintptr_t, ShellFailed> running_;
-  uintptr_t lastId_ = 0;
-  // Where the waiting threads hand the exits over; it also parents the
-  // file manager's pending answers, so none outlives the shell.
-  std::unique_ptr<platform::EventTarget> target_;
-  std::shared_ptr<Exits> exits_;
+  std::map<uint64_t, ShellFailed> running_;
+  uint64_t lastId_ = 0;
+  // Parent of the exit socket's notifier and of the file manager's pending
+  // answers, so that none outlives the shell.
+  std::unique_ptr<QObject> context_;
+  int readEnd_ = -1;
+  std::shared_ptr<Exits> exits_;  // null when no socket could be made
 };
 
 // What an exit code of the opener means for the user.
