@@ -4,8 +4,6 @@
 // once they are used.
 #include <gtest/gtest.h>
 
-#include <elf.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include "SdkTestSupport.h"
 #include "TqBase.h"
 #include "platform/Spawn.h"
+#include "support/LoadedBytes.h"
 #include "support/TestEnv.h"
 
 using namespace sdktest;
@@ -356,22 +355,6 @@ TEST(SdkLoadTest, AMissingImagingModuleGivesNoLibraryAndALogLine) {
   EXPECT_TRUE(fs::exists(tqtest::TestDir() + "/page.bmp"));
 }
 
-// Where the last loadable segment of the library at `path` ends (the rest,
-// debug information say, is never mapped); 0 when it cannot be read.
-uint64_t LoadedBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  Elf64_Ehdr header{};
-  if (!file.read(reinterpret_cast<char*>(&header), sizeof header)) return 0;
-  uint64_t end = 0;
-  for (uint16_t i = 0; i < header.e_phnum; ++i) {
-    Elf64_Phdr segment{};
-    file.seekg(static_cast<std::streamoff>(header.e_phoff + i * sizeof segment));
-    if (!file.read(reinterpret_cast<char*>(&segment), sizeof segment)) return 0;
-    if (segment.p_type == PT_LOAD) end = std::max<uint64_t>(end, segment.p_offset + segment.p_filesz);
-  }
-  return end;
-}
-
 // A module cut short (a broken copy, a disk that filled up during an
 // update) would be mapped all the same and end the process with SIGBUS on
 // first use: it is refused like a missing one, with 18 and a log line.
@@ -399,7 +382,7 @@ TEST(SdkLoadTest, AModuleCutShortGivesNoLibraryAndALogLine) {
     fs::create_directories(folder);
     for (const char* module : {"libTqBase.so", "libTqBaseImaging.so", "libTqBaseWindows.so"})
       fs::copy_file(fs::path(tqtest::BinDir()) / module, folder / module);
-    const uint64_t loaded = LoadedBytes(folder / c.cut);
+    const uint64_t loaded = tqtest::LoadedBytes(folder / c.cut);
     ASSERT_GT(loaded, 8192u) << what;
     fs::resize_file(folder / c.cut, c.to == kTo4KiB ? 4096 : c.to == kToHalf ? loaded / 2 : loaded - 1);
     fs::remove(log);

@@ -12,6 +12,7 @@
 #include "ChildProcess.h"
 #include "platform/ElfCheck.h"
 #include "platform/Library.h"
+#include "support/LoadedBytes.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -96,8 +97,9 @@ TEST(ElfCheckTest, ACutCopyOfALibraryIsRefusedBeforeItIsMapped) {
   const std::string whole = tqtest::BinDir() + "/libtqplatformfixture.so";
   ASSERT_EQ(platform::ElfFileProblem(whole), "");
   const std::string bytes = platformtest::ReadFile(whole);
-  ASSERT_GT(bytes.size(), 8192u);
-  for (const size_t size : {size_t{4096}, bytes.size() / 2}) {
+  const uint64_t loaded = tqtest::LoadedBytes(whole);
+  ASSERT_GT(loaded, 8192u);
+  for (const size_t size : {size_t{4096}, static_cast<size_t>(loaded / 2), static_cast<size_t>(loaded - 1)}) {
     const std::string cut = tqtest::TestDir() + "/cut-" + std::to_string(size) + "/libtqplatformfixture.so";
     fs::create_directories(fs::path(cut).parent_path());
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, size);

@@ -12,6 +12,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/Text.h"
 #include "recognition/common/EngineContainer.h"
+#include "support/LoadedBytes.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -125,8 +126,9 @@ TEST_F(BarcodeFakeTest, AnEngineCutShortInsideItsContainerGives18AndALogLine) {
   const std::string fake = recotest::FakeFolder("barcode/lib") + "/BarcodeRecognition.tqcdat";
   ASSERT_EQ(tq::UnpackEngineContainer(folder + "whole/", fake), tq::UnpackStatus::kUnpacked);
   std::vector<uint8_t> engine = recotest::ReadBytes(folder + "whole/" + kMember);
-  ASSERT_GT(engine.size(), 8192u);
-  engine.resize(engine.size() / 2);
+  const uint64_t loaded = tqtest::LoadedBytes(folder + "whole/" + kMember);
+  ASSERT_GT(loaded, 8192u);
+  engine.resize(loaded / 2);  // inside what the loader maps, whatever debug data follows
   std::vector<uint8_t> container;
   ASSERT_TRUE(tq::AppendContainerMember(platform::Utf8ToWide(kMember), engine, container));
   recotest::WriteBytes(folder + "BarcodeRecognition.tqcdat", container);
