@@ -62,6 +62,11 @@ fi
 # it to the disk (fsync) and renames it over; djpeg and cjpeg only write. So
 # each tool is also timed followed by `sync <its output>`, which flushes the
 # same file: that pair does the same work as ours.
+# Our pictures ask the kernel for huge pages (madvise), the tools' buffers do
+# not; on a virtual machine a first touch of a 4 KiB page is dear, so much of
+# the lead comes from that alone. The tools are therefore also run with their
+# allocator asking for huge pages too (GLIBC_TUNABLES=glibc.malloc.hugetlb=1):
+# the "on equal footing" lines.
 # Then the weight of loading the SDK: a 16 x 16 JPEG converted to BMP, peak
 # resident memory and the shared objects loaded (LD_DEBUG=files), beside
 # djpeg; and our in-process figures from image_codec_bench, for what they
@@ -93,27 +98,39 @@ if [ -x "$BIN/image_codec_bench" ] && [ -x "$BIN/tq_convert" ] && [ -x /usr/bin/
     timed_run ours_dec "$BIN/tq_convert" "$WORK/frame.jpg" "$WORK/ours.bmp"
     timed_run djpeg djpeg -bmp -outfile "$WORK/ref.bmp" "$WORK/frame.jpg"
     timed_run djpeg_sync sh -c 'djpeg -bmp -outfile "$1" "$2" && sync "$1"' _ "$WORK/ref.bmp" "$WORK/frame.jpg"
+    timed_run djpeg_huge_sync env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 sh -c \
+      'djpeg -bmp -outfile "$1" "$2" && sync "$1"' _ "$WORK/ref.bmp" "$WORK/frame.jpg"
     timed_run ours_enc "$BIN/tq_convert" "$WORK/frame.bmp" "$WORK/ours.jpg" $ENCODE_QUALITY
     timed_run cjpeg cjpeg -quality $ENCODE_QUALITY -outfile "$WORK/ref.jpg" "$WORK/frame.bmp"
     timed_run cjpeg_sync sh -c 'cjpeg -quality "$1" -outfile "$2" "$3" && sync "$2"' _ $ENCODE_QUALITY \
       "$WORK/ref.jpg" "$WORK/frame.bmp"
+    timed_run cjpeg_huge_sync env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 sh -c \
+      'cjpeg -quality "$1" -outfile "$2" "$3" && sync "$2"' _ $ENCODE_QUALITY "$WORK/ref.jpg" "$WORK/frame.bmp"
   done
   read -r ours_dec_ms ours_dec_kb ours_dec_cpu < <(figures ours_dec)
   read -r djpeg_ms djpeg_kb djpeg_cpu < <(figures djpeg)
   read -r djpeg_sync_ms _ _ < <(figures djpeg_sync)
+  read -r djpeg_huge_ms _ djpeg_huge_cpu < <(figures djpeg_huge_sync)
   read -r ours_enc_ms ours_enc_kb ours_enc_cpu < <(figures ours_enc)
   read -r cjpeg_ms cjpeg_kb cjpeg_cpu < <(figures cjpeg)
   read -r cjpeg_sync_ms _ _ < <(figures cjpeg_sync)
+  read -r cjpeg_huge_ms _ cjpeg_huge_cpu < <(figures cjpeg_huge_sync)
   echo "image: 13 MP JPEG to BMP, whole processes: ours ${ours_dec_ms} ms, djpeg -bmp + sync ${djpeg_sync_ms} ms," \
        "ratio $(ratio "$ours_dec_ms" "$djpeg_sync_ms") (aim <= 1.1); djpeg -bmp alone ${djpeg_ms} ms," \
        "ratio $(ratio "$ours_dec_ms" "$djpeg_ms"); CPU ours ${ours_dec_cpu} ms, djpeg ${djpeg_cpu} ms," \
        "ratio $(ratio "$ours_dec_cpu" "$djpeg_cpu")"
+  echo "image: 13 MP JPEG to BMP on equal footing (djpeg asking for huge pages too): ours ${ours_dec_ms} ms," \
+       "djpeg -bmp + sync ${djpeg_huge_ms} ms, ratio $(ratio "$ours_dec_ms" "$djpeg_huge_ms");" \
+       "CPU ours ${ours_dec_cpu} ms, djpeg ${djpeg_huge_cpu} ms, ratio $(ratio "$ours_dec_cpu" "$djpeg_huge_cpu")"
   echo "image: 13 MP JPEG to BMP peak memory: ours ${ours_dec_kb} KB, djpeg ${djpeg_kb} KB," \
        "ratio $(ratio "$ours_dec_kb" "$djpeg_kb") (aim <= 1.3)"
   echo "image: 13 MP BMP to JPEG at quality $ENCODE_QUALITY, whole processes: ours ${ours_enc_ms} ms," \
        "cjpeg + sync ${cjpeg_sync_ms} ms, ratio $(ratio "$ours_enc_ms" "$cjpeg_sync_ms") (aim <= 1.1);" \
        "cjpeg alone ${cjpeg_ms} ms, ratio $(ratio "$ours_enc_ms" "$cjpeg_ms"); CPU ours ${ours_enc_cpu} ms," \
        "cjpeg ${cjpeg_cpu} ms, ratio $(ratio "$ours_enc_cpu" "$cjpeg_cpu")"
+  echo "image: 13 MP BMP to JPEG on equal footing (cjpeg asking for huge pages too): ours ${ours_enc_ms} ms," \
+       "cjpeg + sync ${cjpeg_huge_ms} ms, ratio $(ratio "$ours_enc_ms" "$cjpeg_huge_ms");" \
+       "CPU ours ${ours_enc_cpu} ms, cjpeg ${cjpeg_huge_cpu} ms, ratio $(ratio "$ours_enc_cpu" "$cjpeg_huge_cpu")"
   echo "image: 13 MP BMP to JPEG peak memory: ours ${ours_enc_kb} KB, cjpeg ${cjpeg_kb} KB," \
        "ratio $(ratio "$ours_enc_kb" "$cjpeg_kb") (aim <= 1.5)"
   # The weight of the SDK in a process that converts a tiny picture.
