@@ -51,6 +51,23 @@ int CreateTemporary(const std::string& target, std::string& name) {
   return -1;
 }
 
+// The process umask, read without setting it (umask() can only be read by
+// changing it, which would race with files other threads create).
+mode_t CurrentUmask() {
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+      unsigned mask = 0;
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+        std::fclose(status);
+        return static_cast<mode_t>(mask & 0777);
+      }
+    }
+    std::fclose(status);
+  }
+  return 022;
+}
+
 }  // namespace
 
 bool AtomicFile::Open() {
@@ -100,27 +117,6 @@ void AtomicFile::Discard() {
   unlink(temporary_.c_str());
   temporary_.clear();
 }
-
-namespace {
-
-// The process umask, read without setting it (umask() can only be read by
-// changing it, which would race with files other threads create).
-mode_t CurrentUmask() {
-  if (FILE* status = std::fopen("/proc/self/status", "re")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, status)) {
-      unsigned mask = 0;
-      if (std::sscanf(line, "Umask: %o", &mask) == 1) {
-        std::fclose(status);
-        return static_cast<mode_t>(mask & 0777);
-      }
-    }
-    std::fclose(status);
-  }
-  return 022;
-}
-
-}  // namespace
 
 bool ModeForTarget(const std::string& target, mode_t& mode) {
   std::optional<mode_t> existingMode;

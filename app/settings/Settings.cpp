@@ -1,6 +1,5 @@
 #include "app/settings/Settings.h"
 
-#include <QDebug>
 #include <cerrno>
 #include <climits>
 #include <filesystem>

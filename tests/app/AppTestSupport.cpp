@@ -1,11 +1,13 @@
 #include "AppTestSupport.h"
 
+#include <QApplication>
 #include <QPixmap>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "app/MsgBox.h"
 #include "app/settings/ConfigFile.h"
 #include "support/TestEnv.h"
 
@@ -35,5 +37,20 @@ std::string SaveScreenshot(QWidget& widget, const std::string& name) {
 
 ScopedVirtualDevices::ScopedVirtualDevices() { setenv("TQ_VIRTUAL_DEVICES", "1", 1); }
 ScopedVirtualDevices::~ScopedVirtualDevices() { unsetenv("TQ_VIRTUAL_DEVICES"); }
+
+ModalAnswerer::ModalAnswerer(std::chrono::milliseconds period, std::string screenshot)
+    : screenshot_(std::move(screenshot)) {
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = dynamic_cast<scanner::MsgBox*>(modal)) {
+      shown_ = box->Msg();
+      if (!screenshot_.empty()) SaveScreenshot(*box, screenshot_);
+      box->Close(0);
+    } else if (modal) {
+      modal->close();
+    }
+  });
+  timer_.start(period);
+}
 
 }  // namespace scannertest

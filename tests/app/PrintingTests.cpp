@@ -23,6 +23,7 @@
 #include "app/capture/Printing.h"
 #include "platform/Spawn.h"
 #include "support/FileSizeLimit.h"
+#include "support/SdkPictures.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
@@ -38,20 +39,13 @@ struct SdkSession {
 
 // A 24-bit SDK image of one colour; the caller destroys it.
 TqImage SolidImage(int width, int height, QColor colour) {
-  TqImage image = nullptr;
-  EXPECT_EQ(TqCreateImage(width, height, TQ_IMAGE_COLOR, &image), TQ_OK);
-  unsigned char* bits = nullptr;
-  int32_t stride = 0;
-  TqGetImageBits(image, &bits);
-  TqGetImageWidthStep(image, &stride);
-  for (int y = 0; y < height; ++y)
+  return tqtest::FilledImage(width, height, TQ_IMAGE_COLOR, [&](unsigned char* row, int32_t, int32_t) {
     for (int x = 0; x < width; ++x) {
-      unsigned char* pixel = bits + static_cast<ptrdiff_t>(y) * stride + 3 * x;
-      pixel[0] = static_cast<unsigned char>(colour.blue());
-      pixel[1] = static_cast<unsigned char>(colour.green());
-      pixel[2] = static_cast<unsigned char>(colour.red());
+      row[3 * x] = static_cast<unsigned char>(colour.blue());
+      row[3 * x + 1] = static_cast<unsigned char>(colour.green());
+      row[3 * x + 2] = static_cast<unsigned char>(colour.red());
     }
-  return image;
+  });
 }
 
 struct Page {

@@ -3,8 +3,6 @@
 // still saved.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,7 +13,6 @@
 #include "RecordingSdk.h"
 #include "app/FrameTools.h"
 #include "app/FrameWnd.h"
-#include "app/MsgBox.h"
 #include "app/SystemReason.h"
 #include "support/TestEnv.h"
 
@@ -118,22 +115,9 @@ TEST(SaveFailureMessage, ShownInTheProgramsMessageBox) {
   std::ofstream(blocker) << "in the way";
   frame.Options().SetSavePath((blocker / "save").wstring());
   sdk.captureCount = 2;
-  QString shown;
-  QTimer answer;  // closes whatever modal window comes, so nothing waits
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* box = dynamic_cast<scanner::MsgBox*>(modal)) {
-      shown = box->Msg();
-      SaveScreenshot(*box, "save_failure_message");
-      box->Close(0);
-    } else if (modal) {
-      modal->close();
-    }
-  });
-  answer.start(200);
+  const ModalAnswerer answer(std::chrono::milliseconds(200), "save_failure_message");
   frame.Notify({"click", "capture", nullptr, 0, {}});
-  answer.stop();
-  EXPECT_EQ(shown, QStringLiteral("第1、2页图片未能保存：保存路径不是文件夹"));
+  EXPECT_EQ(answer.Shown(), QStringLiteral("第1、2页图片未能保存：保存路径不是文件夹"));
   frame.close();
 }
 

@@ -15,6 +15,7 @@
 #include "base/ImageTestSupport.h"
 #include "TqBase.h"
 #include "base/SdkFixture.h"
+#include "support/AsNobody.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -99,20 +100,6 @@ TEST_F(ImageSave, TiffPagesThatDoNotFitOnTheDiskAreFailures) {
   }
 }
 
-// Runs as the unprivileged user "nobody" while it lives (effective ids
-// only, so the test can come back).
-class AsNobody {
- public:
-  AsNobody() { active_ = setegid(65534) == 0 && seteuid(65534) == 0; }
-  ~AsNobody() {
-    if (seteuid(0) != 0 || setegid(0) != 0) std::abort();
-  }
-  bool Active() const { return active_; }
-
- private:
-  bool active_ = false;
-};
-
 mode_t ModeOf(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
@@ -155,7 +142,7 @@ TEST_F(ImageSave, AnExistingFileKeepsItsPermissionsAndARefusalToWrite) {
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     if (root) {
       ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-      AsNobody nobody;
+      tqtest::AsNobody nobody;
       ASSERT_TRUE(nobody.Active());
       EXPECT_EQ(SaveAs(picture.get(), wide), TQ_E_IO);
     } else {

@@ -25,6 +25,7 @@
 #include "core/print/PrinterRecord.h"
 #include "platform/Spawn.h"
 #include "support/FileSizeLimit.h"
+#include "support/SdkPictures.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
@@ -126,13 +127,9 @@ TqPrinter StartPdfJob(const fs::path& file) {
 }
 
 TqImage SolidImage(int width, int height, int type, int dpi, uint8_t value) {
-  TqImage image = nullptr;
-  EXPECT_EQ(TqCreateImage(width, height, type, &image), TQ_OK);
-  unsigned char* bits = nullptr;
-  int32_t stride = 0;
-  TqGetImageBits(image, &bits);
-  TqGetImageWidthStep(image, &stride);
-  std::fill(bits, bits + static_cast<size_t>(stride) * height, value);
+  TqImage image = tqtest::FilledImage(width, height, type, [&](unsigned char* row, int32_t, int32_t rowBytes) {
+    std::fill(row, row + rowBytes, value);
+  });
   TqSetImageXDPI(image, dpi);
   TqSetImageYDPI(image, dpi);
   return image;
@@ -245,13 +242,12 @@ TEST_F(Printing, AJobWithoutPagesEndsQuietlyAndUnknownPrintersAreRefused) {
 // Colour noise, which no compression shrinks: 800 x 800 of it is about
 // 1.9 MB in a PDF.
 TqImage NoiseImage(unsigned seed) {
-  TqImage image = SolidImage(800, 800, TQ_IMAGE_COLOR, 100, 0);
-  unsigned char* bits = nullptr;
-  int32_t stride = 0;
-  TqGetImageBits(image, &bits);
-  TqGetImageWidthStep(image, &stride);
   std::mt19937 random(seed);
-  std::generate(bits, bits + static_cast<size_t>(stride) * 800, [&] { return static_cast<unsigned char>(random()); });
+  TqImage image = tqtest::FilledImage(800, 800, TQ_IMAGE_COLOR, [&](unsigned char* row, int32_t, int32_t rowBytes) {
+    std::generate(row, row + rowBytes, [&] { return static_cast<unsigned char>(random()); });
+  });
+  TqSetImageXDPI(image, 100);
+  TqSetImageYDPI(image, 100);
   return image;
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/Spawn.h"
+#include "support/SdkPictures.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -48,32 +49,20 @@ TqVoice CountingVoice(uint32_t samplesPerChannel, int32_t channels, int16_t firs
 }
 
 TqImage GradientImage(int32_t width, int32_t height, int seed) {
-  TqImage image = nullptr;
-  EXPECT_EQ(TqCreateImage(width, height, TQ_IMAGE_COLOR, &image), TQ_OK);
-  unsigned char* bits = nullptr;
-  int32_t stride = 0;
-  TqGetImageBits(image, &bits);
-  TqGetImageWidthStep(image, &stride);
-  for (int32_t y = 0; y < height; ++y)
+  return tqtest::FilledImage(width, height, TQ_IMAGE_COLOR, [&](unsigned char* row, int32_t y, int32_t) {
     for (int32_t x = 0; x < width; ++x) {
-      unsigned char* pixel = bits + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3;
+      unsigned char* pixel = row + static_cast<size_t>(x) * 3;
       pixel[0] = static_cast<unsigned char>(x * 4 + seed);
       pixel[1] = static_cast<unsigned char>(y * 4);
       pixel[2] = static_cast<unsigned char>(128 + seed * 8);
     }
-  return image;
+  });
 }
 
 TqImage NoiseImage(int32_t width, int32_t height, uint32_t seed) {
-  TqImage image = nullptr;
-  EXPECT_EQ(TqCreateImage(width, height, TQ_IMAGE_COLOR, &image), TQ_OK);
-  unsigned char* bits = nullptr;
-  int32_t stride = 0;
-  TqGetImageBits(image, &bits);
-  TqGetImageWidthStep(image, &stride);
-  for (size_t i = 0; i < static_cast<size_t>(stride) * height; ++i)
-    bits[i] = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 24);
-  return image;
+  return tqtest::FilledImage(width, height, TQ_IMAGE_COLOR, [&](unsigned char* row, int32_t, int32_t rowBytes) {
+    for (int32_t i = 0; i < rowBytes; ++i) row[i] = static_cast<unsigned char>((seed = seed * 1103515245 + 12345) >> 24);
+  });
 }
 
 std::vector<std::string> ProbeStreamKinds(const std::string& path) {

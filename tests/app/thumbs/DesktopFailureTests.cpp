@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QThread>
-#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +13,6 @@
 #include "../AppTestSupport.h"
 #include "../RecordingSdk.h"
 #include "app/FrameWnd.h"
-#include "app/MsgBox.h"
 #include "app/thumbs/DesktopShell.h"
 #include "platform/Text.h"
 #include "support/TestEnv.h"
@@ -160,24 +158,11 @@ TEST(DesktopFailures, TheMainWindowTellsAnOpenerFailureInItsMessageBox) {
   frame.show();
   const fs::path save = TestFolder("save") / "扫描 文件";
   frame.Options().SetSavePath(platform::Utf8ToWide(save.string()));
-  QString shown;
-  QTimer answer;  // closes whatever modal window comes, so nothing waits
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (auto* box = dynamic_cast<scanner::MsgBox*>(modal)) {
-      shown = box->Msg();
-      SaveScreenshot(*box, "opener_failure_message");
-      box->Close(0);
-    } else if (modal) {
-      modal->close();
-    }
-  });
-  answer.start(100);
+  const ModalAnswerer answer(std::chrono::milliseconds(100), "opener_failure_message");
   frame.Notify({"click", "open_save_path", nullptr, 0, {}});
-  EXPECT_TRUE(tqtest::PumpUntil([&] { return !shown.isEmpty(); }, std::chrono::seconds(10)));
-  answer.stop();
+  EXPECT_TRUE(tqtest::PumpUntil([&] { return !answer.Shown().isEmpty(); }, std::chrono::seconds(10)));
   setenv("PATH", savedPath.c_str(), 1);
-  EXPECT_EQ(shown, QStringLiteral("无法打开保存位置“%1”：没有设置打开它的程序").arg(QString::fromStdString(save.string())));
+  EXPECT_EQ(answer.Shown(), QStringLiteral("无法打开保存位置“%1”：没有设置打开它的程序").arg(QString::fromStdString(save.string())));
   EXPECT_TRUE(fs::is_directory(save));
   frame.close();
 }
