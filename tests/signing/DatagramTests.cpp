@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -119,11 +120,13 @@ TEST(DatagramAssembly, RefusesDatagramsBeyondTheCap) {
   // bound: the datagram is dropped at the cap and the next one joins.
   Joined joined;
   std::vector<uint8_t> chunk = Bytes(tq::kFragmentPayloadBytes + 1);
+  // One buffer for every fragment (a fresh one each time makes the test
+  // quadratic): each report shows the sender's datagram up to its fragment.
+  std::vector<uint8_t> datagram(tq::kMaxDatagramBytes + tq::kFragmentPayloadBytes + chunk.size());
   size_t offset = 0;
   for (; offset <= tq::kMaxDatagramBytes; offset += tq::kFragmentPayloadBytes) {
-    std::vector<uint8_t> window(offset + chunk.size());
-    std::copy(chunk.begin(), chunk.end(), window.begin() + static_cast<std::ptrdiff_t>(offset));
-    joined.Feed(tq::BuildFragmentReport(1, window, offset));
+    std::copy(chunk.begin(), chunk.end(), datagram.begin() + static_cast<std::ptrdiff_t>(offset));
+    joined.Feed(tq::BuildFragmentReport(1, std::span<const uint8_t>(datagram).first(offset + chunk.size()), offset));
     if (!joined.assembler.Assembling()) break;
   }
   EXPECT_FALSE(joined.assembler.Assembling());
