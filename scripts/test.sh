@@ -8,8 +8,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-# ccache keeps object files between runs on the same machine.
+# ccache keeps object files between runs on the same machine; with the
+# project's paths taken relative, a second clone elsewhere hits them too.
 launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
 for preset in ${TQ_TEST_PRESETS:-release asan tsan}; do
   echo "=== $preset build ==="
   cmake --preset "$preset" "${launcher[@]}" >/dev/null
