@@ -14,15 +14,19 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # --- documents ----------------------------------------------------------------
 # Composing a 20-page PDF from 20 JPEG files at quality 85. Ours, one process:
-# load each file, encode it at that quality, write the document. Reference,
-# the same work in two processes: jpeg_reencode (a small C program on
-# libjpeg-turbo, built beside the benchmarks) decodes each file and encodes it
-# again at that quality, then img2pdf wraps the 20 JPEGs into a PDF. Best of
-# three each.
+# load each file, add it as a page at that quality (the document encodes it),
+# write the document. Reference, the same work in two processes:
+# jpeg_reencode (a small C program on libjpeg-turbo, built beside the
+# benchmarks) decodes each file and encodes it again at that quality, then
+# img2pdf wraps the 20 JPEGs into a PDF. Then ours against jpeg_reencode
+# alone: what the PDF costs beyond the bare re-encode. Best of three each.
+# The writer's share is what the composition costs beyond loading and
+# encoding alone (document_bench encode: the same work into memory, best of
+# three too).
 if [ -x "$BIN/document_bench" ] && [ -x "$BIN/jpeg_reencode" ] && command -v img2pdf >/dev/null; then
   QUALITY=85
   "$BIN/document_bench" make-pages "$WORK/pages" 20
-  best_ours=; best_ref=
+  best_ours=; best_ref=; best_bare=; best_encode=
   for run in 1 2 3; do
     start=$(now)
     "$BIN/document_bench" compose "$WORK/ours.pdf" $QUALITY "$WORK"/pages/page-*.jpg > "$WORK/ours.txt"
@@ -30,19 +34,26 @@ if [ -x "$BIN/document_bench" ] && [ -x "$BIN/jpeg_reencode" ] && command -v img
     rm -rf "$WORK/ref" && mkdir -p "$WORK/ref"
     start=$(now)
     "$BIN/jpeg_reencode" $QUALITY "$WORK/ref" "$WORK"/pages/page-*.jpg
+    bare=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
     img2pdf "$WORK"/ref/page-*.jpg -o "$WORK/ref.pdf"
     ref=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
+    "$BIN/document_bench" encode $QUALITY "$WORK"/pages/page-*.jpg > "$WORK/encode.txt"
     if awk -v a="$ours" -v b="${best_ours:-1e9}" 'BEGIN { exit !(a < b) }'; then
       best_ours=$ours
       cp "$WORK/ours.txt" "$WORK/best.txt"  # the step times of the fastest run
     fi
+    read -r _ _ _ _ encode < "$WORK/encode.txt"
+    best_encode=$(awk -v a="$encode" -v b="${best_encode:-1e9}" 'BEGIN { print (a < b ? a : b) }')
     best_ref=$(awk -v a="$ref" -v b="${best_ref:-1e9}" 'BEGIN { print (a < b ? a : b) }')
+    best_bare=$(awk -v a="$bare" -v b="${best_bare:-1e9}" 'BEGIN { print (a < b ? a : b) }')
   done
-  read -r _ _ load _ encode _ write < "$WORK/best.txt"
+  read -r _ _ load _ pages _ finish < "$WORK/best.txt"
   echo "document: 20-page PDF at quality $QUALITY: ours ${best_ours}s, jpeg_reencode + img2pdf ${best_ref}s," \
        "ratio $(ratio "$best_ours" "$best_ref") (aim <= 1.2)"
-  echo "document: PDF writer share of the composition: $(awk -v w="$write" -v l="$load" -v e="$encode" \
-       'BEGIN { printf "%.2f%%", 100 * w / (w + l + e) }') (aim < 5%)"
+  echo "document: 20-page PDF against the bare re-encode (jpeg_reencode alone): ours ${best_ours}s," \
+       "reference ${best_bare}s, ratio $(ratio "$best_ours" "$best_bare") (aim <= 1.1)"
+  echo "document: PDF writer share of the composition: $(awk -v l="$load" -v p="$pages" -v f="$finish" \
+       -v e="$best_encode" 'BEGIN { w = p + f - e; if (w < 0) w = 0; printf "%.2f%%", 100 * w / (l + p + f) }') (aim < 5%)"
   "$BIN/document_bench" --benchmark_filter=BM_DetectAndDeskew8MP 2>/dev/null | grep BM_ \
     | awk '{ print "document: detection + deskew of an 8-megapixel frame: " $2 " " $3 }'
   # Detection + deskew against a bare OpenCV pipeline on the same pixels,

@@ -2,12 +2,17 @@
 // frame (beside a bare OpenCV pipeline doing the same kind of work), and composing a 20-page PDF from JPEG files (load, encode each page
 // at the requested quality, write), with the PDF writer's own share of it.
 //
-// Besides the benchmarks, two commands serve bench/compare.sh, which runs the
-// reference tools on the same files:
+// Besides the benchmarks, three commands serve bench/compare.sh, which runs
+// the reference tools on the same files:
 //   document_bench make-pages DIR COUNT     writes DIR/page-NN.jpg
 //   document_bench compose OUT QUALITY FILE...
+//   document_bench encode QUALITY FILE...   loading and encoding alone, no PDF
+// Pages go into the document as images (the document encodes them), so the
+// encoder and the writer take turns within each page; the writer's share is
+// what the composition costs beyond loading and encoding alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,34 +75,57 @@ std::wstring Wide(const std::string& path) { return std::wstring(path.begin(), p
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-// Time spent in each step of one composition.
+// Time spent in each step of one composition: loading the files, adding
+// the pages (encoding and writing them), opening and finishing the file.
 struct ComposeTimes {
-  double load = 0, encode = 0, write = 0;
+  double load = 0, pages = 0, finish = 0;
 };
+
+Image Load(const std::string& file) {
+  TqImageRec* raw = nullptr;
+  if (DecodeImageFile(Wide(file).c_str(), TQ_IMAGE_AUTO, &raw) != TQ_OK) return nullptr;
+  return Image(raw);
+}
 
 bool Compose(const std::string& out, int quality, const std::vector<std::string>& files, ComposeTimes* times) {
   PdfDocument document;
   auto t = Clock::now();
   if (document.Open(out) != TQ_OK) return false;
-  times->write += Seconds(t);
+  times->finish += Seconds(t);
   for (const std::string& file : files) {
     t = Clock::now();
-    TqImageRec* raw = nullptr;
-    if (DecodeImageFile(Wide(file).c_str(), TQ_IMAGE_AUTO, &raw) != TQ_OK) return false;
-    const Image image(raw);
+    const Image image = Load(file);
+    if (!image) return false;
     times->load += Seconds(t);
     t = Clock::now();
-    std::vector<uint8_t> jpeg;
-    if (EncodeJpeg(*image, quality, jpeg) != TQ_OK) return false;
-    times->encode += Seconds(t);
-    t = Clock::now();
-    if (document.AddJpegPage(jpeg, image->xDpi, image->yDpi) != TQ_OK) return false;
-    times->write += Seconds(t);
+    if (document.AddImagePage(*image, quality) != TQ_OK) return false;
+    times->pages += Seconds(t);
   }
   t = Clock::now();
   const bool ok = document.Close() == TQ_OK;
-  times->write += Seconds(t);
+  times->finish += Seconds(t);
   return ok;
+}
+
+// The same loading and encoding without a document: the JPEG goes to one
+// buffer, kept across pages, and no further.
+struct EncodeTimes {
+  double load = 0, encode = 0;
+};
+
+bool EncodeOnly(int quality, const std::vector<std::string>& files, EncodeTimes* times) {
+  std::vector<uint8_t> jpeg;
+  for (const std::string& file : files) {
+    auto t = Clock::now();
+    const Image image = Load(file);
+    if (!image) return false;
+    times->load += Seconds(t);
+    t = Clock::now();
+    if (EncodeJpeg(*image, quality, jpeg) != TQ_OK) return false;
+    benchmark::DoNotOptimize(jpeg.data());
+    times->encode += Seconds(t);
+  }
+  return true;
 }
 
 const std::vector<std::string>& PageFiles() {
@@ -197,18 +225,23 @@ void BM_DetectAndDeskewVsBareOpenCv8MP(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectAndDeskewVsBareOpenCv8MP)->Unit(benchmark::kMillisecond);
 
-// The whole composition, with the share of each step as counters; the
-// writer's share is what the PDF writer costs beyond loading and encoding.
+// The whole composition, with the share of each step as counters, and the
+// writer's share: what adding the pages costs beyond encoding them alone.
 void BM_ComposePdf20(benchmark::State& state) {
   const std::vector<std::string>& files = PageFiles();
   const std::string out = std::filesystem::temp_directory_path().string() + "/tq_document_bench.pdf";
   ComposeTimes times;
-  for (auto _ : state)
+  EncodeTimes alone;
+  for (auto _ : state) {
     if (!Compose(out, kQuality, files, &times)) std::abort();
-  const double total = times.load + times.encode + times.write;
+    state.PauseTiming();
+    if (!EncodeOnly(kQuality, files, &alone)) std::abort();
+    state.ResumeTiming();
+  }
+  const double total = times.load + times.pages + times.finish;
   state.counters["load_share"] = times.load / total;
-  state.counters["encode_share"] = times.encode / total;
-  state.counters["writer_share"] = times.write / total;
+  state.counters["pages_share"] = times.pages / total;
+  state.counters["writer_share"] = std::max(0.0, times.pages + times.finish - alone.encode) / total;
   std::filesystem::remove(out);
 }
 BENCHMARK(BM_ComposePdf20)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -222,7 +255,14 @@ int main(int argc, char** argv) {
     ComposeTimes times;
     const auto start = Clock::now();
     const bool ok = Compose(argv[2], std::atoi(argv[3]), std::vector<std::string>(argv + 4, argv + argc), &times);
-    std::printf("%.3f load %.3f encode %.3f write %.3f\n", Seconds(start), times.load, times.encode, times.write);
+    std::printf("%.3f load %.3f pages %.3f finish %.3f\n", Seconds(start), times.load, times.pages, times.finish);
+    return ok ? 0 : 1;
+  }
+  if (command == "encode" && argc >= 4) {
+    EncodeTimes times;
+    const auto start = Clock::now();
+    const bool ok = EncodeOnly(std::atoi(argv[2]), std::vector<std::string>(argv + 3, argv + argc), &times);
+    std::printf("%.3f load %.3f encode %.3f\n", Seconds(start), times.load, times.encode);
     return ok ? 0 : 1;
   }
   benchmark::Initialize(&argc, argv);

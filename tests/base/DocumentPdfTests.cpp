@@ -2,11 +2,9 @@
 // JPEG bytes carried unchanged, and failures that never pass for success.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "DocumentTestSupport.h"
@@ -14,6 +12,8 @@
 #include "Image/document/PdfWriter.h"
 #include "Image/files/ImageCodec.h"
 #include "SdkFixture.h"
+#include "support/FileSizeLimit.h"
+#include "support/SmallDisk.h"
 
 using namespace tq;
 using namespace doctest;
@@ -46,22 +46,22 @@ size_t FilesIn(const std::string& folder) {
 
 std::wstring Wide(const std::string& path) { return std::wstring(path.begin(), path.end()); }
 
-// Lets writes beyond `bytes` fail with EFBIG (instead of killing the
-// process) for as long as it lives.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
+// Every in-use entry of the cross-reference table points at "n 0 obj";
+// returns how many there are.
+int CheckCrossReferences(const std::string& bytes) {
+  const size_t xref = bytes.rfind("\nxref\n") + 1;
+  const size_t startxref = bytes.rfind("startxref\n");
+  EXPECT_EQ(std::stoul(bytes.substr(startxref + 10)), xref);
+  std::istringstream table(bytes.substr(xref, startxref - xref));
+  int number = 1;
+  for (std::string line; std::getline(table, line);) {
+    if (line.size() != 19 || line.compare(10, 9, " 00000 n ") != 0) continue;  // 20 bytes with the newline
+    const std::string object = std::to_string(number) + " 0 obj";
+    EXPECT_EQ(bytes.compare(std::stoul(line.substr(0, 10)), object.size(), object), 0) << number;
+    ++number;
   }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
+  return number - 1;
+}
 
 }  // namespace
 
@@ -89,19 +89,42 @@ TEST(DocumentPdfTest, WriterLaysOutObjectsAndCrossReferenceOffsets) {
   ASSERT_TRUE(writer.Finish());
 
   EXPECT_NE(bytes.find("/MediaBox [0 0 595.2 841.92]"), std::string::npos);
-  // Every in-use entry of the table points at "n 0 obj".
-  const size_t xref = bytes.rfind("\nxref\n") + 1;
-  const size_t startxref = bytes.rfind("startxref\n");
-  ASSERT_EQ(std::stoul(bytes.substr(startxref + 10)), xref);
-  std::istringstream table(bytes.substr(xref, startxref - xref));
-  int number = 1;
-  for (std::string line; std::getline(table, line);) {
-    if (line.size() != 19 || line.compare(10, 9, " 00000 n ") != 0) continue;  // 20 bytes with the newline
-    const std::string object = std::to_string(number) + " 0 obj";
-    EXPECT_EQ(bytes.compare(std::stoul(line.substr(0, 10)), object.size(), object), 0) << number;
-    ++number;
-  }
-  EXPECT_EQ(number, 6);  // catalogue, page tree, image, contents, page
+  EXPECT_EQ(CheckCrossReferences(bytes), 5);  // catalogue, page tree, image, contents, page
+}
+
+// A picture written as it is made: its length follows it as an object of
+// its own. A producer that fails before its first byte leaves no trace and
+// the document goes on; one that fails after it fails the document.
+TEST(DocumentPdfTest, ProducedPictureIsFollowedByItsLengthAndFailuresLeaveNoCutDocument) {
+  std::string bytes;
+  pdf::PdfWriter writer([&](const void* data, size_t size) {
+    bytes.append(static_cast<const char*>(data), size);
+    return true;
+  });
+  pdf::PageImage page;
+  page.width = 3;
+  page.height = 2;
+  page.widthPoints = page.heightPoints = 10;
+  ASSERT_TRUE(writer.Begin());
+  const size_t begun = bytes.size();
+  EXPECT_FALSE(writer.AddPage(page, [](const pdf::PdfWriter::Sink&) { return false; }));
+  EXPECT_FALSE(writer.Failed());
+  EXPECT_EQ(bytes.size(), begun);
+  ASSERT_TRUE(writer.AddPage(page, [](const pdf::PdfWriter::Sink& put) {
+    return put("first ", 6) && put("second", 6);  // in pieces, as an encoder drains its buffer
+  }));
+  ASSERT_TRUE(writer.Finish());
+
+  EXPECT_EQ(CheckCrossReferences(bytes), 6);  // catalogue, page tree, image, its length, contents, page
+  EXPECT_NE(bytes.find("/Length 4 0 R>>\nstream\nfirst second\nendstream\nendobj\n4 0 obj\n12\nendobj\n"),
+            std::string::npos)
+      << bytes;
+
+  pdf::PdfWriter cut([&](const void*, size_t) { return true; });
+  ASSERT_TRUE(cut.Begin());
+  EXPECT_FALSE(cut.AddPage(page, [](const pdf::PdfWriter::Sink& put) { return put("half", 4) && false; }));
+  EXPECT_TRUE(cut.Failed());
+  EXPECT_FALSE(cut.Finish());
 }
 
 TEST(DocumentPdfTest, SinkFailureFailsThePageAndTheDocument) {
@@ -280,10 +303,19 @@ TEST_F(DocumentPdfFileTest, RefusedStartsAndAppendsLeaveNoWriterAndKeepPages) {
 }
 
 // A page that cannot be written, and a document that cannot be finished,
-// report failure; the good file already at the target stays as it was.
+// report failure; the good file already at the target stays as it was. The
+// large page fills the disk part-way through its picture, which the encoder
+// is writing into the file.
 TEST_F(DocumentPdfFileTest, FailedPageAndDocumentAreReportedAndNeverReplaceAGoodFile) {
-  const std::string folder = TestPath("full");
-  std::filesystem::create_directory(folder);
+  // A real 64 KB disk; without the right to mount, a limit on the size of
+  // the files this process writes stands in for it.
+  tqtest::SmallDisk disk(64 * 1024);
+  std::string folder = disk.path();
+  std::optional<tqtest::FileSizeLimit> limit;
+  if (!disk.mounted()) {
+    folder = TestPath("full");
+    std::filesystem::create_directory(folder);
+  }
   for (const char* name : {"full.pdf", "full.tif"}) {
     const std::string path = folder + "/" + name;
     WriteAll(path, "the good document");
@@ -291,10 +323,11 @@ TEST_F(DocumentPdfFileTest, FailedPageAndDocumentAreReportedAndNeverReplaceAGood
     const Image large = SceneImage(1600, 1200, TQ_IMAGE_COLOR, 96, 6);
     TqImageWriter writer = nullptr;
     {
-      const FileSizeLimit limit(64 * 1024);
+      if (!disk.mounted()) limit.emplace(64 * 1024);
       ASSERT_EQ(TqCreateImageWriter(Wide(path).c_str(), small.get(), 90, &writer), TQ_OK) << name;
       EXPECT_EQ(TqSaveImageToImageWriter(writer, large.get(), 95), TQ_E_IO) << name;
       EXPECT_EQ(TqDestroyImageWriter(writer), TQ_E_IO) << name;
+      limit.reset();
     }
     EXPECT_EQ(ReadAll(path), std::vector<uint8_t>({'t', 'h', 'e', ' ', 'g', 'o', 'o', 'd', ' ', 'd', 'o', 'c', 'u',
                                                    'm', 'e', 'n', 't'}))

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "Image/document/PdfWriter.h"
+#include "Image/files/FormatCodecs.h"
 #include "platform/AtomicFile.h"
 
 namespace tq {
@@ -31,6 +32,17 @@ bool Deflate(const std::vector<uint8_t>& raw, std::vector<uint8_t>& out) {
   return true;
 }
 
+// An encoder's bytes into the page being written.
+class WriterSink final : public ByteSink {
+ public:
+  explicit WriterSink(const pdf::PdfWriter::Sink& put) : put_(put) {}
+  bool Write(const void* data, size_t size) override { return put_(data, size); }
+  TqResult Failure() const override { return TQ_E_IO; }
+
+ private:
+  const pdf::PdfWriter::Sink& put_;
+};
+
 }  // namespace
 
 struct PdfDocument::State {
@@ -54,29 +66,32 @@ TqResult PdfDocument::Open(const std::string& path) {
   return TQ_OK;
 }
 
-TqResult PdfDocument::AddJpegPage(std::span<const uint8_t> jpeg, int32_t xDpi, int32_t yDpi) {
-  if (!state_) return TQ_E_NOT_OPEN;
-  JpegHeader header;
-  if (!ProbeJpegHeader(jpeg, &header) || (header.components != 1 && header.components != 3))
-    return TQ_E_BAD_ARGUMENT;
-  pdf::PageImage page;
-  page.filter = pdf::PageImage::Filter::kDct;
-  page.width = header.width;
-  page.height = header.height;
-  page.components = header.components;
-  page.data = jpeg.data();
-  page.size = jpeg.size();
-  page.widthPoints = Points(header.width, xDpi);
-  page.heightPoints = Points(header.height, yDpi);
-  return state_->writer.AddPage(page) ? TQ_OK : TQ_E_IO;
-}
-
 TqResult PdfDocument::AddImagePage(const TqImageRec& image, int32_t quality) {
   if (!state_) return TQ_E_NOT_OPEN;
   if (!QualityValid(quality)) return TQ_E_BAD_ARGUMENT;
-  std::vector<uint8_t> jpeg;
-  if (TqResult r = EncodeJpeg(image, quality, jpeg)) return r;
-  return AddJpegPage(jpeg, image.xDpi, image.yDpi);
+  // The encoder writes straight into the document: no copy of the JPEG is
+  // held, however large the page. It makes grey JPEGs of grey images and
+  // three-component ones of the rest, of the image's own pixel size.
+  const PixelSource source = SourceOf(image);
+  pdf::PageImage page;
+  page.filter = pdf::PageImage::Filter::kDct;
+  page.width = image.width;
+  page.height = image.height;
+  page.components = source.layout == PixelLayout::kGrey8 ? 1 : 3;
+  page.widthPoints = Points(image.width, image.xDpi);
+  page.heightPoints = Points(image.height, image.yDpi);
+  TqResult encoded = TQ_OK;
+  const bool added = state_->writer.AddPage(page, [&](const pdf::PdfWriter::Sink& put) {
+    WriterSink sink(put);
+    try {
+      encoded = EncodeJpeg(source, quality, sink);
+    } catch (const std::bad_alloc&) {  // before the encoder started: nothing written
+      encoded = TQ_E_NO_MEMORY;
+    }
+    return encoded == TQ_OK;
+  });
+  if (added) return TQ_OK;
+  return encoded != TQ_OK ? encoded : TQ_E_IO;
 }
 
 TqResult PdfDocument::AddAlphaImagePage(const TqAlphaImageRec& image, int32_t quality) {

@@ -10,7 +10,6 @@
 // or is never closed leaves an existing file as it was.
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 
 #include "Image/files/ImageCodec.h"
@@ -29,17 +28,17 @@ class PdfDocument {
   // cannot take the temporary file.
   TqResult Open(const std::string& path);
 
-  // Appends the image as a JPEG of `quality` (0..100, 0 = 75). 9: not open;
-  // 3: bad quality; the JPEG encoder's codes; 15: the page could not be
-  // written, after which the document can no longer be completed.
+  // Appends the image as a JPEG of `quality` (0..100, 0 = 75), encoded
+  // straight into the file. 9: not open; 3: bad quality; the JPEG encoder's
+  // codes (7 memory, 15 encoder failure) when it fails before writing, which
+  // leaves the document as it was; 15: the page could not be written or the
+  // encoder failed part-way, after which the document can no longer be
+  // completed.
   TqResult AddImagePage(const TqImageRec& image, int32_t quality);
   // Appends an alpha image, losslessly with its transparency. `quality` is
-  // checked (3) but plays no part. 9, 7, 15 as above.
+  // checked (3) but plays no part. 9: not open; 7: memory; 15: the page
+  // could not be written, as above.
   TqResult AddAlphaImagePage(const TqAlphaImageRec& image, int32_t quality);
-  // Appends JPEG data as it is, on a page sized from the given resolution
-  // (used by the benchmarks to part encoding from writing). 3: not a JPEG
-  // this writer can place; 9 and 15 as above.
-  TqResult AddJpegPage(std::span<const uint8_t> jpeg, int32_t xDpi, int32_t yDpi);
 
   // Completes the document and moves it into place. 0; 9 not open; 15 when a
   // page failed to be written or the file could not be completed (the target

@@ -22,6 +22,20 @@ const char* ColourSpace(int32_t components) {
 
 std::string Ref(int32_t number) { return std::to_string(number) + " 0 R"; }
 
+bool ShapeOk(const PageImage& image) {
+  return image.width > 0 && image.height > 0 && ColourSpace(image.components) && std::isfinite(image.widthPoints) &&
+         std::isfinite(image.heightPoints) && image.widthPoints > 0 && image.heightPoints > 0;
+}
+
+// An image XObject of the page's pixel size; `maskObject` 0 for none.
+std::string ImageDictionary(const PageImage& image, const char* space, PageImage::Filter filter, int32_t maskObject) {
+  std::string dictionary = " /Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
+                           std::to_string(image.height) + " /BitsPerComponent 8 /ColorSpace " + space;
+  dictionary += filter == PageImage::Filter::kDct ? " /Filter /DCTDecode" : " /Filter /FlateDecode";
+  if (maskObject) dictionary += " /SMask " + Ref(maskObject);
+  return dictionary;
+}
+
 }  // namespace
 
 std::string FormatPoints(double value) {
@@ -65,28 +79,38 @@ bool PdfWriter::Begin() {
   return PutBytes(kHeader, sizeof kHeader - 1);
 }
 
-bool PdfWriter::AddPage(const PageImage& image) {
-  const char* space = ColourSpace(image.components);
-  const bool shapeOk = image.width > 0 && image.height > 0 && image.data && image.size > 0 && space &&
-                       std::isfinite(image.widthPoints) && std::isfinite(image.heightPoints) &&
-                       image.widthPoints > 0 && image.heightPoints > 0;
-  if (!shapeOk || failed_) return false;
-
-  const std::string size = std::to_string(image.width) + " /Height " + std::to_string(image.height);
-  const std::string common = " /Type /XObject /Subtype /Image /Width " + size + " /BitsPerComponent 8";
-  int32_t maskObject = 0;
-  if (image.softMask && image.softMaskSize) {
-    maskObject = NewObject();
-    if (!PutStream(maskObject, common + " /ColorSpace /DeviceGray /Filter /FlateDecode", image.softMask,
-                   image.softMaskSize))
-      return false;
+int32_t PdfWriter::PutProducedStream(const std::string& dictionary, const Producer& produce) {
+  // The numbers of the stream and of its length are given back when nothing
+  // comes, so that the table never lists an object that is not there.
+  const size_t objectsBefore = offsets_.size();
+  const int32_t streamObject = NewObject(), lengthObject = NewObject();
+  bool started = false;
+  uint64_t start = 0;
+  const Sink put = [&](const void* data, size_t size) {
+    if (!started) {
+      started = true;
+      if (!StartObject(streamObject) || !Put("<<" + dictionary + " /Length " + Ref(lengthObject) + ">>\nstream\n"))
+        return false;
+      start = written_;
+    }
+    return PutBytes(data, size);
+  };
+  const bool produced = produce(put);
+  if (!started) {
+    offsets_.resize(objectsBefore);
+    return 0;
   }
-  const int32_t imageObject = NewObject();
-  std::string dictionary = common + " /ColorSpace " + space;
-  dictionary += image.filter == PageImage::Filter::kDct ? " /Filter /DCTDecode" : " /Filter /FlateDecode";
-  if (maskObject) dictionary += " /SMask " + Ref(maskObject);
-  if (!PutStream(imageObject, dictionary, image.data, image.size)) return false;
+  if (!produced) {
+    failed_ = true;  // a cut stream: no table can describe the document now
+    return 0;
+  }
+  const uint64_t length = written_ - start;
+  const bool ok = Put("\nendstream\nendobj\n") && StartObject(lengthObject) &&
+                  Put(std::to_string(length) + "\nendobj\n");
+  return ok ? streamObject : 0;
+}
 
+bool PdfWriter::PutPageObjects(const PageImage& image, int32_t imageObject) {
   const std::string w = FormatPoints(image.widthPoints), h = FormatPoints(image.heightPoints);
   const std::string contents = "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n";
   const int32_t contentsObject = NewObject();
@@ -100,6 +124,28 @@ bool PdfWriter::AddPage(const PageImage& image) {
     return false;
   pageObjects_.push_back(pageObject);
   return true;
+}
+
+bool PdfWriter::AddPage(const PageImage& image) {
+  if (!ShapeOk(image) || !image.data || image.size == 0 || failed_) return false;
+  int32_t maskObject = 0;
+  if (image.softMask && image.softMaskSize) {
+    maskObject = NewObject();
+    if (!PutStream(maskObject, ImageDictionary(image, "/DeviceGray", PageImage::Filter::kFlate, 0), image.softMask,
+                   image.softMaskSize))
+      return false;
+  }
+  const int32_t imageObject = NewObject();
+  return PutStream(imageObject, ImageDictionary(image, ColourSpace(image.components), image.filter, maskObject),
+                   image.data, image.size) &&
+         PutPageObjects(image, imageObject);
+}
+
+bool PdfWriter::AddPage(const PageImage& image, const Producer& produce) {
+  if (!ShapeOk(image) || !produce || failed_) return false;
+  const int32_t imageObject =
+      PutProducedStream(ImageDictionary(image, ColourSpace(image.components), image.filter, 0), produce);
+  return imageObject && PutPageObjects(image, imageObject);
 }
 
 bool PdfWriter::Finish() {

@@ -3,6 +3,9 @@
 // fills it. Pages are written out as they come, so a long document never sits
 // in memory; the page tree, the catalogue and the cross-reference table (with
 // the byte offset of every object) follow when the document is finished.
+// A page's picture may also be written as it is being made (an encoder
+// writing straight into the document): its length, unknown until the end,
+// then follows the picture as an object of its own.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,7 +20,9 @@ struct PageImage {
   int32_t width = 0;       // pixels
   int32_t height = 0;
   int32_t components = 3;  // 1 grey, 3 RGB
-  const uint8_t* data = nullptr;  // JPEG data (kDct) or zlib data of 8-bit samples, top row first (kFlate)
+  // JPEG data (kDct) or zlib data of 8-bit samples, top row first (kFlate);
+  // unused when the page's picture is produced as it is written.
+  const uint8_t* data = nullptr;
   size_t size = 0;
   const uint8_t* softMask = nullptr;  // optional zlib data of 8-bit alpha, top row first
   size_t softMaskSize = 0;
@@ -37,6 +42,16 @@ class PdfWriter {
   // Writes the page's picture, contents and page objects. False when the
   // image is not well formed (nothing written then) or the sink failed.
   bool AddPage(const PageImage& image);
+
+  // Hands the picture's bytes, in order, to `put`; false when they could not
+  // all be made or `put` refused them.
+  using Producer = std::function<bool(const Sink& put)>;
+  // The same for a picture that `produce` makes as it is written (image.data
+  // and image.size are not used; no soft mask). Nothing is written until
+  // the first byte comes: a producer that fails before it leaves the
+  // document as it was and able to go on. One that fails after it leaves a
+  // cut object, and the document fails (Failed()).
+  bool AddPage(const PageImage& image, const Producer& produce);
   // Writes the page tree, the catalogue, the cross-reference table and the
   // trailer. False when the sink failed at any point of the document.
   bool Finish();
@@ -50,6 +65,9 @@ class PdfWriter {
   bool Put(const std::string& text);
   bool PutBytes(const void* data, size_t size);
   bool PutStream(int32_t number, const std::string& dictionary, const void* data, size_t size);
+  // Its object number, 0 when it failed.
+  int32_t PutProducedStream(const std::string& dictionary, const Producer& produce);
+  bool PutPageObjects(const PageImage& image, int32_t imageObject);
 
   Sink sink_;
   uint64_t written_ = 0;
