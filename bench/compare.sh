@@ -174,7 +174,10 @@ fi
 # --- fingerprints: 1:N search ---------------------------------------------------
 # A probe that matches nothing, so every pass runs, over 100,000 templates: on
 # the calling thread alone and on every core, and the exhaustive loop of full
-# 1:1 decisions it stands in for (per template, on one thread).
+# 1:1 decisions it stands in for (per template, on one thread). Then the same
+# search with the process held to CPUs by taskset: on one CPU (the calling
+# thread alone) against six allowed CPUs (as many threads as the search
+# chooses), and the speed-up between them.
 if [ -x "$BIN/fpalg_match_bench" ]; then
   "$BIN/fpalg_match_bench" --benchmark_filter='BM_Search/n:100000/genuine:0|BM_ExhaustiveDecisions' \
     --benchmark_format=csv 2>/dev/null | grep '^"BM_' > "$WORK/search.csv"
@@ -185,6 +188,17 @@ if [ -x "$BIN/fpalg_match_bench" ]; then
   echo "fpalg: per template: one thread $(awk -v t="$one" 'BEGIN { printf "%.2f", t * 1000 / 100000 }') us," \
        "exhaustive 1:1 ${exhaustive_us} us, ratio search / exhaustive $(ratio "$(awk -v t="$one" 'BEGIN { print t * 1000 / 100000 }')" "$exhaustive_us")" \
        "(on every core $(ratio "$(awk -v t="$all" 'BEGIN { print t * 1000 / 100000 }')" "$exhaustive_us"))"
+  if command -v taskset >/dev/null && [ "$(nproc)" -ge 8 ]; then
+    pinned_ms() {  # <CPU list> <threads argument>
+      taskset -c "$1" "$BIN/fpalg_match_bench" --benchmark_filter="BM_Search/n:100000/genuine:0/threads:$2/" \
+        --benchmark_format=csv 2>/dev/null | awk -F, '/^"BM_/ { print $3 }'
+    }
+    on_one=$(pinned_ms 2 1); on_six=$(pinned_ms 2-7 0)
+    echo "fpalg: 1:N search of 100,000 templates under taskset: one CPU ${on_one} ms, 6 allowed CPUs ${on_six} ms," \
+         "speed-up $(ratio "$on_one" "$on_six") (aim >= 5)"
+  else
+    echo "fpalg: search on 6 allowed CPUs skipped (taskset missing or fewer than 8 CPUs)"
+  fi
 else
   echo "fpalg: search skipped (fpalg_match_bench missing)"
 fi

@@ -1,6 +1,7 @@
 // zvCapacitiveAlg matching: 1:1 decisions through the Base64 export (the way
 // the SDK calls it), 1:N search time per template on one thread and on every
-// core, and the exhaustive 1:1 loop the search stands in for.
+// CPU the process may use, and the exhaustive 1:1 loop the search stands in
+// for.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -85,7 +86,7 @@ const Database& DatabaseOf(int n) {
   return db;
 }
 
-// threads: 1 the calling thread alone, 0 every core.
+// threads: 1 the calling thread alone, 0 one per CPU the process may use.
 void BM_Search(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const bool stranger = state.range(1) == 0;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -16,6 +15,7 @@
 #include "PairGeometry.h"
 #include "Record.h"
 #include "WorkerGroup.h"
+#include "platform/UsableCpus.h"
 
 namespace zv {
 namespace {
@@ -208,12 +208,6 @@ std::unique_ptr<T[]> TryAllocate(size_t n) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[n]);
 }
 
-int ThreadsFor(int n, const SearchThreads& threads) {
-  if (threads.count > 0) return threads.count;
-  if (n < kParallelSearchMinimum) return 1;
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
 }  // namespace
 
 // Once per search, before the first pairing: the detailed scorer only knows
@@ -341,11 +335,17 @@ int SearchClass(const uint8_t* record) {
   return cls < kClassCount ? cls : 0;
 }
 
+int SearchThreadCount(int n, const SearchThreads& threads) {
+  int count = threads.count;
+  if (count <= 0) count = n < kParallelSearchMinimum ? 1 : platform::UsableCpuCount();
+  return std::min(count, std::max(n, 1));
+}
+
 int SearchUsers(const uint8_t* templates, int n, const uint8_t* probe, int level, int directionTolerance,
                 int listSize, int stopScore, int minutiaLimit, SearchThreads threads) {
   if (n < 0) return kSearchNoMemory;
   const int size = std::clamp(listSize, 1, kMaxCandidateListSize);
-  const int threadCount = std::min(ThreadsFor(n, threads), std::max(n, 1));
+  const int threadCount = SearchThreadCount(n, threads);
   const int firstBlock = threadCount * std::max(threads.blockPerThread, 1);
   auto scores = TryAllocate<int>(static_cast<size_t>(size));
   auto indices = TryAllocate<int>(static_cast<size_t>(size));

@@ -108,9 +108,14 @@ int SearchClass(const uint8_t* record);
 // scored again. Blocks double in length along the walk.
 constexpr int kParallelSearchMinimum = 512;
 struct SearchThreads {
-  int count = 0;            // 0: every core; the calling thread alone below kParallelSearchMinimum
+  int count = 0;            // 0: one per usable CPU; the calling thread alone below kParallelSearchMinimum
   int blockPerThread = 64;  // templates per thread in the first block scored ahead
 };
+
+// The threads a search of n templates runs on, the calling thread included:
+// threads.count when set, else one per CPU the process may use (its affinity
+// mask and CPU quota), never more than n.
+int SearchThreadCount(int n, const SearchThreads& threads);
 
 // Templates: n x 256 bytes back to back; probe: 256 bytes of which the first
 // 128 are read. Returns the 0-based index of the accepted template, or one of

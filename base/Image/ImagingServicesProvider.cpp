@@ -1,11 +1,14 @@
 // The imaging half registers what the SDK proper calls in it (see
-// core/ImagingServices.h) as soon as it is loaded.
+// core/ImagingServices.h) as soon as it is loaded, and sizes OpenCV's thread
+// pool by the CPUs the process may use, as the SDK's own parallel work is.
 #include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 
 #include "Image/ops/PixelOps.h"
 #include "capture/frames/Yuy2ToBgr.h"
 #include "capture/virtual/VirtualDocumentCamera.h"
 #include "core/ImagingServices.h"
+#include "platform/UsableCpus.h"
 
 namespace tq {
 namespace {
@@ -24,7 +27,13 @@ constexpr ImagingServices kServices{
     .isOutOfMemory = &IsOpenCvOutOfMemory,
 };
 
-[[maybe_unused]] const bool g_registered = (RegisterImagingServices(&kServices), true);
+bool SetUpImaging() {
+  cv::setNumThreads(platform::UsableCpuCount());
+  RegisterImagingServices(&kServices);
+  return true;
+}
+
+[[maybe_unused]] const bool g_registered = SetUpImaging();
 
 }  // namespace
 }  // namespace tq

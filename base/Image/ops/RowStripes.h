@@ -9,15 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "platform/UsableCpus.h"
+
 namespace tq {
 
 // How many stripes a picture of `bytes` bytes is worth: one below 4 MB,
-// else up to four (never more than the processor has).
+// else up to four (never more than the CPUs the process may use).
 inline int StripeCountFor(int64_t bytes) {
   constexpr int64_t kWorthSplitting = int64_t{4} << 20;
   if (bytes < kWorthSplitting) return 1;
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return std::min(4, cores);
+  return std::min(4, platform::UsableCpuCount());
 }
 
 // Calls work(stripe, firstRow, endRow) for `stripes` consecutive row ranges

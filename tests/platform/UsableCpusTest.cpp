@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Spawn.h"
+#include "platform/UsableCpus.h"
+#include "support/TestEnv.h"
+
+using namespace platform;
+
+namespace {
+
+TEST(UsableCpusTest, CgroupQuotaTextsGiveWholeCpusRoundedUp) {
+  struct Case {
+    const char* text;
+    std::optional<int> cpus;
+  };
+  const Case cases[] = {
+      {"max 100000\n", std::nullopt},  {"200000 100000\n", 2}, {"150000 100000", 2}, {"50000 100000\n", 1},
+      {"1 100000", 1},                 {"0 100000", std::nullopt}, {"-1 100000", std::nullopt},
+      {"100000 0", std::nullopt},      {"", std::nullopt},     {"200000", std::nullopt},
+      {"abc 100000", std::nullopt},    {"200000 100000 7", std::nullopt},
+      {"99999999999999999999 100000", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CpusOfCpuMax(c.text), c.cpus) << '"' << c.text << '"';
+
+  EXPECT_EQ(CpusOfCfsQuota("-1\n", "100000\n"), std::nullopt);
+  EXPECT_EQ(CpusOfCfsQuota("250000\n", "100000\n"), 3);
+  EXPECT_EQ(CpusOfCfsQuota("", "100000\n"), std::nullopt);
+  EXPECT_EQ(CpusOfCfsQuota("50000\n", "garbage"), std::nullopt);
+}
+
+// The CPUs the calling thread may run on now.
+std::vector<int> AllowedCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
+// The child's "<cpus> <search threads> <stripes>" when started by this
+// thread held to the first `count` of its allowed CPUs (the child inherits
+// the mask); the thread's own mask is put back before returning.
+std::string CountsUnderMask(const std::vector<int>& allowed, int count) {
+  cpu_set_t original;
+  cpu_set_t narrowed;
+  CPU_ZERO(&narrowed);
+  for (int k = 0; k < count; ++k) CPU_SET(allowed[k], &narrowed);
+  if (sched_getaffinity(0, sizeof original, &original) != 0 || sched_setaffinity(0, sizeof narrowed, &narrowed) != 0)
+    return "mask not set";
+  const ProgramResult child = RunProgram({tqtest::BinDir() + "/tq_cpu_count_child"}, 256, 20000);
+  sched_setaffinity(0, sizeof original, &original);
+  if (!child.exited || child.exitCode != 0) return "child failed";
+  return child.output;
+}
+
+TEST(UsableCpusTest, SearchAndStripesFollowANarrowedAffinityMask) {
+  const std::vector<int> allowed = AllowedCpus();
+  ASSERT_FALSE(allowed.empty());
+  // A CPU quota of this process's group, if any, holds for the child too.
+  const int ownCount = UsableCpuCount();
+  EXPECT_LE(ownCount, static_cast<int>(allowed.size()));
+  for (const int count : {1, 2, 3}) {
+    if (count > static_cast<int>(allowed.size())) break;
+    const int cpus = std::min(count, ownCount);
+    const std::string expected =
+        std::to_string(cpus) + " " + std::to_string(cpus) + " " + std::to_string(std::min(cpus, 4)) + "\n";
+    EXPECT_EQ(CountsUnderMask(allowed, count), expected) << count << " allowed CPUs";
+  }
+}
+
+}  // namespace
