@@ -102,9 +102,10 @@ void BM_Search(benchmark::State& state) {
       static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["result"] = result;
   // What the search holds besides the caller's templates: lists, probe cache,
-  // the visiting order and the pre-scores worked out ahead.
+  // the visiting order, the templates' classes and the pre-scores worked out
+  // ahead.
   state.counters["search_bytes"] =
-      static_cast<double>(3 * zv::kCandidateListSize * sizeof(int) + sizeof(zv::ProbeCache) + 2 * n * sizeof(int));
+      static_cast<double>(3 * zv::kCandidateListSize * sizeof(int) + sizeof(zv::ProbeCache) + 2 * n * sizeof(int) + n);
   state.counters["template_bytes"] = static_cast<double>(db.templates.size());
 }
 BENCHMARK(BM_Search)

@@ -353,7 +353,8 @@ int SearchUsers(const uint8_t* templates, int n, const uint8_t* probe, int level
   auto cache = std::unique_ptr<ProbeCache>(new (std::nothrow) ProbeCache);
   auto order = TryAllocate<int>(static_cast<size_t>(n));
   auto ahead = TryAllocate<int>(static_cast<size_t>(std::max(n, 1)));
-  if (!scores || !indices || !saved || !cache || !order || !ahead) return kSearchNoMemory;
+  auto classes = TryAllocate<uint8_t>(static_cast<size_t>(n));
+  if (!scores || !indices || !saved || !cache || !order || !ahead || !classes) return kSearchNoMemory;
 
   uint8_t probeRecord[kTzRecordSize];
   std::copy(probe, probe + kTzRecordSize, probeRecord);
@@ -365,11 +366,24 @@ int SearchUsers(const uint8_t* templates, int n, const uint8_t* probe, int level
     return DecideUserMatch(*cache, templateAt(index), level, directionTolerance, stopScore, minutiaLimit);
   };
 
-  int visited = 0;
-  for (int cls : kClassVisitOrder[SearchClass(probeRecord)]) {
+  // The visiting order: the templates bucketed by class in the probe's
+  // order of classes, each bucket in index order. A counting sort, so each
+  // record is looked at once: a search of many templates is mostly memory
+  // traffic, and this part runs on the calling thread alone.
+  {
+    int counts[kClassCount] = {};
     for (int index = 0; index < n; ++index) {
-      if (SearchClass(templateAt(index)) == cls) order[visited++] = index;
+      const int cls = SearchClass(templateAt(index));
+      classes[index] = static_cast<uint8_t>(cls);
+      ++counts[cls];
     }
+    int bucketStart[kClassCount] = {};
+    int next = 0;
+    for (int cls : kClassVisitOrder[SearchClass(probeRecord)]) {
+      bucketStart[cls] = next;
+      next += counts[cls];
+    }
+    for (int index = 0; index < n; ++index) order[bucketStart[classes[index]]++] = index;
   }
 
   std::unique_ptr<WorkerGroup> workers;
