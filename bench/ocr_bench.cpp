@@ -97,15 +97,17 @@ struct Reads {
   Read first, second;
 };
 
-bool ReadInChild(const std::string& picture, Reads& reads) {
+// Empty when the child read the page twice, else what went wrong.
+std::string ReadInChild(const std::string& picture, Reads& reads) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const platform::ProgramResult result = platform::RunProgram({self, "--read", picture}, 1 << 16, kChildTimeoutMs);
-  if (!result.exited || result.exitCode != 0) return false;
+  if (!result.exited) return result.started ? "the reading process was killed or timed out" : "no reading process";
+  if (result.exitCode != 0)
+    return "the reading process ended with " + std::to_string(result.exitCode) + " (is the text engine built?)";
   const size_t at = result.output.rfind("reads ");
-  if (at == std::string::npos) return false;
-  std::istringstream line(result.output.substr(at + 6));
+  std::istringstream line(at == std::string::npos ? std::string() : result.output.substr(at + 6));
   line >> reads.first.wallMs >> reads.first.cpuMs >> reads.second.wallMs >> reads.second.cpuMs;
-  return !line.fail();
+  return line.fail() ? "the reading process printed no times" : "";
 }
 
 double Median(std::vector<double> values) {
@@ -142,13 +144,13 @@ void BM_FirstAndSecondReadQuietAndBusy(benchmark::State& state) {
   for (auto _ : state) {
     if (state.error_occurred()) break;
     Reads quiet, busy;
-    bool ok = ReadInChild(picture, quiet);
-    {
+    std::string failure = ReadInChild(picture, quiet);
+    if (failure.empty()) {
       BusyLoops loops;
-      ok = ok && ReadInChild(picture, busy);
+      failure = ReadInChild(picture, busy);
     }
-    if (!ok) {
-      state.SkipWithError("the text engine did not read the page (is it built beside the SDK?)");
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
       break;
     }
     quietFirst.push_back(quiet.first.wallMs), quietFirstCpu.push_back(quiet.first.cpuMs);
