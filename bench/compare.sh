@@ -285,17 +285,18 @@ if [ -x "$BIN/ocr_bench" ]; then
   of() {
     awk -F, -v counter="$1" '
       NR == 1 { for (i = 1; i <= NF; ++i) { h = $i; gsub(/"/, "", h); if (h == counter) column = i }; next }
-      /BM_FirstAndSecondReadQuietAndBusy/ && column { printf "%.2f\n", $column }' "$WORK/ocr.csv"
+      /BM_FirstAndSecondReadQuietAndBusy/ && column { v = $column; gsub(/"/, "", v); print v }' "$WORK/ocr.csv"
   }
+  ms() { awk -v v="$(of "$1")" 'BEGIN { printf "%.0f ms", v }'; }
   larger() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (a > b ? a : b) }'; }
   if [ -n "$(of quiet_first_ms)" ]; then
-    echo "ocr: 1400x500 page, first read quiet $(of quiet_first_ms) ms (CPU $(of quiet_first_cpu_ms) ms)," \
-         "busy $(of busy_first_ms) ms (CPU $(of busy_first_cpu_ms) ms); second read quiet $(of quiet_second_ms) ms" \
-         "(CPU $(of quiet_second_cpu_ms) ms), busy $(of busy_second_ms) ms (CPU $(of busy_second_cpu_ms) ms);" \
+    echo "ocr: 1400x500 page, first read quiet $(ms quiet_first_ms) (CPU $(ms quiet_first_cpu_ms))," \
+         "busy $(ms busy_first_ms) (CPU $(ms busy_first_cpu_ms)); second read quiet $(ms quiet_second_ms)" \
+         "(CPU $(ms quiet_second_cpu_ms)), busy $(ms busy_second_ms) (CPU $(ms busy_second_cpu_ms));" \
          "busy/quiet wall $(larger "$(of first_wall_ratio)" "$(of second_wall_ratio)") (aim <= 3)," \
          "CPU $(larger "$(of first_cpu_ratio)" "$(of second_cpu_ratio)") (aim <= 1.5)"
   else
-    echo "ocr: skipped (the text engine or ImageMagick's convert missing)"
+    echo "ocr: no figures ($(of error_message))"
   fi
 else
   echo "ocr: skipped (ocr_bench missing)"
