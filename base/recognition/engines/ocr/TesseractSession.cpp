@@ -24,10 +24,31 @@ bool MoveFile(const std::string& from, const std::string& to) {
   return in && out;
 }
 
-// Tesseract's parallel sections run on the calling thread's team: one thread
-// per call, so that a busy machine's cores are not spun on by idle workers
-// and several sessions do not multiply threads.
-void OneThreadPerCall() { omp_set_num_threads(1); }
+// For the length of one call, Tesseract's parallel sections run on the
+// calling thread alone: worker threads wait for work by spinning, which on a
+// machine whose cores are all busy takes the cores from the threads doing the
+// work, and several sessions would multiply threads. The sections name their
+// own team sizes (num_threads clauses), which override the thread count;
+// with dynamic adjustment on, the runtime bounds every team by the calling
+// thread's thread count, clause or not. Both settings are the calling
+// thread's own; they are put back as the caller had them afterwards.
+class OneThreadPerCall {
+ public:
+  OneThreadPerCall() : dynamic_(omp_get_dynamic()), threads_(omp_get_max_threads()) {
+    omp_set_dynamic(1);
+    omp_set_num_threads(1);
+  }
+  ~OneThreadPerCall() {
+    omp_set_num_threads(threads_);
+    omp_set_dynamic(dynamic_);
+  }
+  OneThreadPerCall(const OneThreadPerCall&) = delete;
+  OneThreadPerCall& operator=(const OneThreadPerCall&) = delete;
+
+ private:
+  const int dynamic_;
+  const int threads_;
+};
 
 }  // namespace
 
@@ -39,6 +60,7 @@ TesseractSession::~TesseractSession() {
 
 bool TesseractSession::Start(const std::string& languages) {
   std::lock_guard lock(mutex_);
+  OneThreadPerCall oneThread;
   auto api = std::make_unique<tesseract::TessBaseAPI>();
   if (api->Init(nullptr, languages.c_str()) != 0) return false;
   api_ = std::move(api);
@@ -48,7 +70,7 @@ bool TesseractSession::Start(const std::string& languages) {
 bool TesseractSession::ReadText(const std::string& imagePath, std::string& text) {
   std::lock_guard lock(mutex_);
   if (!api_) return false;
-  OneThreadPerCall();
+  OneThreadPerCall oneThread;
   Pix* picture = pixRead(imagePath.c_str());
   if (!picture) return false;
   api_->SetImage(picture);
@@ -65,7 +87,7 @@ bool TesseractSession::WriteDocument(const std::string& imagePath, const std::st
                                      const std::string& workFolder) {
   std::lock_guard lock(mutex_);
   if (!api_) return false;
-  OneThreadPerCall();
+  OneThreadPerCall oneThread;
   // A fresh name in the work folder; the renderer appends its extension.
   std::string base = workFolder + "ocr-XXXXXX";
   const int fd = mkstemp(base.data());
