@@ -182,19 +182,22 @@ TEST_F(OcrEngineTest, AReadRunsOnTheCallingThreadAlone) {
     ASSERT_EQ(c.read(mgr, page_), TQ_OK);
     size_t before = 0, after = 0;
     TqResult read = TQ_OK;
-    int dynamicAfter = -1, threadsAfter = -1;
+    int levelsAfter = -1, dynamicAfter = -1, threadsAfter = -1;
     std::thread reader([&] {
+      omp_set_max_active_levels(2);
       omp_set_dynamic(0);
       omp_set_num_threads(3);
       before = ThreadsOfThisProcess();
       read = c.read(mgr, page_);
       after = ThreadsOfThisProcess();
+      levelsAfter = omp_get_max_active_levels();
       dynamicAfter = omp_get_dynamic();
       threadsAfter = omp_get_max_threads();
     });
     reader.join();
     EXPECT_EQ(read, TQ_OK);
     EXPECT_EQ(after, before);
+    EXPECT_EQ(levelsAfter, 2);
     EXPECT_EQ(dynamicAfter, 0);
     EXPECT_EQ(threadsAfter, 3);
     TqDestroyOcrMgr(mgr);

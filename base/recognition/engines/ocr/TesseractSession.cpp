@@ -28,26 +28,22 @@ bool MoveFile(const std::string& from, const std::string& to) {
 // calling thread alone: worker threads wait for work by spinning, which on a
 // machine whose cores are all busy takes the cores from the threads doing the
 // work, and several sessions would multiply threads. The sections name their
-// own team sizes (num_threads clauses), which override the thread count;
-// with dynamic adjustment on, the runtime bounds every team by the calling
-// thread's thread count, clause or not. Both settings are the calling
-// thread's own; they are put back as the caller had them afterwards.
+// own team sizes (num_threads clauses), which override the thread count, but
+// no parallel section is active beyond the maximum of active levels: with
+// that maximum at 0 each runs as a team of one, and the runtime decides so
+// before anything else (dynamic adjustment, the other way to bound a team,
+// asks the system for the load and the CPUs at every section, thousands of
+// times per read). The maximum is the calling thread's own; it is put back
+// as the caller had it when the call ends.
 class OneThreadPerCall {
  public:
-  OneThreadPerCall() : dynamic_(omp_get_dynamic()), threads_(omp_get_max_threads()) {
-    omp_set_dynamic(1);
-    omp_set_num_threads(1);
-  }
-  ~OneThreadPerCall() {
-    omp_set_num_threads(threads_);
-    omp_set_dynamic(dynamic_);
-  }
+  OneThreadPerCall() : levels_(omp_get_max_active_levels()) { omp_set_max_active_levels(0); }
+  ~OneThreadPerCall() { omp_set_max_active_levels(levels_); }
   OneThreadPerCall(const OneThreadPerCall&) = delete;
   OneThreadPerCall& operator=(const OneThreadPerCall&) = delete;
 
  private:
-  const int dynamic_;
-  const int threads_;
+  const int levels_;
 };
 
 }  // namespace
