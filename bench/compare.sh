@@ -317,6 +317,33 @@ else
   echo "barcode: skipped (barcode_bench missing)"
 fi
 
+# --- text OCR under load -----------------------------------------------------
+# A 1400 x 500 page of text read twice in a fresh process (the first read
+# starts the engine), quiet and then with one spinning thread per core
+# started by the benchmark: medians of three, wall and CPU time of the whole
+# reading process. The ratios are busy / quiet, the larger of the two reads.
+if [ -x "$BIN/ocr_bench" ]; then
+  "$BIN/ocr_bench" --benchmark_format=csv 2>/dev/null | sed -n '/^name,/,$p' > "$WORK/ocr.csv"
+  of() {
+    awk -F, -v counter="$1" '
+      NR == 1 { for (i = 1; i <= NF; ++i) { h = $i; gsub(/"/, "", h); if (h == counter) column = i }; next }
+      /BM_FirstAndSecondReadQuietAndBusy/ && column { v = $column; gsub(/"/, "", v); print v }' "$WORK/ocr.csv"
+  }
+  ms() { awk -v v="$(of "$1")" 'BEGIN { printf "%.0f ms", v }'; }
+  larger() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (a > b ? a : b) }'; }
+  if [ -n "$(of quiet_first_ms)" ]; then
+    echo "ocr: 1400x500 page, first read quiet $(ms quiet_first_ms) (CPU $(ms quiet_first_cpu_ms))," \
+         "busy $(ms busy_first_ms) (CPU $(ms busy_first_cpu_ms)); second read quiet $(ms quiet_second_ms)" \
+         "(CPU $(ms quiet_second_cpu_ms)), busy $(ms busy_second_ms) (CPU $(ms busy_second_cpu_ms));" \
+         "busy/quiet wall $(larger "$(of first_wall_ratio)" "$(of second_wall_ratio)") (aim <= 3)," \
+         "CPU $(larger "$(of first_cpu_ratio)" "$(of second_cpu_ratio)") (aim <= 1.5)"
+  else
+    echo "ocr: no figures ($(of error_message))"
+  fi
+else
+  echo "ocr: skipped (ocr_bench missing)"
+fi
+
 # --- framed TCP -----------------------------------------------------------------
 # The SDK's client and server against a plain loopback socket pair doing the
 # same framing inside the benchmark: round trips per second and throughput,

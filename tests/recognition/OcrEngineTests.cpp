@@ -2,6 +2,7 @@
 // English and Chinese text read back, and every document format opened by
 // the matching tool.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <QFile>
 #include <QFont>
@@ -10,6 +11,9 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cwctype>
+#include <filesystem>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "RecognitionTestSupport.h"
@@ -64,6 +68,12 @@ double Similarity(const std::wstring& a, const std::wstring& b) {
   }
   const size_t longer = std::max(a.size(), b.size());
   return longer ? 1.0 - static_cast<double>(row[b.size()]) / longer : 1.0;
+}
+
+size_t ThreadsOfThisProcess() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
 }
 
 class OcrEngineTest : public ::testing::Test {
@@ -136,6 +146,62 @@ TEST_F(OcrEngineTest, TheDocumentEngineWritesEveryFormat) {
     }
   }
   TqDestroyOcrMgr(mgr);
+}
+
+// The engines' parallel sections run on the calling thread alone: worker
+// threads would spin on a busy machine's cores between sections. A worker
+// pool belongs to the thread that started it and outlives the read, so each
+// read runs on a thread of its own and the process's threads are counted
+// while that thread still lives. One read first, on this thread, so that
+// the engine and the SDK have started whatever they keep. The caller's own
+// OpenMP settings on that thread are as it left them after the read.
+TEST_F(OcrEngineTest, AReadRunsOnTheCallingThreadAlone) {
+  const std::wstring documentPath = QString::fromStdString(tqtest::TestDir() + "/page.txt").toStdWString();
+  struct Case {
+    const char* name;
+    const wchar_t* classId;
+    std::function<TqResult(TqOcrMgr, TqImage)> read;
+  };
+  const Case cases[] = {
+      {"text engine", TQ_CLSID_OCR_MGR_TEXT,
+       [](TqOcrMgr mgr, TqImage page) {
+         TqOcrInfo info = nullptr;
+         const TqResult result = TqCreateOcrInfo(mgr, page, &info);
+         TqDestroyOcrInfo(info);
+         return result;
+       }},
+      {"document engine", TQ_CLSID_OCR_MGR_DOCUMENT,
+       [&documentPath](TqOcrMgr mgr, TqImage page) {
+         return TqOcrToFile(mgr, page, documentPath.c_str(), TQ_OCR_FORMAT_TEXT);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TqOcrMgr mgr = nullptr;
+    ASSERT_EQ(TqCreateOcrMgr(c.classId, &mgr), TQ_OK);
+    ASSERT_EQ(c.read(mgr, page_), TQ_OK);
+    size_t before = 0, after = 0;
+    TqResult read = TQ_OK;
+    int levelsAfter = -1, dynamicAfter = -1, threadsAfter = -1;
+    std::thread reader([&] {
+      omp_set_max_active_levels(2);
+      omp_set_dynamic(0);
+      omp_set_num_threads(3);
+      before = ThreadsOfThisProcess();
+      read = c.read(mgr, page_);
+      after = ThreadsOfThisProcess();
+      levelsAfter = omp_get_max_active_levels();
+      dynamicAfter = omp_get_dynamic();
+      threadsAfter = omp_get_max_threads();
+    });
+    reader.join();
+    EXPECT_EQ(read, TQ_OK);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(levelsAfter, 2);
+    EXPECT_EQ(dynamicAfter, 0);
+    EXPECT_EQ(threadsAfter, 3);
+    TqDestroyOcrMgr(mgr);
+  }
 }
 
 }  // namespace

@@ -24,10 +24,27 @@ bool MoveFile(const std::string& from, const std::string& to) {
   return in && out;
 }
 
-// Tesseract's parallel sections run on the calling thread's team: one thread
-// per call, so that a busy machine's cores are not spun on by idle workers
-// and several sessions do not multiply threads.
-void OneThreadPerCall() { omp_set_num_threads(1); }
+// For the length of one call, Tesseract's parallel sections run on the
+// calling thread alone: worker threads wait for work by spinning, which on a
+// machine whose cores are all busy takes the cores from the threads doing the
+// work, and several sessions would multiply threads. The sections name their
+// own team sizes (num_threads clauses), which override the thread count, but
+// no parallel section is active beyond the maximum of active levels: with
+// that maximum at 0 each runs as a team of one, and the runtime decides so
+// before anything else (dynamic adjustment, the other way to bound a team,
+// asks the system for the load and the CPUs at every section, thousands of
+// times per read). The maximum is the calling thread's own; it is put back
+// as the caller had it when the call ends.
+class OneThreadPerCall {
+ public:
+  OneThreadPerCall() : levels_(omp_get_max_active_levels()) { omp_set_max_active_levels(0); }
+  ~OneThreadPerCall() { omp_set_max_active_levels(levels_); }
+  OneThreadPerCall(const OneThreadPerCall&) = delete;
+  OneThreadPerCall& operator=(const OneThreadPerCall&) = delete;
+
+ private:
+  const int levels_;
+};
 
 }  // namespace
 
@@ -39,6 +56,7 @@ TesseractSession::~TesseractSession() {
 
 bool TesseractSession::Start(const std::string& languages) {
   std::lock_guard lock(mutex_);
+  OneThreadPerCall oneThread;
   auto api = std::make_unique<tesseract::TessBaseAPI>();
   if (api->Init(nullptr, languages.c_str()) != 0) return false;
   api_ = std::move(api);
@@ -48,7 +66,7 @@ bool TesseractSession::Start(const std::string& languages) {
 bool TesseractSession::ReadText(const std::string& imagePath, std::string& text) {
   std::lock_guard lock(mutex_);
   if (!api_) return false;
-  OneThreadPerCall();
+  OneThreadPerCall oneThread;
   Pix* picture = pixRead(imagePath.c_str());
   if (!picture) return false;
   api_->SetImage(picture);
@@ -65,7 +83,7 @@ bool TesseractSession::WriteDocument(const std::string& imagePath, const std::st
                                      const std::string& workFolder) {
   std::lock_guard lock(mutex_);
   if (!api_) return false;
-  OneThreadPerCall();
+  OneThreadPerCall oneThread;
   // A fresh name in the work folder; the renderer appends its extension.
   std::string base = workFolder + "ocr-XXXXXX";
   const int fd = mkstemp(base.data());
