@@ -37,6 +37,25 @@ class Sockets : public SdkTest {};
 
 Bytes Text(const char* text) { return Bytes(text, text + strlen(text)); }
 
+// What a client reports on its threads, kept under a lock: its status
+// changes and the messages it received.
+struct ClientReports {
+  std::mutex mutex;
+  std::vector<int32_t> statuses;
+  std::vector<Bytes> messages;
+
+  static void OnStatus(TqClient, int32_t value, void* user) {
+    auto* r = static_cast<ClientReports*>(user);
+    std::lock_guard<std::mutex> lock(r->mutex);
+    r->statuses.push_back(value);
+  }
+  static void OnMessage(TqClient, const uint8_t* payload, uint32_t length, void* user) {
+    auto* r = static_cast<ClientReports*>(user);
+    std::lock_guard<std::mutex> lock(r->mutex);
+    r->messages.emplace_back(payload, payload + length);
+  }
+};
+
 TEST_F(Sockets, ServerReassemblesFramesFromRealReadsAndDropsOnlyBrokenConnections) {
   ServerLog log;
   uint16_t port = 0;
@@ -106,28 +125,16 @@ TEST_F(Sockets, ClientAndServerExchangeMessagesAndReportPeers) {
   TqServer server = StartServer(log, &port);
   ASSERT_NE(server, nullptr);
 
-  struct ClientLog {
-    std::mutex mutex;
-    std::vector<int32_t> statuses;
-    std::vector<Bytes> messages;
-  } client;
-  auto status = [](TqClient, int32_t s, void* user) {
-    auto* c = static_cast<ClientLog*>(user);
-    std::lock_guard<std::mutex> lock(c->mutex);
-    c->statuses.push_back(s);
-  };
-  auto data = [](TqClient, const uint8_t* payload, uint32_t length, void* user) {
-    auto* c = static_cast<ClientLog*>(user);
-    std::lock_guard<std::mutex> lock(c->mutex);
-    c->messages.emplace_back(payload, payload + length);
-  };
+  ClientReports client;
   auto count = [&](auto& field) {
     std::lock_guard<std::mutex> lock(client.mutex);
     return field.size();
   };
 
   TqClient handle = nullptr;
-  ASSERT_EQ(TqCreateClient(L"127.0.0.1", port, 20, status, &client, nullptr, nullptr, data, &client, &handle), TQ_OK);
+  ASSERT_EQ(TqCreateClient(L"127.0.0.1", port, 20, ClientReports::OnStatus, &client, nullptr, nullptr,
+                           ClientReports::OnMessage, &client, &handle),
+            TQ_OK);
   ASSERT_TRUE(tqtest::PumpUntil([&] { return count(client.statuses) == 1 && log.Connected() == 1; }));
   EXPECT_EQ(client.statuses[0], TQ_NET_CONNECTED);
   ASSERT_EQ(TqSendClientData(handle, "hello", 5), TQ_OK);
@@ -435,19 +442,10 @@ TEST_F(Sockets, ClientReportsEachConnectionBeforeItsLossWhenTheServerHangsUpAtOn
     }
   });
 
-  struct Reports {
-    std::mutex mutex;
-    std::vector<int32_t> statuses;
-  } reports;
-  auto status = [](TqClient, int32_t value, void* user) {
-    auto* r = static_cast<Reports*>(user);
-    std::lock_guard<std::mutex> lock(r->mutex);
-    r->statuses.push_back(value);
-  };
-  auto data = [](TqClient, const uint8_t*, uint32_t, void*) {};
+  ClientReports reports;
   TqClient client = nullptr;
-  ASSERT_EQ(TqCreateClient(L"127.0.0.1", ntohs(address.sin_port), 1, status, &reports, nullptr, nullptr, data,
-                           nullptr, &client),
+  ASSERT_EQ(TqCreateClient(L"127.0.0.1", ntohs(address.sin_port), 1, ClientReports::OnStatus, &reports, nullptr,
+                           nullptr, ClientReports::OnMessage, &reports, &client),
             TQ_OK);
   const auto deadline = std::chrono::steady_clock::now() + 2s;
   tqtest::PumpUntil(
@@ -612,22 +610,9 @@ TEST_F(SocketLog, WithoutAThreadCreatingFailsAndTheClientTriesAgain) {
   // after the interval, the next one carries the messages. The client tries
   // in vain until the listener comes.
   const uint16_t port = FreePort();
-  struct Reports {
-    std::mutex mutex;
-    std::vector<int32_t> statuses;
-    std::vector<Bytes> messages;
-  } reports;
-  auto status = [](TqClient, int32_t value, void* user) {
-    auto* r = static_cast<Reports*>(user);
-    std::lock_guard<std::mutex> lock(r->mutex);
-    r->statuses.push_back(value);
-  };
-  auto keep = [](TqClient, const uint8_t* payload, uint32_t length, void* user) {
-    auto* r = static_cast<Reports*>(user);
-    std::lock_guard<std::mutex> lock(r->mutex);
-    r->messages.emplace_back(payload, payload + length);
-  };
-  ASSERT_EQ(TqCreateClient(L"127.0.0.1", port, 20, status, &reports, nullptr, nullptr, keep, &reports, &client),
+  ClientReports reports;
+  ASSERT_EQ(TqCreateClient(L"127.0.0.1", port, 20, ClientReports::OnStatus, &reports, nullptr, nullptr,
+                           ClientReports::OnMessage, &reports, &client),
             TQ_OK);
   tq::FailNetThreadStartsForTests(1);
   const int listener = Listen(port);

@@ -106,10 +106,8 @@ TEST_F(BarcodeFakeTest, LoadFailuresLeaveNothingLoadedOrUnpacked) {
 
   // A container that is not there: 18 and the log line naming it.
   TqDeinitSdk();
-  const std::string log = tqtest::TestDir() + "/sdk.log";
   recotest::WriteLibPaths({{"BarcodeMgr2", tqtest::TestDir() + "/nothing"}});
-  std::ofstream(std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tq/Cfg/TqBase.ini", std::ios::app)
-      << "[Sdk]\r\nLogName=Description\r\nLogPathName=" << log << "\r\n";
+  const std::string log = recotest::LogToFile();
   ASSERT_EQ(TqInitSdk(), TQ_OK);
   EXPECT_EQ(TqCreateBarcodeMgr(nullptr, &mgr), TQ_E_NO_LIBRARY);
   EXPECT_EQ(mgr, nullptr);
@@ -134,10 +132,8 @@ TEST_F(BarcodeFakeTest, AnEngineCutShortInsideItsContainerGives18AndALogLine) {
   recotest::WriteBytes(folder + "BarcodeRecognition.tqcdat", container);
 
   TqDeinitSdk();
-  const std::string log = tqtest::TestDir() + "/sdk.log";
   recotest::WriteLibPaths({{"BarcodeMgr2", folder}});
-  std::ofstream(std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tq/Cfg/TqBase.ini", std::ios::app)
-      << "[Sdk]\r\nLogName=Description\r\nLogPathName=" << log << "\r\n";
+  const std::string log = recotest::LogToFile();
   ASSERT_EQ(TqInitSdk(), TQ_OK);
   TqBarcodeMgr mgr = nullptr;
   EXPECT_EQ(TqCreateBarcodeMgr(nullptr, &mgr), TQ_E_NO_LIBRARY);

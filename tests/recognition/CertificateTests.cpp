@@ -179,10 +179,8 @@ TEST_F(CertificateTest, AMissingDataFileFailsTheLoadWithItsLogLine) {
   ASSERT_TRUE(tq::AppendContainerMember(L"{1206E788-D37A-46C9-8B2C-0F1383368A74}.tmp", engine, container));
   ASSERT_TRUE(tq::AppendContainerMember(L"{C4BA3E3F-0D94-4491-A830-F848BEBCAD51}.tmp", {}, container));
   recotest::WriteBytes(folder + "/IdCardRecognition.tqcdat", container);
-  const std::string log = tqtest::TestDir() + "/sdk.log";
   recotest::WriteLibPaths({{"IdCardRecoMgr", folder}});
-  std::ofstream(std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tq/Cfg/TqBase.ini", std::ios::app)
-      << "[Sdk]\r\nLogName=Description\r\nLogPathName=" << log << "\r\n";
+  const std::string log = recotest::LogToFile();
   ASSERT_EQ(TqInitSdk(), TQ_OK);
   TqRecognitionMgr mgr = nullptr;
   EXPECT_EQ(TqCreateRecognitionMgr(TQ_RECOGNITION_IDCARD, 0, &mgr), TQ_E_NO_LIBRARY);

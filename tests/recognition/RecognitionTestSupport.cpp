@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "recognition/common/EngineFolders.h"
+#include "support/TestEnv.h"
 
 namespace recotest {
 
@@ -16,6 +17,13 @@ void WriteLibPaths(const std::map<std::string, std::string>& sections) {
   std::filesystem::create_directories(folder);
   std::ofstream ini(folder + "/TqBase.ini", std::ios::binary);
   for (const auto& [section, path] : sections) ini << "[" << section << "]\r\nLibPath=" << path << "\r\n";
+}
+
+std::string LogToFile() {
+  const std::string log = tqtest::TestDir() + "/sdk.log";
+  std::ofstream(std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tq/Cfg/TqBase.ini", std::ios::app | std::ios::binary)
+      << "[Sdk]\r\nLogName=Description\r\nLogPathName=" << log << "\r\n";
+  return log;
 }
 
 std::string EngineFolder() { return tq::EngineTempFolder(); }

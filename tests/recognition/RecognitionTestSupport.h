@@ -18,6 +18,10 @@ std::string FakeFolder(const std::string& name);
 // Writes TqBase.ini with "LibPath" of each section set to its folder.
 void WriteLibPaths(const std::map<std::string, std::string>& sections);
 
+// Adds to that TqBase.ini a log the SDK writes, described, into the test's
+// folder (read when the SDK starts); gives the log file's path.
+std::string LogToFile();
+
 // Names of the files in the engine folder (hidden files left out).
 std::vector<std::string> EngineFolderFiles();
 std::string EngineFolder();
