@@ -95,10 +95,12 @@ int ProbeVideoFrames(const std::string& path) {
   return end == text.c_str() ? -1 : static_cast<int>(value);
 }
 
-std::string DecodeErrors(const std::string& path) {
+std::string DecodeErrors(const std::string& path, const std::string& streams) {
   // FFmpeg reports on standard error, which the program runner drops: a
-  // shell hands it over, the path reaching ffmpeg as an argument of its own.
-  return ReadProgram({"sh", "-c", "exec ffmpeg -nostdin -v error -i \"file:$1\" -f null - 2>&1", "sh", path});
+  // shell hands it over, the path and streams reaching ffmpeg as arguments
+  // of their own.
+  return ReadProgram({"sh", "-c", "exec ffmpeg -nostdin -v error -i \"file:$1\" -map \"$2\" -f null - 2>&1", "sh",
+                      path, streams});
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {

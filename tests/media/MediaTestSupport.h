@@ -46,9 +46,10 @@ double ProbeDuration(const std::string& path);
 std::string ProbeVideoSize(const std::string& path);
 // Frames of the first video stream that ffprobe decodes (-1 when none).
 int ProbeVideoFrames(const std::string& path);
-// What FFmpeg reports at error level while decoding the whole file: empty
-// for a file that plays.
-std::string DecodeErrors(const std::string& path);
+// What FFmpeg reports at error level while decoding the file's `streams`
+// (an ffmpeg stream map; all of them by default): empty for a file that
+// plays.
+std::string DecodeErrors(const std::string& path, const std::string& streams = "0");
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // Names of the entries of a folder, sorted.

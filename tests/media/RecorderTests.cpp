@@ -56,12 +56,14 @@ class RecorderTest : public mediatest::SdkTest {
   std::string Path(const std::string& name) const { return folder + "/" + name; }
 
   // Writes `seconds` of frames at the video rate and of sound, interleaved
-  // as a camera and a microphone would deliver them.
-  void Record(TqRecorder recorder, const RecorderVideoParams& video, const RecorderAudioParams& audio, int seconds) {
+  // as a camera and a microphone would deliver them, the clock starting at
+  // `fromNs`.
+  void Record(TqRecorder recorder, const RecorderVideoParams& video, const RecorderAudioParams& audio, int seconds,
+              uint64_t fromNs = 0) {
     const int frames = seconds * video.frameRate;
     const uint32_t samplesPerFrame = static_cast<uint32_t>(audio.sampleRate / video.frameRate);
     for (int i = 0; i < frames; ++i) {
-      now = static_cast<uint64_t>(i) * 1000 * kMs / video.frameRate + 7 * kMs;
+      now = fromNs + static_cast<uint64_t>(i) * 1000 * kMs / video.frameRate + 7 * kMs;
       TqImage image = mediatest::GradientImage(video.width, video.height, i);
       EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_OK) << i;
       TqDestroyImage(image);
@@ -177,6 +179,39 @@ TEST_F(RecorderTest, ContainersHoldBothStreamsForTheRecordedTime) {
   }
   // Nothing but the finished files remains in the folder.
   EXPECT_EQ(FolderEntries(folder).size(), 6u);
+}
+
+TEST_F(RecorderTest, SoundLongBeforeTheFirstPictureKeepsEveryPictureUpToAWait) {
+  // On a busy machine the video encoder can hand out its first picture
+  // long after the sound began: the sound written meanwhile must leave the
+  // pictures their place in the file's time line. A camera that gives
+  // nothing for half a minute is left out of the file, so that the waiting
+  // sound is not held in memory without end.
+  struct Case {
+    int soundSeconds;
+    int pictures;
+  };
+  for (const Case& c : {Case{12, 2 * kVideo.frameRate}, Case{31, 0}}) {
+    for (const char* extension : {"avi", "mp4", "mkv", "wmv", "flv", "mpg"}) {
+      const std::string name = "late" + std::to_string(c.soundSeconds) + "." + extension;
+      SCOPED_TRACE(name);
+      now = 0;
+      TqRecorder recorder = Create(name, &kVideo, &kAudio);
+      ASSERT_NE(recorder, nullptr);
+      for (int second = 0; second < c.soundSeconds; ++second) {
+        now = static_cast<uint64_t>(second) * 1000 * kMs;
+        TqVoice voice = mediatest::CountingVoice(44100, 2, static_cast<int16_t>(second));
+        EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK);
+        TqDestroyVoice(voice);
+      }
+      Record(recorder, kVideo, kAudio, 2, now + 1000 * kMs);
+      EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+      // A video stream left out stays empty: what there is decodes.
+      EXPECT_EQ(mediatest::DecodeErrors(Path(name), c.pictures > 0 ? "0" : "0:a"), "");
+      EXPECT_EQ(std::max(mediatest::ProbeVideoFrames(Path(name)), 0), c.pictures);
+      EXPECT_NEAR(mediatest::ProbeDuration(Path(name)), c.soundSeconds + 2, 0.5);
+    }
+  }
 }
 
 TEST_F(RecorderTest, ImagesAndSoundFromTwoThreadsAtOnce) {

@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "capture/recorder/DiskRoom.h"
 #include "capture/recorder/MediaManager.h"
 #include "core/image/ImageRecord.h"
 #include "core/objects/BufferRecord.h"
+#include "core/sdk/SdkLog.h"
 #include "platform/AtomicFile.h"
 
 namespace tq::capture {
@@ -38,6 +40,12 @@ constexpr const char* kSoundFragmentMicroseconds = "1000000";
 constexpr int64_t kPacketFraming = 64;
 constexpr int64_t kPacketShareDivisor = 16;
 constexpr int64_t kTrailerRoom = 16 * 1024;
+
+// How long a stream may be given nothing, while the muxer holds the other
+// stream's packets in memory for it, before it is left out of the file;
+// and the muxer's wait for a stream left alone (none to speak of).
+constexpr uint64_t kStalledStreamNs = 30ull * 1000 * 1000 * 1000;
+constexpr int64_t kAloneInterleaveDelta = 1;
 
 // Bytes handed to the file so far: once the buffer is flushed, the bytes
 // the file holds.
@@ -194,6 +202,22 @@ bool MakeRoomFor(TqRecorderRec& r, int64_t packetBytes) {
   return true;
 }
 
+// Before `s` hands the muxer a packet: when the other stream has been given
+// nothing for the wait, it is left out from now on, and the muxer no longer
+// holds `s` back for it.
+void LeaveOutAStalledStream(TqRecorderRec& r, const RecorderStream& s) {
+  if (r.video.leftOut || r.audio.leftOut) return;
+  const bool isVideo = &s == &r.video;
+  if (!(isVideo ? r.hasAudio : r.hasVideo)) return;
+  const uint64_t lastInput = (isVideo ? r.audioInputNs : r.videoInputNs).load(std::memory_order_relaxed);
+  const uint64_t now = r.clock();
+  if (now < lastInput || now - lastInput < kStalledStreamNs) return;
+  (isVideo ? r.audio : r.video).leftOut = true;
+  r.context->max_interleave_delta = kAloneInterleaveDelta;
+  WriteSdkLogLine(L"Description", isVideo ? L"Recorder: no sound for 30 s, the rest of the file has pictures only"
+                                          : L"Recorder: no picture for 30 s, the rest of the file has sound only");
+}
+
 // Sends the stream's frame (or, with `frame` null, the end of its input)
 // and writes every packet that comes out. False when the file refused one.
 bool SendAndWrite(TqRecorderRec& r, RecorderStream& s, const AVFrame* frame, bool lock) {
@@ -212,6 +236,8 @@ bool SendAndWrite(TqRecorderRec& r, RecorderStream& s, const AVFrame* frame, boo
     // file ends at a point it can be cut back to.
     auto write = [&] {
       if (r.writeFailed) return false;
+      if (s.leftOut) return true;
+      LeaveOutAStalledStream(r, s);
       if (!MakeRoomFor(r, s.packet->size)) {
         r.failureErrno = errno;
         r.writeFailed = true;
@@ -341,6 +367,9 @@ TqResult Open(TqRecorderRec& r, const std::string& path, const RecorderVideoPara
     return TQ_E_IO;
   }
   r.context->flush_packets = 1;
+  // Packets go out in time order across the streams, however long one
+  // stream keeps the other waiting (see the header).
+  r.context->max_interleave_delta = 0;
   AVDictionary* options = nullptr;
   api.av_dict_set(&options, "movflags", kFragmentFlags, 0);
   if (!r.hasVideo) api.av_dict_set(&options, "frag_duration", kSoundFragmentMicroseconds, 0);
@@ -364,6 +393,7 @@ TqResult Open(TqRecorderRec& r, const std::string& path, const RecorderVideoPara
     return TQ_E_IO;
   }
   r.reservedBytes = r.plannedBytes;
+  r.videoInputNs = r.audioInputNs = r.clock();
   return TQ_OK;
 }
 
@@ -410,6 +440,7 @@ TqResult WriteRecorderImage(TqRecorderRec& r, const TqImageRec* image) {
     s.startNs = now;
   }
   s.nextStamp = stamp + 1;
+  r.videoInputNs.store(now, std::memory_order_relaxed);
   if (r.api->av_frame_make_writable(s.frame) < 0) return TQ_OK;
   // Images keep their rows bottom-up: start at the region's top row and
   // step backwards through memory.
@@ -428,6 +459,7 @@ TqResult WriteRecorderVoice(TqRecorderRec& r, const TqVoiceRec* voice) {
     errno = r.failureErrno;
     return TQ_E_IO;
   }
+  r.audioInputNs.store(r.clock(), std::memory_order_relaxed);
   const int32_t frameSamples = r.audioFrameSamples;
   const size_t bytesPerFrame = static_cast<size_t>(r.channels) * 2;
   const uint8_t* input = voice->samples;

@@ -20,6 +20,14 @@
 // written in fragments so that such a cut file stays readable without the
 // index the trailer would write.
 //
+// The muxer puts packets out in time order across the streams, holding one
+// stream's packets until the other's catch up: a video encoder on a busy
+// machine can hand out its pictures many seconds late, and sound written
+// ahead of them would leave their stamps no place in the file (some
+// muxers end the process on such stamps). A stream that is given nothing
+// for `kStalledStreamNs` (a camera or microphone that stopped) is left out
+// of the rest of the file, so that what waits in memory stays bounded.
+//
 // Video and sound may be written from two threads at once (one each): each
 // touches only its own stream, and the muxer is entered under `muxLock`.
 // Close runs when every writer has stopped.
@@ -48,6 +56,7 @@ struct RecorderStream {
   uint64_t startNs = 0;             // video: clock at the first accepted frame
   int64_t nextStamp = 0;            // in the encoder's time base
   int64_t packetsWritten = 0;       // handed to the muxer (under muxLock)
+  bool leftOut = false;             // given nothing for too long: no longer written (under muxLock)
 };
 
 }  // namespace tq::capture
@@ -69,6 +78,8 @@ struct TqRecorderRec {
   std::vector<uint8_t> carry;     // sound short of one encoder frame
   int32_t carryCount = 0;
   std::atomic<bool> writeFailed{false};  // a packet was refused or not written (sticky; both writers set it)
+  std::atomic<uint64_t> videoInputNs{0};  // clock at the last picture or sound given, or at the opening
+  std::atomic<uint64_t> audioInputNs{0};
   bool writeBroken = false;  // a write reached the file and failed: it can only be cut back (under muxLock)
   std::atomic<int> failureErrno{0};  // the system's reason for the refusal, left in errno with every 15
   int workingFd = -1;        // the working file, for the reservation and the final sync

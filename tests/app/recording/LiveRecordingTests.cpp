@@ -226,9 +226,20 @@ TEST(LiveRecording, AFullDiskEndsTheRecordingKeepsWhatFitInTheStripAndTellsTheUs
     ASSERT_TRUE(control.IsRecording()) << (live.messages.empty() ? "" : live.messages[0].toStdString());
     file = fs::path(control.Path());
     {
-      // The disk fills a few seconds in, and is still full while the
-      // recording is finished; nobody presses stop.
-      tqtest::FileSizeLimit full(256 * 1024);
+      // The disk fills once the file holds pictures (a loaded machine may
+      // take many seconds to encode the first ones), and is still full while
+      // the recording is finished; nobody presses stop. The file is written
+      // under a hidden name beside the one it gets.
+      fs::path working;
+      EXPECT_TRUE(tqtest::PumpUntil(
+          [&] {
+            for (const auto& entry : fs::directory_iterator(live.save / "Video"))
+              if (entry.path().filename().string().rfind(".tqrec-", 0) == 0) working = entry.path();
+            return !working.empty() && DecodedFrames(working) >= 1;
+          },
+          std::chrono::seconds(120)));
+      std::error_code noFile;
+      tqtest::FileSizeLimit full(fs::file_size(working, noFile) + 256 * 1024);
       EXPECT_TRUE(tqtest::PumpUntil([&] { return !control.IsRecording(); }, std::chrono::seconds(60)));
       if (control.IsRecording()) live.Click("stop_record");
     }
@@ -239,8 +250,8 @@ TEST(LiveRecording, AFullDiskEndsTheRecordingKeepsWhatFitInTheStripAndTellsTheUs
   // The system's reason for the refused write reaches the user.
   EXPECT_EQ(answer.Shown(), QStringLiteral("录像提前结束：文件超过了文件系统允许的大小。结束前录下的部分已保存。"));
   EXPECT_EQ(videoFolder, std::vector<std::string>{file.filename().string()});
-  // How many pictures fit depends on how fast the machine encodes them (on a
-  // loaded one the sound takes more of the room); what fit must decode.
+  // How many more pictures fit depends on how fast the machine encodes
+  // them; what fit must decode.
   EXPECT_GE(DecodedFrames(file), 1);
 }
 
