@@ -64,12 +64,19 @@ std::string ExpectedBody(const std::string& boundary, const std::string& name, c
 
 const std::string kBoundary = "---------------------------8f47e588b935c2";
 
-// Shortened waits and stream limit for the tests that run into them; the
-// real figures come back when it goes.
+// A shortened stream limit, and shortened waits for the tests that run into
+// them (a test that does not keeps the real waits, which a loaded machine's
+// test servers never come near); the real figures come back when it goes.
 class ShortLimits {
  public:
   static constexpr uint64_t kStreamBytes = 1u << 20;
-  ShortLimits() { tq::SetTransferLimitsForTests({std::chrono::seconds(1), std::chrono::seconds(1), kStreamBytes}); }
+  enum Waits { kRealWaits, kShortWaits };
+  explicit ShortLimits(Waits waits) {
+    tq::TransferLimits limits = tq::CurrentTransferLimits();
+    limits.streamBytes = kStreamBytes;
+    if (waits == kShortWaits) limits.connect = limits.idle = std::chrono::seconds(1);
+    tq::SetTransferLimitsForTests(limits);
+  }
   ~ShortLimits() { tq::ResetTransferLimitsForTests(); }
 };
 
@@ -290,8 +297,12 @@ TEST_F(HttpTransfers, FailuresGiveFifteenAndLeaveNoPartialFile) {
 }
 
 TEST_F(HttpTransfers, StalledServersAndUnansweredConnectsFailInsteadOfBlocking) {
-  const ShortLimits limits;
   const nettest::Watchdog watchdog("a stalled transfer", std::chrono::seconds(120));
+  // A server that takes the upload and never answers, reached with the real
+  // waits; every call from here on meets the short ones.
+  TqHttp stalling = nullptr;
+  ASSERT_EQ(TqCreateHttp(Url("/stall-reply").c_str(), &stalling), TQ_OK);
+  const ShortLimits limits(ShortLimits::kShortWaits);
   const fs::path target = dir_ / "stalled.bin";
   TqStream stream = nullptr;
   ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
@@ -307,18 +318,16 @@ TEST_F(HttpTransfers, StalledServersAndUnansweredConnectsFailInsteadOfBlocking) 
   TqHttp http = nullptr;
   EXPECT_EQ(TqCreateHttp(hole.Url("http").c_str(), &http), TQ_E_IO);
   EXPECT_EQ(http, nullptr);
-  // A server that takes the upload and never answers.
-  ASSERT_EQ(TqCreateHttp(Url("/stall-reply").c_str(), &http), TQ_OK);
   ASSERT_EQ(TqWriteStream(stream, "photo", 5, nullptr), TQ_OK);
   wchar_t* reply = nullptr;
-  EXPECT_EQ(TqHttpUploadFromStream(http, stream, L"photo.jpg", &reply), TQ_E_IO);
+  EXPECT_EQ(TqHttpUploadFromStream(stalling, stream, L"photo.jpg", &reply), TQ_E_IO);
   EXPECT_EQ(reply, nullptr);
-  TqDestroyHttp(http);
+  TqDestroyHttp(stalling);
   TqDestroyStream(stream);
 }
 
 TEST_F(HttpTransfers, AStreamDownloadStopsAtTheLimitAndAFileDownloadDoesNot) {
-  const ShortLimits limits;
+  const ShortLimits limits(ShortLimits::kRealWaits);
   const nettest::Watchdog watchdog("a download past the limit");
   TqStream stream = nullptr;
   ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
@@ -413,7 +422,7 @@ TEST_F(FtpTransfers, LoginsAndBadUrls) {
 }
 
 TEST_F(FtpTransfers, AStreamDownloadStopsAtTheLimit) {
-  const ShortLimits limits;
+  const ShortLimits limits(ShortLimits::kRealWaits);
   WriteAll(root_ / "at.bin", Pattern(ShortLimits::kStreamBytes));
   WriteAll(root_ / "over.bin", Pattern(ShortLimits::kStreamBytes + 1));
   TqFtp ftp = nullptr;
@@ -432,11 +441,13 @@ TEST_F(FtpTransfers, AStreamDownloadStopsAtTheLimit) {
 }
 
 TEST_F(FtpTransfers, AServerThatStopsAnsweringFailsEveryCall) {
-  const ShortLimits limits;
   const nettest::Watchdog watchdog("a transfer with a silent FTP server", std::chrono::seconds(120));
   WriteAll(root_ / "file.bin", "contents");
   TqFtp ftp = nullptr;
   ASSERT_EQ(TqCreateFtp(Url("").c_str(), &ftp), TQ_OK);
+  // Logged in with the real waits; every call from here on meets the short
+  // ones.
+  const ShortLimits limits(ShortLimits::kShortWaits);
   server_->Freeze();
   TqStream stream = nullptr;
   ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
