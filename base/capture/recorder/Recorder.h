@@ -25,8 +25,8 @@
 // machine can hand out its pictures many seconds late, and sound written
 // ahead of them would leave their stamps no place in the file (some
 // muxers end the process on such stamps). A stream that is given nothing
-// for `kStalledStreamNs` (a camera or microphone that stopped) is left out
-// of the rest of the file, so that what waits in memory stays bounded.
+// for 30 s (a camera or microphone that stopped) is left out of the rest of
+// the file, so that what waits in memory stays bounded.
 //
 // Video and sound may be written from two threads at once (one each): each
 // touches only its own stream, and the muxer is entered under `muxLock`.
