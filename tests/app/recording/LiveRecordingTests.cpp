@@ -193,7 +193,9 @@ TEST(LiveRecording, TurningThePictureFinishesAFileWithPictureAndSound) {
     scanner::RecordControl& control = *live.frame->Recording();
     ASSERT_TRUE(control.IsRecording()) << (live.messages.empty() ? "" : live.messages[0].toStdString());
     file = fs::path(control.Path());
-    tqtest::PumpFor(std::chrono::milliseconds(2000));
+    // Three seconds: on a loaded machine the sound the microphone's thread
+    // has delivered when the recording ends can be over a second behind.
+    tqtest::PumpFor(std::chrono::milliseconds(3000));
     live.Click("rotateleft");
     EXPECT_FALSE(control.IsRecording());
     EXPECT_EQ(live.LastInStrip(), file.wstring());
