@@ -232,16 +232,21 @@ TEST(LiveRecording, AFullDiskEndsTheRecordingKeepsWhatFitInTheStripAndTellsTheUs
       // take many seconds to encode the first ones), and is still full while
       // the recording is finished; nobody presses stop. The file is written
       // under a hidden name beside the one it gets.
+      // It is probed again only when it has grown.
       fs::path working;
-      EXPECT_TRUE(tqtest::PumpUntil(
-          [&] {
-            for (const auto& entry : fs::directory_iterator(live.save / "Video"))
-              if (entry.path().filename().string().rfind(".tqrec-", 0) == 0) working = entry.path();
-            return !working.empty() && DecodedFrames(working) >= 1;
-          },
-          std::chrono::seconds(120)));
-      std::error_code noFile;
-      tqtest::FileSizeLimit full(fs::file_size(working, noFile) + 256 * 1024);
+      std::uintmax_t probedSize = 0;
+      const auto holdsAPicture = [&] {
+        if (working.empty())
+          for (const auto& entry : fs::directory_iterator(live.save / "Video"))
+            if (entry.path().filename().string().rfind(".tqrec-", 0) == 0) working = entry.path();
+        std::error_code gone;
+        const std::uintmax_t size = working.empty() ? 0 : fs::file_size(working, gone);
+        if (gone || size == probedSize) return false;
+        probedSize = size;
+        return DecodedFrames(working) >= 1;
+      };
+      EXPECT_TRUE(tqtest::PumpUntil(holdsAPicture, std::chrono::seconds(120)));
+      tqtest::FileSizeLimit full(probedSize + 256 * 1024);
       EXPECT_TRUE(tqtest::PumpUntil([&] { return !control.IsRecording(); }, std::chrono::seconds(60)));
       if (control.IsRecording()) live.Click("stop_record");
     }
