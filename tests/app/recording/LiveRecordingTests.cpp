@@ -3,11 +3,14 @@
 // only gives mono 48 kHz sound is heard at its own pitch and speed, and a
 // disk that fills during the recording leaves a file that plays.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "app/recording/RecordControl.h"
 #include "platform/Spawn.h"
 #include "support/FileSizeLimit.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
 namespace scannertest {
@@ -214,13 +218,20 @@ TEST(LiveRecording, TurningThePictureFinishesAFileWithPictureAndSound) {
 }
 
 TEST(LiveRecording, AFullDiskEndsTheRecordingKeepsWhatFitInTheStripAndTellsTheUser) {
-  // Not painted, as above; the message box is the program's own.
+  // Not painted, as above; the message box is the program's own. The save
+  // folder is on a disk of its own (a tmpfs, as root), else the process's
+  // file size limit stands in for the disk's end.
+  tqtest::SmallDisk disk(128 << 20);
   fs::path file;
   std::vector<std::string> videoFolder;
   const ModalAnswerer answer(std::chrono::milliseconds(200));
   {
     LiveWindow live(false);
     ASSERT_TRUE(live.showsPicture);
+    if (disk.mounted()) {
+      live.save = disk.path();
+      live.frame->Options().SetSavePath(live.save.wstring());
+    }
     scanner::RecordControl& control = *live.frame->Recording();
     control.SetMessageSink([&](const QString& text) { scanner::ShowMessage(live.frame.get(), text); });
     live.frame->Options().SetRecordFormat(1);
@@ -231,8 +242,8 @@ TEST(LiveRecording, AFullDiskEndsTheRecordingKeepsWhatFitInTheStripAndTellsTheUs
       // The disk fills once the file holds pictures (a loaded machine may
       // take many seconds to encode the first ones), and is still full while
       // the recording is finished; nobody presses stop. The file is written
-      // under a hidden name beside the one it gets.
-      // It is probed again only when it has grown.
+      // under a hidden name beside the one it gets, and probed again only
+      // when it has grown.
       fs::path working;
       std::uintmax_t probedSize = 0;
       const auto holdsAPicture = [&] {
@@ -246,7 +257,18 @@ TEST(LiveRecording, AFullDiskEndsTheRecordingKeepsWhatFitInTheStripAndTellsTheUs
         return DecodedFrames(working) >= 1;
       };
       EXPECT_TRUE(tqtest::PumpUntil(holdsAPicture, std::chrono::seconds(120)));
-      tqtest::FileSizeLimit full(probedSize + 256 * 1024);
+      constexpr std::uintmax_t kRoomLeft = 256 * 1024;
+      std::optional<tqtest::FileSizeLimit> limit;
+      if (disk.mounted()) {
+        // Another file takes all but the room left.
+        const fs::space_info space = fs::space(disk.path());
+        const int filler = ::open((fs::path(disk.path()) / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(filler, 0);
+        EXPECT_EQ(::posix_fallocate(filler, 0, static_cast<off_t>(space.available - kRoomLeft)), 0);
+        ::close(filler);
+      } else {
+        limit.emplace(probedSize + kRoomLeft);
+      }
       EXPECT_TRUE(tqtest::PumpUntil([&] { return !control.IsRecording(); }, std::chrono::seconds(60)));
       if (control.IsRecording()) live.Click("stop_record");
     }
@@ -255,7 +277,9 @@ TEST(LiveRecording, AFullDiskEndsTheRecordingKeepsWhatFitInTheStripAndTellsTheUs
       videoFolder.push_back(entry.path().filename().string());
   }
   // The system's reason for the refused write reaches the user.
-  EXPECT_EQ(answer.Shown(), QStringLiteral("录像提前结束：文件超过了文件系统允许的大小。结束前录下的部分已保存。"));
+  EXPECT_EQ(answer.Shown(), QStringLiteral("录像提前结束：%1。结束前录下的部分已保存。")
+                                .arg(disk.mounted() ? QStringLiteral("磁盘空间不足")
+                                                    : QStringLiteral("文件超过了文件系统允许的大小")));
   EXPECT_EQ(videoFolder, std::vector<std::string>{file.filename().string()});
   // How many more pictures fit depends on how fast the machine encodes
   // them; what fit must decode.
