@@ -27,8 +27,8 @@ struct Module {
   std::atomic<void*> handle{nullptr};
 };
 
-constinit Module g_imaging{"libTqBaseImaging.so", "imaging", [] { return LoadedImagingServices() != nullptr; }};
-constinit Module g_windows{"libTqBaseWindows.so", "window", [] { return LoadedWindowServices() != nullptr; }};
+constinit Module g_imaging{"libTqBaseImaging.so", "imaging", [] { return LoadedImagingServices() != nullptr; }, {}, {}};
+constinit Module g_windows{"libTqBaseWindows.so", "window", [] { return LoadedWindowServices() != nullptr; }, {}, {}};
 
 void LogLoadFailure(const Module& module, const std::string& reason) {
   WriteSdkLogLine(L"Description", platform::Utf8ToWide(std::string("The ") + module.description +

@@ -13,13 +13,25 @@ jobs=$(nproc)
 launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
+build_log=$(mktemp "${TMPDIR:-/tmp}/tq-build.XXXXXX")
+trap 'rm -f "$build_log"' EXIT
 for preset in ${TQ_TEST_PRESETS:-release asan tsan}; do
   echo "=== $preset build ==="
   cmake --preset "$preset" "${launcher[@]}" >/dev/null
   # g++ 12 now and then dies in a precompiled-header compile (an internal
   # compiler error that does not come back); a second pass redoes only what
   # failed, so a real compile error still stops the run.
-  cmake --build --preset "$preset" -j "$jobs" || cmake --build --preset "$preset" -j "$jobs"
+  : >"$build_log"
+  cmake --build --preset "$preset" -j "$jobs" 2>&1 | tee -a "$build_log" ||
+    cmake --build --preset "$preset" -j "$jobs" 2>&1 | tee -a "$build_log"
+  # The build stays free of warnings (ccache repeats a cached compile's
+  # warnings, so a clean clone sees them all); one that is right to ignore
+  # is switched off where it arises, with the reason.
+  if grep -E "(^|: )warning: " "$build_log" | grep -v "internal compiler error" >/dev/null; then
+    echo "=== the $preset build printed warnings ==="
+    grep -E -A3 "(^|: )warning: " "$build_log"
+    exit 1
+  fi
   echo "=== $preset tests ==="
   ctest --preset "$preset" -j "$jobs"
   # The optimised build's test programs once more, each as one process in a

@@ -25,11 +25,11 @@
 namespace scanner {
 
 struct Notification {
-  QString type;
-  QString sender;  // the control's object name; empty for "windowinit"
+  QString type{};
+  QString sender{};  // the control's object name; empty for "windowinit"
   QWidget* control = nullptr;
   int value = 0;   // new state, index or value
-  QString text;    // new text for "textchanged"
+  QString text{};  // new text for "textchanged"
 };
 
 class NotifyTarget {

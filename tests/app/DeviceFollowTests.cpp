@@ -57,7 +57,7 @@ TEST(DeviceFollow, CameraGroupsAndTheOpenCameraFollowArrivalsRemovalsAndChoices)
   WriteSettingsFile("[Camera]\nType=4\n");
   RecordingSdk sdk;
   FrameWnd frame(sdk);
-  VideoDevices devices{sdk, frame};
+  VideoDevices devices{sdk, frame, {}};
   enum Action { kArrive, kRemove, kSelect, kDeselect };
   const struct {
     Action action;
@@ -97,9 +97,10 @@ TEST(DeviceFollow, CameraGroupsAndTheOpenCameraFollowArrivalsRemovalsAndChoices)
     for (int32_t role : {1, 2, 4}) EXPECT_EQ(frame.Ui().IsSelected(kOptions[role]), role == s.openRole) << role;
     EXPECT_EQ(frame.OpenedCamera() != nullptr, s.openRole != 0);
     EXPECT_EQ(frame.Ui().Find("format")->isEnabled(), s.openRole != 0);
-    if (s.openRole != 0) EXPECT_EQ(sdk.cameraRoles[std::find(devices.ids.begin(), devices.ids.end(), devices.openId) -
-                                                   devices.ids.begin()],
-                                   s.openRole);
+    if (s.openRole != 0) {
+      EXPECT_EQ(sdk.cameraRoles[std::find(devices.ids.begin(), devices.ids.end(), devices.openId) - devices.ids.begin()],
+                s.openRole);
+    }
     EXPECT_EQ(scanner::ReadCameraRole(), s.storedRole);
   }
   frame.close();

@@ -181,7 +181,9 @@ TEST_F(ScannerFullScreen, ToolBarAndCaptureButtonStandOverTheViewerRoundAfterRou
 
       // Left by the tool bar's button, or by the viewer's own road (its
       // double click), which the main window only hears of.
-      if (round == 1) ASSERT_EQ(frame.SdkCalls().DisableViewerFullScreen(frame.Viewer()), TQ_OK);
+      if (round == 1) {
+        ASSERT_EQ(frame.SdkCalls().DisableViewerFullScreen(frame.Viewer()), TQ_OK);
+      }
       else frame.Tools()->Ops().ExitFullScreen();
       ASSERT_TRUE(tqtest::PumpUntil([&] { return frame.isVisible() && !viewer.isWindow(); },
                                     std::chrono::seconds(10)));

@@ -71,10 +71,11 @@ void ExpectSameImage(const TqImageRec& saved, const TqImageRec* loaded, const Fo
   EXPECT_EQ(loaded->height, saved.height);
   EXPECT_EQ(loaded->xDpi, 300);
   EXPECT_EQ(loaded->yDpi, 200);
-  if (format.lossless)
+  if (format.lossless) {
     EXPECT_EQ(Pixels(*loaded), Pixels(saved));
-  else
+  } else {
     EXPECT_LT(MeanDifference(Pixels(*loaded), Pixels(saved)), 3.0);
+  }
 }
 
 TEST_F(ImageFiles, EveryFormatKeepsTypeResolutionAndPixelsThroughFilesAndStreams) {

@@ -245,12 +245,13 @@ TEST_F(ImageOps, CopyOfALargeRoiInBandsLandsEveryRowInItsPlace) {
           const uint8_t* in = Pixel(*source, from.left + x, from.top + y);
           const uint8_t* out = Pixel(*target, to.left + x, to.top + y);
           const uint8_t grey = sourceType == TQ_IMAGE_COLOR ? tq::GreyOf(in[0], in[1], in[2]) : in[0];
-          if (targetType == TQ_IMAGE_GRAY)
+          if (targetType == TQ_IMAGE_GRAY) {
             ASSERT_EQ(out[0], grey) << x << "," << y;
-          else if (sourceType == TQ_IMAGE_COLOR)
+          } else if (sourceType == TQ_IMAGE_COLOR) {
             ASSERT_TRUE(out[0] == in[0] && out[1] == in[1] && out[2] == in[2]) << x << "," << y;
-          else
+          } else {
             ASSERT_TRUE(out[0] == grey && out[1] == grey && out[2] == grey) << x << "," << y;
+          }
         }
     }
 }

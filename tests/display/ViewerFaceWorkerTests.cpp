@@ -289,7 +289,9 @@ TEST_F(ViewerFaceWorkerTest, MultiFaceFeatureWorkerHandsOverEveryFaceInOrder) {
     // Every pass delivers the faces in the detector's order.
     EXPECT_EQ(std::vector<FaceCall>(calls.begin(), calls.begin() + 2), expected);
     EXPECT_EQ(std::vector<FaceCall>(calls.begin() + 2, calls.end()), expected);
-    if (!show) EXPECT_TRUE(Overlays().empty());
+    if (!show) {
+      EXPECT_TRUE(Overlays().empty());
+    }
   }
 }
 
@@ -391,7 +393,9 @@ class ViewerFaceExportTest : public ViewerFaceWorkerTest {
     ASSERT_EQ(TqCreateFaceMgr(nullptr, &mgr_), TQ_OK);
   }
   void TearDown() override {
-    if (viewer_) EXPECT_EQ(TqDisableViewerDetect(viewer_), TQ_OK);
+    if (viewer_) {
+      EXPECT_EQ(TqDisableViewerDetect(viewer_), TQ_OK);
+    }
     if (mgr_) TqDestroyFaceMgr(mgr_);
     ViewerFaceWorkerTest::TearDown();
     FakeReset();

@@ -59,7 +59,9 @@ TEST_F(ViewerFullScreenTest, EntersAndLeavesOnceWithOneEventEachWay) {
     EXPECT_EQ(TqEnableViewerFullScreen(viewer_), TQ_OK);  // already: no second event
     EXPECT_EQ(FullScreenEvents(), 1);
     for (const Event& e : events_)
-      if (e.event == TQ_VIEWER_EVENT_FULLSCREEN) EXPECT_EQ(e.param, 0);
+      if (e.event == TQ_VIEWER_EVENT_FULLSCREEN) {
+        EXPECT_EQ(e.param, 0);
+      }
 
     EXPECT_EQ(TqDisableViewerFullScreen(viewer_), TQ_OK);
     EXPECT_EQ(IsFullScreen(), 0);

@@ -67,8 +67,12 @@ class FullScreenOnX : public ::testing::TestWithParam<bool> {
     ASSERT_TRUE(tqtest::PumpUntil([&] { return ServerGeometry(Host()->winId()).has_value(); }));
   }
   void TearDown() override {
-    if (viewer_) EXPECT_EQ(TqDestroyViewer(viewer_), TQ_OK);
-    if (host_) EXPECT_EQ(TqDestroyTopLevelWindow(host_), TQ_OK);
+    if (viewer_) {
+      EXPECT_EQ(TqDestroyViewer(viewer_), TQ_OK);
+    }
+    if (host_) {
+      EXPECT_EQ(TqDestroyTopLevelWindow(host_), TQ_OK);
+    }
     tqtest::PumpFor(std::chrono::milliseconds(20));
     if (host_) TqDeinitSdk();
     if (manager_ > 0) {

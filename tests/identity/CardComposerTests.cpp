@@ -137,8 +137,11 @@ TEST_F(CardComposerTest, FrontInkLiesInTheFieldBoxes) {
     for (int i = 0; i < 3; ++i) {
       // Rows of a line that the neighbouring lines cannot reach.
       const Box core{lines[i].left, lines[i].top + 5, lines[i].right, lines[i].bottom - 6};
-      if (i < c.lines) EXPECT_GT(ChangedIn(composed, *front_, core), 10) << c.addressLength << " line " << i;
-      else EXPECT_EQ(ChangedIn(composed, *front_, core), 0) << c.addressLength << " line " << i;
+      if (i < c.lines) {
+        EXPECT_GT(ChangedIn(composed, *front_, core), 10) << c.addressLength << " line " << i;
+      } else {
+        EXPECT_EQ(ChangedIn(composed, *front_, core), 0) << c.addressLength << " line " << i;
+      }
     }
     EXPECT_EQ(ChangedOutside(composed, *front_, {name, number, sex, nation, year, month, day, lines[0], lines[1],
                                                   lines[2], photo}),

@@ -216,7 +216,9 @@ TEST_F(MicrophoneTest, CallbacksMayAskForTheFormatWhileAnotherThreadClosesOrDest
         std::chrono::seconds(10));
     ASSERT_TRUE(finished) << "round " << round << ": the " << (destroy ? "destroy" : "close")
                           << " waits for a callback that waits for it";
-    if (!destroy) EXPECT_EQ(TqDestroyMike(mike), TQ_OK);
+    if (!destroy) {
+      EXPECT_EQ(TqDestroyMike(mike), TQ_OK);
+    }
     EXPECT_EQ(asker->wrong.load(), 0);
     delete asker;
   }

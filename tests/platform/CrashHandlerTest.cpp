@@ -113,10 +113,11 @@ TEST(CrashHandlerInstallTest, TakesOnlyDefaultSignalsAndGivesBackOnlyItsOwn) {
   ASSERT_TRUE(platform::InstallCrashHandler(""));
   for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
     const struct sigaction now = ActionOf(kFatalSignals[i]);
-    if (IsDefault(before[i]))
+    if (IsDefault(before[i])) {
       EXPECT_FALSE(IsDefault(now)) << "signal " << kFatalSignals[i] << " is taken";
-    else
+    } else {
       EXPECT_EQ(now.sa_handler, before[i].sa_handler) << "signal " << kFatalSignals[i] << " is left alone";
+    }
   }
   const bool abortTaken = IsDefault(before[4]);
   sigaction(SIGABRT, &own, nullptr);  // the program's, put in place later
