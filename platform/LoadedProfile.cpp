@@ -75,6 +75,30 @@ ProfileFileState ReadFileBytes(const std::string& path, std::string& bytes, Load
   return ok ? ProfileFileState::kReadable : ProfileFileState::kUnreadable;
 }
 
+// Whether the regular file at `path` holds exactly `expected`, read a piece
+// at a time: a check made for every key read must not cost a copy of the
+// whole file.
+bool HoldsBytes(const std::string& path, std::string_view expected) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info{};
+  bool same = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) == expected.size();
+  char piece[1 << 16];
+  size_t done = 0;
+  while (same) {
+    const ssize_t n = read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      same = n == 0 && done == expected.size();
+      break;
+    }
+    same = expected.substr(done, static_cast<size_t>(n)) == std::string_view(piece, static_cast<size_t>(n));
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  return same;
+}
+
 bool HasLineBreak(std::wstring_view text) { return text.find_first_of(L"\r\n") != std::wstring_view::npos; }
 
 bool WritableSectionName(std::wstring_view name) {
@@ -120,9 +144,13 @@ bool LoadedProfile::IsCurrent() {
   if (!(StampAt(path_) == stamp_)) return false;
   if (settled_) return true;
   const timespec checkedAt = Now();
-  std::string bytes;
-  Stamp stamp;
-  if (ReadFileBytes(path_, bytes, stamp) != state_ || !(stamp == stamp_) || bytes != bytes_) return false;
+  if (state_ == ProfileFileState::kReadable) {
+    if (!HoldsBytes(path_, bytes_)) return false;
+  } else {
+    std::string bytes;
+    Stamp stamp;
+    if (ReadFileBytes(path_, bytes, stamp) != state_ || !(stamp == stamp_)) return false;
+  }
   Settle(checkedAt);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/ProfileDocument.h"
 
 #include <QChar>
+#include <algorithm>
 
 #include "platform/Text.h"
 
@@ -51,7 +52,6 @@ ProfileLine Classify(std::string raw) {
   const std::string_view stored = UnquoteBytes(TrimBytes(text.substr(equals + 1)));
   line.valueAt = static_cast<size_t>(stored.data() - line.raw.data());
   line.valueSize = stored.size();
-  line.value = Utf8ToWide(stored.substr(0, stored.find('\0')));
   return line;
 }
 
@@ -60,6 +60,11 @@ std::string EntryText(std::wstring_view key, std::wstring_view value) {
 }
 
 }  // namespace
+
+std::wstring ProfileLine::Value() const {
+  const std::string_view stored = StoredValue();
+  return Utf8ToWide(stored.substr(0, stored.find('\0')));
+}
 
 bool SameProfileName(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
@@ -77,6 +82,7 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
     bytes.remove_prefix(3);
     document.bom_ = true;
   }
+  document.lines_.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   bool first = true;
   while (!bytes.empty()) {
     const size_t end = bytes.find('\n');

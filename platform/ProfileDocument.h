@@ -12,16 +12,17 @@ struct ProfileLine {
   Kind kind = Kind::kOther;  // kOther: blank lines and comments
   std::string raw;           // the line's bytes without its ending
   std::wstring name;         // section or key name, blanks trimmed
-  // Entry value, blanks and enclosing quotes removed, ending at a NUL as a
-  // C string would, bytes that are not UTF-8 read as U+FFFD.
-  std::wstring value;
   bool crlf = false;         // ends with CR LF rather than LF
-
-  // The entry value's bytes as the file holds them (NULs and all), for
-  // telling where `value` differs from them.
-  std::string_view StoredValue() const { return std::string_view(raw).substr(valueAt, valueSize); }
+  // Where the entry value lies in `raw`: blanks and enclosing quotes removed.
   size_t valueAt = 0;
   size_t valueSize = 0;
+
+  // The entry value's bytes as the file holds them (NULs and all).
+  std::string_view StoredValue() const { return std::string_view(raw).substr(valueAt, valueSize); }
+  // The entry value, ending at a NUL as a C string would, bytes that are not
+  // UTF-8 read as U+FFFD. Decoded when asked for: a large file holds many
+  // values nobody reads.
+  std::wstring Value() const;
 };
 
 class ProfileDocument {

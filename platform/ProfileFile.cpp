@@ -65,7 +65,7 @@ uint32_t ReadProfileString(const wchar_t* section, const wchar_t* key, const wch
   if (!key) return CopyList(header < 0 ? std::vector<std::wstring>() : document.KeyNames(header), buffer, size);
   const int entry = header < 0 ? -1 : document.FindEntry(header, key);
   if (entry < 0) return CopyValue(WithoutTrailingBlanks(defaultValue), buffer, size);
-  return CopyValue(document.Lines()[entry].value, buffer, size);
+  return CopyValue(document.Lines()[entry].Value(), buffer, size);
 }
 
 std::wstring ReadProfileValue(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,

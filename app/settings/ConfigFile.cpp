@@ -88,10 +88,11 @@ std::wstring Printable(std::string_view bytes) {
 ConfigText Describe(const platform::ProfileLine& line, uint32_t capacity) {
   ConfigText value;
   const std::string_view stored = line.StoredValue();
-  value.text = line.value.substr(0, capacity == 0 ? 0 : capacity - 1);
+  const std::wstring whole = line.Value();
+  value.text = whole.substr(0, capacity == 0 ? 0 : capacity - 1);
   value.cutAtNul = stored.find('\0') != std::string_view::npos;
   value.notUtf8 = platform::WideToUtf8(platform::Utf8ToWide(stored)) != stored;
-  value.stored = value.cutAtNul || value.notUtf8 ? Printable(stored) : line.value;
+  value.stored = value.cutAtNul || value.notUtf8 ? Printable(stored) : whole;
   return value;
 }
 

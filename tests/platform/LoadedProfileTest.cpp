@@ -35,7 +35,7 @@ TEST(LoadedProfile, ChangesReachTheFileOnlyWhenSavedAndThenInOneReplacement) {
   ASSERT_TRUE(profile.Change(L"T", L"n", L"中文"));
   ASSERT_TRUE(profile.Change(L"S", L"unknown", nullptr));
   EXPECT_FALSE(profile.Change(L"S", L"a=b", L"1"));
-  EXPECT_EQ(profile.FindEntry(L"t", L"N")->value, L"中文") << "reads see the changes before they are saved";
+  EXPECT_EQ(profile.FindEntry(L"t", L"N")->Value(), L"中文") << "reads see the changes before they are saved";
   EXPECT_EQ(ReadFile(path), "; kept\n[S]\nk=1\nunknown=x\n");
   EXPECT_EQ(InodeOf(path), before);
   ASSERT_TRUE(profile.Save());
@@ -57,7 +57,7 @@ TEST(LoadedProfile, AFileRewrittenInPlaceIsSeenEvenWithItsSizeAndTimeUnchanged) 
   const timespec times[2] = {read.st_atim, read.st_mtim};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   EXPECT_FALSE(profile.IsCurrent());
-  EXPECT_EQ(LoadedProfile::Load(path).FindEntry(L"S", L"k")->value, L"2");
+  EXPECT_EQ(LoadedProfile::Load(path).FindEntry(L"S", L"k")->Value(), L"2");
 
   // A file last written long before it was read: a later write shows in its time.
   const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
