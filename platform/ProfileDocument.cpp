@@ -42,7 +42,7 @@ ProfileLine Classify(std::string raw) {
   if (text.front() == '[') {
     const size_t close = text.find(']');
     line.kind = ProfileLine::Kind::kSection;
-    line.name = Utf8ToWide(TrimBytes(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+    line.name = Utf8ToWide(TrimBytes(text.substr(1, close == std::string_view::npos ? close : close - 1)));
     return line;
   }
   line.kind = ProfileLine::Kind::kEntry;
