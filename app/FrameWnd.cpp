@@ -16,6 +16,7 @@
 #include "app/FrameLayout.h"
 #include "app/FrameTools.h"
 #include "app/recording/RecordControl.h"
+#include "app/settings/ConfigFile.h"
 #include "app/settings/SettingsReport.h"
 #include "app/thumbs/ThumbCommands.h"
 
@@ -176,6 +177,8 @@ void FrameWnd::WriteSettingsFile() {
   } else if (roi == TQ_E_NOT_READY) {
     view_.customEnable = false;
   }
+  // One replacement of the file for both, however large the file is.
+  const ConfigBatch batch;
   WriteViewSettings(view_);
   WriteSettings(options_.Values());
 }

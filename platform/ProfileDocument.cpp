@@ -1,6 +1,7 @@
 #include "platform/ProfileDocument.h"
 
 #include <QChar>
+#include <algorithm>
 
 #include "platform/Text.h"
 
@@ -15,28 +16,42 @@ std::wstring_view Trim(std::wstring_view text) {
   return text;
 }
 
-std::wstring_view Unquote(std::wstring_view value) {
-  if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front())
+// The structure of a line (blanks, brackets, '=', quotes, ';') is ASCII,
+// which in UTF-8 never occurs inside a character and which a byte that is no
+// UTF-8 never swallows: lines are taken apart as bytes, and only names and
+// values are decoded.
+bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBytes(std::string_view text) {
+  while (!text.empty() && IsBlankByte(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlankByte(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view UnquoteBytes(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
     return value.substr(1, value.size() - 2);
   return value;
 }
 
 ProfileLine Classify(std::string raw) {
   ProfileLine line;
-  const std::wstring wide = Utf8ToWide(raw);
-  const std::wstring_view text = Trim(wide);
   line.raw = std::move(raw);
-  if (text.empty() || text.front() == L';') return line;
-  if (text.front() == L'[') {
-    const size_t close = text.find(L']');
+  const std::string_view text = TrimBytes(line.raw);
+  if (text.empty() || text.front() == ';') return line;
+  if (text.front() == '[') {
+    const size_t close = text.find(']');
     line.kind = ProfileLine::Kind::kSection;
-    line.name = Trim(text.substr(1, close == std::wstring_view::npos ? std::wstring_view::npos : close - 1));
+    line.name = Utf8ToWide(TrimBytes(text.substr(1, close == std::string_view::npos ? close : close - 1)));
     return line;
   }
   line.kind = ProfileLine::Kind::kEntry;
-  const size_t equals = text.find(L'=');
-  line.name = Trim(text.substr(0, equals));
-  if (equals != std::wstring_view::npos) line.value = Unquote(Trim(text.substr(equals + 1)));
+  const size_t equals = text.find('=');
+  line.name = Utf8ToWide(TrimBytes(text.substr(0, equals)));
+  if (equals == std::string_view::npos) return line;
+  const std::string_view stored = UnquoteBytes(TrimBytes(text.substr(equals + 1)));
+  line.valueAt = static_cast<size_t>(stored.data() - line.raw.data());
+  line.valueSize = stored.size();
   return line;
 }
 
@@ -45,6 +60,11 @@ std::string EntryText(std::wstring_view key, std::wstring_view value) {
 }
 
 }  // namespace
+
+std::wstring ProfileLine::Value() const {
+  const std::string_view stored = StoredValue();
+  return Utf8ToWide(stored.substr(0, stored.find('\0')));
+}
 
 bool SameProfileName(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
@@ -62,6 +82,7 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
     bytes.remove_prefix(3);
     document.bom_ = true;
   }
+  document.lines_.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   bool first = true;
   while (!bytes.empty()) {
     const size_t end = bytes.find('\n');
@@ -138,7 +159,7 @@ void ProfileDocument::SetEntry(std::wstring_view section, std::wstring_view key,
   value = Trim(value);
   int header = FindSection(section);
   if (header < 0) {
-    if (!lines_.empty() && !Trim(Utf8ToWide(lines_.back().raw)).empty()) lines_.push_back(NewLine(""));
+    if (!lines_.empty() && !TrimBytes(lines_.back().raw).empty()) lines_.push_back(NewLine(""));
     lines_.push_back(NewLine("[" + WideToUtf8(section) + "]"));
     header = static_cast<int>(lines_.size()) - 1;
   }
@@ -154,22 +175,26 @@ void ProfileDocument::SetEntry(std::wstring_view section, std::wstring_view key,
   // A new key goes after the section's last entry, before the blank lines
   // and comments that separate it from the next section.
   int at = header + 1;
-  for (int i = header + 1; i < SectionEnd(header); ++i)
+  const int end = SectionEnd(header);
+  for (int i = header + 1; i < end; ++i)
     if (lines_[i].kind == ProfileLine::Kind::kEntry) at = i + 1;
   lines_.insert(lines_.begin() + at, NewLine(EntryText(key, value)));
 }
 
-void ProfileDocument::RemoveEntry(std::wstring_view section, std::wstring_view key) {
+bool ProfileDocument::RemoveEntry(std::wstring_view section, std::wstring_view key) {
   const int header = FindSection(section);
-  if (header < 0) return;
+  if (header < 0) return false;
   const int entry = FindEntry(header, key);
-  if (entry >= 0) lines_.erase(lines_.begin() + entry);
+  if (entry < 0) return false;
+  lines_.erase(lines_.begin() + entry);
+  return true;
 }
 
-void ProfileDocument::RemoveSection(std::wstring_view section) {
+bool ProfileDocument::RemoveSection(std::wstring_view section) {
   const int header = FindSection(section);
-  if (header < 0) return;
+  if (header < 0) return false;
   lines_.erase(lines_.begin() + header, lines_.begin() + SectionEnd(header));
+  return true;
 }
 
 }  // namespace platform

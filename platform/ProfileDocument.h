@@ -12,8 +12,17 @@ struct ProfileLine {
   Kind kind = Kind::kOther;  // kOther: blank lines and comments
   std::string raw;           // the line's bytes without its ending
   std::wstring name;         // section or key name, blanks trimmed
-  std::wstring value;        // entry value, blanks and enclosing quotes removed
   bool crlf = false;         // ends with CR LF rather than LF
+  // Where the entry value lies in `raw`: blanks and enclosing quotes removed.
+  size_t valueAt = 0;
+  size_t valueSize = 0;
+
+  // The entry value's bytes as the file holds them (NULs and all).
+  std::string_view StoredValue() const { return std::string_view(raw).substr(valueAt, valueSize); }
+  // The entry value, ending at a NUL as a C string would, bytes that are not
+  // UTF-8 read as U+FFFD. Decoded when asked for: a large file holds many
+  // values nobody reads.
+  std::wstring Value() const;
 };
 
 class ProfileDocument {
@@ -33,8 +42,9 @@ class ProfileDocument {
   std::vector<std::wstring> KeyNames(int header) const;
 
   void SetEntry(std::wstring_view section, std::wstring_view key, std::wstring_view value);
-  void RemoveEntry(std::wstring_view section, std::wstring_view key);
-  void RemoveSection(std::wstring_view section);
+  // False when there was nothing to remove.
+  bool RemoveEntry(std::wstring_view section, std::wstring_view key);
+  bool RemoveSection(std::wstring_view section);
 
   const std::vector<ProfileLine>& Lines() const { return lines_; }
 

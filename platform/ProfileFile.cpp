@@ -1,66 +1,19 @@
 #include "platform/ProfileFile.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cwchar>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "platform/AtomicFile.h"
-#include "platform/ProfileDocument.h"
-#include "platform/ProfileEncoding.h"
-#include "platform/Text.h"
+#include "platform/LoadedProfile.h"
 
 namespace platform {
 namespace {
-
-// Settings files are small; anything beyond this is not one.
-constexpr off_t kMaxProfileBytes = 16 << 20;
 
 // Writers in this process take turns so that two read-modify-write cycles
 // never lose each other's change.
 std::mutex& WriteMutex() {
   static std::mutex mutex;
   return mutex;
-}
-
-// Reads the whole file as UTF-8 text and tells the form it was stored in.
-// The file is opened without blocking, so a named pipe or a device put where
-// the settings file belongs cannot stop the reader; anything but a regular
-// file is no settings file.
-ProfileFileState ReadWholeFile(const std::string& path, std::string& text, ProfileEncoding& encoding) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? ProfileFileState::kMissing : ProfileFileState::kUnreadable;
-  struct stat info{};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return ProfileFileState::kNotAFile;
-  }
-  bool ok = info.st_size <= kMaxProfileBytes;
-  std::string bytes;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-  }
-  close(fd);
-  if (!ok || !DecodeProfileBytes(bytes, text, encoding)) return ProfileFileState::kUnreadable;
-  return ProfileFileState::kReadable;
-}
-
-ProfileDocument Load(const std::string& path) {
-  std::string text;
-  ProfileEncoding encoding = ProfileEncoding::kUtf8;
-  if (ReadWholeFile(path, text, encoding) != ProfileFileState::kReadable) return {};
-  return ProfileDocument::Parse(text);
 }
 
 // One value, cut to the buffer with a single terminator.
@@ -100,32 +53,19 @@ std::wstring_view WithoutTrailingBlanks(const wchar_t* text) {
   return view;
 }
 
-bool HasLineBreak(std::wstring_view text) { return text.find_first_of(L"\r\n") != std::wstring_view::npos; }
-
-bool WritableSectionName(std::wstring_view name) {
-  return !HasLineBreak(name) && name.find(L']') == std::wstring_view::npos;
-}
-
-// A key that would read back as something else (a header, a comment, a key
-// with a different name) is not written.
-bool WritableKey(std::wstring_view key) {
-  const size_t first = key.find_first_not_of(L" \t");
-  if (first == std::wstring_view::npos || key[first] == L'[' || key[first] == L';') return false;
-  return !HasLineBreak(key) && key.find(L'=') == std::wstring_view::npos;
-}
-
 }  // namespace
 
 uint32_t ReadProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
                            wchar_t* buffer, uint32_t size, const std::string& path) {
   if (!buffer || size == 0) return 0;
-  const ProfileDocument document = Load(path);
+  const LoadedProfile profile = LoadedProfile::Load(path);
+  const ProfileDocument& document = profile.Document();
   if (!section) return CopyList(document.SectionNames(), buffer, size);
   const int header = document.FindSection(section);
   if (!key) return CopyList(header < 0 ? std::vector<std::wstring>() : document.KeyNames(header), buffer, size);
   const int entry = header < 0 ? -1 : document.FindEntry(header, key);
   if (entry < 0) return CopyValue(WithoutTrailingBlanks(defaultValue), buffer, size);
-  return CopyValue(document.Lines()[entry].value, buffer, size);
+  return CopyValue(document.Lines()[entry].Value(), buffer, size);
 }
 
 std::wstring ReadProfileValue(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
@@ -178,37 +118,13 @@ std::optional<int32_t> ParseProfileInt(std::wstring_view text) {
   return static_cast<int32_t>(number.wrapped);
 }
 
-ProfileFileState CheckProfileFile(const std::string& path) {
-  std::string text;
-  ProfileEncoding encoding = ProfileEncoding::kUtf8;
-  return ReadWholeFile(path, text, encoding);
-}
+ProfileFileState CheckProfileFile(const std::string& path) { return LoadedProfile::Load(path).State(); }
 
 bool WriteProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const std::string& path) {
-  if (!section || path.empty()) return false;
-  const std::wstring_view sectionName(section);
-  if (!WritableSectionName(sectionName) || (key && !WritableKey(key)) || (value && HasLineBreak(value))) return false;
-
+  if (path.empty()) return false;
   std::lock_guard<std::mutex> lock(WriteMutex());
-  std::string original;
-  ProfileEncoding encoding = ProfileEncoding::kUtf8;
-  const ProfileFileState read = ReadWholeFile(path, original, encoding);
-  // Something that is not a settings file, or one that cannot be read whole,
-  // is left alone rather than replaced by a file holding only the new key.
-  if (read != ProfileFileState::kReadable && read != ProfileFileState::kMissing) return false;
-  ProfileDocument document = ProfileDocument::Parse(original);
-  if (!key)
-    document.RemoveSection(sectionName);
-  else if (!value)
-    document.RemoveEntry(sectionName, key);
-  else
-    document.SetEntry(sectionName, key, value);
-  const std::string bytes = document.Serialize();
-  const bool removal = !key || !value;
-  if (removal && (read == ProfileFileState::kMissing || bytes == ProfileDocument::Parse(original).Serialize()))
-    return true;  // nothing to remove
-  const std::string stored = EncodeProfileBytes(bytes, encoding);
-  return WriteFileAtomically(path, stored.data(), stored.size());
+  LoadedProfile profile = LoadedProfile::Load(path);
+  return profile.Change(section, key, value) && profile.Save();
 }
 
 }  // namespace platform

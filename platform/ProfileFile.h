@@ -12,9 +12,11 @@
 //   - writing creates the file, the section and the key as needed, keeps
 //     every other line as it was, and replaces the file through a temporary
 //     file and a rename, so a reader never sees half a file.
-// Files are UTF-8 (a leading byte-order mark is skipped) or UTF-16 with a
-// byte-order mark in either byte order, written back in the form they came
-// in; lines end in LF or CR LF; lines starting with ';' are comments.
+// Files are UTF-8 (a leading byte-order mark is skipped) or UTF-16 in either
+// byte order, with a byte-order mark or plainly UTF-16 without one (the rule
+// is in ProfileEncoding.h), written back in the form they came in; lines end
+// in LF or CR LF; lines starting with ';' are comments. A value ends at a NUL.
+// Each call reads the file anew; LoadedProfile.h keeps one read for many.
 // Only a regular file is a settings file: a named pipe, a device or a folder
 // at the path reads as no file (without waiting for a writer) and is never
 // replaced by a write.

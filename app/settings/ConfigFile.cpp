@@ -1,40 +1,138 @@
 #include "app/settings/ConfigFile.h"
 
 #include <QDebug>
+#include <cstdint>
+#include <cwchar>
 #include <filesystem>
-#include <string>
+#include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "platform/KnownFolders.h"
-#include "platform/ProfileFile.h"
+#include "platform/LoadedProfile.h"
+#include "platform/Text.h"
 
 namespace scanner {
 namespace {
 
 std::string ConfigFolderPath() { return platform::ConfigFolder() + "/Tq/Cfg"; }
 
-void WriteValue(const wchar_t* section, const wchar_t* key, const std::wstring& value) {
+struct SharedFile {
+  std::mutex mutex;
+  std::optional<platform::LoadedProfile> profile;
+  int batchDepth = 0;
+};
+
+SharedFile& Shared() {
+  static SharedFile file;
+  return file;
+}
+
+// The file as it is now: read again when the path or the file changed, but
+// not while it holds changes still to be saved.
+platform::LoadedProfile& Current(SharedFile& file) {
+  const std::string path = ConfigFilePath();
+  if (!file.profile || file.profile->Path() != path || (!file.profile->Changed() && !file.profile->IsCurrent()))
+    file.profile = platform::LoadedProfile::Load(path);
+  return *file.profile;
+}
+
+void Save(SharedFile& file) {
+  if (!file.profile || !file.profile->Changed()) return;
   std::error_code error;
   std::filesystem::create_directories(ConfigFolderPath(), error);
-  if (!platform::WriteProfileString(section, key, value.c_str(), ConfigFilePath()))
+  if (file.profile->Save()) return;
+  const platform::ProfileFileState state = file.profile->State();
+  if (state == platform::ProfileFileState::kNotAFile || state == platform::ProfileFileState::kUnreadable)
+    qWarning("settings: %s was not read as a settings file and is left as it is: the settings are not saved",
+             file.profile->Path().c_str());
+  else
+    qWarning("settings: not written to %s", file.profile->Path().c_str());
+  file.profile.reset();
+}
+
+void WriteValue(const wchar_t* section, const wchar_t* key, const std::wstring& value) {
+  SharedFile& file = Shared();
+  std::lock_guard lock(file.mutex);
+  if (!Current(file).Change(section, key, value.c_str()))
     qWarning("settings: %s/%s not written to %s", qPrintable(QString::fromWCharArray(section)),
              qPrintable(QString::fromWCharArray(key)), ConfigFilePath().c_str());
+  if (file.batchDepth == 0) Save(file);
+}
+
+bool IsControl(uint8_t byte) { return byte < 0x20 && byte != '\t'; }
+
+size_t SequenceLength(uint8_t lead) { return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2; }
+
+// The bytes for a message: UTF-8 characters as they are, everything else
+// spelled out so that it reaches the terminal as what it was.
+std::wstring Printable(std::string_view bytes) {
+  std::wstring out;
+  for (size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<uint8_t>(bytes[i]);
+    const std::string_view one = bytes.substr(i, SequenceLength(lead));
+    const std::wstring character = platform::Utf8ToWide(one);
+    if (!IsControl(lead) && character.size() == 1 && platform::WideToUtf8(character) == one) {
+      out += character;
+      i += one.size();
+      continue;
+    }
+    wchar_t escaped[8];
+    std::swprintf(escaped, std::size(escaped), lead == 0 ? L"\\0" : L"\\x%02X", lead);
+    out += escaped;
+    ++i;
+  }
+  return out;
+}
+
+ConfigText Describe(const platform::ProfileLine& line, uint32_t capacity) {
+  ConfigText value;
+  const std::string_view stored = line.StoredValue();
+  const std::wstring whole = line.Value();
+  value.text = whole.substr(0, capacity == 0 ? 0 : capacity - 1);
+  value.cutAtNul = stored.find('\0') != std::string_view::npos;
+  value.notUtf8 = platform::WideToUtf8(platform::Utf8ToWide(stored)) != stored;
+  value.stored = value.cutAtNul || value.notUtf8 ? Printable(stored) : whole;
+  return value;
+}
+
+// Optional blanks, an optional sign, digits, and nothing else.
+bool IsWholeNumber(std::wstring_view text) {
+  const size_t start = text.find_first_not_of(L" \t");
+  if (start == std::wstring_view::npos) return false;
+  text.remove_prefix(start);
+  if (text.front() == L'+' || text.front() == L'-') text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring_view::npos;
 }
 
 }  // namespace
 
 std::string ConfigFilePath() { return ConfigFolderPath() + "/TqScanner.ini"; }
 
+platform::ProfileFileState ConfigFileState() {
+  SharedFile& file = Shared();
+  std::lock_guard lock(file.mutex);
+  return Current(file).State();
+}
+
+ConfigText ReadConfigText(const wchar_t* section, const wchar_t* key, uint32_t capacity) {
+  SharedFile& file = Shared();
+  std::lock_guard lock(file.mutex);
+  const platform::ProfileLine* line = Current(file).FindEntry(section, key);
+  return line ? Describe(*line, capacity) : ConfigText{};
+}
+
 std::wstring GetConfigString(const wchar_t* section, const wchar_t* key, const std::wstring& defaultValue,
                              uint32_t capacity) {
-  std::wstring value = platform::ReadProfileValue(section, key, L"", capacity, ConfigFilePath());
+  std::wstring value = ReadConfigText(section, key, capacity).text;
   return value.empty() ? defaultValue : value;
 }
 
 ConfigInt ReadConfigInt(const wchar_t* section, const wchar_t* key) {
   ConfigInt value;
-  value.text = platform::ReadProfileValue(section, key, L"", 256, ConfigFilePath());
-  if (!value.text.empty()) value.number = platform::ParseProfileInt(value.text);
+  value.read = ReadConfigText(section, key, 256);
+  if (!value.read.text.empty()) value.number = platform::ParseProfileInt(value.read.text);
+  value.whole = IsWholeNumber(value.read.text);
   return value;
 }
 
@@ -48,6 +146,18 @@ void SetConfigString(const wchar_t* section, const wchar_t* key, const std::wstr
 
 void SetConfigInt(const wchar_t* section, const wchar_t* key, int32_t value) {
   WriteValue(section, key, std::to_wstring(value));
+}
+
+ConfigBatch::ConfigBatch() {
+  SharedFile& file = Shared();
+  std::lock_guard lock(file.mutex);
+  ++file.batchDepth;
+}
+
+ConfigBatch::~ConfigBatch() {
+  SharedFile& file = Shared();
+  std::lock_guard lock(file.mutex);
+  if (--file.batchDepth == 0) Save(file);
 }
 
 }  // namespace scanner

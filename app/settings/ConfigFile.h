@@ -1,27 +1,54 @@
 #pragma once
-// The program's settings file, <config>/Tq/Cfg/TqScanner.ini, read and
-// written a value at a time. Nothing is cached: every call finds the file
-// anew, so a change made by hand between two calls is seen by the second.
+// The program's settings file, <config>/Tq/Cfg/TqScanner.ini. It is read
+// once and kept parsed in memory, so that a file of many megabytes costs one
+// read however many keys are asked for: reads are answered from that copy,
+// which is read again only when the file has changed on disk since (edited
+// by hand meanwhile), so a change made between two calls is seen by the
+// second. A write changes the copy and replaces the file at once, or, while
+// a ConfigBatch lives, once when the outermost batch ends. A write that
+// cannot be saved is dropped: the next read finds what the file holds.
+// Any thread may call; calls take turns.
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/ProfileFile.h"
 
 namespace scanner {
 
 // Full path of the settings file.
 std::string ConfigFilePath();
 
+// What is at that path: a settings file, nothing, or something that is
+// neither read nor written.
+platform::ProfileFileState ConfigFileState();
+
+// A value as the program takes it and as the file holds it.
+struct ConfigText {
+  // Up to a NUL, bytes that are not UTF-8 as U+FFFD, at most `capacity` - 1
+  // characters.
+  std::wstring text;
+  // The file's bytes for a message: a NUL as \0, a control character or a
+  // byte that is not UTF-8 as \xHH. Empty when the key is missing or empty.
+  std::wstring stored;
+  bool cutAtNul = false;
+  bool notUtf8 = false;
+};
+ConfigText ReadConfigText(const wchar_t* section, const wchar_t* key, uint32_t capacity = 260);
+
 // The value, at most `capacity` - 1 characters; an empty value or a missing
 // key gives `defaultValue`.
 std::wstring GetConfigString(const wchar_t* section, const wchar_t* key, const std::wstring& defaultValue,
                              uint32_t capacity = 260);
-// An integer key as the file holds it: `text` as read (empty when missing),
-// `number` the integer at its start ("300dpi" is 300), nothing when the text
-// is empty or the number lies beyond the 32-bit range, which is out of range
-// for every key rather than taken modulo 2^32.
+// An integer key as the file holds it: `read` as above, `number` the integer
+// at the start of its text ("300dpi" is 300, "abc" is 0), nothing when the
+// text is empty or the number lies beyond the 32-bit range, which is out of
+// range for every key rather than taken modulo 2^32; `whole` when the text
+// is that number and nothing more.
 struct ConfigInt {
-  std::wstring text;
+  ConfigText read;
   std::optional<int32_t> number;
+  bool whole = false;
 };
 ConfigInt ReadConfigInt(const wchar_t* section, const wchar_t* key);
 // The number of ReadConfigInt, else `defaultValue`.
@@ -29,8 +56,19 @@ int32_t GetConfigInt(const wchar_t* section, const wchar_t* key, int32_t default
 
 // Create the folder (every missing level) and write the value. A write that
 // fails is logged and otherwise ignored: the program goes on with the values
-// it holds.
+// it holds. A file that could not be read (not a regular file, broken UTF-16
+// text) is never written.
 void SetConfigString(const wchar_t* section, const wchar_t* key, const std::wstring& value);
 void SetConfigInt(const wchar_t* section, const wchar_t* key, int32_t value);
+
+// Holds the writes made while it lives (on any thread) in memory and saves
+// them in one replacement of the file when the outermost batch ends.
+class ConfigBatch {
+ public:
+  ConfigBatch();
+  ~ConfigBatch();
+  ConfigBatch(const ConfigBatch&) = delete;
+  ConfigBatch& operator=(const ConfigBatch&) = delete;
+};
 
 }  // namespace scanner

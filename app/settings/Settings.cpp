@@ -4,6 +4,7 @@
 #include <climits>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "app/settings/ConfigFile.h"
@@ -72,19 +73,49 @@ constexpr TextSetting kTextSettings[] = {
 };
 
 void Note(SettingsReport* report, const wchar_t* section, const wchar_t* key, const std::wstring& read,
-          const std::wstring& used) {
-  if (report) report->replaced.push_back({section, key, read, used});
+          const std::wstring& used, SettingNote::Reason reason = SettingNote::Reason::kOutOfRange) {
+  if (report) report->replaced.push_back({section, key, read, used, reason});
 }
 
-// The key's number when it lies in [min, max]; otherwise the default, noted
-// unless the key is missing or empty.
+// Why a value was not taken as the file holds it, when it was not.
+std::optional<SettingNote::Reason> TextFault(const ConfigText& value) {
+  if (value.notUtf8) return SettingNote::Reason::kNotUtf8;
+  if (value.cutAtNul) return SettingNote::Reason::kCutAtNul;
+  return std::nullopt;
+}
+
+// A number is noted when its text was damaged or was more than a number
+// ("abc" and "0x00FF00" read as 0, "300dpi" as 300), and when it lies
+// outside [min, max] (then `used` is not `number`).
+void NoteNumber(SettingsReport* report, const wchar_t* section, const wchar_t* key, const ConfigInt& value,
+                int32_t used, bool inRange) {
+  std::optional<SettingNote::Reason> reason = TextFault(value.read);
+  if (!reason && !value.whole) reason = SettingNote::Reason::kNotANumber;
+  if (!reason && !inRange) reason = SettingNote::Reason::kOutOfRange;
+  if (reason) Note(report, section, key, value.read.stored, std::to_wstring(used), *reason);
+}
+
+// The key's number when it lies in [min, max]; otherwise the default. Noted
+// as NoteNumber says, unless the key is missing or empty.
 int32_t ReadChecked(const wchar_t* section, const wchar_t* key, int32_t defaultValue, int32_t min, int32_t max,
                     SettingsReport* report) {
   const ConfigInt value = ReadConfigInt(section, key);
-  if (value.text.empty()) return defaultValue;
-  if (value.number && *value.number >= min && *value.number <= max) return *value.number;
-  Note(report, section, key, value.text, std::to_wstring(defaultValue));
-  return defaultValue;
+  if (value.read.stored.empty()) return defaultValue;
+  const bool inRange = value.number && *value.number >= min && *value.number <= max;
+  const int32_t used = inRange ? *value.number : defaultValue;
+  NoteNumber(report, section, key, value, used, inRange || value.read.text.empty());
+  return used;
+}
+
+// A text key; empty gives the default. A value cut at a NUL or holding bytes
+// that are not UTF-8 is noted.
+std::wstring ReadText(const wchar_t* section, const wchar_t* key, const std::wstring& defaultValue,
+                      uint32_t capacity, SettingsReport* report) {
+  const ConfigText value = ReadConfigText(section, key, capacity);
+  const std::wstring used = value.text.empty() ? defaultValue : value.text;
+  if (const std::optional<SettingNote::Reason> reason = TextFault(value))
+    Note(report, section, key, value.stored, used, *reason);
+  return used;
 }
 
 int32_t ReadFixed(const wchar_t* section, const IntSetting& setting, SettingsReport* report) {
@@ -139,12 +170,12 @@ const IntSetting* FindIntSetting(int32_t Settings::*field) {
 }
 
 Settings ReadSettings(SettingsReport* report) {
-  if (report) report->file = platform::CheckProfileFile(ConfigFilePath());
+  if (report) report->file = ConfigFileState();
   Settings settings;
   for (const IntSetting& setting : kIntSettings) settings.*setting.field = ReadFixed(kSetting, setting, report);
   for (const TextSetting& text : kTextSettings)
-    settings.*text.field = GetConfigString(kSetting, text.key, text.defaultValue, text.capacity);
-  settings.savePath = GetConfigString(kSetting, L"SavePath", DefaultSavePath(), kSavePathCapacity);
+    settings.*text.field = ReadText(kSetting, text.key, text.defaultValue, text.capacity, report);
+  settings.savePath = ReadText(kSetting, L"SavePath", DefaultSavePath(), kSavePathCapacity, report);
   const int folderError = CreateFolder(settings.savePath);
   if (report) {
     report->saveFolder = settings.savePath;
@@ -154,6 +185,7 @@ Settings ReadSettings(SettingsReport* report) {
 }
 
 void WriteSettings(const Settings& settings) {
+  const ConfigBatch batch;
   for (const IntSetting& setting : kIntSettings) {
     SetConfigInt(kSetting, setting.key, settings.*setting.field);
     for (const TextSetting& text : kTextSettings)
@@ -184,8 +216,10 @@ ViewSettings ReadViewSettings(SettingsReport* report) {
     for (int i = 0; i < 4; ++i) {
       const ConfigInt side = ReadConfigInt(L"Custom", sides[i]);
       values[i] = side.number.value_or(defaults[i]);
-      fit = fit && (side.text.empty() || side.number);
-      read += (i ? L"," : L"") + (side.text.empty() ? std::to_wstring(defaults[i]) : side.text);
+      fit = fit && (side.read.text.empty() || side.number);
+      read += (i ? L"," : L"") + (side.read.stored.empty() ? std::to_wstring(defaults[i]) : side.read.stored);
+      // The region as a whole is told below when it is refused.
+      if (!side.read.stored.empty()) NoteNumber(report, L"Custom", sides[i], side, values[i], true);
     }
     const RoiRatio ratio{values[0], values[1], values[2], values[3]};
     // A region the viewer would refuse counts as none.
@@ -199,6 +233,7 @@ ViewSettings ReadViewSettings(SettingsReport* report) {
 }
 
 void WriteViewSettings(const ViewSettings& view) {
+  const ConfigBatch batch;
   SetConfigInt(L"ImageSetting", L"ColorMode", view.colorMode);
   SetConfigInt(L"ImageSetting", L"RemoveBkColor", view.removeBkColor ? 1 : 0);
   SetConfigInt(L"ImageSetting", L"Denoising", view.denoising ? 1 : 0);
@@ -228,6 +263,7 @@ CameraFormat ReadCameraFormat(int32_t role) {
 void WriteCameraFormat(int32_t role, const CameraFormat& format) {
   const wchar_t* section = CameraSection(role);
   if (!section) return;
+  const ConfigBatch batch;
   SetConfigInt(section, L"Subtype", format.subtype);
   SetConfigInt(section, L"FrameRate", format.frameRate);
   SetConfigInt(section, L"Width", format.width);

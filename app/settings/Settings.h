@@ -70,10 +70,13 @@ const IntSetting* FindIntSetting(int32_t Settings::*field);
 // What reading found in the file and did not use, for the program to tell at
 // start: a person who edited the file by hand sees why a change had no effect.
 struct SettingNote {
+  // Why the value in the file is not used as it stands.
+  enum class Reason { kOutOfRange, kNotANumber, kCutAtNul, kNotUtf8 };
   std::wstring section;
   std::wstring key;
-  std::wstring read;  // the value in the file
+  std::wstring read;  // the value in the file, NULs and bytes that are not UTF-8 spelled out
   std::wstring used;  // what the program uses instead
+  Reason reason = Reason::kOutOfRange;
 };
 struct SettingsReport {
   platform::ProfileFileState file = platform::ProfileFileState::kMissing;
@@ -84,8 +87,9 @@ struct SettingsReport {
 
 // Section Setting: every key fixed into its domain; an empty save path
 // becomes <documents>/TqScanner. The save folder is created with all levels.
-// Values replaced by their defaults, the state of the file and a save folder
-// that could not be made go to `report` when given.
+// Values not used as the file holds them (out of range and replaced by their
+// defaults, more than a number, cut at a NUL, not UTF-8), the state of the
+// file and a save folder that could not be made go to `report` when given.
 Settings ReadSettings(SettingsReport* report = nullptr);
 void WriteSettings(const Settings& settings);
 
@@ -103,7 +107,8 @@ struct ViewSettings {
   RoiRatio custom = kWholePicture;
 };
 // Values out of their domains read as the defaults (a region the viewer
-// would refuse as none) and are added to `report` when given.
+// would refuse as none); they and values not used as the file holds them
+// are added to `report` when given.
 ViewSettings ReadViewSettings(SettingsReport* report = nullptr);
 // Custom's region lines are written only with Enable 1; older ones stay.
 void WriteViewSettings(const ViewSettings& view);

@@ -7,6 +7,19 @@
 #include "platform/Text.h"
 
 namespace scanner {
+namespace {
+
+const char* Why(SettingNote::Reason reason) {
+  switch (reason) {
+    case SettingNote::Reason::kNotANumber: return "is not a number";
+    case SettingNote::Reason::kCutAtNul: return "is cut at a NUL";
+    case SettingNote::Reason::kNotUtf8: return "is not valid UTF-8";
+    case SettingNote::Reason::kOutOfRange: break;
+  }
+  return "is out of range";
+}
+
+}  // namespace
 
 std::vector<std::string> SettingsReportLines(const SettingsReport& report, const std::string& path) {
   using platform::ProfileFileState;
@@ -22,7 +35,7 @@ std::vector<std::string> SettingsReportLines(const SettingsReport& report, const
                     "settings are neither read from it nor saved to it; the defaults are used");
   for (const SettingNote& note : report.replaced)
     lines.push_back("TqScanner: " + path + " [" + WideToUtf8(note.section) + "] " + WideToUtf8(note.key) + "=" +
-                    WideToUtf8(note.read) + " is out of range; " + WideToUtf8(note.used) + " is used");
+                    WideToUtf8(note.read) + " " + Why(note.reason) + "; " + WideToUtf8(note.used) + " is used");
   // Worded as a capture into that folder would tell it.
   if (report.saveFolderError != 0)
     lines.push_back(QStringLiteral("TqScanner: 保存路径无法创建（%1）：%2")

@@ -2,6 +2,7 @@
 // paths kept whole, the save folder made, and the viewer sections.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -18,11 +19,13 @@
 #include "platform/Text.h"
 #include "support/PipeTimeOut.h"
 #include "support/TestEnv.h"
+#include "support/TextForms.h"
 
 namespace scannertest {
 namespace {
 
 using scanner::Settings;
+using namespace std::string_literals;
 
 struct ReadFix {
   const char* key;
@@ -179,22 +182,76 @@ TEST(SettingsFile, ANamedPipeIsNoSettingsFileIsToldAndIsNeitherWaitedOnNorReplac
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
-TEST(SettingsFile, AUtf16FileIsReadAndStaysUtf16WhenWritten) {
-  const std::string text = "[Setting]\r\nXDPI=300\r\nTextWatermarkText=内部资料\r\n";
-  WriteSettingsFile("\xFF\xFE" + platform::WideToUtf16Le(platform::Utf8ToWide(text)));
-  Settings settings = scanner::ReadSettings();
-  EXPECT_EQ(settings.xDpi, 300);
-  EXPECT_EQ(settings.textWatermarkText, L"内部资料");
-  settings.yDpi = 200;
-  scanner::WriteSettings(settings);
-  scanner::WriteViewSettings({});
+// A hand-edited file in any of its forms is read, and at exit written back
+// in that same form throughout, with the lines the program does not know.
+TEST(SettingsFile, EveryEncodingIsReadAndStaysInItsOwnFormWhenWritten) {
+  for (const tqtest::NamedTextForm& f : tqtest::kTextForms) {
+    SCOPED_TRACE(f.name);
+    const std::string text = "; 手工编辑\r\n[Setting]\r\nXDPI=300\r\nTextWatermarkText=内部资料\r\n[Other]\r\nkey=值\r\n";
+    WriteSettingsFile(tqtest::EncodeText(text, f.form));
+    Settings settings = scanner::ReadSettings();
+    EXPECT_EQ(settings.xDpi, 300);
+    EXPECT_EQ(settings.textWatermarkText, L"内部资料");
+    settings.yDpi = 200;
+    {
+      const scanner::ConfigBatch exit;
+      scanner::WriteViewSettings({});
+      scanner::WriteSettings(settings);
+    }
+    const std::string stored = ReadSettingsFile();
+    const std::string read = tqtest::DecodeText(stored, f.form);
+    ASSERT_EQ(tqtest::EncodeText(read, f.form), stored) << "not one form throughout";
+    EXPECT_EQ(read.rfind("; 手工编辑\r\n[Setting]\r\nXDPI=300\r\n", 0), 0u) << read;
+    EXPECT_NE(read.find("YDPI=200\r\n"), std::string::npos) << read;
+    EXPECT_NE(read.find("[Other]\r\nkey=值\r\n"), std::string::npos) << read;
+    EXPECT_NE(read.find("[ImageSetting]"), std::string::npos) << read;
+    EXPECT_EQ(scanner::ReadSettings().yDpi, 200);
+  }
+}
+
+// UTF-16 that is broken (here without a mark and cut by a byte) is told at
+// start and left as it is at exit, rather than written half in UTF-8.
+TEST(SettingsFile, AFileThatCannotBeReadIsToldAndNeverWritten) {
+  const std::string broken =
+      tqtest::EncodeText("[Setting]\r\nXDPI=300\r\n", tqtest::TextForm::kUtf16Le) + std::string(1, '\0');
+  WriteSettingsFile(broken);
+  RecordingSdk sdk;
+  ::testing::internal::CaptureStderr();
+  {
+    scanner::FrameWnd frame(sdk);
+    EXPECT_EQ(frame.Options().GetXDpi(), 96);
+  }
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find(scanner::ConfigFilePath() + " cannot be read as a settings file"), std::string::npos) << told;
+  EXPECT_NE(told.find(scanner::ConfigFilePath() + " was not read as a settings file and is left as it is"),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(ReadSettingsFile(), broken);
+}
+
+// A file near the largest size accepted (16 MB), of sections the program
+// does not know. The time-out is a hang bound, not a speed benchmark: a
+// program that parses the file again for every key read and rewrites it for
+// every key written takes over a minute here; one that reads it once and
+// writes it once takes a few seconds at most even in a sanitizer build.
+TEST(SettingsFile, ANearlyFullSizeFileStartsAndQuitsWithinAHangBound) {
+  std::string text = "; 手工编辑\r\n";
+  for (int i = 0; text.size() < (13u << 20); ++i)
+    text += "[Other" + std::to_string(i) + "]\r\n; note\r\nkey=" + std::string(200, 'v') + "\r\n";
+  const std::string unknown = text;
+  text += "[Setting]\r\nXDPI=300\r\n";
+  WriteSettingsFile(text);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    RecordingSdk sdk;
+    scanner::FrameWnd frame(sdk);
+    EXPECT_EQ(frame.Options().GetXDpi(), 300);
+    frame.Options().SetYDpi(200);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   const std::string stored = ReadSettingsFile();
-  ASSERT_EQ(stored.substr(0, 2), "\xFF\xFE");
-  const std::wstring read = platform::Utf16LeToWide(stored.data() + 2, stored.size() - 2);
-  EXPECT_EQ(platform::WideToUtf16Le(read), stored.substr(2)) << "not UTF-16 throughout";
-  EXPECT_NE(read.find(L"YDPI=200\r\n"), std::wstring::npos);
-  EXPECT_NE(read.find(L"[ImageSetting]"), std::wstring::npos);
-  EXPECT_EQ(scanner::ReadSettings().yDpi, 200);
+  EXPECT_EQ(stored.compare(0, unknown.size(), unknown), 0) << "what the program does not know is kept";
+  EXPECT_NE(stored.find("YDPI=200\r\n", unknown.size()), std::string::npos);
 }
 
 // What the program tells on standard error as it starts, one line per value
@@ -213,6 +270,19 @@ TEST(SettingsFile, ValuesNotUsedAndAMissingSaveFolderAreToldAtStart) {
        {"[Direction] Type=9 is out of range; 0 is used",
         "[Custom] Left,Top,Right,Bottom=100,0,4294977296,10000 is out of range; the whole picture (Enable=0) is used"}},
       {"[Setting]\nSavePath=" + blocker + "\n", {"保存路径无法创建（" + blocker + "）：保存路径不是文件夹"}},
+      // Not numbers: read as the number they start with (none: 0).
+      {"[Setting]\nTimeWatermarkColor=0x00FF00\nXDPI=300dpi\nYDPI=abc\nTimerCaptureInterval=ten\n",
+       {"[Setting] TimeWatermarkColor=0x00FF00 is not a number; 0 is used",
+        "[Setting] TimerCaptureInterval=ten is not a number; 5 is used",
+        "[Setting] XDPI=300dpi is not a number; 300 is used", "[Setting] YDPI=abc is not a number; 0 is used"}},
+      {"[Setting]\nXDPI=300\0junk\nTextWatermarkText=机密\0草稿\n[Custom]\nType=1\0\n"s,
+       {"[Setting] XDPI=300\\0junk is cut at a NUL; 300 is used",
+        "[Setting] TextWatermarkText=机密\\0草稿 is cut at a NUL; 机密 is used",
+        "[Custom] Type=1\\0 is cut at a NUL; 1 is used"}},
+      {"[Setting]\nTimeWatermarkFontName=Noto\xFFSans\nSavePath=" + tqtest::TestDir() + "/\xC3(\n",
+       {"[Setting] TimeWatermarkFontName=Noto\\xFFSans is not valid UTF-8; Noto\uFFFDSans is used",
+        "[Setting] SavePath=" + tqtest::TestDir() + "/\\xC3( is not valid UTF-8; " + tqtest::TestDir() +
+            "/\uFFFD( is used"}},
       {"[Setting]\nXDPI=300\n", {}},
   };
   for (const Case& c : cases) {

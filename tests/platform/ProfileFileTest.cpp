@@ -11,9 +11,12 @@
 #include "platform/Text.h"
 #include "support/PipeTimeOut.h"
 #include "support/TestEnv.h"
+#include "support/TextForms.h"
 
 using namespace platform;
 using platformtest::ReadFile;
+using tqtest::EncodeText;
+using tqtest::TextForm;
 
 namespace {
 
@@ -169,34 +172,46 @@ TEST_F(ProfileFileTest, ANamedPipeReadsAsNoFileWithoutWaitingAndIsNeverReplaced)
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
-std::string Utf16(const std::string& utf8, bool bigEndian) {
-  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (const wchar_t c : Utf8ToWide(utf8)) {
-    const char low = static_cast<char>(c & 0xFF), high = static_cast<char>((c >> 8) & 0xFF);
-    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-  }
-  return bytes;
-}
-
-TEST_F(ProfileFileTest, Utf16FilesAreReadAndWrittenBackInTheirOwnForm) {
-  for (const bool bigEndian : {false, true}) {
-    SCOPED_TRACE(bigEndian ? "UTF-16BE" : "UTF-16LE");
-    Put(Utf16("; 注释\r\n[Setting]\r\nXDPI=300\r\nSavePath=/home/用户/扫描\r\n", bigEndian));
+// Every form is read, and written back in that same form throughout: a
+// change never adds lines of another encoding.
+TEST_F(ProfileFileTest, EveryEncodingIsReadAndWrittenBackInItsOwnForm) {
+  for (const tqtest::NamedTextForm& f : tqtest::kTextForms) {
+    SCOPED_TRACE(f.name);
+    Put(EncodeText("; 注释\r\n[Setting]\r\nXDPI=300\r\nSavePath=/home/用户/扫描\r\nTextWatermarkText=机密文件 · 仅供内部使用\r\n",
+                   f.form));
     EXPECT_EQ(CheckProfileFile(path_), ProfileFileState::kReadable);
     EXPECT_EQ(Read(L"setting", L"SavePath"), L"/home/用户/扫描");
+    EXPECT_EQ(Read(L"Setting", L"TextWatermarkText"), L"机密文件 · 仅供内部使用");
     EXPECT_EQ(ReadProfileInt(L"Setting", L"XDPI", 96, path_), 300);
     ASSERT_TRUE(WriteProfileString(L"Setting", L"XDPI", L"600", path_));
     ASSERT_TRUE(WriteProfileString(L"视图", L"Type", L"2", path_));
-    EXPECT_EQ(ReadFile(path_),
-              Utf16("; 注释\r\n[Setting]\r\nXDPI=600\r\nSavePath=/home/用户/扫描\r\n\r\n[视图]\r\nType=2\r\n",
-                    bigEndian));
+    EXPECT_EQ(ReadFile(path_), EncodeText("; 注释\r\n[Setting]\r\nXDPI=600\r\nSavePath=/home/用户/扫描\r\n"
+                                          "TextWatermarkText=机密文件 · 仅供内部使用\r\n\r\n[视图]\r\nType=2\r\n",
+                                          f.form));
   }
 }
 
+// An 8-bit file that is no UTF-8 (and has NULs, but not in every other
+// byte) is not taken for UTF-16: its lines keep their bytes.
+TEST_F(ProfileFileTest, BytesThatAreNeitherUtf8NorUtf16AreKeptAsTheyAre) {
+  const std::string head("[S]\nname=caf\xE9\nz=\x00\x01\x02\x03\n", 21);
+  Put(head + "k=1\n");
+  EXPECT_EQ(CheckProfileFile(path_), ProfileFileState::kReadable);
+  EXPECT_EQ(Read(L"S", L"name"), L"caf\uFFFD");
+  EXPECT_EQ(Read(L"S", L"z", L"d"), L"") << "a value ends at a NUL";
+  ASSERT_TRUE(WriteProfileString(L"S", L"k", L"2", path_));
+  EXPECT_EQ(ReadFile(path_), head + "k=2\n");
+}
+
 TEST_F(ProfileFileTest, BrokenUtf16IsNoSettingsFileAndIsLeftAsItIs) {
+  const std::string text = "[S]\r\nk=1\r\n";
+  const std::string loneSurrogate("\x00\xD8" "a\x00", 4);
   const std::string cases[] = {
-      Utf16("[S]\r\nk=1\r\n", false) + std::string(1, '\0'),                // an odd byte count
-      Utf16("[S]\r\nk=1\r\n", false) + std::string("\x00\xD8" "a\x00", 4),  // a lone high surrogate
+      EncodeText(text, TextForm::kUtf16LeMarked) + std::string(1, '\0'),  // an odd byte count
+      EncodeText(text, TextForm::kUtf16LeMarked) + loneSurrogate,
+      EncodeText(text, TextForm::kUtf16Le) + std::string(1, '\0'),  // plainly UTF-16 without a mark, cut by a byte
+      EncodeText(text, TextForm::kUtf16Le) + loneSurrogate,
+      EncodeText(text, TextForm::kUtf16Be).substr(1),
   };
   for (const std::string& bytes : cases) {
     Put(bytes);
