@@ -118,11 +118,12 @@ void BM_Search(benchmark::State& state) {
   state.counters["time_per_template"] = benchmark::Counter(
       static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["result"] = result;
-  // What the search holds besides the caller's templates: lists, probe cache,
-  // the visiting order, the templates' classes and the pre-scores worked out
-  // ahead.
-  state.counters["search_bytes"] =
-      static_cast<double>(3 * zv::kCandidateListSize * sizeof(int) + sizeof(zv::ProbeCache) + 2 * n * sizeof(int) + n);
+  // What the search holds besides the caller's templates: lists and their
+  // decisions, the probe cache and its trimmed copy, the visiting order, the
+  // templates' classes and the pre-scores and decisions worked out ahead.
+  state.counters["search_bytes"] = static_cast<double>(
+      zv::kCandidateListSize * (3 * sizeof(int) + sizeof(zv::UserDecision)) + 2 * sizeof(zv::ProbeCache) +
+      n * (2 * sizeof(int) + sizeof(zv::UserDecision) + 1));
   state.counters["template_bytes"] = static_cast<double>(db.templates.size());
 }
 BENCHMARK(BM_Search)

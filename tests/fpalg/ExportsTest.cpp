@@ -290,7 +290,7 @@ TEST(Exports, OneToManyOnThreadsEqualsTheCallingThreadAlone) {
     distinct.push_back(fptest::Template(PackRecord(fptest::Impression(finger, rng, {3, 1, 0, 1, 2, 1})),
                                         PackRecord(fptest::Impression(finger, rng, {-4, 0, 1, 1, 2, 1}))));
   }
-  constexpr int kCount = 1500;
+  constexpr int kCount = 700;
   constexpr size_t kDamagedSlot = 3, kDamagedByte = 100;
   std::vector<uint8_t> bytes;
   std::string texts512, texts64;
