@@ -217,7 +217,11 @@ fi
 # 1:N exports the way callers search (one text of all the templates, decoding
 # included; their threads follow the allowed CPUs), over distinct templates
 # and over copies of 20 prints. Five repetitions each, min/median/max; the
-# speed-up is of the medians.
+# speed-up is of the medians. On a machine other sessions keep busy, the
+# kernel's autogroup scheduling shares the CPUs out by session, so a run gets
+# about one CPU however many threads it starts and the speed-ups say little:
+# run on a quiet machine, or give the run's session more weight first (as
+# root: echo -20 > /proc/self/autogroup).
 if [ -x "$BIN/fpalg_match_bench" ]; then
   "$BIN/fpalg_match_bench" --benchmark_filter='BM_Search/n:100000/genuine:0/threads:./distinct:0/|BM_ExhaustiveDecisions' \
     --benchmark_format=csv 2>/dev/null | grep '^"BM_' > "$WORK/search.csv"

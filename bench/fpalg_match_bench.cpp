@@ -147,8 +147,10 @@ void BM_UsersMatch(benchmark::State& state, bool base64) {
                     : zv::FingerUsersMatch512(texts.c_str(), n, probe.c_str(), 3);
     benchmark::DoNotOptimize(result);
   }
+  // Counters BM_Search has too: one CSV holds both.
+  state.counters["time_per_template"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["result"] = result;
-  state.counters["text_bytes"] = static_cast<double>(texts.size());
 }
 BENCHMARK_CAPTURE(BM_UsersMatch, text512, false)
     ->ArgsProduct({{100000}, {0, 20}})
