@@ -54,6 +54,8 @@ figures() {
 # fsyncs each file they wrote as they close it: the same durability, paid
 # the same way, inside the process.
 FSYNC="$BIN/libfsync_on_close.so"
+# How a reference tool's allocator is asked for huge pages, as ours are.
+HUGE=GLIBC_TUNABLES=glibc.malloc.hugetlb=1
 # The three kinds of picture every codec and PDF figure runs on: a 13 MP
 # camera frame of a page on a desk, an A4 page at 300 DPI as the document
 # module renders them, and a 13 MP picture heavy with sensor noise.
@@ -75,8 +77,11 @@ kind_name() {
 # on libjpeg-turbo, built beside the benchmarks) decodes each file and encodes
 # it again at that quality, then img2pdf wraps the JPEGs into a PDF, which
 # is fsynced. Then ours against jpeg_reencode alone, its outputs fsynced:
-# what the PDF costs beyond the bare re-encode. The writer's share (A4 pages)
-# is what the composition costs beyond loading and encoding alone
+# what the PDF costs beyond the bare re-encode. Like ours, the reference asks
+# for huge pages for its pictures (as on the "equal footing" codec lines
+# below): without them, first touches of the 4 KiB pages of every page's
+# buffer would decide the figure rather than the work. The writer's share
+# (A4 pages) is what the composition costs beyond loading and encoding alone
 # (document_bench encode: the same work into memory).
 if [ -x "$BIN/document_bench" ] && [ -x "$BIN/jpeg_reencode" ] && [ -f "$FSYNC" ] && [ -x /usr/bin/time ] \
    && command -v img2pdf >/dev/null; then
@@ -90,21 +95,22 @@ if [ -x "$BIN/document_bench" ] && [ -x "$BIN/jpeg_reencode" ] && [ -f "$FSYNC" 
       timed_run "pdf_ours_$kind" "$BIN/document_bench" compose "$WORK/ours.pdf" $QUALITY "$WORK"/pages/page-*.jpg
       grep -E '^[0-9.]+ load' "$WORK/pdf_ours_$kind.out" >> "$WORK/compose_$kind.lines"
       rm -rf "$WORK/ref" && mkdir -p "$WORK/ref"
-      timed_run "pdf_ref_$kind" bash -c '"$1" "$2" "$3" "${@:6}" && LD_PRELOAD="$4" img2pdf "$3"/page-*.jpg -o "$5"' _ \
+      timed_run "pdf_ref_$kind" env $HUGE bash -c \
+        '"$1" "$2" "$3" "${@:6}" && LD_PRELOAD="$4" img2pdf "$3"/page-*.jpg -o "$5"' _ \
         "$BIN/jpeg_reencode" $QUALITY "$WORK/ref" "$FSYNC" "$WORK/ref.pdf" "$WORK"/pages/page-*.jpg
-      timed_run "pdf_bare_$kind" env LD_PRELOAD="$FSYNC" "$BIN/jpeg_reencode" $QUALITY "$WORK/ref" \
+      timed_run "pdf_bare_$kind" env $HUGE LD_PRELOAD="$FSYNC" "$BIN/jpeg_reencode" $QUALITY "$WORK/ref" \
         "$WORK"/pages/page-*.jpg
       if [ "$kind" = a4 ]; then
         "$BIN/document_bench" encode $QUALITY "$WORK"/pages/page-*.jpg >> "$WORK/encode.lines"
       fi
     done
     name=$(kind_name "$kind")
-    echo "document: $pages-page PDF of ${name}s at quality $QUALITY (load $load; $PDF_RUNS runs," \
+    echo "document: PDF of $pages pages, each a $name, at quality $QUALITY (load $load; $PDF_RUNS runs," \
          "min/median/max): ours $(spread "pdf_ours_$kind" 1) ms (CPU $(spread "pdf_ours_$kind" 3) ms)," \
-         "jpeg_reencode + img2pdf, its PDF fsynced, $(spread "pdf_ref_$kind" 1) ms (CPU $(spread "pdf_ref_$kind" 3) ms)," \
+         "jpeg_reencode (huge pages) + img2pdf, its PDF fsynced, $(spread "pdf_ref_$kind" 1) ms (CPU $(spread "pdf_ref_$kind" 3) ms)," \
          "ratio $(ratio_spread "pdf_ours_$kind" "pdf_ref_$kind" 1) (CPU $(ratio_spread "pdf_ours_$kind" "pdf_ref_$kind" 3))" \
          "(aim <= 1.2)"
-    echo "document: the same against the bare re-encode (jpeg_reencode alone, its pages fsynced):" \
+    echo "document: the same against the bare re-encode (jpeg_reencode alone, huge pages, its pages fsynced):" \
          "$(spread "pdf_bare_$kind" 1) ms (CPU $(spread "pdf_bare_$kind" 3) ms)," \
          "ratio $(ratio_spread "pdf_ours_$kind" "pdf_bare_$kind" 1) (CPU $(ratio_spread "pdf_ours_$kind" "pdf_bare_$kind" 3))" \
          "(aim <= 1.1)"
@@ -146,7 +152,6 @@ if [ -x "$BIN/image_codec_bench" ] && [ -x "$BIN/tq_convert" ] && [ -f "$FSYNC" 
    && command -v djpeg >/dev/null && command -v cjpeg >/dev/null; then
   ENCODE_QUALITY=90
   CODEC_RUNS=5
-  HUGE=GLIBC_TUNABLES=glibc.malloc.hugetlb=1
   "$BIN/image_codec_bench" --write-samples "$WORK"
   for kind in $KINDS; do
     load=$(load_average)

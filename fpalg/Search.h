@@ -40,6 +40,9 @@ class CandidateList {
 
   // A new entry goes before entries of equal pre-score; the last drops out.
   void insert(int score, int index) {
+    // Most templates of a long search score below the whole list: one look
+    // at the last entry turns them away.
+    if (scores_[size_ - 1] > score) return;
     int k = 0;
     while (k < size_ && scores_[k] > score) ++k;
     if (k == size_) return;
