@@ -471,6 +471,7 @@ int SearchUsersOn(WorkerGroup* workers, const uint8_t* templates, int n, const u
     }
     return kSearchNoMatch;
   };
+
   // Passes 1 and 2: the first record's singular-point pre-score.
   int found = preScoringPass([&](const uint8_t* t) { return PreScoreCandidate(*cache, t, directionTolerance); });
   if (found == kSearchNoMatch) found = decidingPass();
