@@ -12,48 +12,115 @@ trap 'rm -rf "$WORK"' EXIT
 now() { date +%s.%N; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+# The machine may be shared: every figure below says the load average (1, 5
+# and 15 minutes) when it started, and where runs are repeated the spread of
+# them, min/median/max, with ours and the reference taking turns, so that a
+# busy spell slows both alike. Ratios of such runs are the per-run ratios'
+# min/median/max.
+echo "compare: $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+load_average() { cut -d' ' -f1-3 /proc/loadavg; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+# spread_of <printf format>: "min/median/max" of the numbers on standard input.
+spread_of() {
+  sort -g | awk -v f="$1" '{ v[NR] = $1 }
+    END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf f "/" f "/" f, v[1], m, v[NR] }'
+}
+# timed_run <name> <command...>: one run; appends "<wall ms> <peak KB> <CPU ms>" to
+# $WORK/<name>.runs and keeps its output in $WORK/<name>.out. The CPU time
+# (user + system) is the steadier figure on a loaded machine; it leaves out
+# waiting for the disk.
+timed_run() {
+  local name=$1 start
+  shift
+  start=$(now)
+  /usr/bin/time -v -o "$WORK/time.txt" "$@" >"$WORK/$name.out" 2>&1
+  echo "$(awk -v s="$start" -v e="$(now)" 'BEGIN { printf "%.1f", (e - s) * 1000 }')" \
+       "$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$WORK/time.txt")" \
+       "$(awk -F': ' '/User time|System time/ { cpu += $2 } END { printf "%.0f", cpu * 1000 }' "$WORK/time.txt")" \
+       >> "$WORK/$name.runs"
+}
+column_of() { awk -v c="$2" '{ print $c }' "$WORK/$1.runs"; }
+# spread <name> <column: 1 wall ms, 2 peak KB, 3 CPU ms>
+spread() { column_of "$1" "$2" | spread_of %.0f; }
+# ratio_spread <ours> <reference> <column>: the per-run ratios.
+ratio_spread() { paste -d' ' <(column_of "$1" "$3") <(column_of "$2" "$3") | awk '{ print $1 / $2 }' | spread_of %.2f; }
+# figures <name>: "<median wall ms> <median peak KB> <median CPU ms>" of its runs.
+figures() {
+  local column
+  for column in 1 2 3; do column_of "$1" $column | median; done | xargs
+}
+# Our programs flush what they write to the disk (fsync) before putting it in
+# place; the reference tools only write. Preloaded into them, this library
+# fsyncs each file they wrote as they close it: the same durability, paid
+# the same way, inside the process.
+FSYNC="$BIN/libfsync_on_close.so"
+# How a reference tool's allocator is asked for huge pages, as ours are.
+HUGE=GLIBC_TUNABLES=glibc.malloc.hugetlb=1
+# The three kinds of picture every codec and PDF figure runs on: a 13 MP
+# camera frame of a page on a desk, an A4 page at 300 DPI as the document
+# module renders them, and a 13 MP picture heavy with sensor noise.
+KINDS="camera a4 noisy"
+kind_name() {
+  case $1 in
+    camera) echo "camera frame 4160x3120" ;;
+    a4) echo "A4 page 2480x3508" ;;
+    *) echo "noisy picture 4160x3120" ;;
+  esac
+}
+
 # --- documents ----------------------------------------------------------------
-# Composing a 20-page PDF from 20 JPEG files at quality 85. Ours, one process:
-# load each file, add it as a page at that quality (the document encodes it),
-# write the document. Reference, the same work in two processes:
-# jpeg_reencode (a small C program on libjpeg-turbo, built beside the
-# benchmarks) decodes each file and encodes it again at that quality, then
-# img2pdf wraps the 20 JPEGs into a PDF. Then ours against jpeg_reencode
-# alone: what the PDF costs beyond the bare re-encode. Best of three each.
-# The writer's share is what the composition costs beyond loading and
-# encoding alone (document_bench encode: the same work into memory, best of
-# three too).
-if [ -x "$BIN/document_bench" ] && [ -x "$BIN/jpeg_reencode" ] && command -v img2pdf >/dev/null; then
+# Composing a PDF from JPEG files at quality 85, five runs for each kind of
+# picture: 20 A4 pages, or 10 camera frames or noisy pictures (each half as
+# large again as a page). Ours, one process: load each file, add it as a page at
+# that quality (the document encodes it), write the document and fsync it.
+# Reference, the same work in two processes: jpeg_reencode (a small C program
+# on libjpeg-turbo, built beside the benchmarks) decodes each file and encodes
+# it again at that quality, then img2pdf wraps the JPEGs into a PDF, which
+# is fsynced. Then ours against jpeg_reencode alone, its outputs fsynced:
+# what the PDF costs beyond the bare re-encode. Like ours, the reference asks
+# for huge pages for its pictures (as on the "equal footing" codec lines
+# below): without them, first touches of the 4 KiB pages of every page's
+# buffer would decide the figure rather than the work. The writer's share
+# (A4 pages) is what the composition costs beyond loading and encoding alone
+# (document_bench encode: the same work into memory).
+if [ -x "$BIN/document_bench" ] && [ -x "$BIN/jpeg_reencode" ] && [ -f "$FSYNC" ] && [ -x /usr/bin/time ] \
+   && command -v img2pdf >/dev/null; then
   QUALITY=85
-  "$BIN/document_bench" make-pages "$WORK/pages" 20
-  best_ours=; best_ref=; best_bare=; best_encode=
-  for run in 1 2 3; do
-    start=$(now)
-    "$BIN/document_bench" compose "$WORK/ours.pdf" $QUALITY "$WORK"/pages/page-*.jpg > "$WORK/ours.txt"
-    ours=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
-    rm -rf "$WORK/ref" && mkdir -p "$WORK/ref"
-    start=$(now)
-    "$BIN/jpeg_reencode" $QUALITY "$WORK/ref" "$WORK"/pages/page-*.jpg
-    bare=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
-    img2pdf "$WORK"/ref/page-*.jpg -o "$WORK/ref.pdf"
-    ref=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
-    "$BIN/document_bench" encode $QUALITY "$WORK"/pages/page-*.jpg > "$WORK/encode.txt"
-    if awk -v a="$ours" -v b="${best_ours:-1e9}" 'BEGIN { exit !(a < b) }'; then
-      best_ours=$ours
-      cp "$WORK/ours.txt" "$WORK/best.txt"  # the step times of the fastest run
-    fi
-    read -r _ _ _ _ encode < "$WORK/encode.txt"
-    best_encode=$(awk -v a="$encode" -v b="${best_encode:-1e9}" 'BEGIN { print (a < b ? a : b) }')
-    best_ref=$(awk -v a="$ref" -v b="${best_ref:-1e9}" 'BEGIN { print (a < b ? a : b) }')
-    best_bare=$(awk -v a="$bare" -v b="${best_bare:-1e9}" 'BEGIN { print (a < b ? a : b) }')
+  PDF_RUNS=5
+  for kind in $KINDS; do
+    pages=$([ "$kind" = a4 ] && echo 20 || echo 10)
+    "$BIN/document_bench" make-pages "$WORK/pages" "$pages" "$kind"
+    load=$(load_average)
+    for run in $(seq $PDF_RUNS); do
+      timed_run "pdf_ours_$kind" "$BIN/document_bench" compose "$WORK/ours.pdf" $QUALITY "$WORK"/pages/page-*.jpg
+      grep -E '^[0-9.]+ load' "$WORK/pdf_ours_$kind.out" >> "$WORK/compose_$kind.lines"
+      rm -rf "$WORK/ref" && mkdir -p "$WORK/ref"
+      timed_run "pdf_ref_$kind" env $HUGE bash -c \
+        '"$1" "$2" "$3" "${@:6}" && LD_PRELOAD="$4" img2pdf "$3"/page-*.jpg -o "$5"' _ \
+        "$BIN/jpeg_reencode" $QUALITY "$WORK/ref" "$FSYNC" "$WORK/ref.pdf" "$WORK"/pages/page-*.jpg
+      timed_run "pdf_bare_$kind" env $HUGE LD_PRELOAD="$FSYNC" "$BIN/jpeg_reencode" $QUALITY "$WORK/ref" \
+        "$WORK"/pages/page-*.jpg
+      if [ "$kind" = a4 ]; then
+        "$BIN/document_bench" encode $QUALITY "$WORK"/pages/page-*.jpg >> "$WORK/encode.lines"
+      fi
+    done
+    name=$(kind_name "$kind")
+    echo "document: PDF of $pages pages, each a $name, at quality $QUALITY (load $load; $PDF_RUNS runs," \
+         "min/median/max): ours $(spread "pdf_ours_$kind" 1) ms (CPU $(spread "pdf_ours_$kind" 3) ms)," \
+         "jpeg_reencode (huge pages) + img2pdf, its PDF fsynced, $(spread "pdf_ref_$kind" 1) ms (CPU $(spread "pdf_ref_$kind" 3) ms)," \
+         "ratio $(ratio_spread "pdf_ours_$kind" "pdf_ref_$kind" 1) (CPU $(ratio_spread "pdf_ours_$kind" "pdf_ref_$kind" 3))" \
+         "(aim <= 1.2)"
+    echo "document: the same against the bare re-encode (jpeg_reencode alone, huge pages, its pages fsynced):" \
+         "$(spread "pdf_bare_$kind" 1) ms (CPU $(spread "pdf_bare_$kind" 3) ms)," \
+         "ratio $(ratio_spread "pdf_ours_$kind" "pdf_bare_$kind" 1) (CPU $(ratio_spread "pdf_ours_$kind" "pdf_bare_$kind" 3))" \
+         "(aim <= 1.1)"
+    rm -rf "$WORK/pages" "$WORK/ref" "$WORK/ours.pdf" "$WORK/ref.pdf"
   done
-  read -r _ _ load _ pages _ finish < "$WORK/best.txt"
-  echo "document: 20-page PDF at quality $QUALITY: ours ${best_ours}s, jpeg_reencode + img2pdf ${best_ref}s," \
-       "ratio $(ratio "$best_ours" "$best_ref") (aim <= 1.2)"
-  echo "document: 20-page PDF against the bare re-encode (jpeg_reencode alone): ours ${best_ours}s," \
-       "reference ${best_bare}s, ratio $(ratio "$best_ours" "$best_bare") (aim <= 1.1)"
-  echo "document: PDF writer share of the composition: $(awk -v l="$load" -v p="$pages" -v f="$finish" \
-       -v e="$best_encode" 'BEGIN { w = p + f - e; if (w < 0) w = 0; printf "%.2f%%", 100 * w / (l + p + f) }') (aim < 5%)"
+  # Composition lines "<total> load <s> pages <s> finish <s>", encode lines
+  # "<total> load <s> encode <s>", one of each per run.
+  echo "document: PDF writer share of the A4 composition: $(paste -d' ' "$WORK/compose_a4.lines" "$WORK/encode.lines" \
+       | awk '{ w = $5 + $7 - $12; if (w < 0) w = 0; printf "%.2f\n", 100 * w / ($3 + $5 + $7) }' | spread_of %.2f) %" \
+       "(aim < 5%)"
   "$BIN/document_bench" --benchmark_filter=BM_DetectAndDeskew8MP 2>/dev/null | grep BM_ \
     | awk '{ print "document: detection + deskew of an 8-megapixel frame: " $2 " " $3 }'
   # Detection + deskew against a bare OpenCV pipeline on the same pixels,
@@ -61,89 +128,64 @@ if [ -x "$BIN/document_bench" ] && [ -x "$BIN/jpeg_reencode" ] && command -v img
   "$BIN/document_bench" --benchmark_filter=BM_DetectAndDeskewVsBareOpenCv8MP 2>/dev/null | grep -o 'bare_ms=.*' \
     | tr '=' ' ' | awk '{ printf "document: detection + deskew %.1f ms, bare OpenCV pipeline %.1f ms, ratio %.2f (aim <= 1.2)\n", $4, $2, $6 }'
 else
-  echo "document: skipped (document_bench, jpeg_reencode or img2pdf missing)"
+  echo "document: skipped (document_bench, jpeg_reencode, libfsync_on_close.so, /usr/bin/time or img2pdf missing)"
 fi
 # --- image codecs and pixel operations ---------------------------------------
-# A 13-megapixel camera frame converted file to file by whole processes, run
-# five times in turns; medians of the wall time and of the peak resident
-# memory (/usr/bin/time -v):
+# Each kind of picture converted file to file by whole processes, five runs
+# in turns:
 #   JPEG to BMP:             tq_convert (through the public header) | djpeg -bmp
 #   BMP to JPEG, quality 90: tq_convert                             | cjpeg -quality 90
-# tq_convert replaces its output safely: it writes a temporary file, flushes
-# it to the disk (fsync) and renames it over; djpeg and cjpeg only write. So
-# each tool is also timed followed by `sync <its output>`, which flushes the
-# same file: that pair does the same work as ours.
+# tq_convert replaces its output safely: it writes a temporary file, fsyncs
+# it and renames it over; djpeg and cjpeg run with their output fsynced as
+# they close it (libfsync_on_close.so above).
 # Our pictures ask the kernel for huge pages (madvise), the tools' buffers do
 # not; on a virtual machine a first touch of a 4 KiB page is dear, so much of
 # the lead comes from that alone. The tools are therefore also run with their
 # allocator asking for huge pages too (GLIBC_TUNABLES=glibc.malloc.hugetlb=1):
-# the "on equal footing" lines.
+# the "on equal footing" lines. Peak resident memory (/usr/bin/time -v) of
+# the camera frame's runs.
 # Then the weight of loading the SDK: a 16 x 16 JPEG converted to BMP, peak
 # resident memory and the shared objects loaded (LD_DEBUG=files), beside
 # djpeg; and our in-process figures from image_codec_bench, for what they
 # are: an image in memory to JPEG bytes and back, no files, no process start.
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-# timed_run <name> <command...>: one run; appends "<wall ms> <peak KB> <CPU ms>" to
-# $WORK/<name>.runs. The CPU time (user + system) is the steadier figure on a
-# loaded machine; it leaves out waiting for the disk.
-timed_run() {
-  local name=$1 start
-  shift
-  start=$(now)
-  /usr/bin/time -v -o "$WORK/time.txt" "$@" >/dev/null 2>&1
-  echo "$(awk -v s="$start" -v e="$(now)" 'BEGIN { printf "%.1f", (e - s) * 1000 }')" \
-       "$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$WORK/time.txt")" \
-       "$(awk -F': ' '/User time|System time/ { cpu += $2 } END { printf "%.0f", cpu * 1000 }' "$WORK/time.txt")" \
-       >> "$WORK/$name.runs"
-}
-# figures <name>: "<median wall ms> <median peak KB> <median CPU ms>" of its runs.
-figures() {
-  local column
-  for column in 1 2 3; do awk -v c=$column '{ print $c }' "$WORK/$1.runs" | median; done | xargs
-}
-if [ -x "$BIN/image_codec_bench" ] && [ -x "$BIN/tq_convert" ] && [ -x /usr/bin/time ] \
+if [ -x "$BIN/image_codec_bench" ] && [ -x "$BIN/tq_convert" ] && [ -f "$FSYNC" ] && [ -x /usr/bin/time ] \
    && command -v djpeg >/dev/null && command -v cjpeg >/dev/null; then
   ENCODE_QUALITY=90
+  CODEC_RUNS=5
   "$BIN/image_codec_bench" --write-samples "$WORK"
-  for run in 1 2 3 4 5; do
-    timed_run ours_dec "$BIN/tq_convert" "$WORK/frame.jpg" "$WORK/ours.bmp"
-    timed_run djpeg djpeg -bmp -outfile "$WORK/ref.bmp" "$WORK/frame.jpg"
-    timed_run djpeg_sync sh -c 'djpeg -bmp -outfile "$1" "$2" && sync "$1"' _ "$WORK/ref.bmp" "$WORK/frame.jpg"
-    timed_run djpeg_huge_sync env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 sh -c \
-      'djpeg -bmp -outfile "$1" "$2" && sync "$1"' _ "$WORK/ref.bmp" "$WORK/frame.jpg"
-    timed_run ours_enc "$BIN/tq_convert" "$WORK/frame.bmp" "$WORK/ours.jpg" $ENCODE_QUALITY
-    timed_run cjpeg cjpeg -quality $ENCODE_QUALITY -outfile "$WORK/ref.jpg" "$WORK/frame.bmp"
-    timed_run cjpeg_sync sh -c 'cjpeg -quality "$1" -outfile "$2" "$3" && sync "$2"' _ $ENCODE_QUALITY \
-      "$WORK/ref.jpg" "$WORK/frame.bmp"
-    timed_run cjpeg_huge_sync env GLIBC_TUNABLES=glibc.malloc.hugetlb=1 sh -c \
-      'cjpeg -quality "$1" -outfile "$2" "$3" && sync "$2"' _ $ENCODE_QUALITY "$WORK/ref.jpg" "$WORK/frame.bmp"
+  for kind in $KINDS; do
+    load=$(load_average)
+    for run in $(seq $CODEC_RUNS); do
+      timed_run "dec_ours_$kind" "$BIN/tq_convert" "$WORK/$kind.jpg" "$WORK/ours.bmp"
+      timed_run "dec_ref_$kind" env LD_PRELOAD="$FSYNC" djpeg -bmp -outfile "$WORK/ref.bmp" "$WORK/$kind.jpg"
+      timed_run "dec_huge_$kind" env LD_PRELOAD="$FSYNC" $HUGE djpeg -bmp -outfile "$WORK/ref.bmp" "$WORK/$kind.jpg"
+      timed_run "enc_ours_$kind" "$BIN/tq_convert" "$WORK/$kind.bmp" "$WORK/ours.jpg" $ENCODE_QUALITY
+      timed_run "enc_ref_$kind" env LD_PRELOAD="$FSYNC" cjpeg -quality $ENCODE_QUALITY -outfile "$WORK/ref.jpg" \
+        "$WORK/$kind.bmp"
+      timed_run "enc_huge_$kind" env LD_PRELOAD="$FSYNC" $HUGE cjpeg -quality $ENCODE_QUALITY \
+        -outfile "$WORK/ref.jpg" "$WORK/$kind.bmp"
+    done
+    name=$(kind_name "$kind")
+    for step in dec enc; do
+      if [ $step = dec ]; then what="JPEG to BMP"; tool="djpeg -bmp"; else what="BMP to JPEG at quality $ENCODE_QUALITY"; tool="cjpeg"; fi
+      echo "image: $name, $what, whole processes (load $load; $CODEC_RUNS runs, min/median/max):" \
+           "ours $(spread "${step}_ours_$kind" 1) ms (CPU $(spread "${step}_ours_$kind" 3) ms)," \
+           "$tool with its output fsynced $(spread "${step}_ref_$kind" 1) ms (CPU $(spread "${step}_ref_$kind" 3) ms)," \
+           "ratio $(ratio_spread "${step}_ours_$kind" "${step}_ref_$kind" 1)" \
+           "(CPU $(ratio_spread "${step}_ours_$kind" "${step}_ref_$kind" 3)) (aim <= 1.1)"
+      echo "image: $name, $what on equal footing ($tool asking for huge pages too, output fsynced):" \
+           "$(spread "${step}_huge_$kind" 1) ms (CPU $(spread "${step}_huge_$kind" 3) ms)," \
+           "ratio $(ratio_spread "${step}_ours_$kind" "${step}_huge_$kind" 1)" \
+           "(CPU $(ratio_spread "${step}_ours_$kind" "${step}_huge_$kind" 3))"
+    done
   done
-  read -r ours_dec_ms ours_dec_kb ours_dec_cpu < <(figures ours_dec)
-  read -r djpeg_ms djpeg_kb djpeg_cpu < <(figures djpeg)
-  read -r djpeg_sync_ms _ _ < <(figures djpeg_sync)
-  read -r djpeg_huge_ms _ djpeg_huge_cpu < <(figures djpeg_huge_sync)
-  read -r ours_enc_ms ours_enc_kb ours_enc_cpu < <(figures ours_enc)
-  read -r cjpeg_ms cjpeg_kb cjpeg_cpu < <(figures cjpeg)
-  read -r cjpeg_sync_ms _ _ < <(figures cjpeg_sync)
-  read -r cjpeg_huge_ms _ cjpeg_huge_cpu < <(figures cjpeg_huge_sync)
-  echo "image: 13 MP JPEG to BMP, whole processes: ours ${ours_dec_ms} ms, djpeg -bmp + sync ${djpeg_sync_ms} ms," \
-       "ratio $(ratio "$ours_dec_ms" "$djpeg_sync_ms") (aim <= 1.1); djpeg -bmp alone ${djpeg_ms} ms," \
-       "ratio $(ratio "$ours_dec_ms" "$djpeg_ms"); CPU ours ${ours_dec_cpu} ms, djpeg ${djpeg_cpu} ms," \
-       "ratio $(ratio "$ours_dec_cpu" "$djpeg_cpu")"
-  echo "image: 13 MP JPEG to BMP on equal footing (djpeg asking for huge pages too): ours ${ours_dec_ms} ms," \
-       "djpeg -bmp + sync ${djpeg_huge_ms} ms, ratio $(ratio "$ours_dec_ms" "$djpeg_huge_ms");" \
-       "CPU ours ${ours_dec_cpu} ms, djpeg ${djpeg_huge_cpu} ms, ratio $(ratio "$ours_dec_cpu" "$djpeg_huge_cpu")"
-  echo "image: 13 MP JPEG to BMP peak memory: ours ${ours_dec_kb} KB, djpeg ${djpeg_kb} KB," \
-       "ratio $(ratio "$ours_dec_kb" "$djpeg_kb") (aim <= 1.3)"
-  echo "image: 13 MP BMP to JPEG at quality $ENCODE_QUALITY, whole processes: ours ${ours_enc_ms} ms," \
-       "cjpeg + sync ${cjpeg_sync_ms} ms, ratio $(ratio "$ours_enc_ms" "$cjpeg_sync_ms") (aim <= 1.1);" \
-       "cjpeg alone ${cjpeg_ms} ms, ratio $(ratio "$ours_enc_ms" "$cjpeg_ms"); CPU ours ${ours_enc_cpu} ms," \
-       "cjpeg ${cjpeg_cpu} ms, ratio $(ratio "$ours_enc_cpu" "$cjpeg_cpu")"
-  echo "image: 13 MP BMP to JPEG on equal footing (cjpeg asking for huge pages too): ours ${ours_enc_ms} ms," \
-       "cjpeg + sync ${cjpeg_huge_ms} ms, ratio $(ratio "$ours_enc_ms" "$cjpeg_huge_ms");" \
-       "CPU ours ${ours_enc_cpu} ms, cjpeg ${cjpeg_huge_cpu} ms, ratio $(ratio "$ours_enc_cpu" "$cjpeg_huge_cpu")"
-  echo "image: 13 MP BMP to JPEG peak memory: ours ${ours_enc_kb} KB, cjpeg ${cjpeg_kb} KB," \
-       "ratio $(ratio "$ours_enc_kb" "$cjpeg_kb") (aim <= 1.5)"
+  read -r _ ours_dec_kb _ < <(figures dec_ours_camera)
+  read -r _ djpeg_kb _ < <(figures dec_ref_camera)
+  read -r _ ours_enc_kb _ < <(figures enc_ours_camera)
+  read -r _ cjpeg_kb _ < <(figures enc_ref_camera)
+  echo "image: camera frame peak memory (medians): JPEG to BMP ours ${ours_dec_kb} KB, djpeg ${djpeg_kb} KB," \
+       "ratio $(ratio "$ours_dec_kb" "$djpeg_kb") (aim <= 1.3); BMP to JPEG ours ${ours_enc_kb} KB," \
+       "cjpeg ${cjpeg_kb} KB, ratio $(ratio "$ours_enc_kb" "$cjpeg_kb") (aim <= 1.5)"
   # The weight of the SDK in a process that converts a tiny picture.
   { printf 'P6\n16 16\n255\n'; head -c 768 /dev/urandom; } | cjpeg -outfile "$WORK/tiny.jpg"
   for run in 1 2 3 4 5; do
@@ -174,12 +216,19 @@ fi
 # --- fingerprints: 1:N search ---------------------------------------------------
 # A probe that matches nothing, so every pass runs, over 100,000 templates: on
 # the calling thread alone and on every core, and the exhaustive loop of full
-# 1:1 decisions it stands in for (per template, on one thread). Then the same
-# search with the process held to CPUs by taskset: on one CPU (the calling
-# thread alone) against six allowed CPUs (as many threads as the search
-# chooses), and the speed-up between them.
+# 1:1 decisions it stands in for (per template, on one thread). Then, with the
+# process held to CPUs by taskset, on one CPU against six: the search core
+# (the calling thread alone against as many threads as it chooses) and both
+# 1:N exports the way callers search (one text of all the templates, decoding
+# included; their threads follow the allowed CPUs), over distinct templates
+# and over copies of 20 prints. Five repetitions each, min/median/max; the
+# speed-up is of the medians. On a machine other sessions keep busy, the
+# kernel's autogroup scheduling shares the CPUs out by session, so a run gets
+# about one CPU however many threads it starts and the speed-ups say little:
+# run on a quiet machine, or give the run's session more weight first (as
+# root: echo -20 > /proc/self/autogroup).
 if [ -x "$BIN/fpalg_match_bench" ]; then
-  "$BIN/fpalg_match_bench" --benchmark_filter='BM_Search/n:100000/genuine:0|BM_ExhaustiveDecisions' \
+  "$BIN/fpalg_match_bench" --benchmark_filter='BM_Search/n:100000/genuine:0/threads:./distinct:0/|BM_ExhaustiveDecisions' \
     --benchmark_format=csv 2>/dev/null | grep '^"BM_' > "$WORK/search.csv"
   search_ms() { awk -F, -v name="$1" 'index($1, name) { print $3 }' "$WORK/search.csv"; }
   one=$(search_ms "threads:1/"); all=$(search_ms "threads:0/")
@@ -189,13 +238,29 @@ if [ -x "$BIN/fpalg_match_bench" ]; then
        "exhaustive 1:1 ${exhaustive_us} us, ratio search / exhaustive $(ratio "$(awk -v t="$one" 'BEGIN { print t * 1000 / 100000 }')" "$exhaustive_us")" \
        "(on every core $(ratio "$(awk -v t="$all" 'BEGIN { print t * 1000 / 100000 }')" "$exhaustive_us"))"
   if command -v taskset >/dev/null && [ "$(nproc)" -ge 8 ]; then
-    pinned_ms() {  # <CPU list> <threads argument>
-      taskset -c "$1" "$BIN/fpalg_match_bench" --benchmark_filter="BM_Search/n:100000/genuine:0/threads:$2/" \
-        --benchmark_format=csv 2>/dev/null | awk -F, '/^"BM_/ { print $3 }'
+    pinned() {  # <CPU list> <threads argument of the core> <output file>: one row per repetition
+      taskset -c "$1" "$BIN/fpalg_match_bench" \
+        --benchmark_filter="BM_Search/n:100000/genuine:0/threads:$2/|BM_UsersMatch/" --benchmark_repetitions=5 \
+        --benchmark_format=csv 2>/dev/null | grep '^"BM_' | grep -v '_\(mean\|median\|stddev\|cv\)"' > "$3"
     }
-    on_one=$(pinned_ms 2 1); on_six=$(pinned_ms 2-7 0)
-    echo "fpalg: 1:N search of 100,000 templates under taskset: one CPU ${on_one} ms, 6 allowed CPUs ${on_six} ms," \
-         "speed-up $(ratio "$on_one" "$on_six") (aim >= 5)"
+    load=$(load_average)
+    pinned 2 1 "$WORK/pinned1.csv"
+    pinned 2-7 0 "$WORK/pinned6.csv"
+    times_of() {  # <CSV file> <benchmark name prefix> <distinct>: the repetitions' wall times
+      awk -F, -v p="$2" -v d="/distinct:$3/" 'index($1, p) && index($1, d) { print $3 }' "$1"
+    }
+    for distinct in 0 20; do
+      if [ $distinct = 0 ]; then what="100,000 distinct templates"; else what="100,000 templates, copies of 20 prints"; fi
+      for case in "search core:BM_Search/n:100000/genuine:0/threads:" "FingerUsersMatch512:BM_UsersMatch/text512/" \
+                  "FingerUsersMatchBase64:BM_UsersMatch/base64/"; do
+        label=${case%%:*}; prefix=${case#*:}
+        one=$(times_of "$WORK/pinned1.csv" "$prefix" $distinct)
+        six=$(times_of "$WORK/pinned6.csv" "$prefix" $distinct)
+        echo "fpalg: $label, $what, no match, under taskset (load $load; 5 repetitions, min/median/max):" \
+             "one CPU $(echo "$one" | spread_of %.0f) ms, 6 allowed CPUs $(echo "$six" | spread_of %.0f) ms," \
+             "speed-up $(ratio "$(echo "$one" | median)" "$(echo "$six" | median)") (aim >= 4.5)"
+      done
+    done
   else
     echo "fpalg: search on 6 allowed CPUs skipped (taskset missing or fewer than 8 CPUs)"
   fi

@@ -4,7 +4,8 @@
 //
 // Besides the benchmarks, three commands serve bench/compare.sh, which runs
 // the reference tools on the same files:
-//   document_bench make-pages DIR COUNT     writes DIR/page-NN.jpg
+//   document_bench make-pages DIR COUNT [camera|a4|noisy]
+//                                           writes DIR/page-NN.jpg (default a4)
 //   document_bench compose OUT QUALITY FILE...
 //   document_bench encode QUALITY FILE...   loading and encoding alone, no PDF
 // Pages go into the document as images (the document encodes them), so the
@@ -29,6 +30,7 @@
 #include "Image/files/ImageCodec.h"
 #include "Image/scene/DeskScene.h"
 #include "core/image/ImageView.h"
+#include "image_bench_pictures.h"
 
 using namespace tq;
 
@@ -42,26 +44,14 @@ struct ImageDeleter {
 };
 using Image = std::unique_ptr<TqImageRec, ImageDeleter>;
 
-// A photographed A4 page at 300 DPI: paper with text over part of the desk.
-Image PageImage(uint32_t seed) {
-  scene::SceneParams p;
-  p.width = 2480;
-  p.height = 3508;
-  p.dpi = 300;
-  p.seed = seed;
-  p.sheets.push_back(scene::Sheet{2300, 3300, scene::SheetPose{1240, 1754, 0.4}});
-  TqImageRec* image = nullptr;
-  if (scene::RenderSceneImage(p, 0, &image) != TQ_OK) std::abort();
-  return Image(image);
-}
-
-bool MakePages(const std::string& folder, int count) {
+bool MakePages(const std::string& folder, int count, const std::string& kind) {
   std::filesystem::create_directories(folder);
   for (int i = 0; i < count; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "/page-%02d.jpg", i + 1);
     std::vector<uint8_t> jpeg;
-    if (EncodeJpeg(*PageImage(1000 + i), 92, jpeg) != TQ_OK) return false;
+    const imgbench::Image page = imgbench::MakeSample(kind, 1000 + i);
+    if (!page || EncodeJpeg(*page, 92, jpeg) != TQ_OK) return false;
     FILE* file = std::fopen((folder + name).c_str(), "wb");
     if (!file) return false;
     const bool ok = std::fwrite(jpeg.data(), 1, jpeg.size(), file) == jpeg.size();
@@ -132,7 +122,7 @@ const std::vector<std::string>& PageFiles() {
   static const std::vector<std::string> files = [] {
     const std::string folder = std::filesystem::temp_directory_path().string() + "/tq_document_bench_pages";
     std::vector<std::string> list;
-    if (!std::filesystem::exists(folder + "/page-20.jpg") && !MakePages(folder, kPages)) std::abort();
+    if (!std::filesystem::exists(folder + "/page-20.jpg") && !MakePages(folder, kPages, "a4")) std::abort();
     for (int i = 0; i < kPages; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "/page-%02d.jpg", i + 1);
@@ -250,7 +240,9 @@ BENCHMARK(BM_ComposePdf20)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "make-pages" && argc == 4) return MakePages(argv[2], std::atoi(argv[3])) ? 0 : 1;
+  if (command == "make-pages" && (argc == 4 || argc == 5)) {
+    return MakePages(argv[2], std::atoi(argv[3]), argc == 5 ? argv[4] : "a4") ? 0 : 1;
+  }
   if (command == "compose" && argc >= 5) {
     ComposeTimes times;
     const auto start = Clock::now();

@@ -1,9 +1,12 @@
 // zvCapacitiveAlg matching: 1:1 decisions through the Base64 export (the way
 // the SDK calls it), 1:N search time per template on one thread and on every
-// CPU the process may use, and the exhaustive 1:1 loop the search stands in
-// for.
+// CPU the process may use, the same through both 1:N exports (text decoding
+// included; their threads follow the CPUs the process may use, so
+// bench/compare.sh runs them under taskset), and the exhaustive 1:1 loop the
+// search stands in for.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -60,14 +63,19 @@ BENCHMARK_CAPTURE(BM_Decision, no_singular_point, 2);
 
 struct Database {
   std::vector<uint8_t> templates;
+  std::string texts512;     // the templates as the exports take them
+  std::string textsBase64;
   std::array<uint8_t, 256> strangerProbe{};  // matches nothing: every pass runs
   std::array<uint8_t, 256> lastProbe{};      // matches the last template
   int n = 0;
 };
 
-const Database& DatabaseOf(int n) {
-  static std::map<int, std::unique_ptr<Database>> cache;
-  auto& slot = cache[n];
+// distinct: 0 every template a print of its own; else the templates are
+// copies of that many prints in turn, as a database holding the same few
+// fingers many times over.
+const Database& DatabaseOf(int n, int distinct = 0) {
+  static std::map<std::pair<int, int>, std::unique_ptr<Database>> cache;
+  auto& slot = cache[{n, distinct}];
   if (slot) return *slot;
   slot = std::make_unique<Database>();
   Database& db = *slot;
@@ -75,23 +83,32 @@ const Database& DatabaseOf(int n) {
   db.templates.reserve(static_cast<size_t>(n) * 256);
   std::mt19937 rng(7);
   fptest::Print last;
-  for (int k = 0; k < n; ++k) {
+  const int made = distinct > 0 ? std::min(distinct, n) : n;
+  for (int k = 0; k < made; ++k) {
     last = fptest::RandomFinger(rng, 16 + k % 12, k % 4 != 0);
     const auto mb = fptest::Template(fptest::PackRecord(fptest::Impression(last, rng, {3, 1, 0, 1, 2, 1})),
                                      fptest::PackRecord(fptest::Impression(last, rng, {-3, 0, 1, 1, 2, 1})));
     db.templates.insert(db.templates.end(), mb.begin(), mb.end());
   }
+  for (int k = made; k < n; ++k) {
+    const size_t from = static_cast<size_t>(k % made) * 256;
+    db.templates.insert(db.templates.end(), db.templates.begin() + from, db.templates.begin() + from + 256);
+  }
   db.strangerProbe = fptest::Feature(fptest::PackRecord(fptest::RandomFinger(rng, 22, true)));
   db.lastProbe = fptest::Feature(fptest::PackRecord(fptest::Impression(last, rng, {6, 1, 1, 1, 3, 2})));
+  db.texts512 = fptest::Text512(db.templates.data(), db.templates.size());
+  db.textsBase64.reserve(static_cast<size_t>(n) * zv::kBase64TextSize);
+  for (int k = 0; k < n; ++k) db.textsBase64 += fptest::TextBase64(db.templates.data() + 256 * static_cast<size_t>(k), 256);
   return db;
 }
 
-// threads: 1 the calling thread alone, 0 one per CPU the process may use.
+// threads: 1 the calling thread alone, 0 one per CPU the process may use;
+// distinct as for DatabaseOf.
 void BM_Search(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const bool stranger = state.range(1) == 0;
   const zv::SearchThreads threads{static_cast<int>(state.range(2))};
-  const Database& db = DatabaseOf(n);
+  const Database& db = DatabaseOf(n, static_cast<int>(state.range(3)));
   const auto& probe = stranger ? db.strangerProbe : db.lastProbe;
   int result = 0;
   for (auto _ : state) {
@@ -101,16 +118,48 @@ void BM_Search(benchmark::State& state) {
   state.counters["time_per_template"] = benchmark::Counter(
       static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["result"] = result;
-  // What the search holds besides the caller's templates: lists, probe cache,
-  // the visiting order, the templates' classes and the pre-scores worked out
-  // ahead.
-  state.counters["search_bytes"] =
-      static_cast<double>(3 * zv::kCandidateListSize * sizeof(int) + sizeof(zv::ProbeCache) + 2 * n * sizeof(int) + n);
+  // What the search holds besides the caller's templates: lists and their
+  // decisions, the probe cache and its trimmed copy, the visiting order, the
+  // templates' classes and the pre-scores and decisions worked out ahead.
+  state.counters["search_bytes"] = static_cast<double>(
+      zv::kCandidateListSize * (3 * sizeof(int) + sizeof(zv::UserDecision)) + 2 * sizeof(zv::ProbeCache) +
+      n * (2 * sizeof(int) + sizeof(zv::UserDecision) + 1));
   state.counters["template_bytes"] = static_cast<double>(db.templates.size());
 }
 BENCHMARK(BM_Search)
-    ->ArgsProduct({{10000, 100000}, {0, 1}, {1, 0}})
-    ->ArgNames({"n", "genuine", "threads"})
+    ->ArgsProduct({{10000, 100000}, {0, 1}, {1, 0}, {0, 20}})
+    ->ArgNames({"n", "genuine", "threads", "distinct"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// 1:N through an export, the way callers search: the templates as one text
+// (decoding included), a probe that matches nothing; threads as the process's
+// CPUs allow.
+void BM_UsersMatch(benchmark::State& state, bool base64) {
+  const int n = static_cast<int>(state.range(0));
+  const Database& db = DatabaseOf(n, static_cast<int>(state.range(1)));
+  const std::string& texts = base64 ? db.textsBase64 : db.texts512;
+  const std::string probe = base64 ? fptest::TextBase64(db.strangerProbe.data(), 256)
+                                   : fptest::Text512(db.strangerProbe.data(), 256);
+  int32_t result = 0;
+  for (auto _ : state) {
+    result = base64 ? zv::FingerUsersMatchBase64(texts.c_str(), n, probe.c_str(), 3)
+                    : zv::FingerUsersMatch512(texts.c_str(), n, probe.c_str(), 3);
+    benchmark::DoNotOptimize(result);
+  }
+  // Counters BM_Search has too: one CSV holds both.
+  state.counters["time_per_template"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["result"] = result;
+}
+BENCHMARK_CAPTURE(BM_UsersMatch, text512, false)
+    ->ArgsProduct({{100000}, {0, 20}})
+    ->ArgNames({"n", "distinct"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_UsersMatch, base64, true)
+    ->ArgsProduct({{100000}, {0, 20}})
+    ->ArgNames({"n", "distinct"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Image/scene/DeskScene.h"
+
 namespace imgbench {
 
 Image MakePagePhoto(int32_t width, int32_t height, int32_t type) {
@@ -42,6 +44,40 @@ Image MakePagePhoto(int32_t width, int32_t height, int32_t type) {
     }
   }
   return image;
+}
+
+Image MakeA4Page(uint32_t seed) {
+  tq::scene::SceneParams p;
+  p.width = 2480;
+  p.height = 3508;
+  p.dpi = 300;
+  p.seed = seed;
+  p.sheets.push_back(tq::scene::Sheet{2300, 3300, tq::scene::SheetPose{1240, 1754, 0.4}});
+  TqImageRec* image = nullptr;
+  if (tq::scene::RenderSceneImage(p, 0, &image) != TQ_OK) return nullptr;
+  return Image(image);
+}
+
+Image MakeNoisyPicture(int32_t width, int32_t height, uint32_t seed) {
+  Image image = MakePagePhoto(width, height, TQ_IMAGE_COLOR);
+  if (!image) return nullptr;
+  const int32_t bytes = width * tq::BytesPerPixel(*image);
+  uint32_t noise = seed * 2654435761u + 1;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = tq::PictureRow(*image, y);
+    for (int32_t x = 0; x < bytes; ++x) {
+      noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+      row[x] = static_cast<uint8_t>(std::clamp(row[x] + static_cast<int>(noise % 81) - 40, 0, 255));
+    }
+  }
+  return image;
+}
+
+Image MakeSample(const std::string& kind, uint32_t seed) {
+  if (kind == "camera") return MakePagePhoto(kCameraWidth, kCameraHeight, TQ_IMAGE_COLOR);
+  if (kind == "a4") return MakeA4Page(seed);
+  if (kind == "noisy") return MakeNoisyPicture(kCameraWidth, kCameraHeight, seed);
+  return nullptr;
 }
 
 }  // namespace imgbench

@@ -1,7 +1,8 @@
 // JPEG encoding and decoding of a 13-megapixel camera frame, as the SDK does
-// it (from and into images in memory). `--write-samples DIR` writes the same
-// frame as DIR/frame.ppm and DIR/frame.bmp and its JPEG as DIR/frame.jpg, for
-// bench/compare.sh to run cjpeg, djpeg and tq_convert on.
+// it (from and into images in memory). `--write-samples DIR` writes a camera
+// frame, an A4 page and a noisy picture as DIR/<kind>.bmp and .jpg (kinds
+// "camera", "a4", "noisy"), for bench/compare.sh to run cjpeg, djpeg and
+// tq_convert on.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -63,28 +64,24 @@ void BM_JpegDecodeInto13MP(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegDecodeInto13MP)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Each kind of picture as DIR/<kind>.jpg (quality 75) and DIR/<kind>.bmp.
 bool WriteSamples(const std::string& folder) {
-  const TqImageRec& frame = Frame();
-  FILE* ppm = std::fopen((folder + "/frame.ppm").c_str(), "wb");
-  if (!ppm) return false;
-  std::fprintf(ppm, "P6\n%d %d\n255\n", frame.width, frame.height);
-  std::vector<uint8_t> rgb(static_cast<size_t>(frame.width) * 3);
-  for (int32_t y = 0; y < frame.height; ++y) {
-    const uint8_t* row = tq::PictureRow(frame, y);
-    for (int32_t x = 0; x < frame.width; ++x)
-      rgb[3 * x] = row[3 * x + 2], rgb[3 * x + 1] = row[3 * x + 1], rgb[3 * x + 2] = row[3 * x];
-    std::fwrite(rgb.data(), 1, rgb.size(), ppm);
-  }
-  std::fclose(ppm);
   const auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
     FILE* out = std::fopen((folder + "/" + name).c_str(), "wb");
     if (!out) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
     return std::fclose(out) == 0 && ok;
   };
-  std::vector<uint8_t> bmp;
-  return write("frame.jpg", FrameJpeg()) && tq::EncodeImageMemory(frame, tq::ImageFormat::kBmp, 0, bmp) == TQ_OK &&
-         write("frame.bmp", bmp);
+  for (const char* kind : {"camera", "a4", "noisy"}) {
+    const imgbench::Image picture = imgbench::MakeSample(kind, 1);
+    std::vector<uint8_t> jpeg, bmp;
+    if (!picture || tq::EncodeJpeg(*picture, kQuality, jpeg) != TQ_OK ||
+        tq::EncodeImageMemory(*picture, tq::ImageFormat::kBmp, 0, bmp) != TQ_OK ||
+        !write(std::string(kind) + ".jpg", jpeg) || !write(std::string(kind) + ".bmp", bmp)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace

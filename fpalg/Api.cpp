@@ -1,6 +1,7 @@
 #include "Api.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "Extraction.h"
 #include "Record.h"
 #include "Search.h"
+#include "WorkerGroup.h"
 
 namespace zv {
 namespace {
@@ -81,26 +83,46 @@ int32_t FingerMatch(const char* templateText, const char* featureText, int32_t l
 }
 
 // The 512-character form searches even when a template text is damaged (the
-// slot keeps what decoded before the bad character); Base64 refuses.
+// slot keeps what decoded before the bad character); Base64 refuses. One
+// group of threads serves the whole call: the texts are decoded on it, each
+// thread its share (a database of many templates is tens of megabytes of
+// text), and then searched.
 int32_t FingerUsersMatch(const char* templateTexts, int32_t n, const char* featureText, int32_t level,
                          const TextForm& form, bool refuseBadTemplate) {
   if (n < 0) return result::kNoMemory;
   const auto count = static_cast<size_t>(n);
   if (count > std::numeric_limits<size_t>::max() / kMbDataSize) return result::kNoMemory;
   if (!featureText || (count > 0 && !templateTexts)) return result::kBadText;
-  std::unique_ptr<uint8_t[]> templates(new (std::nothrow) uint8_t[count * kMbDataSize]());
+  // Left uninitialised: every slot is written by its decoding, so the pages
+  // are first touched by the threads that decode into them.
+  std::unique_ptr<uint8_t[]> templates(new (std::nothrow) uint8_t[count * kMbDataSize]);
   if (!templates) return result::kNoMemory;
-  for (size_t k = 0; k < count; ++k) {
-    const bool ok = form.decode(templateTexts + k * form.recordChars, form.recordChars,
-                                templates.get() + k * kMbDataSize, kMbDataSize);
-    if (!ok && refuseBadTemplate) return result::kBadText;
+  std::unique_ptr<WorkerGroup> workers;
+  try {
+    workers = std::make_unique<WorkerGroup>(SearchThreadCount(n, {}));
+  } catch (const std::bad_alloc&) {
+    return result::kNoMemory;
   }
+  std::atomic<bool> refused{false};
+  workers->Run(0, n, [&](int k) {
+    const char* text = templateTexts + static_cast<size_t>(k) * form.recordChars;
+    uint8_t* slot = templates.get() + static_cast<size_t>(k) * kMbDataSize;
+    if (form.decode(text, form.recordChars, slot, kMbDataSize)) return;
+    if (refuseBadTemplate) {
+      refused.store(true, std::memory_order_relaxed);
+      return;
+    }
+    // What decoded before the bad character, zeros after it.
+    std::memset(slot, 0, kMbDataSize);
+    form.decode(text, form.recordChars, slot, kMbDataSize);
+  });
+  if (refused.load(std::memory_order_relaxed)) return result::kBadText;
   // The search reads a whole 256-byte feature; the rest beyond the record
   // stays zero.
   TzData probe{};
   if (!form.decode(featureText, form.featureChars, probe.data(), form.featureBytes)) return result::kBadText;
-  return SearchUsers(templates.get(), n, probe.data(), level, kDirectionTolerance, kCandidateListSize, kStopScore,
-                     kFeatureMinutiaLimit);
+  return SearchUsersOn(workers.get(), templates.get(), n, probe.data(), level, kDirectionTolerance,
+                       kCandidateListSize, kStopScore, kFeatureMinutiaLimit);
 }
 
 }  // namespace

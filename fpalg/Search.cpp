@@ -1,8 +1,8 @@
 #include "Search.h"
 
 #include <algorithm>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -322,12 +322,19 @@ int PreScoreTemplate(const ProbeCache& cache, const uint8_t* templateData, int d
   return 0;
 }
 
-bool DecideUserMatch(ProbeCache& cache, const uint8_t* templateData, int level, int directionTolerance,
-                     int stopScore, int minutiaLimit) {
-  return DecideWithScorers(
+UserDecision DecideUserMatchTrimmed(const ProbeCache& trimmed, const uint8_t* templateData, int level,
+                                    int directionTolerance, int stopScore, int minutiaLimit) {
+  UserDecision decision;
+  decision.accepted = DecideWithScorers(
       templateData, templateData + kTzRecordSize, LevelThreshold(level), stopScore,
-      [&](const uint8_t* record) { return ScoreQuickCached(cache, record); },
-      [&](const uint8_t* record) { return ScoreDetailedCached(cache, record, directionTolerance, minutiaLimit); });
+      [&](const uint8_t* record) { return ScoreQuickCached(trimmed, record); },
+      [&](const uint8_t* record) -> int16_t {
+        MinutiaSet t;
+        if (!LoadDetailedSet(record, t, minutiaLimit)) return 0;
+        decision.reachesPairing = true;
+        return ScoreDetailedSets(trimmed.probe, trimmed.relations, t, directionTolerance);
+      });
+  return decision;
 }
 
 int SearchClass(const uint8_t* record) {
@@ -344,39 +351,65 @@ int SearchThreadCount(int n, const SearchThreads& threads) {
 int SearchUsers(const uint8_t* templates, int n, const uint8_t* probe, int level, int directionTolerance,
                 int listSize, int stopScore, int minutiaLimit, SearchThreads threads) {
   if (n < 0) return kSearchNoMemory;
+  std::unique_ptr<WorkerGroup> workers;
+  try {
+    workers = std::make_unique<WorkerGroup>(SearchThreadCount(n, threads));
+  } catch (const std::bad_alloc&) {
+    return kSearchNoMemory;
+  }
+  return SearchUsersOn(workers.get(), templates, n, probe, level, directionTolerance, listSize, stopScore,
+                       minutiaLimit, threads.blockPerThread);
+}
+
+int SearchUsersOn(WorkerGroup* workers, const uint8_t* templates, int n, const uint8_t* probe, int level,
+                  int directionTolerance, int listSize, int stopScore, int minutiaLimit, int blockPerThread) {
+  if (n < 0) return kSearchNoMemory;
   const int size = std::clamp(listSize, 1, kMaxCandidateListSize);
-  const int threadCount = SearchThreadCount(n, threads);
-  const int firstBlock = threadCount * std::max(threads.blockPerThread, 1);
+  const bool parallel = workers && workers->Threads() > 1;
+  const int firstBlock = (workers ? workers->Threads() : 1) * std::max(blockPerThread, 1);
   auto scores = TryAllocate<int>(static_cast<size_t>(size));
   auto indices = TryAllocate<int>(static_cast<size_t>(size));
   auto saved = TryAllocate<int>(static_cast<size_t>(size));
+  auto listed = TryAllocate<UserDecision>(static_cast<size_t>(size));
   auto cache = std::unique_ptr<ProbeCache>(new (std::nothrow) ProbeCache);
+  auto trimmed = std::unique_ptr<ProbeCache>(new (std::nothrow) ProbeCache);
   auto order = TryAllocate<int>(static_cast<size_t>(n));
   auto ahead = TryAllocate<int>(static_cast<size_t>(std::max(n, 1)));
+  auto verdicts = TryAllocate<UserDecision>(static_cast<size_t>(std::max(n, 1)));
   auto classes = TryAllocate<uint8_t>(static_cast<size_t>(n));
-  if (!scores || !indices || !saved || !cache || !order || !ahead || !classes) return kSearchNoMemory;
+  if (!scores || !indices || !saved || !listed || !cache || !trimmed || !order || !ahead || !verdicts || !classes) {
+    return kSearchNoMemory;
+  }
 
   uint8_t probeRecord[kTzRecordSize];
   std::copy(probe, probe + kTzRecordSize, probeRecord);
   CandidateList list(scores.get(), indices.get(), size);
   if (!PrepareProbeCache(probeRecord, *cache)) return kSearchBadProbe;
+  // Decisions read a copy trimmed from the start, so that they can be made
+  // ahead on any thread; the calling thread's cache is trimmed when a
+  // decision in visiting order would have trimmed it.
+  *trimmed = *cache;
+  TrimProbeRelations(*trimmed);
 
   const auto templateAt = [&](int index) { return templates + static_cast<size_t>(index) * kMbDataSize; };
   const auto decide = [&](int index) {
-    return DecideUserMatch(*cache, templateAt(index), level, directionTolerance, stopScore, minutiaLimit);
+    return DecideUserMatchTrimmed(*trimmed, templateAt(index), level, directionTolerance, stopScore, minutiaLimit);
+  };
+  const auto runOver = [&](int end, const std::function<void(int)>& job) {
+    if (parallel) {
+      workers->Run(0, end, job);
+    } else {
+      for (int k = 0; k < end; ++k) job(k);
+    }
   };
 
   // The visiting order: the templates bucketed by class in the probe's
-  // order of classes, each bucket in index order. A counting sort, so each
-  // record is looked at once: a search of many templates is mostly memory
-  // traffic, and this part runs on the calling thread alone.
+  // order of classes, each bucket in index order. A counting sort; reading
+  // each record's class is memory traffic, so the threads share it.
   {
+    runOver(n, [&](int index) { classes[index] = static_cast<uint8_t>(SearchClass(templateAt(index))); });
     int counts[kClassCount] = {};
-    for (int index = 0; index < n; ++index) {
-      const int cls = SearchClass(templateAt(index));
-      classes[index] = static_cast<uint8_t>(cls);
-      ++counts[cls];
-    }
+    for (int index = 0; index < n; ++index) ++counts[classes[index]];
     int bucketStart[kClassCount] = {};
     int next = 0;
     for (int cls : kClassVisitOrder[SearchClass(probeRecord)]) {
@@ -386,43 +419,55 @@ int SearchUsers(const uint8_t* templates, int n, const uint8_t* probe, int level
     for (int index = 0; index < n; ++index) order[bucketStart[classes[index]]++] = index;
   }
 
-  std::unique_ptr<WorkerGroup> workers;
-  if (threadCount > 1) {
-    try {
-      workers = std::make_unique<WorkerGroup>(threadCount);
-    } catch (const std::bad_alloc&) {
-      return kSearchNoMemory;
-    }
-  }
+  // What a decision in visiting order does to the calling thread's cache.
+  const auto follow = [&](const UserDecision& decision) {
+    if (decision.reachesPairing) TrimProbeRelations(*cache);
+  };
 
   // A pre-scoring pass over the templates in visiting order decides at once
   // where the pre-score is high and lists the best; a deciding pass then
   // tries the listed ones, best first. Pre-scores are worked out ahead (in
-  // parallel) with the probe cache as it stands; only a decision changes the
-  // cache, and then the rest of the block is scored again.
+  // parallel) with the probe cache as it stands, and where one is high, the
+  // decision too; only a decision changes the cache, and then the rest of
+  // the block is scored again.
   const auto preScoringPass = [&](auto preScore) {
     int found = kSearchNoMatch;
     WalkScoredAhead(
-        workers.get(), n, firstBlock, ahead.get(), [&](int k) { return preScore(templateAt(order[k])); },
+        workers, n, firstBlock, ahead.get(),
+        [&](int k) {
+          const int score = preScore(templateAt(order[k]));
+          verdicts[k] = score > kDecideAbove ? decide(order[k]) : UserDecision{};
+          return score;
+        },
         [&](int k, int score) {
           const int index = order[k];
           bool cacheChanged = false;
           if (score > kDecideAbove) {
-            const bool trimmed = cache->relationsTrimmed;
-            if (decide(index)) {
+            const bool wasTrimmed = cache->relationsTrimmed;
+            follow(verdicts[k]);
+            if (verdicts[k].accepted) {
               found = index;
               return WalkStep::kStop;
             }
-            cacheChanged = cache->relationsTrimmed != trimmed;
+            cacheChanged = cache->relationsTrimmed != wasTrimmed;
           }
           if (score > 0) list.insert(score, index);
           return cacheChanged ? WalkStep::kRescore : WalkStep::kGoOn;
         });
     return found;
   };
+  // The listed ones are decided together when there are threads to share
+  // them (the first accepted in list order wins); alone, one at a time up to
+  // the first accepted.
   const auto decidingPass = [&] {
+    if (parallel) {
+      workers->Run(0, size, [&](int k) { listed[k] = list.score(k) > 0 ? decide(list.index(k)) : UserDecision{}; });
+    }
     for (int k = 0; k < size; ++k) {
-      if (list.score(k) > 0 && decide(list.index(k))) return list.index(k);
+      if (list.score(k) <= 0) continue;
+      const UserDecision decision = parallel ? listed[k] : decide(list.index(k));
+      follow(decision);
+      if (decision.accepted) return list.index(k);
     }
     return kSearchNoMatch;
   };

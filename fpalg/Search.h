@@ -17,6 +17,8 @@
 
 namespace zv {
 
+class WorkerGroup;
+
 // Search results besides a template index.
 constexpr int kSearchNoMatch = -1;
 constexpr int kSearchBadProbe = -2;
@@ -38,6 +40,9 @@ class CandidateList {
 
   // A new entry goes before entries of equal pre-score; the last drops out.
   void insert(int score, int index) {
+    // Most templates of a long search score below the whole list: one look
+    // at the last entry turns them away.
+    if (scores_[size_ - 1] > score) return;
     int k = 0;
     while (k < size_ && scores_[k] > score) ++k;
     if (k == size_) return;
@@ -94,17 +99,26 @@ int PreScoreLocal(const ProbeCache& cache, const uint8_t* templateRecord, int di
 int PreScoreCandidate(const ProbeCache& cache, const uint8_t* templateData, int directionTolerance);
 int PreScoreTemplate(const ProbeCache& cache, const uint8_t* templateData, int directionTolerance);
 
-// The 1:1 decision steps with the cached scorers.
-bool DecideUserMatch(ProbeCache& cache, const uint8_t* templateData, int level, int directionTolerance,
-                     int stopScore, int minutiaLimit);
+// The 1:1 decision steps with the cached scorers, on a cache whose relations
+// are trimmed already: it only reads the cache, so any thread may decide. A
+// decision on an untrimmed cache gives the same answer (the quick scorer
+// never reads the relations) and trims it exactly when it scores a record in
+// detail, which `reachesPairing` reports.
+struct UserDecision {
+  bool accepted = false;
+  bool reachesPairing = false;
+};
+UserDecision DecideUserMatchTrimmed(const ProbeCache& trimmed, const uint8_t* templateData, int level,
+                                    int directionTolerance, int stopScore, int minutiaLimit);
 
 // Pattern class (0..4) of a record as the search buckets it.
 int SearchClass(const uint8_t* record);
 
-// How a search spreads its pre-scores over threads. The result never depends
-// on it: pre-scores are worked out ahead in blocks, in parallel, and then
-// taken in visiting order by the calling thread, which alone decides; when a
-// decision changes the probe cache (the trim), the rest of the block is
+// How a search spreads its work over threads. The result never depends on
+// it: the templates' classes, and pre-scores with the decisions they call
+// for, are worked out ahead in blocks, in parallel; the calling thread alone
+// takes them in visiting order, keeps the candidate list and the probe cache;
+// when a decision changes the cache (the trim), the rest of the block is
 // scored again. Blocks double in length along the walk.
 constexpr int kParallelSearchMinimum = 512;
 struct SearchThreads {
@@ -122,5 +136,11 @@ int SearchThreadCount(int n, const SearchThreads& threads);
 // the kSearch codes above.
 int SearchUsers(const uint8_t* templates, int n, const uint8_t* probe, int level, int directionTolerance,
                 int listSize, int stopScore, int minutiaLimit, SearchThreads threads = {});
+
+// The same on a group the caller made and may have used before (one set of
+// threads for a whole call, decoding included); null for the calling thread
+// alone.
+int SearchUsersOn(WorkerGroup* workers, const uint8_t* templates, int n, const uint8_t* probe, int level,
+                  int directionTolerance, int listSize, int stopScore, int minutiaLimit, int blockPerThread = 64);
 
 }  // namespace zv

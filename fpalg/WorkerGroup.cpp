@@ -4,6 +4,11 @@
 #include <system_error>
 
 namespace zv {
+namespace {
+
+constexpr int kLongestChunk = 32;
+
+}  // namespace
 
 WorkerGroup::WorkerGroup(int threads) {
   for (int k = 1; k < threads; ++k) {
@@ -61,7 +66,10 @@ void WorkerGroup::Run(int begin, int end, const std::function<void(int)>& job) {
     job_ = &job;
     end_ = end;
     // Small chunks keep the threads evenly loaded; pre-scores vary in cost.
-    chunk_ = std::max(1, (end - begin) / (Threads() * 8));
+    // Capped, so that on a long range the threads still finish close
+    // together: the last one runs on for at most a chunk, and the others
+    // wait for it.
+    chunk_ = std::clamp((end - begin) / (Threads() * 8), 1, kLongestChunk);
     next_.store(begin, std::memory_order_relaxed);
     busy_ = static_cast<int>(helpers_.size());
     ++generation_;

@@ -8,9 +8,12 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Api.h"
+#include "Decision.h"
 #include "Record.h"
+#include "Search.h"
 #include "SyntheticPrints.h"
 
 // The out-of-memory cases ask for hundreds of gigabytes on purpose; under the
@@ -268,6 +271,63 @@ TEST(Exports, OneToManyResults) {
   damaged64[344 * 2 + 40] = '*';
   EXPECT_EQ(zv::FingerUsersMatch512(damaged512.c_str(), u.n, f512.c_str(), 3), 7);
   EXPECT_EQ(zv::FingerUsersMatchBase64(damaged64.c_str(), u.n, f64.c_str(), 3), -2);
+}
+
+// Over enough templates for the search to run on every usable CPU, both
+// exports give exactly what the calling thread alone gives on the same
+// bytes. The database holds few fingers many times over: copies tie on every
+// pre-score (the first in visiting order must win), probes of an enrolled
+// finger at a level no copy reaches have every copy decided and refused, and
+// a damaged 512 text leaves its slot zero after the bad character.
+TEST(Exports, OneToManyOnThreadsEqualsTheCallingThreadAlone) {
+  std::mt19937 rng(44);
+  std::vector<Print> fingers;
+  std::vector<std::array<uint8_t, 256>> distinct;
+  for (int k = 0; k < 20; ++k) {
+    Print finger = fptest::RandomFinger(rng, 14 + k % 10, k % 3 != 0);
+    finger.patternClass = k % 5;
+    fingers.push_back(finger);
+    distinct.push_back(fptest::Template(PackRecord(fptest::Impression(finger, rng, {3, 1, 0, 1, 2, 1})),
+                                        PackRecord(fptest::Impression(finger, rng, {-4, 0, 1, 1, 2, 1}))));
+  }
+  constexpr int kCount = 700;
+  constexpr size_t kDamagedSlot = 3, kDamagedByte = 100;
+  std::vector<uint8_t> bytes;
+  std::string texts512, texts64;
+  for (int k = 0; k < kCount; ++k) {
+    const auto& mb = distinct[k % distinct.size()];
+    bytes.insert(bytes.end(), mb.begin(), mb.end());
+    texts512 += T512(mb);
+    texts64 += T64(mb);
+  }
+  std::string damaged512 = texts512;
+  damaged512[kDamagedSlot * 512 + 2 * kDamagedByte] = 'A';
+  std::vector<uint8_t> damagedBytes = bytes;
+  std::fill(damagedBytes.begin() + kDamagedSlot * 256 + kDamagedByte, damagedBytes.begin() + (kDamagedSlot + 1) * 256,
+            0);
+
+  const auto alone = [&](const std::vector<uint8_t>& db, const std::array<uint8_t, 256>& probe, int level) {
+    return zv::SearchUsers(db.data(), kCount, probe.data(), level, zv::kDirectionTolerance, zv::kCandidateListSize,
+                           zv::kStopScore, zv::kFeatureMinutiaLimit, {1, 1});
+  };
+  int found = 0;
+  for (int p = 0; p < 8; ++p) {
+    const Print& finger = p == 7 ? fptest::RandomFinger(rng, 22, true) : fingers[p * 3 % fingers.size()];
+    const fptest::Touch touch = p % 2 ? fptest::Touch{14, 4, -3, 2, 7, 5} : fptest::Touch{6, 2, 1, 1, 3, 2};
+    const auto probe = fptest::Feature(PackRecord(fptest::Impression(finger, rng, touch)));
+    for (int level : {3, 100}) {
+      const int expected = alone(bytes, probe, level);
+      found += expected >= 0;
+      EXPECT_EQ(zv::FingerUsersMatch512(texts512.c_str(), kCount, T512(probe).c_str(), level), expected)
+          << "probe " << p << ", level " << level;
+      EXPECT_EQ(zv::FingerUsersMatchBase64(texts64.c_str(), kCount, T64(probe).c_str(), level), expected)
+          << "probe " << p << ", level " << level;
+      EXPECT_EQ(zv::FingerUsersMatch512(damaged512.c_str(), kCount, T512(probe).c_str(), level),
+                alone(damagedBytes, probe, level))
+          << "probe " << p << ", level " << level;
+    }
+  }
+  EXPECT_GT(found, 0) << "some probes are found";
 }
 
 // Only the first 256 characters of a 512-character feature are read (a text
