@@ -18,6 +18,8 @@ QString SystemReason(int error, TqResult result) {
     case ENOENT: return QStringLiteral("保存路径不存在");
     case ENAMETOOLONG: return QStringLiteral("文件名或路径太长");
     case EISDIR: return QStringLiteral("同名的文件夹已存在");
+    case EEXIST: return QStringLiteral("同名的文件已存在");
+    case EINVAL: return QStringLiteral("名称无效");  // a name the file system refuses (a FAT disk's '?')
     case EMFILE:
     case ENFILE: return QStringLiteral("打开的文件过多");
     case EIO: return QStringLiteral("读写错误");
@@ -26,6 +28,10 @@ QString SystemReason(int error, TqResult result) {
       return QString::fromLocal8Bit(strerror_r(error, text, sizeof text));
     }
   }
+}
+
+QString WithSystemReason(const QString& text, int error) {
+  return error == 0 ? text : text + QStringLiteral("：") + SystemReason(error, TQ_E_IO);
 }
 
 }  // namespace scanner

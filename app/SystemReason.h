@@ -12,4 +12,9 @@ namespace scanner {
 // SDK's result code `result`.
 QString SystemReason(int error, TqResult result);
 
+// `text` with the system's reason for `error` after it as every failure of
+// the program tells it ("无法旋转“a.jpg”!：只读文件系统"); `text` alone when
+// no reason is known (0).
+QString WithSystemReason(const QString& text, int error);
+
 }  // namespace scanner

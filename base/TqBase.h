@@ -1943,7 +1943,8 @@ enum {
   TQ_THUMBNAIL_EVENT_DELETE_KEY = 3,   /* Delete pressed; the strip removes nothing itself; 0 */
   TQ_THUMBNAIL_EVENT_DROP = 4,         /* a drop was handled, also when it added nothing; 0 */
   TQ_THUMBNAIL_EVENT_FILES_GONE = 5,   /* tiles removed because their files were deleted; 0 */
-  TQ_THUMBNAIL_EVENT_CHECKS = 6        /* ticked tiles may have changed; their number */
+  TQ_THUMBNAIL_EVENT_CHECKS = 6,       /* ticked tiles may have changed; their number */
+  TQ_THUMBNAIL_EVENT_RENAME_FAILED = 7 /* a typed name was not given to the file; the system's reason (errno) */
 };
 
 /* Menu item kinds of ThumbnailMenuItem. */
@@ -2007,11 +2008,13 @@ TQAPI TqResult TqAddThumbnailItem(TqThumbnail thumbnail, const wchar_t* path);
  * from before index lands at index - 1. 3 also: index beyond the count. */
 TQAPI TqResult TqInsertThumbnailItem(TqThumbnail thumbnail, const wchar_t* path, int32_t index);
 /* Removes a tile; removeMode TQ_THUMBNAIL_KEEP_FILE, _DELETE_FILE or
- * _TRASH_FILE says what becomes of its file. The tile goes even when the
- * file operation fails, which is not reported. 3: index out of range or bad
- * mode. */
+ * _TRASH_FILE says what becomes of its file. A file that could not be
+ * deleted or moved to the Trash (a read-only disk) keeps its tile: 15, with
+ * errno the system's reason. A file already gone is no failure. 3: index
+ * out of range or bad mode. */
 TQAPI TqResult TqRemoveThumbnailItem(TqThumbnail thumbnail, int32_t index, int32_t removeMode);
-/* Removes every tile with the same file handling. 3: bad mode. */
+/* Removes every tile with the same file handling; the tiles of files that
+ * stayed stay (15, errno the reason of the last one). 3: bad mode. */
 TQAPI TqResult TqRemoveThumbnailAllItems(TqThumbnail thumbnail, int32_t removeMode);
 /* Copies the tile's full path, terminated, into buffer (room for capacity
  * characters) and, when length is not null, writes the path's length plus 1.
@@ -2037,8 +2040,12 @@ TQAPI TqResult TqGetThumbnailItemCheck(TqThumbnail thumbnail, int32_t index, int
 TQAPI TqResult TqGetThumbnailCurrentItem(TqThumbnail thumbnail, int32_t* index);
 /* Opens the rename box over the current tile's name with the name up to its
  * last '.' selected. The new name applies when the box loses the focus or on
- * TqDisableThumbnailCurrentItemRename. A name with a '/', "." or "..", or
- * one that exists already, renames nothing. 17: no current tile. */
+ * TqDisableThumbnailCurrentItemRename. A name with a '/', "." or ".."
+ * (EINVAL), one longer than 259 characters (ENAMETOOLONG), one that exists
+ * already (EEXIST) or one the file system refuses renames nothing and is
+ * reported by event TQ_THUMBNAIL_EVENT_RENAME_FAILED, from the event loop
+ * once the call that applied it has returned. The unchanged name, or none,
+ * renames nothing and reports nothing. 17: no current tile. */
 TQAPI TqResult TqEnableThumbnailCurrentItemRename(TqThumbnail thumbnail);
 /* Applies the rename box (if open) and closes it. */
 TQAPI TqResult TqDisableThumbnailCurrentItemRename(TqThumbnail thumbnail);

@@ -17,11 +17,15 @@
 namespace platform {
 namespace {
 
+// False with errno the reason the folder could not be made (EROFS on a
+// read-only disk), or ENOTDIR when something else sits there.
 bool MakeFolder(const std::string& path) {
   std::error_code error;
   std::filesystem::create_directories(path, error);
   struct stat info;
-  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+  errno = error ? error.value() : ENOTDIR;
+  return false;
 }
 
 // Path in the .trashinfo record: absolute, each byte outside the unreserved
@@ -56,6 +60,19 @@ std::string AbsolutePath(const std::string& path) {
   return std::filesystem::absolute(path, error).string();
 }
 
+// Writes the record and closes `fd`; false with errno the reason. A short
+// write is a disk that took no more.
+bool WriteRecord(int fd, const std::string& record) {
+  const ssize_t written = ::write(fd, record.data(), record.size());
+  if (written != static_cast<ssize_t>(record.size())) {
+    const int error = written < 0 ? errno : ENOSPC;
+    ::close(fd);
+    errno = error;
+    return false;
+  }
+  return ::close(fd) == 0;
+}
+
 // Claims a name in info/ by creating its record exclusively, so that two
 // removals of files with one name never share an entry; then moves the
 // entry into files/ under that name. `originalPath` is what the record says
@@ -73,15 +90,15 @@ bool MoveInto(const std::string& trash, const std::string& path, const std::stri
       if (errno == EEXIST) continue;
       return false;
     }
-    const bool written = ::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size());
-    ::close(fd);
-    if (written && ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, (trash + "/files/" + name).c_str(),
-                               RENAME_NOREPLACE) == 0)
+    if (WriteRecord(fd, record) && ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, (trash + "/files/" + name).c_str(),
+                                               RENAME_NOREPLACE) == 0)
       return true;
     const int error = errno;
     ::unlink(info.c_str());
+    errno = error;
     if (error != EEXIST) return false;  // another entry sits in files/ under this name: try the next
   }
+  errno = EEXIST;
   return false;
 }
 
@@ -107,7 +124,11 @@ std::string HomeTrashFolder() {
 bool MoveToTrash(const std::string& given) {
   const std::string path = AbsolutePath(given);
   struct stat entry;
-  if (path.empty() || ::lstat(path.c_str(), &entry) != 0) return false;
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (::lstat(path.c_str(), &entry) != 0) return false;
   const std::string home = HomeTrashFolder();
   MakeFolder(home);
   struct stat homeInfo;

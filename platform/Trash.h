@@ -9,8 +9,9 @@
 namespace platform {
 
 // Moves the entry at `path` (never what a link points to) to the Trash.
-// False when nothing is there or no trash on its file system takes it; the
-// entry then stays where it was.
+// False when nothing is there or no trash on its file system takes it (a
+// read-only or full disk), with errno the system's reason; the entry then
+// stays where it was.
 bool MoveToTrash(const std::string& path);
 
 // The home trash folder (holding files/ and info/).

@@ -21,7 +21,6 @@ enum BarcodeResult : int32_t { kResultWindow = 0, kResultFile = 1, kResultFileNa
 
 const QString kNoCamera = QStringLiteral("你还未打开摄像头!");
 const QString kNothingSelected = QStringLiteral("你还未选中任何图片!");
-const QString kPrintFailed = QStringLiteral("打印“%1”失败!");
 const QString kBarcodeTextNotSaved = QStringLiteral("条码文本未能保存：%1");
 
 // Images of one capture, destroyed together whatever happens to each.
@@ -72,7 +71,9 @@ bool WriteWholeFile(const std::wstring& path, const QByteArray& bytes, int* erro
 
 Capturer::Capturer(FrameWnd& frame) : frame_(frame) {
   message_ = [&frame](const QString& text) { ShowMessage(&frame, text); };
-  print_ = [&frame](const std::wstring& path) { return PrintWithDialog(frame.SdkCalls(), &frame, path); };
+  print_ = [&frame](const std::wstring& path, int* error) {
+    return PrintWithDialog(frame.SdkCalls(), &frame, path, error);
+  };
   readBarcodes_ = [this](TqImage image, QString* result, QString* error) {
     ReadBarcodeTexts(frame_.SdkCalls(), frame_.BarcodeMgr(), image, result, error);
   };
@@ -86,8 +87,6 @@ Capturer::Capturer(FrameWnd& frame) : frame_(frame) {
   frame.SetClickHandler("print", [this] { Print(); });
   frame.SetClickHandler("barcode", [this] { CaptureBarcode(); });
 }
-
-std::wstring Capturer::Folder(const wchar_t* name) const { return SaveFolder(frame_.Options().GetSavePath(), name); }
 
 bool Capturer::SaveToStrip(TqImage image, const std::wstring& path, int reserveError, SaveFailures* failures,
                            int page) {
@@ -109,11 +108,10 @@ bool Capturer::SaveToStrip(TqImage image, const std::wstring& path, int reserveE
   return true;
 }
 
-std::wstring Capturer::ReserveName(const std::wstring& folder, const std::wstring& extension, int* error) const {
-  errno = 0;
-  std::wstring path = MakeFileName(folder, L"", extension, frame_.Options().GetNameStyle(), *clock_);
-  *error = errno;
-  return path;
+std::wstring Capturer::ReserveName(const wchar_t* folder, const std::wstring& name, const std::wstring& extension,
+                                   int* error) const {
+  const OptionStore& options = frame_.Options();
+  return ReserveSaveFile(options.GetSavePath(), folder, name, extension, options.GetNameStyle(), *clock_, error);
 }
 
 void Capturer::TellFailures(const SaveFailures& failures) {
@@ -126,7 +124,6 @@ void Capturer::TellFailures(const SaveFailures& failures) {
 }
 
 void Capturer::Capture(bool showMessages) {
-  const std::wstring folder = Folder(L"Image");
   const OptionStore& options = frame_.Options();
   const int32_t flags = (options.GetCaptureVision() != 0 ? kFlash : 0) | (options.GetCaptureVoice() != 0 ? kShutterSound : 0);
   CapturedImages captured(frame_.SdkCalls());
@@ -138,7 +135,7 @@ void Capturer::Capture(bool showMessages) {
   int page = 0;
   for (TqImage image : captured.images) {
     int error = 0;
-    const std::wstring path = ReserveName(folder, extension, &error);
+    const std::wstring path = ReserveName(L"Image", L"", extension, &error);
     SaveToStrip(image, path, error, &failures, ++page);
   }
   if (captured.images.empty() && showMessages) message_(kNoCamera);
@@ -191,7 +188,9 @@ void Capturer::Print() {
   for (int32_t index = 0; !found && index < count; ++index) found = selectedImage(index, &path);
   if (!found) return message_(kNothingSelected);
   // A cancelled print dialog needs no word.
-  if (print_(path) == PrintOutcome::kFailed) message_(kPrintFailed.arg(QString::fromStdWString(path).section('/', -1)));
+  int error = 0;
+  if (print_(path, &error) == PrintOutcome::kFailed)
+    message_(PrintFailedMessage(path, error));
 }
 
 void Capturer::CaptureBarcode() {
@@ -216,7 +215,7 @@ void Capturer::CaptureBarcode() {
 
 void Capturer::SaveBarcodeText(const QString& result) {
   int error = 0;
-  const std::wstring path = ReserveName(Folder(L"Info"), L".txt", &error);
+  const std::wstring path = ReserveName(L"Info", L"", L".txt", &error);
   // The text as this system's programs read it: UTF-8, no byte-order mark.
   if (!path.empty() && WriteWholeFile(path, result.toUtf8(), &error)) {
     frame_.SdkCalls().AddThumbnailItem(frame_.Strip(), path);
@@ -227,20 +226,11 @@ void Capturer::SaveBarcodeText(const QString& result) {
 }
 
 void Capturer::SaveBarcodeImage(TqImage image, const QString& result) {
-  const std::wstring folder = Folder(L"Image");
   const std::wstring extension = CaptureExtension(frame_.Options().GetCaptureFormat());
   // The code's text names the file, but only inside the folder and never
   // over a file already there; a text with nothing usable gets a plain name.
-  const std::wstring name = SafeFileName(result.toStdWString());
   int error = 0;
-  std::wstring path;
-  if (name.empty()) {
-    path = ReserveName(folder, extension, &error);
-  } else {
-    errno = 0;
-    path = ReserveFileName(folder, name, extension);
-    error = errno;
-  }
+  const std::wstring path = ReserveName(L"Image", SafeFileName(result.toStdWString()), extension, &error);
   SaveFailures failures;
   SaveToStrip(image, path, error, &failures, 1);
   TellFailures(failures);

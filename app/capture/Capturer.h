@@ -50,7 +50,7 @@ class Capturer : private SdkEvents {
   // an error text); how a result is shown.
   void SetClock(const Clock& clock) { clock_ = &clock; }
   void SetMessageSink(std::function<void(const QString&)> sink) { message_ = std::move(sink); }
-  void SetPrinter(std::function<PrintOutcome(const std::wstring&)> printer) { print_ = std::move(printer); }
+  void SetPrinter(PrintPicture printer) { print_ = std::move(printer); }
   void SetBarcodeReader(std::function<void(TqImage, QString* result, QString* error)> reader) {
     readBarcodes_ = std::move(reader);
   }
@@ -62,10 +62,9 @@ class Capturer : private SdkEvents {
   void ViewerMoveTrack(Handle) override { Capture(false); }
   void ViewerTimer(Handle) override { Capture(false); }
 
-  std::wstring Folder(const wchar_t* name) const;
-  // A new file's name in `folder`, reserved; empty with the system's error
-  // when no file can be made there.
-  std::wstring ReserveName(const std::wstring& folder, const std::wstring& extension, int* error) const;
+  // A new file in the save path's `folder`, reserved (ReserveSaveFile).
+  std::wstring ReserveName(const wchar_t* folder, const std::wstring& name, const std::wstring& extension,
+                           int* error) const;
   // Saves one image into its reserved file (`path`; empty when none could
   // be reserved, for `reserveError`); true when it reached the strip, else
   // the page is added to `failures`.
@@ -78,7 +77,7 @@ class Capturer : private SdkEvents {
   FrameWnd& frame_;
   const Clock* clock_ = &SystemClock();
   std::function<void(const QString&)> message_;
-  std::function<PrintOutcome(const std::wstring&)> print_;
+  PrintPicture print_;
   std::function<void(TqImage, QString*, QString*)> readBarcodes_;
   std::function<void(const QString&)> showResult_;
   bool tellingFailures_ = false;

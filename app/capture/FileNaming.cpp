@@ -140,12 +140,26 @@ bool MakeFolder(const std::wstring& folder, int* error) {
   return false;
 }
 
-std::wstring SaveFolder(const std::wstring& savePath, const wchar_t* name) {
+std::wstring SaveFolder(const std::wstring& savePath, const wchar_t* name, int* error) {
   std::wstring folder = savePath;
   if (folder.empty() || folder.back() != L'/') folder += L'/';
   folder += name;
-  MakeFolder(folder);
+  if (error) *error = 0;
+  MakeFolder(folder, error);
   return folder;
+}
+
+std::wstring ReserveSaveFile(const std::wstring& savePath, const wchar_t* folderName, const std::wstring& name,
+                             const std::wstring& extension, int32_t nameStyle, const Clock& clock, int* error) {
+  int folderError = 0;
+  const std::wstring folder = SaveFolder(savePath, folderName, &folderError);
+  errno = 0;
+  std::wstring path = name.empty() ? MakeFileName(folder, L"", extension, nameStyle, clock)
+                                   : ReserveFileName(folder, name, extension);
+  // A folder that could not be made is why no file could: its reason, not
+  // the missing folder that follows from it.
+  *error = path.empty() && folderError != 0 ? folderError : errno;
+  return path;
 }
 
 void DropReservedFile(const std::wstring& path) {

@@ -58,8 +58,17 @@ std::wstring ReserveFileName(const std::wstring& folder, const std::wstring& nam
 bool MakeFolder(const std::wstring& folder, int* error = nullptr);
 
 // The folder `name` ("Image", "Info", "Video") under `savePath`, made when
-// missing.
-std::wstring SaveFolder(const std::wstring& savePath, const wchar_t* name);
+// missing; `error`, when asked, gets the system's reason when it could not
+// be made, else 0.
+std::wstring SaveFolder(const std::wstring& savePath, const wchar_t* name, int* error = nullptr);
+
+// Reserves a new file in the folder `folderName` under `savePath` (made when
+// missing): `name` as ReserveFileName takes it or, when empty, a name as
+// MakeFileName makes it. Empty when no file could be made, with the
+// system's reason in `error`: the folder's own when the folder could not be
+// made (EROFS on a read-only disk), not the missing folder that follows.
+std::wstring ReserveSaveFile(const std::wstring& savePath, const wchar_t* folderName, const std::wstring& name,
+                             const std::wstring& extension, int32_t nameStyle, const Clock& clock, int* error);
 
 // Removes a reserved file that was never filled.
 void DropReservedFile(const std::wstring& path);

@@ -4,7 +4,9 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <cerrno>
 
+#include "app/SystemReason.h"
 #include "platform/PrintOutputFile.h"
 
 namespace scanner {
@@ -64,7 +66,10 @@ bool PaintPages(PictureReader& reader, QImage page, QPrinter& printer) {
   return painter.end();
 }
 
-bool PrintPages(PictureReader& reader, QPrinter& printer) {
+// `error` gets the system's reason where the output file could not be
+// made or kept (0 for other failures: Qt's engines give none).
+bool PrintPages(PictureReader& reader, QPrinter& printer, int* error) {
+  *error = 0;
   if (reader.Pages() <= 0) return false;
   QImage page = reader.Page(0);
   if (page.isNull()) return false;
@@ -72,22 +77,37 @@ bool PrintPages(PictureReader& reader, QPrinter& printer) {
   // beside it, and the file is replaced only once it came out whole.
   const QString target = printer.outputFileName();
   platform::PrintOutputFile output(QFile::encodeName(target).toStdString());
-  if (!output.Open()) return false;
+  errno = 0;
+  if (!output.Open()) {
+    *error = errno;
+    return false;
+  }
   if (output.IntoFile()) printer.setOutputFileName(QFile::decodeName(output.Path().c_str()));
   const bool painted = PaintPages(reader, std::move(page), printer);
   if (output.IntoFile()) printer.setOutputFileName(target);
   if (!painted) return false;
-  return output.Commit();
+  errno = 0;
+  if (output.Commit()) return true;
+  *error = errno;
+  return false;
 }
 
 }  // namespace
 
-bool PrintImageFile(Sdk& sdk, const std::wstring& path, QPrinter& printer) {
+bool PrintImageFile(Sdk& sdk, const std::wstring& path, QPrinter& printer, int* error) {
   PictureReader reader(sdk, path);
-  return PrintPages(reader, printer);
+  int reason = 0;
+  const bool printed = PrintPages(reader, printer, &reason);
+  if (error) *error = reason;
+  return printed;
 }
 
-PrintOutcome PrintWithDialog(Sdk& sdk, QWidget* owner, const std::wstring& path) {
+QString PrintFailedMessage(const std::wstring& path, int error) {
+  return WithSystemReason(QStringLiteral("打印“%1”失败!").arg(QString::fromStdWString(path).section('/', -1)), error);
+}
+
+PrintOutcome PrintWithDialog(Sdk& sdk, QWidget* owner, const std::wstring& path, int* error) {
+  if (error) *error = 0;
   // A file that cannot be read is told before a printer is asked for.
   PictureReader reader(sdk, path);
   if (reader.Pages() <= 0) return PrintOutcome::kFailed;
@@ -95,7 +115,10 @@ PrintOutcome PrintWithDialog(Sdk& sdk, QWidget* owner, const std::wstring& path)
   printer.setDocName(QString::fromStdWString(path).section('/', -1));
   QPrintDialog dialog(&printer, owner);
   if (dialog.exec() != QDialog::Accepted) return PrintOutcome::kCancelled;
-  return PrintPages(reader, printer) ? PrintOutcome::kPrinted : PrintOutcome::kFailed;
+  int reason = 0;
+  const bool printed = PrintPages(reader, printer, &reason);
+  if (error) *error = reason;
+  return printed ? PrintOutcome::kPrinted : PrintOutcome::kFailed;
 }
 
 }  // namespace scanner

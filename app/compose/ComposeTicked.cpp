@@ -2,6 +2,7 @@
 
 #include "app/FrameWnd.h"
 #include "app/MsgBox.h"
+#include "app/SystemReason.h"
 #include "app/capture/FileNaming.h"
 #include "app/compose/Compose.h"
 #include "app/sdk/StripItems.h"
@@ -27,10 +28,15 @@ void ComposeTickedImages(FrameWnd& frame, const std::wstring& extension) {
     return;
   }
   const OptionStore& options = frame.Options();
-  const std::wstring folder = SaveFolder(options.GetSavePath(), L"Image");
   // The name is reserved by an empty file until the document replaces it.
-  const std::wstring output = MakeFileName(folder, L"", extension, options.GetNameStyle(), SystemClock());
-  if (output.empty()) return;  // nothing can be written there, as with a failed capture
+  int error = 0;
+  const std::wstring output =
+      ReserveSaveFile(options.GetSavePath(), L"Image", L"", extension, options.GetNameStyle(), SystemClock(), &error);
+  if (output.empty()) {
+    // Nothing can be written there: told as a failed capture is.
+    ShowMessage(&frame, QStringLiteral("合成文档未能保存：%1").arg(SystemReason(error, TQ_E_IO)));
+    return;
+  }
 
   Compose window(&frame, sdk);
   window.SetJob(output, files, options.GetCaptureQuality());

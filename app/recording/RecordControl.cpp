@@ -54,11 +54,9 @@ void RecordControl::Start() {
     return Fail(QStringLiteral("未找到麦克风!"));
   if (!OpenMike(options.Mikes()[mikeIndex])) return Fail(QStringLiteral("打开麦克风失败!"));
 
-  const std::wstring folder = SaveFolder(options.GetSavePath(), L"Video");
-  errno = 0;
-  const std::wstring path =
-      MakeFileName(folder, L"", RecordExtension(options.GetRecordFormat()), options.GetNameStyle(), SystemClock());
-  int error = errno;
+  int error = 0;
+  const std::wstring path = ReserveSaveFile(options.GetSavePath(), L"Video", L"", RecordExtension(options.GetRecordFormat()),
+                                            options.GetNameStyle(), SystemClock(), &error);
 
   const int32_t frameRate = RecordFrameRate(format.frameRate);
   const RecorderVideoParams video{VideoBitRate(width, height, frameRate, options.GetRecordQuality()), frameRate,

@@ -1,6 +1,7 @@
 #include "app/thumbs/FileRotation.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cwctype>
@@ -66,6 +67,7 @@ RotateOutcome RotateDecoded(const std::wstring& path, Turn turn, int32_t xDpi, i
   if (!image) return RotateOutcome::kNotLoaded;
   const OwnedImage turned = Turned(image.get(), turn, xDpi, yDpi);
   if (!turned) return RotateOutcome::kNotSaved;
+  errno = 0;  // what the save leaves is its reason
   return TqSaveImage(turned.get(), path.c_str(), quality) == TQ_OK ? RotateOutcome::kRotated
                                                                      : RotateOutcome::kNotSaved;
 }
@@ -82,14 +84,18 @@ RotateOutcome RotatePages(TqImageReader reader, int32_t pages, const std::wstrin
     }
     const OwnedImage source(loaded);
     const OwnedImage turned = Turned(source.get(), turn, xDpi, yDpi);
+    errno = 0;
     const TqResult result = !turned ? TQ_E_FAILED
                             : writer ? TqSaveImageToImageWriter(writer, turned.get(), quality)
                                      : TqCreateImageWriter(path.c_str(), turned.get(), quality, &writer);
     if (result != TQ_OK) {
+      const int error = errno;
       if (writer) TqDestroyImageWriter(writer);
+      errno = error;
       return RotateOutcome::kNotSaved;
     }
   }
+  errno = 0;  // the document is written out here
   return writer && TqDestroyImageWriter(writer) == TQ_OK ? RotateOutcome::kRotated : RotateOutcome::kNotSaved;
 }
 
@@ -131,6 +137,7 @@ RotateOutcome RotateJpeg(const std::wstring& path, Turn turn, int32_t xDpi, int3
   if (!data) return RotateDecoded(path, turn, xDpi, yDpi, quality);
   if (auto turned = TurnLosslessly(*data, turn)) {
     SetJfifDensity(turned->data(), turned->size(), xDpi, yDpi);
+    errno = 0;
     return platform::WriteFileAtomically(target, turned->data(), turned->size()) ? RotateOutcome::kRotated
                                                                                   : RotateOutcome::kNotSaved;
   }
@@ -197,7 +204,9 @@ int32_t EstimateJpegQuality(const unsigned char* data, size_t size) {
   return std::clamp(static_cast<int32_t>(quality + 0.5), 1, 100);
 }
 
-RotateOutcome RotateImageFile(const std::wstring& path, Turn turn, int32_t xDpi, int32_t yDpi, int32_t quality) {
+namespace {
+
+RotateOutcome RotateFile(const std::wstring& path, Turn turn, int32_t xDpi, int32_t yDpi, int32_t quality) {
   TqImageReader reader = nullptr;
   if (TqOpenImageReader(path.c_str(), &reader) != TQ_OK) return RotateOutcome::kNotLoaded;
   int32_t pages = 0;
@@ -208,12 +217,23 @@ RotateOutcome RotateImageFile(const std::wstring& path, Turn turn, int32_t xDpi,
     const RotateOutcome outcome = IsOneOf(extension, {L".tif", L".tiff"})
                                       ? RotatePages(reader, pages, path, turn, xDpi, yDpi, quality)
                                       : RotateOutcome::kNotSupported;
+    const int error = errno;
     TqCloseImageReader(reader);
+    errno = error;
     return outcome;
   }
   TqCloseImageReader(reader);
   return IsOneOf(extension, {L".jpg", L".jpeg", L".jpe", L".jfif"}) ? RotateJpeg(path, turn, xDpi, yDpi, quality)
                                                                      : RotateDecoded(path, turn, xDpi, yDpi, quality);
+}
+
+}  // namespace
+
+RotateOutcome RotateImageFile(const std::wstring& path, Turn turn, int32_t xDpi, int32_t yDpi, int32_t quality,
+                              int* error) {
+  const RotateOutcome outcome = RotateFile(path, turn, xDpi, yDpi, quality);
+  if (error) *error = outcome == RotateOutcome::kNotSaved ? errno : 0;
+  return outcome;
 }
 
 }  // namespace scanner

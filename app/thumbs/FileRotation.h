@@ -22,7 +22,10 @@ enum class RotateOutcome {
   kNotSaved,      // the turned picture could not replace the file
 };
 
-RotateOutcome RotateImageFile(const std::wstring& path, Turn turn, int32_t xDpi, int32_t yDpi, int32_t quality);
+// `error`, when asked, gets the system's reason for kNotSaved (EROFS on a
+// read-only disk), else 0.
+RotateOutcome RotateImageFile(const std::wstring& path, Turn turn, int32_t xDpi, int32_t yDpi, int32_t quality,
+                              int* error = nullptr);
 
 // The quality 1..100 a JPEG was most likely encoded with (read from its
 // luminance quantisation table), or 0 when the data is no readable JPEG.

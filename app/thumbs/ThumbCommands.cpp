@@ -1,8 +1,10 @@
 #include "app/thumbs/ThumbCommands.h"
 
 #include <QFileInfo>
+#include <cerrno>
 #include <map>
 
+#include "app/FailuresByReason.h"
 #include "app/FrameWnd.h"
 #include "app/MsgBox.h"
 #include "app/SystemReason.h"
@@ -18,6 +20,8 @@ namespace scanner {
 namespace {
 
 const QString kSaveFolderFailed = QStringLiteral("无法打开保存位置“%1”：%2");
+const QString kRenameFailed = QStringLiteral("文件未能重命名：%1");
+const QString kCombineNotSaved = QStringLiteral("合成图像未能保存：%1");
 
 QString FileName(const std::wstring& path) { return QFileInfo(QString::fromStdWString(path)).fileName(); }
 
@@ -25,7 +29,9 @@ QString FileName(const std::wstring& path) { return QFileInfo(QString::fromStdWS
 
 ThumbCommands::ThumbCommands(FrameWnd& frame) : frame_(frame), shell_(std::make_unique<FreedesktopShell>()) {
   message_ = [&frame](const QString& text) { ShowMessage(&frame, text); };
-  print_ = [&frame](const std::wstring& path) { return PrintWithDialog(frame.SdkCalls(), &frame, path); };
+  print_ = [&frame](const std::wstring& path, int* error) {
+    return PrintWithDialog(frame.SdkCalls(), &frame, path, error);
+  };
   compose_ = [&frame](const std::wstring& extension) { ComposeTickedImages(frame, extension); };
 }
 
@@ -59,6 +65,8 @@ void ThumbCommands::OnEvent(int32_t event, int32_t param) {
     case TQ_THUMBNAIL_EVENT_DOUBLE_CLICK: Activate(); break;
     case TQ_THUMBNAIL_EVENT_DELETE_KEY: RemoveSelected(); break;
     case TQ_THUMBNAIL_EVENT_CHECKS: SyncSelectAll(param); break;
+    // The tile may no longer be current by now: the reason alone is told.
+    case TQ_THUMBNAIL_EVENT_RENAME_FAILED: message_(kRenameFailed.arg(SystemReason(param, TQ_E_IO))); break;
     default: break;
   }
 }
@@ -96,13 +104,26 @@ void ThumbCommands::RemoveSelected() {
   int32_t count = 0;
   sdk.GetThumbnailItemCount(frame_.Strip(), &count);
   // A removed tile's place is taken by the next one, looked at again; a tile
-  // the strip would not remove is passed, so the walk always ends.
+  // the strip would not remove is passed, so the walk always ends. A file
+  // the Trash would not take keeps its tile, and every such file is told.
+  FailuresByReason kept;
   for (int32_t index = 0; index < count;) {
-    if (IsStripItemSelected(sdk, frame_.Strip(), index) && sdk.RemoveThumbnailItem(frame_.Strip(), index, TQ_THUMBNAIL_TRASH_FILE) == TQ_OK)
-      --count;
-    else
+    if (!IsStripItemSelected(sdk, frame_.Strip(), index)) {
       ++index;
+      continue;
+    }
+    std::wstring path;
+    sdk.GetThumbnailItemFileName(frame_.Strip(), index, &path);
+    errno = 0;
+    const TqResult result = sdk.RemoveThumbnailItem(frame_.Strip(), index, TQ_THUMBNAIL_TRASH_FILE);
+    if (result == TQ_OK) {
+      --count;
+      continue;
+    }
+    if (result == TQ_E_IO) kept.Add(QStringLiteral("“%1”").arg(FileName(path)), errno, result);
+    ++index;
   }
+  if (!kept.Empty()) message_(kept.Message(QStringLiteral("无法删除%1：%2")));
 }
 
 void ThumbCommands::SyncSelectAll(int32_t ticked) {
@@ -142,22 +163,23 @@ void ThumbCommands::OnCommand(const std::wstring& command) {
     } else if (command == L"rotate_left" || command == L"rotate_right") {
       Rotate(index, path, command == L"rotate_left");
     } else if (command == L"print") {
-      if (IsImageFile(path) && print_(path) == PrintOutcome::kFailed)
-        message_(QStringLiteral("打印“%1”失败!").arg(FileName(path)));
+      int error = 0;
+      if (IsImageFile(path) && print_(path, &error) == PrintOutcome::kFailed) message_(PrintFailedMessage(path, error));
     }
   }
 }
 
 void ThumbCommands::Rotate(int32_t index, const std::wstring& path, bool left) {
   const OptionStore& options = frame_.Options();
+  int error = 0;
   const RotateOutcome outcome =
       IsImageFile(path) ? RotateImageFile(path, left ? Turn::kLeft : Turn::kRight, options.GetXDpi(),
-                                          options.GetYDpi(), options.GetCaptureQuality())
+                                          options.GetYDpi(), options.GetCaptureQuality(), &error)
                         : RotateOutcome::kNotSupported;
   if (outcome == RotateOutcome::kRotated)
     frame_.SdkCalls().RefreshThumbnailItem(frame_.Strip(), index);
   else
-    message_(QStringLiteral("无法旋转“%1”!").arg(FileName(path)));
+    message_(WithSystemReason(QStringLiteral("无法旋转“%1”!").arg(FileName(path)), error));
 }
 
 void ThumbCommands::Combine() {
@@ -166,15 +188,19 @@ void ThumbCommands::Combine() {
                            options.GetImageCombineGaps()};
   const OwnedImage canvas = CombineImageFiles(SelectedItemPaths(frame_.SdkCalls(), frame_.Strip()), how);
   if (!canvas) return;
-  const std::wstring folder = SaveFolder(options.GetSavePath(), L"Image");
-  const std::wstring path =
-      MakeFileName(folder, L"", CaptureExtension(options.GetCaptureFormat()), options.GetNameStyle(), *clock_);
-  if (path.empty()) return;
+  int error = 0;
+  const std::wstring path = ReserveSaveFile(options.GetSavePath(), L"Image", L"",
+                                            CaptureExtension(options.GetCaptureFormat()), options.GetNameStyle(),
+                                            *clock_, &error);
+  if (path.empty()) return message_(kCombineNotSaved.arg(SystemReason(error, TQ_E_IO)));
   TqSetImageXDPI(canvas.get(), options.GetXDpi());
   TqSetImageYDPI(canvas.get(), options.GetYDpi());
-  if (TqSaveImage(canvas.get(), path.c_str(), options.GetCaptureQuality()) != TQ_OK) {
+  errno = 0;
+  const TqResult saved = TqSaveImage(canvas.get(), path.c_str(), options.GetCaptureQuality());
+  if (saved != TQ_OK) {
+    error = errno;
     DropReservedFile(path);  // a picture that cannot be saved leaves the strip as it was
-    return;
+    return message_(kCombineNotSaved.arg(SystemReason(error, saved)));
   }
   frame_.SdkCalls().AddThumbnailItem(frame_.Strip(), path);
 }

@@ -43,7 +43,7 @@ class ThumbCommands {
   // names combined pictures.
   void SetShell(std::unique_ptr<DesktopShell> shell) { shell_ = std::move(shell); }
   void SetMessageSink(std::function<void(const QString&)> sink) { message_ = std::move(sink); }
-  void SetPrinter(std::function<PrintOutcome(const std::wstring&)> printer) { print_ = std::move(printer); }
+  void SetPrinter(PrintPicture printer) { print_ = std::move(printer); }
   void SetComposer(std::function<void(const std::wstring&)> composer) { compose_ = std::move(composer); }
   void SetClock(const Clock& clock) { clock_ = &clock; }
 
@@ -64,7 +64,7 @@ class ThumbCommands {
   FrameWnd& frame_;
   std::unique_ptr<DesktopShell> shell_;
   std::function<void(const QString&)> message_;
-  std::function<PrintOutcome(const std::wstring&)> print_;
+  PrintPicture print_;
   std::function<void(const std::wstring&)> compose_;
   const Clock* clock_ = &SystemClock();
 };

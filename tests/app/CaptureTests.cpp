@@ -132,8 +132,9 @@ struct CaptureFixture : ::testing::Test {
     frame.Options().SetSavePath(Folder("save"));
     capturer().SetClock(clock);
     capturer().SetMessageSink([this](const QString& text) { messages.push_back(text); });
-    capturer().SetPrinter([this](const std::wstring& path) {
+    capturer().SetPrinter([this](const std::wstring& path, int* error) {
       printed.push_back(path);
+      *error = printError;
       return printOutcome;
     });
     capturer().SetBarcodeResultView([this](const QString& text) { shown.push_back(text); });
@@ -150,6 +151,7 @@ struct CaptureFixture : ::testing::Test {
   std::vector<QString> messages;
   std::vector<std::wstring> printed;
   scanner::PrintOutcome printOutcome = scanner::PrintOutcome::kPrinted;
+  int printError = 0;
   std::vector<QString> shown;
 };
 
@@ -377,7 +379,7 @@ TEST_F(CaptureFixture, PrintTakesTheCurrentSelectedPictureElseTheFirstSelectedOn
   }
 }
 
-TEST_F(CaptureFixture, CancelledPrintSaysNothingAndAFailedOneNamesTheFile) {
+TEST_F(CaptureFixture, CancelledPrintSaysNothingAndAFailedOneNamesTheFileAndTheKnownReason) {
   sdk.items = {{L"/save/Image/000001.tiff", 1, 0}};
   sdk.current = 0;
   printOutcome = scanner::PrintOutcome::kCancelled;
@@ -386,7 +388,11 @@ TEST_F(CaptureFixture, CancelledPrintSaysNothingAndAFailedOneNamesTheFile) {
   EXPECT_TRUE(messages.empty());
   printOutcome = scanner::PrintOutcome::kFailed;
   Click("print");
-  EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("打印“000001.tiff”失败!")});
+  // The system's reason follows where the printing knew one.
+  printError = EROFS;
+  Click("print");
+  EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("打印“000001.tiff”失败!"),
+                                            QStringLiteral("打印“000001.tiff”失败!：只读文件系统")}));
 }
 
 }  // namespace

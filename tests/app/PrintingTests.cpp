@@ -12,9 +12,10 @@
 #include <QPrinter>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -193,6 +194,24 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
   return files;
+}
+
+// Where the output file cannot even be made, the system's reason is known
+// and given to the caller, who tells it.
+TEST(Printing, APrintIntoAFileOnAReadOnlyDiskGivesTheSystemsReason) {
+  SdkSession session;
+  const fs::path picture = fs::path(tqtest::TestDir()) / "printing" / "small.png";
+  fs::create_directories(picture.parent_path());
+  WritePicture(picture, {{40, 20, QColor(20, 40, 160)}});
+  tqtest::SmallDisk disk(64 * 1024);
+  if (!disk.MakeReadOnly()) GTEST_SKIP() << "no read-only tmpfs here: " << disk.error();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(disk.path() + "/small.pdf"));
+  int error = 0;
+  EXPECT_FALSE(scanner::PrintImageFile(scanner::RealSdk(), picture.wstring(), printer, &error));
+  EXPECT_EQ(error, EROFS);
+  EXPECT_EQ(scanner::PrintFailedMessage(picture.wstring(), error), QStringLiteral("打印“small.png”失败!：只读文件系统"));
 }
 
 TEST(Printing, APrintIntoAFileThatFillsTheDiskFailsAndLeavesNoCutFile) {

@@ -14,6 +14,7 @@
 #include "app/FrameTools.h"
 #include "app/FrameWnd.h"
 #include "app/SystemReason.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
 namespace scannertest {
@@ -88,6 +89,18 @@ TEST_F(SaveFailureFixture, FolderThatCannotTakeFilesIsToldWithTheSystemsReason) 
   sdk.captureCount = 1;
   Click("capture");
   EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("第1页图片未能保存：保存路径不是文件夹")});
+  EXPECT_TRUE(sdk.Only({"SaveImage", "AddThumbnailItem"}).empty());
+}
+
+// A save folder that cannot be made is told with the reason mkdir gave
+// (the read-only disk), not with the missing folder that follows from it.
+TEST_F(SaveFailureFixture, SaveFolderThatCannotBeMadeOnAReadOnlyDiskIsToldAsSuch) {
+  tqtest::SmallDisk disk(64 * 1024);
+  if (!disk.MakeReadOnly()) GTEST_SKIP() << "no read-only tmpfs here: " << disk.error();
+  frame.Options().SetSavePath((fs::path(disk.path()) / "save").wstring());
+  sdk.captureCount = 2;
+  Click("capture");
+  EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("第1、2页图片未能保存：只读文件系统")});
   EXPECT_TRUE(sdk.Only({"SaveImage", "AddThumbnailItem"}).empty());
 }
 

@@ -26,6 +26,13 @@ SmallDisk::SmallDisk(std::size_t bytes) {
   mounted_ = true;
 }
 
+bool SmallDisk::MakeReadOnly() {
+  if (!mounted_) return false;
+  if (mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0) return true;
+  error_ = std::string("remount read-only: ") + std::strerror(errno);
+  return false;
+}
+
 SmallDisk::~SmallDisk() {
   if (mounted_) umount2(path_.c_str(), MNT_DETACH);
   rmdir(path_.c_str());

@@ -1,5 +1,5 @@
 #pragma once
-// A real full disk for the tests: a tmpfs of a few kilobytes mounted on a
+// A real full (or read-only) disk for the tests: a tmpfs of a few kilobytes mounted on a
 // fresh folder of the running test, so that writes past it fail with ENOSPC
 // as they do on a disk that fills. Mounting needs root; where it is refused,
 // mounted() is false and the test falls back (FileSizeLimit) or skips. The
@@ -21,6 +21,11 @@ class SmallDisk {
   const std::string& path() const { return path_; }
   // Why mounting failed ("" when mounted).
   const std::string& error() const { return error_; }
+  // Remounts the disk read-only, as a write-protected stick or a file
+  // system the kernel turned read-only after an error: what is there stays
+  // readable, every change fails with EROFS. False (error() says why) when
+  // it is not mounted or the remount is refused.
+  bool MakeReadOnly();
 
  private:
   std::string path_;

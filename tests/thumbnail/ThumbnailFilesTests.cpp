@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -46,15 +47,26 @@ TEST_F(ThumbnailRename, OpensOverTheNameWithTheStemSelected) {
   EXPECT_EQ(box->geometry(), QRect(10, 101 - 38, 74, 38));
 }
 
-TEST_F(ThumbnailRename, RefusedNamesChangeNothing) {
+// Each refused name changes nothing and is reported with its reason, from
+// the event loop once the call that applied it has returned.
+TEST_F(ThumbnailRename, RefusedNamesChangeNothingAndAreReportedWithTheirReason) {
   const std::wstring file = Touch(L"a.jpg");
   Touch(L"b.jpg");
   TqCreateDir((Folder() + L"/sub").c_str());
   ASSERT_EQ(TqAddThumbnailItem(strip_, file.c_str()), TQ_OK);
-  for (const std::wstring& name : {std::wstring(L"b.jpg"), std::wstring(L"sub/a.jpg"), std::wstring(L"../a.jpg"),
-                                   std::wstring(L".."), std::wstring(L".")}) {
+  const std::pair<std::wstring, int> refused[] = {
+      {L"b.jpg", EEXIST},  {L"sub/a.jpg", EINVAL}, {L"../a.jpg", EINVAL}, {L"..", EINVAL}, {L".", EINVAL},
+      // The box takes 259 characters of it: more than a file system's 255 bytes.
+      {std::wstring(300, L'n') + L".jpg", ENAMETOOLONG},
+  };
+  for (const auto& [name, reason] : refused) {
+    SCOPED_TRACE(platform::WideToUtf8(name));
+    events_.clear();
     RenameCurrentTo(name);
-    EXPECT_EQ(PathOf(0), file) << platform::WideToUtf8(name);
+    EXPECT_TRUE(events_.empty());
+    EXPECT_TRUE(tqtest::PumpUntil([&] { return !events_.empty(); }));
+    EXPECT_EQ(events_, (std::vector<std::pair<uint32_t, uint32_t>>{{TQ_THUMBNAIL_EVENT_RENAME_FAILED, reason}}));
+    EXPECT_EQ(PathOf(0), file);
     EXPECT_TRUE(fs::exists(Native(file)));
   }
   EXPECT_TRUE(fs::is_empty(Native(Folder() + L"/sub")));
@@ -62,10 +74,15 @@ TEST_F(ThumbnailRename, RefusedNamesChangeNothing) {
   std::string content;
   other >> content;
   EXPECT_EQ(content, "x");
-  // An empty box renames nothing either.
+  // The name left as it was, or an empty box, renames nothing and reports
+  // nothing.
+  events_.clear();
+  RenameCurrentTo(L"a.jpg");
   ASSERT_EQ(TqEnableThumbnailCurrentItemRename(strip_), TQ_OK);
   strip_->window->RenameBox()->clear();
   ASSERT_EQ(TqDisableThumbnailCurrentItemRename(strip_), TQ_OK);
+  tqtest::PumpFor(std::chrono::milliseconds(50));
+  EXPECT_TRUE(events_.empty());
   EXPECT_EQ(PathOf(0), file);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "display/thumbnail/ThumbnailWindow.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 #include "thumbnail/ThumbnailFixture.h"
 
@@ -238,6 +240,38 @@ TEST_F(ThumbnailExports, RemoveModesKeepDeleteOrTrashTheFile) {
   EXPECT_EQ(header, "[Trash Info]");
   EXPECT_EQ(path, "Path=" + platform::WideToUtf8(paths[2]));
   EXPECT_EQ(ItemCount(), 0);
+}
+
+// A file that could not be deleted or trashed keeps its tile, and the
+// caller learns why; a file already gone is no failure.
+TEST_F(ThumbnailExports, RemovalThatLeavesTheFileWhereItWasKeepsTheTileAndSaysWhy) {
+  tqtest::SmallDisk disk(64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.error();
+  const std::wstring a = platform::Utf8ToWide(disk.path() + "/a.txt");
+  const std::wstring b = platform::Utf8ToWide(disk.path() + "/b.txt");
+  std::ofstream(platform::WideToUtf8(a)) << "a";
+  std::ofstream(platform::WideToUtf8(b)) << "b";
+  if (!disk.MakeReadOnly()) GTEST_SKIP() << disk.error();
+  ASSERT_EQ(TqAddThumbnailItem(strip_, a.c_str()), TQ_OK);
+  ASSERT_EQ(TqAddThumbnailItem(strip_, b.c_str()), TQ_OK);
+  for (const int32_t mode : {TQ_THUMBNAIL_DELETE_FILE, TQ_THUMBNAIL_TRASH_FILE}) {
+    errno = 0;
+    EXPECT_EQ(TqRemoveThumbnailItem(strip_, 0, mode), TQ_E_IO) << mode;
+    EXPECT_EQ(errno, EROFS) << mode;
+    errno = 0;
+    EXPECT_EQ(TqRemoveThumbnailAllItems(strip_, mode), TQ_E_IO) << mode;
+    EXPECT_EQ(errno, EROFS) << mode;
+    EXPECT_EQ(ItemCount(), 2);
+  }
+  EXPECT_EQ(PathOf(0), a);
+  EXPECT_TRUE(Exists(a));
+  EXPECT_TRUE(Exists(b));
+  // A file removed elsewhere before the strip heard of it: its tile goes.
+  const std::wstring gone = Touch(L"gone.txt");
+  ASSERT_EQ(TqAddThumbnailItem(strip_, gone.c_str()), TQ_OK);
+  std::filesystem::remove(platform::WideToUtf8(gone));
+  EXPECT_EQ(TqRemoveThumbnailItem(strip_, 2, TQ_THUMBNAIL_TRASH_FILE), TQ_OK);
+  EXPECT_EQ(ItemCount(), 2);
 }
 
 TEST_F(ThumbnailExports, RemoveAllTrashesEveryFileEvenWithSameNames) {

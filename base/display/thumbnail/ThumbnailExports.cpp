@@ -161,19 +161,13 @@ TQAPI TqResult TqRemoveThumbnailItem(TqThumbnail thumbnail, int32_t index, int32
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = Gate().Arg(ValidIndex(*thumbnail, index)).Arg(ValidRemoveMode(removeMode)).Thread(thumbnail->owner))
     return r;
-  return Guarded([&] {
-    RemoveItem(*thumbnail, index, static_cast<RemoveMode>(removeMode));
-    return TQ_OK;
-  });
+  return Guarded([&] { return RemoveItem(*thumbnail, index, static_cast<RemoveMode>(removeMode)); });
 }
 
 TQAPI TqResult TqRemoveThumbnailAllItems(TqThumbnail thumbnail, int32_t removeMode) {
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = Gate().Arg(ValidRemoveMode(removeMode)).Thread(thumbnail->owner)) return r;
-  return Guarded([&] {
-    RemoveAllItems(*thumbnail, static_cast<RemoveMode>(removeMode));
-    return TQ_OK;
-  });
+  return Guarded([&] { return RemoveAllItems(*thumbnail, static_cast<RemoveMode>(removeMode)); });
 }
 
 TQAPI TqResult TqGetThumbnailItemFileName(TqThumbnail thumbnail, int32_t index, wchar_t* buffer, int32_t capacity,

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "display/thumbnail/ThumbnailPainter.h"
@@ -13,9 +14,14 @@ namespace tq::thumbnail {
 
 bool RenameInPlace(const std::wstring& path, const std::wstring& name, std::wstring* renamed) {
   // The name stays a name: no separator may carry the file elsewhere.
-  if (name.empty() || name == L"." || name == L".." || name.size() > kMaxRenameLength ||
-      name.find_first_of(std::wstring(L"/\0", 2)) != std::wstring::npos)
+  if (name.empty() || name == L"." || name == L".." || name.find_first_of(std::wstring(L"/\0", 2)) != std::wstring::npos) {
+    errno = EINVAL;
     return false;
+  }
+  if (name.size() > kMaxRenameLength) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
   const size_t slash = path.find_last_of(L'/');
   const std::wstring target = (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + name;
   // One step that refuses an existing name: nothing can appear between a
@@ -53,8 +59,13 @@ void CommitRename(Strip& strip) {
   box->hide();
   box->blockSignals(false);
   if (strip.current == -1 || text.empty()) return;
+  const std::wstring& path = strip.items[strip.current]->path;
+  if (text == FileNameOf(path)) return;
   std::wstring renamed;
-  if (!RenameInPlace(strip.items[strip.current]->path, text, &renamed)) return;
+  if (!RenameInPlace(path, text, &renamed)) {
+    strip.window->NotifyLater(TQ_THUMBNAIL_EVENT_RENAME_FAILED, static_cast<uint32_t>(errno));
+    return;
+  }
   RenameItemPath(strip, strip.current, renamed);
   UpdateWatchedFolders(strip);
   RelayoutAndPaint(strip);

@@ -1,9 +1,12 @@
 #include "display/thumbnail/ThumbnailStrip.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <set>
+#include <system_error>
 
+#include "display/thumbnail/ThumbnailFileKind.h"
 #include "display/thumbnail/ThumbnailLoader.h"
 #include "display/thumbnail/ThumbnailPainter.h"
 #include "display/thumbnail/ThumbnailRename.h"
@@ -16,18 +19,21 @@
 namespace tq::thumbnail {
 namespace {
 
-// Removal of the files of removed tiles; failures are not reported, the
-// tiles are gone either way.
-void DisposeFiles(const std::vector<std::wstring>& paths, RemoveMode removeMode) {
-  for (const std::wstring& path : paths) {
-    const std::string native = platform::WideToUtf8(path);
-    if (removeMode == kTrashFile) {
-      platform::MoveToTrash(native);
-    } else if (removeMode == kDeleteFile) {
-      std::error_code ignored;
-      std::filesystem::remove_all(native, ignored);
-    }
+// Deletes or trashes the file of a tile about to be removed. False, with
+// errno the system's reason, when the file is still there (a read-only
+// disk): its tile must stay. A file already gone is no failure.
+bool DisposeFile(const std::wstring& path, RemoveMode removeMode) {
+  const std::string native = platform::WideToUtf8(path);
+  std::error_code error;
+  if (removeMode == kTrashFile) {
+    if (platform::MoveToTrash(native)) return true;
+    error.assign(errno, std::generic_category());
+  } else if (removeMode == kDeleteFile) {
+    std::filesystem::remove_all(native, error);
   }
+  if (!error || !PathExists(path)) return true;
+  errno = error.value();
+  return false;
 }
 
 // After a tile at `index` left the list, the indices that pointed past it.
@@ -177,28 +183,39 @@ void DropItem(Strip& strip, int32_t index) {
   DropQueuedLoad(strip, item->id);
 }
 
-void RemoveItem(Strip& strip, int32_t index, RemoveMode removeMode) {
+TqResult RemoveItem(Strip& strip, int32_t index, RemoveMode removeMode) {
   CommitRename(strip);
-  const std::wstring path = strip.items[index]->path;
+  if (!DisposeFile(strip.items[index]->path, removeMode)) return TQ_E_IO;
   DropItem(strip, index);
-  DisposeFiles({path}, removeMode);
   UpdateWatchedFolders(strip);
   RelayoutAndPaint(strip);
+  return TQ_OK;
 }
 
-void RemoveAllItems(Strip& strip, RemoveMode removeMode) {
+TqResult RemoveAllItems(Strip& strip, RemoveMode removeMode) {
   CommitRename(strip);
-  std::vector<std::wstring> paths;
-  {
-    std::lock_guard<std::mutex> lock(strip.itemLock);
-    for (const auto& item : strip.items) paths.push_back(item->path);
-    strip.items.clear();
+  std::vector<bool> stays(strip.items.size());
+  int error = 0;
+  for (size_t i = 0; i < strip.items.size(); ++i)
+    if (!DisposeFile(strip.items[i]->path, removeMode)) {
+      stays[i] = true;
+      error = errno;
+    }
+  if (error == 0) {
+    {
+      std::lock_guard<std::mutex> lock(strip.itemLock);
+      strip.items.clear();
+    }
+    strip.anchor = strip.caret = strip.current = -1;
+    ClearLoadQueue(strip);
+  } else {
+    for (int32_t i = Count(strip) - 1; i >= 0; --i)
+      if (!stays[i]) DropItem(strip, i);
   }
-  strip.anchor = strip.caret = strip.current = -1;
-  ClearLoadQueue(strip);
-  DisposeFiles(paths, removeMode);
   UpdateWatchedFolders(strip);
   RelayoutAndPaint(strip);
+  errno = error;
+  return error == 0 ? TQ_OK : TQ_E_IO;
 }
 
 void RefreshItem(Strip& strip, int32_t index) {

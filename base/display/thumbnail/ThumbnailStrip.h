@@ -144,8 +144,10 @@ TqResult InsertItem(Strip& strip, const std::wstring& path, int32_t index);
 void InsertNewItem(Strip& strip, const std::wstring& path, int32_t index);
 // Moves tile `from` to position `to` (of the list without it).
 void MoveItem(Strip& strip, int32_t from, int32_t to);
-void RemoveItem(Strip& strip, int32_t index, RemoveMode removeMode);
-void RemoveAllItems(Strip& strip, RemoveMode removeMode);
+// A tile whose file was to be deleted or trashed but is still there stays:
+// 15 with errno the system's reason.
+TqResult RemoveItem(Strip& strip, int32_t index, RemoveMode removeMode);
+TqResult RemoveAllItems(Strip& strip, RemoveMode removeMode);
 // Takes one tile out (no relayout, no file operation): the list, the
 // anchor, caret and current indices and its queued request.
 void DropItem(Strip& strip, int32_t index);

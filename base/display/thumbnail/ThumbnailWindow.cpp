@@ -73,6 +73,11 @@ bool ThumbnailWindow::PointerInClient(QPoint* point) const {
 
 void ThumbnailWindow::Present() { viewport()->update(); }
 
+void ThumbnailWindow::NotifyLater(uint32_t event, uint32_t param) {
+  QMetaObject::invokeMethod(
+      this, [this, event, param] { if (strip_) Notify(*strip_, event, param); }, Qt::QueuedConnection);
+}
+
 QMenu* ThumbnailWindow::OpenMenu() const { return menu_; }
 
 bool ThumbnailWindow::viewportEvent(QEvent* event) {

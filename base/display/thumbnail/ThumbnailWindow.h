@@ -32,6 +32,10 @@ class ThumbnailWindow : public QAbstractScrollArea {
   QMenu* OpenMenu() const;
   // The strip is going away: from now on the window ignores every event.
   void Detach() { strip_ = nullptr; }
+  // Reports an event to the strip's caller from the event loop, once what
+  // runs now has returned (the caller's answer may open a window whose
+  // events change the strip); dropped when the strip goes first.
+  void NotifyLater(uint32_t event, uint32_t param);
 
  protected:
   bool viewportEvent(QEvent* event) override;

@@ -10,8 +10,9 @@ ThumbFixture::ThumbFixture() : frame(sdk) {
   shell = recording.get();
   thumbs().SetShell(std::move(recording));
   thumbs().SetMessageSink([this](const QString& text) { messages.push_back(text); });
-  thumbs().SetPrinter([this](const std::wstring& path) {
+  thumbs().SetPrinter([this](const std::wstring& path, int* error) {
     printed.push_back(path);
+    *error = 0;
     return scanner::PrintOutcome::kPrinted;
   });
   thumbs().SetComposer([this](const std::wstring& extension) { composed.push_back(extension); });
