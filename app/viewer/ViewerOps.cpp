@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <mutex>
 
 #include "app/FrameWnd.h"
@@ -15,6 +16,9 @@ QRect FullScreenToolBarPlace(const QSize& screen) {
 QRect FullScreenCapturePlace(const QSize& screen) { return {screen.width() - 187, screen.height() - 75, 182, 70}; }
 
 ViewerOps::ViewerOps(FrameWnd& frame) : frame_(frame) {}
+
+// The main window outlives its operations: nothing it hears may reach them.
+ViewerOps::~ViewerOps() { StopFollowingScreen(); }
 
 int32_t ViewerOps::SetColorMode(int32_t mode) {
   if (mode >= 0 && mode <= 2) frame_.SdkCalls().SetViewerColorTransform(frame_.Viewer(), mode);
@@ -148,7 +152,7 @@ bool ViewerOps::EnterFullScreen() {
   if (fullScreen_) return true;
   if (frame_.SdkCalls().EnableViewerFullScreen(frame_.Viewer()) != TQ_OK) return true;
   fullScreen_ = true;
-  wasMaximised_ = frame_.isMaximized();
+  placement_ = SavedPlacement::Of(frame_);
   frame_.hide();
   const QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
   if (!window || window->isFullScreen()) ShowOverlays();
@@ -158,15 +162,47 @@ bool ViewerOps::EnterFullScreen() {
 // Once the viewer's full-screen window exists: the overlays belong to it
 // and are kept above it only if they are shown after it.
 void ViewerOps::ShowOverlays() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QSize size = screen ? screen->geometry().size() : QSize(1920, 1080);
-  for (auto [overlay, place] : {std::pair{toolBar_.data(), FullScreenToolBarPlace(size)},
-                                std::pair{capture_.data(), FullScreenCapturePlace(size)}}) {
+  PlaceOverlays();
+  for (QWidget* overlay : {toolBar_.data(), capture_.data()}) {
     if (!overlay) continue;
-    overlay->setGeometry(place);
     overlay->show();
     overlay->raise();
   }
+  FollowScreen();
+}
+
+void ViewerOps::PlaceOverlays() {
+  const QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
+  const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
+  for (auto [overlay, place] : {std::pair{toolBar_.data(), FullScreenToolBarPlace(area.size())},
+                                std::pair{capture_.data(), FullScreenCapturePlace(area.size())}}) {
+    if (!overlay) continue;
+    overlay->setGeometry(place.translated(area.topLeft()));
+    overlay->raise();
+  }
+}
+
+// The viewer covers its screen again when the screen changes size or the
+// window moves to another one (a resolution changed, a monitor unplugged);
+// the overlays go to the new bottom edge with it, or they would be left
+// partly off a smaller screen.
+void ViewerOps::FollowScreen() {
+  StopFollowingScreen();
+  QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
+  if (!window) return;
+  if (QScreen* screen = window->screen())
+    screenResized_ = QObject::connect(screen, &QScreen::geometryChanged, &frame_, [this] { PlaceOverlays(); });
+  if (QWindow* handle = window->windowHandle())
+    screenSwitched_ = QObject::connect(handle, &QWindow::screenChanged, &frame_, [this] {
+      PlaceOverlays();
+      FollowScreen();
+    });
+}
+
+void ViewerOps::StopFollowingScreen() {
+  QObject::disconnect(screenResized_);
+  QObject::disconnect(screenSwitched_);
 }
 
 bool ViewerOps::ExitFullScreen() {
@@ -178,10 +214,10 @@ bool ViewerOps::ExitFullScreen() {
 void ViewerOps::LeaveFullScreen() {
   if (!fullScreen_) return;
   fullScreen_ = false;
+  StopFollowingScreen();
   if (toolBar_) toolBar_->hide();
   if (capture_) capture_->hide();
-  if (wasMaximised_) frame_.showMaximized();
-  else frame_.showNormal();
+  placement_.Restore(frame_);
 }
 
 void ViewerOps::OnFullScreenChanged() {

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/sdk/Sdk.h"
+#include "app/viewer/SavedPlacement.h"
 
 namespace scanner {
 
@@ -24,6 +25,9 @@ QRect FullScreenCapturePlace(const QSize& screen);
 class ViewerOps {
  public:
   explicit ViewerOps(FrameWnd& frame);
+  ~ViewerOps();
+  ViewerOps(const ViewerOps&) = delete;
+  ViewerOps& operator=(const ViewerOps&) = delete;
 
   int32_t SetColorMode(int32_t mode);  // 0 colour, 1 grey, 2 black and white
   bool EnableRemoveBkColor(bool on);
@@ -65,6 +69,9 @@ class ViewerOps {
   bool ShowsPicture() const;
   void LeaveFullScreen();
   void ShowOverlays();
+  void PlaceOverlays();
+  void FollowScreen();
+  void StopFollowingScreen();
   WatermarkChange TimeMark() const;
   WatermarkChange TextMark() const;
 
@@ -74,7 +81,9 @@ class ViewerOps {
   std::function<void(bool)> customFollower_;
   std::function<void()> stopRecording_;
   bool fullScreen_ = false;
-  bool wasMaximised_ = false;
+  SavedPlacement placement_;
+  QMetaObject::Connection screenResized_;
+  QMetaObject::Connection screenSwitched_;
 };
 
 }  // namespace scanner

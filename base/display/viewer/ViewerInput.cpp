@@ -312,6 +312,7 @@ void EnterViewerFullScreen(TqViewerRec& viewer) {
   if (screen) widget->setGeometry(screen->geometry());
   widget->setWindowState(Qt::WindowFullScreen);
   widget->show();
+  widget->CoverScreen();
   widget->raise();
   widget->activateWindow();
   SetFullScreenFlag(viewer, 1);
@@ -324,6 +325,7 @@ void LeaveViewerFullScreen(TqViewerRec& viewer) {
   // The state goes before the window: a child that kept it would make the
   // next entry no change of state at all, and the manager would never be
   // asked again.
+  widget->StopCoveringScreen();
   widget->setWindowState(widget->windowState() & ~Qt::WindowFullScreen);
   widget->setParent(viewer.parentWnd.data(), Qt::Widget);
   widget->setGeometry(viewer.input.savedPlacement);

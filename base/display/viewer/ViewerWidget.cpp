@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QWindow>
 #include <QTimerEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -60,6 +62,23 @@ void ViewerWidget::Dispose() {
     deleteLater();
   else
     delete this;
+}
+
+// A manager keeps a full-screen window over its monitor, but neither Qt nor
+// every manager sizes it again when that monitor's size changes: the window
+// would stay at the old size, partly off a smaller screen.
+void ViewerWidget::CoverScreen() {
+  StopCoveringScreen();
+  if (QScreen* screen = this->screen()) {
+    setGeometry(screen->geometry());
+    screenResized_ = connect(screen, &QScreen::geometryChanged, this, [this](const QRect& area) { setGeometry(area); });
+  }
+  if (QWindow* window = windowHandle()) screenSwitched_ = connect(window, &QWindow::screenChanged, this, [this] { CoverScreen(); });
+}
+
+void ViewerWidget::StopCoveringScreen() {
+  disconnect(screenResized_);
+  disconnect(screenSwitched_);
 }
 
 void ViewerWidget::StartTimer(int id, int intervalMs) {
