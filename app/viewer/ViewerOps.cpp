@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWindow>
 #include <mutex>
 
 #include "app/FrameWnd.h"
@@ -16,9 +15,6 @@ QRect FullScreenToolBarPlace(const QSize& screen) {
 QRect FullScreenCapturePlace(const QSize& screen) { return {screen.width() - 187, screen.height() - 75, 182, 70}; }
 
 ViewerOps::ViewerOps(FrameWnd& frame) : frame_(frame) {}
-
-// The main window outlives its operations: nothing it hears may reach them.
-ViewerOps::~ViewerOps() { StopFollowingScreen(); }
 
 int32_t ViewerOps::SetColorMode(int32_t mode) {
   if (mode >= 0 && mode <= 2) frame_.SdkCalls().SetViewerColorTransform(frame_.Viewer(), mode);
@@ -165,10 +161,10 @@ void ViewerOps::ShowOverlays() {
   PlaceOverlays();
   for (QWidget* overlay : {toolBar_.data(), capture_.data()}) {
     if (!overlay) continue;
+    overlay->hide();
     overlay->show();
     overlay->raise();
   }
-  FollowScreen();
 }
 
 void ViewerOps::PlaceOverlays() {
@@ -179,30 +175,7 @@ void ViewerOps::PlaceOverlays() {
                                 std::pair{capture_.data(), FullScreenCapturePlace(area.size())}}) {
     if (!overlay) continue;
     overlay->setGeometry(place.translated(area.topLeft()));
-    overlay->raise();
   }
-}
-
-// The viewer covers its screen again when the screen changes size or the
-// window moves to another one (a resolution changed, a monitor unplugged);
-// the overlays go to the new bottom edge with it, or they would be left
-// partly off a smaller screen.
-void ViewerOps::FollowScreen() {
-  StopFollowingScreen();
-  QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
-  if (!window) return;
-  if (QScreen* screen = window->screen())
-    screenResized_ = QObject::connect(screen, &QScreen::geometryChanged, &frame_, [this] { PlaceOverlays(); });
-  if (QWindow* handle = window->windowHandle())
-    screenSwitched_ = QObject::connect(handle, &QWindow::screenChanged, &frame_, [this] {
-      PlaceOverlays();
-      FollowScreen();
-    });
-}
-
-void ViewerOps::StopFollowingScreen() {
-  QObject::disconnect(screenResized_);
-  QObject::disconnect(screenSwitched_);
 }
 
 bool ViewerOps::ExitFullScreen() {
@@ -214,7 +187,6 @@ bool ViewerOps::ExitFullScreen() {
 void ViewerOps::LeaveFullScreen() {
   if (!fullScreen_) return;
   fullScreen_ = false;
-  StopFollowingScreen();
   if (toolBar_) toolBar_->hide();
   if (capture_) capture_->hide();
   placement_.Restore(frame_);
@@ -222,12 +194,13 @@ void ViewerOps::LeaveFullScreen() {
 
 void ViewerOps::OnFullScreenChanged() {
   // The report of our own entry comes once the viewer's window covers the
-  // screen: the overlays go over it now. Any other report while we think
-  // we are in full screen means the viewer left it by itself.
+  // screen, and another each time it covers a screen that changed size: the
+  // overlays go over it, at the new bottom edge. Any other report while we
+  // think we are in full screen means the viewer left it by itself.
   if (!fullScreen_) return;
   const QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
   if (window && window->isFullScreen()) {
-    if ((toolBar_ && !toolBar_->isVisible()) || (capture_ && !capture_->isVisible())) ShowOverlays();
+    ShowOverlays();
     return;
   }
   LeaveFullScreen();

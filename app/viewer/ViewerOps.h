@@ -25,9 +25,6 @@ QRect FullScreenCapturePlace(const QSize& screen);
 class ViewerOps {
  public:
   explicit ViewerOps(FrameWnd& frame);
-  ~ViewerOps();
-  ViewerOps(const ViewerOps&) = delete;
-  ViewerOps& operator=(const ViewerOps&) = delete;
 
   int32_t SetColorMode(int32_t mode);  // 0 colour, 1 grey, 2 black and white
   bool EnableRemoveBkColor(bool on);
@@ -70,8 +67,6 @@ class ViewerOps {
   void LeaveFullScreen();
   void ShowOverlays();
   void PlaceOverlays();
-  void FollowScreen();
-  void StopFollowingScreen();
   WatermarkChange TimeMark() const;
   WatermarkChange TextMark() const;
 
@@ -82,8 +77,6 @@ class ViewerOps {
   std::function<void()> stopRecording_;
   bool fullScreen_ = false;
   SavedPlacement placement_;
-  QMetaObject::Connection screenResized_;
-  QMetaObject::Connection screenSwitched_;
 };
 
 }  // namespace scanner

@@ -319,6 +319,23 @@ void EnterViewerFullScreen(TqViewerRec& viewer) {
   NotifyViewer(viewer, TQ_VIEWER_EVENT_FULLSCREEN, 0);
 }
 
+// A manager gives a tool window the full-screen state when the window maps
+// with it, but may take it away when the window asks for a new size (openbox
+// does, as a tool window may not be made full screen later): the window goes
+// through a new mapping at the new size instead.
+void RefitViewerFullScreen(TqViewerRec& viewer) {
+  ViewerWidget* widget = viewer.widget;
+  QScreen* screen = widget ? widget->screen() : nullptr;
+  if (!viewer.fullScreen || !screen || widget->geometry() == screen->geometry()) return;
+  widget->hide();
+  widget->setGeometry(screen->geometry());
+  widget->setWindowState(Qt::WindowFullScreen);
+  widget->show();
+  widget->raise();
+  widget->activateWindow();
+  NotifyViewer(viewer, TQ_VIEWER_EVENT_FULLSCREEN, 0);
+}
+
 void LeaveViewerFullScreen(TqViewerRec& viewer) {
   ViewerWidget* widget = viewer.widget;
   if (!viewer.fullScreen || !widget) return;

@@ -64,16 +64,23 @@ void ViewerWidget::Dispose() {
     delete this;
 }
 
-// A manager keeps a full-screen window over its monitor, but neither Qt nor
-// every manager sizes it again when that monitor's size changes: the window
-// would stay at the old size, partly off a smaller screen.
+// Neither Qt nor every manager sizes a full-screen window again when its
+// monitor changes size: the window would stay at the old size, partly off a
+// smaller screen.
 void ViewerWidget::CoverScreen() {
   StopCoveringScreen();
-  if (QScreen* screen = this->screen()) {
-    setGeometry(screen->geometry());
-    screenResized_ = connect(screen, &QScreen::geometryChanged, this, [this](const QRect& area) { setGeometry(area); });
-  }
-  if (QWindow* window = windowHandle()) screenSwitched_ = connect(window, &QWindow::screenChanged, this, [this] { CoverScreen(); });
+  QWindow* window = windowHandle();
+  QScreen* screen = this->screen();
+  if (!window || !screen) return;
+  const auto refit = [this] {
+    HandlerScope scope(handlerDepth_);
+    if (auto viewer = Record()) RefitViewerFullScreen(*viewer);
+  };
+  screenResized_ = connect(screen, &QScreen::geometryChanged, this, refit);
+  screenSwitched_ = connect(window, &QWindow::screenChanged, this, [this, refit] {
+    CoverScreen();
+    refit();
+  });
 }
 
 void ViewerWidget::StopCoveringScreen() {
