@@ -66,7 +66,8 @@ void ViewerWidget::Dispose() {
 
 // Neither Qt nor every manager sizes a full-screen window again when its
 // monitor changes size: the window would stay at the old size, partly off a
-// smaller screen.
+// smaller screen. The refit makes a new native window, so it comes on the
+// loop's next turn, not inside a signal of the window it replaces.
 void ViewerWidget::CoverScreen() {
   StopCoveringScreen();
   QWindow* window = windowHandle();
@@ -76,11 +77,8 @@ void ViewerWidget::CoverScreen() {
     HandlerScope scope(handlerDepth_);
     if (auto viewer = Record()) RefitViewerFullScreen(*viewer);
   };
-  screenResized_ = connect(screen, &QScreen::geometryChanged, this, refit);
-  screenSwitched_ = connect(window, &QWindow::screenChanged, this, [this, refit] {
-    CoverScreen();
-    refit();
-  });
+  screenResized_ = connect(screen, &QScreen::geometryChanged, this, refit, Qt::QueuedConnection);
+  screenSwitched_ = connect(window, &QWindow::screenChanged, this, refit, Qt::QueuedConnection);
 }
 
 void ViewerWidget::StopCoveringScreen() {
