@@ -148,7 +148,7 @@ bool ViewerOps::EnterFullScreen() {
   if (fullScreen_) return true;
   if (frame_.SdkCalls().EnableViewerFullScreen(frame_.Viewer()) != TQ_OK) return true;
   fullScreen_ = true;
-  wasMaximised_ = frame_.isMaximized();
+  placement_ = SavedPlacement::Of(frame_);
   frame_.hide();
   const QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
   if (!window || window->isFullScreen()) ShowOverlays();
@@ -158,14 +158,23 @@ bool ViewerOps::EnterFullScreen() {
 // Once the viewer's full-screen window exists: the overlays belong to it
 // and are kept above it only if they are shown after it.
 void ViewerOps::ShowOverlays() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QSize size = screen ? screen->geometry().size() : QSize(1920, 1080);
-  for (auto [overlay, place] : {std::pair{toolBar_.data(), FullScreenToolBarPlace(size)},
-                                std::pair{capture_.data(), FullScreenCapturePlace(size)}}) {
+  PlaceOverlays();
+  for (QWidget* overlay : {toolBar_.data(), capture_.data()}) {
     if (!overlay) continue;
-    overlay->setGeometry(place);
+    overlay->hide();
     overlay->show();
     overlay->raise();
+  }
+}
+
+void ViewerOps::PlaceOverlays() {
+  const QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
+  const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
+  for (auto [overlay, place] : {std::pair{toolBar_.data(), FullScreenToolBarPlace(area.size())},
+                                std::pair{capture_.data(), FullScreenCapturePlace(area.size())}}) {
+    if (!overlay) continue;
+    overlay->setGeometry(place.translated(area.topLeft()));
   }
 }
 
@@ -180,18 +189,18 @@ void ViewerOps::LeaveFullScreen() {
   fullScreen_ = false;
   if (toolBar_) toolBar_->hide();
   if (capture_) capture_->hide();
-  if (wasMaximised_) frame_.showMaximized();
-  else frame_.showNormal();
+  placement_.Restore(frame_);
 }
 
 void ViewerOps::OnFullScreenChanged() {
   // The report of our own entry comes once the viewer's window covers the
-  // screen: the overlays go over it now. Any other report while we think
-  // we are in full screen means the viewer left it by itself.
+  // screen, and another each time it covers a screen that changed size: the
+  // overlays go over it, at the new bottom edge. Any other report while we
+  // think we are in full screen means the viewer left it by itself.
   if (!fullScreen_) return;
   const QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
   if (window && window->isFullScreen()) {
-    if ((toolBar_ && !toolBar_->isVisible()) || (capture_ && !capture_->isVisible())) ShowOverlays();
+    ShowOverlays();
     return;
   }
   LeaveFullScreen();

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/sdk/Sdk.h"
+#include "app/viewer/SavedPlacement.h"
 
 namespace scanner {
 
@@ -65,6 +66,7 @@ class ViewerOps {
   bool ShowsPicture() const;
   void LeaveFullScreen();
   void ShowOverlays();
+  void PlaceOverlays();
   WatermarkChange TimeMark() const;
   WatermarkChange TextMark() const;
 
@@ -74,7 +76,7 @@ class ViewerOps {
   std::function<void(bool)> customFollower_;
   std::function<void()> stopRecording_;
   bool fullScreen_ = false;
-  bool wasMaximised_ = false;
+  SavedPlacement placement_;
 };
 
 }  // namespace scanner

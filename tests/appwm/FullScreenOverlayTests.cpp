@@ -6,25 +6,13 @@
 // changes size meanwhile, and leaving by either road brings the main window
 // back. With $TQ_SCREENSHOT_DIR set, the screen of each round is saved there
 // as a PNG to look at.
-#include <gtest/gtest.h>
-
-#include <QColor>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <functional>
 #include <string>
+#include <vector>
 
-#include "app/AppTestSupport.h"
-#include "app/FrameLayout.h"
 #include "app/FrameTools.h"
-#include "app/FrameWnd.h"
-#include "app/toolbar/Overlays.h"
 #include "app/viewer/ViewerOps.h"
+#include "appwm/ScannerFullScreen.h"
 #include "support/PrivateDisplay.h"
 #include "support/TestEnv.h"
 
@@ -36,137 +24,11 @@ constexpr int kScreenHeight = 1024;
 
 tqtest::PrivateDisplay display(kScreenWidth, kScreenHeight);
 
-// Where `window` stands in the manager's stacking, -1 when it is not managed.
-int StackingPlace(const std::vector<WId>& order, WId window) {
-  const auto at = std::find(order.begin(), order.end(), window);
-  return at == order.end() ? -1 : static_cast<int>(at - order.begin());
-}
+}  // namespace
 
-QImage GrabScreen() {
-  return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-}
+bool DisplayReady() { return display.Ready(); }
 
-// The share of the overlay's own pixels that the screen shows where it stands.
-double ShareShownOnScreen(QWidget& overlay) {
-  const QImage screen = GrabScreen();
-  const QImage own = overlay.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QRect place = overlay.geometry();
-  if (own.size() != place.size() || !screen.rect().contains(place)) return 0;
-  int same = 0;
-  for (int y = 0; y < own.height(); ++y)
-    for (int x = 0; x < own.width(); ++x) same += own.pixel(x, y) == screen.pixel(place.x() + x, place.y() + y);
-  return static_cast<double>(same) / (own.width() * own.height());
-}
-
-// The manager's state atoms on the window, as xprop prints them.
-bool HasManagerState(WId window, const char* state) {
-  return tqtest::ProgramOutput({"xprop", "-id", std::to_string(window), "_NET_WM_STATE"}).find(state) !=
-         std::string::npos;
-}
-
-// Every corner of the screen shows what the viewer paints at that corner of
-// itself (the live picture changes a little between the two reads).
-bool ScreenCornersShowTheViewer(QWidget& viewer) {
-  const QImage screen = GrabScreen();
-  const QImage own = viewer.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  if (own.isNull()) return false;
-  const auto near = [](QRgb a, QRgb b) {
-    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 48;
-  };
-  for (const QPoint at : {QPoint(2, 2), QPoint(kScreenWidth - 3, 2), QPoint(2, kScreenHeight - 3),
-                          QPoint(kScreenWidth - 3, kScreenHeight - 3)}) {
-    const QPoint ownAt(at.x() * own.width() / kScreenWidth, at.y() * own.height() / kScreenHeight);
-    if (!near(screen.pixel(at), own.pixel(ownAt))) return false;
-  }
-  return true;
-}
-
-class ScannerFullScreen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!display.Ready()) GTEST_SKIP() << "no Xvfb";
-    for (const char* program : {"openbox", "xprop", "xwininfo", "xdotool"})
-      if (!tqtest::HasProgram(program)) GTEST_SKIP() << "no " << program;
-    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-    manager_ = tqtest::StartWindowManager();
-    ASSERT_GT(manager_, 0) << "openbox did not start managing windows";
-  }
-  void TearDown() override {
-    if (manager_ > 0) {
-      tqtest::StopProgram(manager_);
-      tqtest::PumpUntil([] { return !tqtest::ManagerRunning(); }, std::chrono::seconds(5));
-    }
-  }
-
-  // The program's main window on the live picture of the virtual camera,
-  // handed to `body`, and closed after.
-  void WithMainWindow(const std::function<void(scanner::FrameWnd&, QWidget& viewer)>& body) {
-    WriteSettingsFile("[Camera]\nType=1\n");
-    scanner::Sdk& sdk = scanner::RealSdk();
-    ASSERT_EQ(sdk.InitSdk(), TQ_OK);
-    {
-      scanner::FrameWnd frame(sdk);
-      frame.show();
-      const bool live = tqtest::PumpUntil([&] { return sdk.GetImageOfViewer(frame.Viewer()) == TQ_OK; },
-                                          std::chrono::seconds(20));
-      QWidget* viewer = sdk.ViewerWindow(frame.Viewer());
-      EXPECT_TRUE(live);
-      EXPECT_NE(viewer, nullptr);
-      if (live && viewer) body(frame, *viewer);
-      frame.close();
-    }
-    sdk.DeinitSdk();
-  }
-
-  // The viewer's own window covers the screen in Qt and on the server, in the
-  // manager's full-screen state, and the screen shows it to every corner
-  // with both overlays stacked over it and shown whole.
-  static bool FullScreenWithOverlays(scanner::FrameWnd& frame, QWidget& viewer) {
-    const QRect screen(0, 0, kScreenWidth, kScreenHeight);
-    if (!viewer.isWindow() || !viewer.isVisible() || !viewer.isFullScreen() || viewer.geometry() != screen) return false;
-    if (tqtest::ServerGeometry(viewer.winId()) != screen) return false;
-    if (!HasManagerState(viewer.winId(), "_NET_WM_STATE_FULLSCREEN")) return false;
-    scanner::FrameTools& tools = *frame.Tools();
-    if (!tools.ToolBar().isVisible() || !tools.CaptureButton().isVisible()) return false;
-    const std::vector<WId> order = tqtest::ManagerStackingOrder();
-    const int below = StackingPlace(order, viewer.winId());
-    return below >= 0 && StackingPlace(order, tools.ToolBar().winId()) > below &&
-           StackingPlace(order, tools.CaptureButton().winId()) > below && ScreenCornersShowTheViewer(viewer) &&
-           ShareShownOnScreen(tools.ToolBar()) > 0.9 && ShareShownOnScreen(tools.CaptureButton()) > 0.9;
-  }
-
-  static std::string Describe(scanner::FrameWnd& frame, QWidget& viewer) {
-    const QRect at = tqtest::ServerGeometry(viewer.winId()).value_or(QRect());
-    return "viewer window at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " size " +
-           std::to_string(at.width()) + "x" + std::to_string(at.height()) + ", full-screen state " +
-           std::to_string(HasManagerState(viewer.winId(), "_NET_WM_STATE_FULLSCREEN")) + ", corners " +
-           std::to_string(ScreenCornersShowTheViewer(viewer)) + ", tool bar " +
-           std::to_string(ShareShownOnScreen(frame.Tools()->ToolBar())) + " capture button " +
-           std::to_string(ShareShownOnScreen(frame.Tools()->CaptureButton())) + " of their pixels on the screen";
-  }
-
-  static void SaveScreen(const std::string& name) {
-    if (const char* folder = std::getenv("TQ_SCREENSHOT_DIR"))
-      GrabScreen().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-  }
-
-  // Back in the main window: the viewer is its child again, at the place the
-  // main window's layout gives it for its size now.
-  static void ExpectViewerInMainWindow(scanner::FrameWnd& frame, QWidget& viewer) {
-    EXPECT_FALSE(viewer.isWindow());
-    EXPECT_EQ(viewer.parentWidget(), &frame);
-    const auto place = [&] {
-      return scanner::ViewerPlace(frame.rect(), frame.ToolbarHeight(), frame.Ui().IsVisible("close_thumbnail"));
-    };
-    tqtest::PumpUntil([&] { return viewer.geometry() == place(); }, std::chrono::seconds(5));
-    EXPECT_EQ(viewer.geometry(), place());
-    EXPECT_FALSE(frame.Tools()->ToolBar().isVisible());
-    EXPECT_FALSE(frame.Tools()->CaptureButton().isVisible());
-  }
-
-  pid_t manager_ = -1;
-  ScopedVirtualDevices virtualDevices_;
-};
+namespace {
 
 TEST_F(ScannerFullScreen, ToolBarAndCaptureButtonStandOverTheViewerRoundAfterRound) {
   WithMainWindow([&](scanner::FrameWnd& frame, QWidget& viewer) {
@@ -255,6 +117,81 @@ TEST_F(ScannerFullScreen, StaysFullScreenWhileTheMainWindowChangesSize) {
     frame.Tools()->Ops().ExitFullScreen();
     ASSERT_TRUE(tqtest::PumpUntil([&] { return frame.isVisible() && !viewer.isWindow(); }, std::chrono::seconds(10)));
     ExpectViewerInMainWindow(frame, viewer);
+  });
+}
+
+// Minimised by the title bar's button and given back as a task bar does it
+// (the manager maps the window again; the program only hears of it): full
+// screen and back returns the main window visible, in the state and at the
+// place it had, from a normal or a maximised window, left by the tool bar's
+// button or by a double click in the picture.
+TEST_F(ScannerFullScreen, ComesBackAsItStoodAfterAMinimiseAndARestore) {
+  WithMainWindow([&](scanner::FrameWnd& frame, QWidget& viewer) {
+    struct Round {
+      bool maximised;
+      bool byDoubleClick;
+      const char* name;
+    };
+    for (const Round round : {Round{false, false, "normal-exit-button"}, Round{false, true, "normal-double-click"},
+                              Round{true, false, "maximised-exit-button"}, Round{true, true, "maximised-double-click"}}) {
+      SCOPED_TRACE(round.name);
+      const WId main = frame.winId();
+      const auto maximisedByManager = [&] {
+        return HasManagerState(main, "_NET_WM_STATE_MAXIMIZED_VERT") &&
+               HasManagerState(main, "_NET_WM_STATE_MAXIMIZED_HORZ");
+      };
+      if (round.maximised) {
+        frame.Notify({"click", "maxbtn", nullptr, 0, {}});
+        ASSERT_TRUE(tqtest::PumpUntil([&] { return maximisedByManager() && frame.isMaximized(); },
+                                      std::chrono::seconds(10)));
+      }
+      ASSERT_TRUE(tqtest::PumpUntil([&] { return tqtest::Viewable(main); }, std::chrono::seconds(10)));
+      const std::optional<QRect> place = tqtest::ServerGeometry(main);
+      ASSERT_TRUE(place);
+
+      frame.Notify({"click", "minbtn", nullptr, 0, {}});
+      ASSERT_TRUE(tqtest::PumpUntil([&] {
+        return !tqtest::Viewable(main) && HasManagerState(main, "_NET_WM_STATE_HIDDEN");
+      }, std::chrono::seconds(10)));
+      tqtest::ProgramOutput({"xdotool", "windowactivate", std::to_string(main)});
+      ASSERT_TRUE(tqtest::PumpUntil([&] {
+        return tqtest::Viewable(main) && !HasManagerState(main, "_NET_WM_STATE_HIDDEN");
+      }, std::chrono::seconds(10)));
+      tqtest::PumpFor(std::chrono::milliseconds(300));
+      SaveScreen("scanner-restored-" + std::string(round.name));
+
+      frame.Notify({"click", "fullscreen", nullptr, 0, {}});
+      ASSERT_TRUE(tqtest::PumpUntil([&] { return FullScreenWithOverlays(frame, viewer); }, std::chrono::seconds(10)))
+          << Describe(frame, viewer);
+      if (round.byDoubleClick) {
+        // (Not --sync: it waits for a move, and the pointer may stand there already.)
+        tqtest::ProgramOutput({"xdotool", "mousemove", std::to_string(kScreenWidth / 2), std::to_string(kScreenHeight / 2),
+                               "click", "--repeat", "2", "--delay", "80", "1"});
+      } else {
+        frame.Tools()->Ops().ExitFullScreen();
+      }
+      const auto backAsItStood = [&] {
+        return !viewer.isWindow() && tqtest::Viewable(main) && !HasManagerState(main, "_NET_WM_STATE_HIDDEN") &&
+               maximisedByManager() == round.maximised && frame.isMaximized() == round.maximised &&
+               !frame.isMinimized() && tqtest::ServerGeometry(main) == place && ShareShownOnScreen(frame) > 0.9;
+      };
+      const bool back = tqtest::PumpUntil(backAsItStood, std::chrono::seconds(10));
+      SaveScreen("scanner-after-full-screen-" + std::string(round.name));
+      const QRect at = tqtest::ServerGeometry(main).value_or(QRect());
+      EXPECT_TRUE(back) << "main window viewable " << tqtest::Viewable(main) << ", hidden state "
+                        << HasManagerState(main, "_NET_WM_STATE_HIDDEN") << ", maximised " << maximisedByManager()
+                        << ", Qt minimised " << frame.isMinimized() << ", " << ShareShownOnScreen(frame)
+                        << " of its pixels on the screen, at " << at.x() << "," << at.y() << " "
+                        << at.width() << "x" << at.height() << " (was " << place->x() << "," << place->y() << " "
+                        << place->width() << "x" << place->height() << ")";
+      if (!back) return;
+      ExpectViewerInMainWindow(frame, viewer);
+      if (round.maximised) {
+        frame.Notify({"click", "restorebtn", nullptr, 0, {}});
+        ASSERT_TRUE(tqtest::PumpUntil([&] { return !maximisedByManager() && !frame.isMaximized(); },
+                                      std::chrono::seconds(10)));
+      }
+    }
   });
 }
 

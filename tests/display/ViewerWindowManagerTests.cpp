@@ -33,12 +33,9 @@ using tqtest::HasProgram;
 using tqtest::ManagerRunning;
 using tqtest::ServerGeometry;
 using tqtest::StopProgram;
+using tqtest::Viewable;
 
 std::string Output(const std::vector<std::string>& argv) { return tqtest::ProgramOutput(argv); }
-
-bool Viewable(WId window) {
-  return Output({"xwininfo", "-id", std::to_string(window)}).find("IsViewable") != std::string::npos;
-}
 
 bool InFullScreenState(WId window) {
   return Output({"xprop", "-id", std::to_string(window), "_NET_WM_STATE"}).find("_NET_WM_STATE_FULLSCREEN") !=

@@ -31,7 +31,7 @@ pid_t Spawn(const std::vector<std::string>& arguments, posix_spawn_file_actions_
 
 }  // namespace
 
-PrivateDisplay::PrivateDisplay(int width, int height) {
+PrivateDisplay::PrivateDisplay(int width, int height, Screen screen) {
   int fds[2];
   if (pipe(fds) != 0) return;
   // Xvfb picks a free display and writes its number to descriptor 9.
@@ -39,9 +39,13 @@ PrivateDisplay::PrivateDisplay(int width, int height) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 9);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_ = Spawn({"Xvfb", "-displayfd", "9", "-screen", "0",
-                std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
-               &actions);
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  if (screen == Screen::kFixed)
+    pid_ = Spawn({"Xvfb", "-displayfd", "9", "-screen", "0", size + "x24", "-nolisten", "tcp"}, &actions);
+  else  // no VNC port and no password: nobody but the test reaches it
+    pid_ = Spawn({"Xvnc", "-displayfd", "9", "-geometry", size, "-depth", "24", "-rfbport", "-1", "-SecurityTypes",
+                  "None", "-nolisten", "tcp"},
+                 &actions);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   std::string number;
@@ -166,6 +170,17 @@ std::optional<QRect> ServerGeometry(WId window) {
   const auto w = field("Width"), h = field("Height");
   if (!x || !y || !w || !h) return std::nullopt;
   return QRect(*x, *y, *w, *h);
+}
+
+bool SetScreenSize(int width, int height) {
+  ProgramOutput({"xrandr", "-s", std::to_string(width) + "x" + std::to_string(height)});
+  const std::string root = ProgramOutput({"xwininfo", "-root"});
+  return root.find("Width: " + std::to_string(width) + "\n") != std::string::npos &&
+         root.find("Height: " + std::to_string(height) + "\n") != std::string::npos;
+}
+
+bool Viewable(WId window) {
+  return ProgramOutput({"xwininfo", "-id", std::to_string(window)}).find("Map State: IsViewable") != std::string::npos;
 }
 
 std::vector<WId> ManagerStackingOrder() {

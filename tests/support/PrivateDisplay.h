@@ -14,10 +14,13 @@ namespace tqtest {
 
 // Starts Xvfb on a free display of the given size and points DISPLAY and the
 // Qt platform at it; a program makes one as a global, so it is up before main.
-// Without Xvfb, Ready() is false and the tests skip.
+// Without Xvfb, Ready() is false and the tests skip. Xvfb keeps the size it
+// started with whatever RandR asks; a display whose screen must change size
+// is served by Xvnc, which takes RandR's sizes as a monitor would.
 class PrivateDisplay {
  public:
-  PrivateDisplay(int width, int height);
+  enum class Screen { kFixed, kChangeable };
+  PrivateDisplay(int width, int height, Screen screen = Screen::kFixed);
   ~PrivateDisplay();
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
@@ -46,6 +49,12 @@ pid_t StartWindowManager();
 
 // Where the server has the window on the screen.
 std::optional<QRect> ServerGeometry(WId window);
+// Gives the display's screen a new size through RandR (as a resolution
+// change or a monitor swap does); false when the server refused it.
+bool SetScreenSize(int width, int height);
+
+// Whether the window and all its ancestors are mapped, so it can be seen.
+bool Viewable(WId window);
 
 // The managed windows from bottom to top, as the manager stacks them.
 std::vector<WId> ManagerStackingOrder();

@@ -303,29 +303,56 @@ void ZoomViewer(TqViewerRec& viewer, ZoomOp op, int32_t ratio, std::optional<Anc
 // state, which a manager keeps over the whole screen whatever it would do
 // with a plain window of that size; the geometry is set too, for a display
 // without a manager. Tool: no task bar entry.
-void EnterViewerFullScreen(TqViewerRec& viewer) {
-  ViewerWidget* widget = viewer.widget;
-  if (viewer.fullScreen || !widget) return;
-  viewer.input.savedPlacement = widget->geometry();
-  QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+namespace {
+
+void ShowFullScreenWindow(ViewerWidget* widget, QScreen* screen) {
   widget->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool);
   if (screen) widget->setGeometry(screen->geometry());
   widget->setWindowState(Qt::WindowFullScreen);
   widget->show();
+  widget->CoverScreen();
   widget->raise();
   widget->activateWindow();
+}
+
+// The state goes before the window: a child that kept it would make the
+// next entry no change of state at all, and the manager would never be
+// asked again.
+void ReturnToParent(TqViewerRec& viewer) {
+  ViewerWidget* widget = viewer.widget;
+  widget->StopCoveringScreen();
+  widget->setWindowState(widget->windowState() & ~Qt::WindowFullScreen);
+  widget->setParent(viewer.parentWnd.data(), Qt::Widget);
+}
+
+}  // namespace
+
+void EnterViewerFullScreen(TqViewerRec& viewer) {
+  ViewerWidget* widget = viewer.widget;
+  if (viewer.fullScreen || !widget) return;
+  viewer.input.savedPlacement = widget->geometry();
+  ShowFullScreenWindow(widget, widget->screen() ? widget->screen() : QGuiApplication::primaryScreen());
   SetFullScreenFlag(viewer, 1);
+  NotifyViewer(viewer, TQ_VIEWER_EVENT_FULLSCREEN, 0);
+}
+
+// A manager gives a tool window the full-screen state when the window maps
+// with it, but may take it away when the mapped window's size hints change
+// (openbox does: a tool window may not be made full screen later). So the
+// window is made anew on the screen as it is now, as on entry.
+void RefitViewerFullScreen(TqViewerRec& viewer) {
+  ViewerWidget* widget = viewer.widget;
+  QScreen* screen = widget ? widget->screen() : nullptr;
+  if (!viewer.fullScreen || !screen || widget->geometry() == screen->geometry()) return;
+  ReturnToParent(viewer);
+  ShowFullScreenWindow(widget, screen);
   NotifyViewer(viewer, TQ_VIEWER_EVENT_FULLSCREEN, 0);
 }
 
 void LeaveViewerFullScreen(TqViewerRec& viewer) {
   ViewerWidget* widget = viewer.widget;
   if (!viewer.fullScreen || !widget) return;
-  // The state goes before the window: a child that kept it would make the
-  // next entry no change of state at all, and the manager would never be
-  // asked again.
-  widget->setWindowState(widget->windowState() & ~Qt::WindowFullScreen);
-  widget->setParent(viewer.parentWnd.data(), Qt::Widget);
+  ReturnToParent(viewer);
   widget->setGeometry(viewer.input.savedPlacement);
   widget->show();
   SetFullScreenFlag(viewer, 0);

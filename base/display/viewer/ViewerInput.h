@@ -23,6 +23,10 @@ void ZoomViewer(TqViewerRec& viewer, ZoomOp op, int32_t ratio, std::optional<Anc
 
 void EnterViewerFullScreen(TqViewerRec& viewer);
 void LeaveViewerFullScreen(TqViewerRec& viewer);
+// While full screen, once its screen changed size or the window moved to
+// another screen: covers the screen it is on now and sends event 3 again,
+// so that what the caller keeps over the window can follow.
+void RefitViewerFullScreen(TqViewerRec& viewer);
 
 TqResult EnableViewerTimer(TqViewerRec& viewer, int32_t intervalMs, ViewerTimerProc proc, void* user);
 void DisableViewerTimer(TqViewerRec& viewer);

@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QWindow>
 #include <QTimerEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -60,6 +62,28 @@ void ViewerWidget::Dispose() {
     deleteLater();
   else
     delete this;
+}
+
+// Neither Qt nor every manager sizes a full-screen window again when its
+// monitor changes size: the window would stay at the old size, partly off a
+// smaller screen. The refit makes a new native window, so it comes on the
+// loop's next turn, not inside a signal of the window it replaces.
+void ViewerWidget::CoverScreen() {
+  StopCoveringScreen();
+  QWindow* window = windowHandle();
+  QScreen* screen = this->screen();
+  if (!window || !screen) return;
+  const auto refit = [this] {
+    HandlerScope scope(handlerDepth_);
+    if (auto viewer = Record()) RefitViewerFullScreen(*viewer);
+  };
+  screenResized_ = connect(screen, &QScreen::geometryChanged, this, refit, Qt::QueuedConnection);
+  screenSwitched_ = connect(window, &QWindow::screenChanged, this, refit, Qt::QueuedConnection);
+}
+
+void ViewerWidget::StopCoveringScreen() {
+  disconnect(screenResized_);
+  disconnect(screenSwitched_);
 }
 
 void ViewerWidget::StartTimer(int id, int intervalMs) {

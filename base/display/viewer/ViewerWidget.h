@@ -26,6 +26,12 @@ class ViewerWidget : public SdkWindow {
   // geometry. Window thread.
   void RefreshCursor();
 
+  // While the window is full screen: it covers the whole of its screen again
+  // whenever that screen changes size or the window is moved to another
+  // screen (a resolution changed, a monitor unplugged). Window thread.
+  void CoverScreen();
+  void StopCoveringScreen();
+
   // Lets go of the record and deletes the window, at once or, when called
   // from inside one of the window's own handlers, once that handler returns.
   void Dispose();
@@ -55,6 +61,8 @@ class ViewerWidget : public SdkWindow {
   // The left button went down in the window and has not come up yet (the
   // window holds the mouse meanwhile).
   bool leftHeld_ = false;
+  QMetaObject::Connection screenResized_;
+  QMetaObject::Connection screenSwitched_;
 };
 
 }  // namespace tq::display
