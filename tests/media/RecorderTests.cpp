@@ -256,22 +256,63 @@ TEST_F(RecorderTest, APausedStreamLosesNothing) {
   }
 }
 
+TEST_F(RecorderTest, PicturesWaitingForSoundThatFallsBehindAreBoundedAndTold) {
+  // Sound that comes at half its rate, never pausing, holds the pictures
+  // back ever longer: past their bound a picture is refused with 7, and
+  // every one accepted is in the file, as is every sample.
+  TqRecorder recorder = Create("behind.avi", &kVideo, &kAudio);
+  ASSERT_NE(recorder, nullptr);
+  recorder->waitingBound = 4096;
+  constexpr uint32_t kHalfStep = 2205;
+  int accepted = 0, refused = 0, voices = 0;
+  for (int step = 0; step < 200; ++step) {
+    now = 1000 * kMs + static_cast<uint64_t>(step) * 100 * kMs;
+    TqImage image = mediatest::NoiseImage(kVideo.width, kVideo.height, static_cast<uint32_t>(step + 1));
+    const TqResult result = TqWriteImageToRecorder(recorder, image);
+    TqDestroyImage(image);
+    EXPECT_TRUE(result == TQ_OK || result == TQ_E_NO_MEMORY) << result;
+    (result == TQ_OK ? accepted : refused)++;
+    TqVoice voice = mediatest::CountingVoice(kHalfStep, kAudio.channels, static_cast<int16_t>(step));
+    EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK) << step;
+    TqDestroyVoice(voice);
+    ++voices;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(accepted, 0);
+  EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+  const std::string path = Path("behind.avi");
+  EXPECT_EQ(mediatest::DecodeErrors(path), "");
+  EXPECT_EQ(mediatest::ProbeVideoFrames(path), accepted);
+  EXPECT_NEAR(mediatest::DecodedSoundSamples(path), int64_t{voices} * kHalfStep, 0.15 * kAudio.sampleRate);
+}
+
 TEST_F(RecorderTest, ImagesAndSoundFromTwoThreadsAtOnce) {
   TqRecorder recorder = Create("threads.mkv", &kVideo, &kAudio);
   ASSERT_NE(recorder, nullptr);
+  // Each writer keeps within one step of the other, as a camera and a
+  // microphone do in real time: a second with no sound would be a pause.
+  std::atomic<int> imagesWritten{0}, voicesWritten{0};
+  const auto waitFor = [](const std::atomic<int>& count, int atLeast) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (count < atLeast && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  };
   std::thread images([&] {
     for (int i = 0; i < 20; ++i) {
+      waitFor(voicesWritten, i);
       now = static_cast<uint64_t>(i) * 100 * kMs;
       TqImage image = mediatest::GradientImage(64, 48, i);
       EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_OK);
       TqDestroyImage(image);
+      ++imagesWritten;
     }
   });
   std::thread sound([&] {
     for (int i = 0; i < 20; ++i) {
+      waitFor(imagesWritten, i);
       TqVoice voice = mediatest::CountingVoice(4410, 2, static_cast<int16_t>(i));
       EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK);
       TqDestroyVoice(voice);
+      ++voicesWritten;
     }
   });
   images.join();

@@ -28,14 +28,20 @@ int64_t ToStreamBase(const FfmpegApi& api, const RecorderStream& s, int64_t enco
 }
 
 // The lowest decoding stamp, in the stream's time base, that a packet of
-// `s` still to be written can carry (see the header).
-int64_t Floor(const TqRecorderRec& r, const RecorderStream& s, uint64_t now) {
-  if (!s.waiting.empty()) return s.waiting.front()->dts;
-  if (s.holding) return s.firstPacketOut ? s.lastDts : ToStreamBase(*r.api, s, s.firstInputStamp - LeadStamps(s));
+// `s` can carry once its encoder holds nothing (see the header).
+int64_t FloorOfNextInput(const TqRecorderRec& r, const RecorderStream& s, uint64_t now) {
   int64_t next = s.nextStamp;
   // Pictures are always stamped by the clock; sound after a pause.
   if (&s == &r.video || IsSilent(s, now)) next = std::max(next, ClockStamp(r, s, now));
   return ToStreamBase(*r.api, s, next - LeadStamps(s));
+}
+
+// The lowest decoding stamp, in the stream's time base, that a packet of
+// `s` still to be written can carry.
+int64_t Floor(const TqRecorderRec& r, const RecorderStream& s, uint64_t now) {
+  if (!s.waiting.empty()) return s.waiting.front()->dts;
+  if (!s.holding) return FloorOfNextInput(r, s, now);
+  return s.firstPacketOut ? s.lastDts : ToStreamBase(*r.api, s, s.firstInputStamp - LeadStamps(s));
 }
 
 // Plans the room the packet and what it brings take on the disk and
@@ -141,7 +147,9 @@ RecorderStream* WriteWhatIsDue(TqRecorderRec& r, uint64_t now, bool final, bool&
     AVPacket* packet = next->waiting.front();
     if (!final && other && other->waiting.empty() &&
         api.av_compare_ts(Floor(r, *other, now), other->stream->time_base, packet->dts, next->stream->time_base) < 0) {
-      const bool drainHelps = other->holding && (IsSilent(*other, now) || next->waitingBytes > kWaitingBound);
+      const bool drainHelps = other->holding && (IsSilent(*other, now) || next->waitingBytes > r.waitingBound) &&
+                              api.av_compare_ts(FloorOfNextInput(r, *other, now), other->stream->time_base,
+                                                packet->dts, next->stream->time_base) >= 0;
       return drainHelps ? other : nullptr;
     }
     next->waiting.pop_front();

@@ -29,8 +29,6 @@ namespace tq::capture {
 constexpr uint64_t kSilentNs = 1000ull * 1000 * 1000;
 // The decoding delay an encoder is counted on to have at most.
 constexpr uint64_t kLeadNs = 1000ull * 1000 * 1000;
-// The bytes of one stream's packets that may wait for the other stream.
-constexpr int64_t kWaitingBound = 32ll * 1024 * 1024;
 
 // Bytes handed to the file so far: once the buffer is flushed, the bytes
 // the file holds.

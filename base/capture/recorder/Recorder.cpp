@@ -15,7 +15,6 @@
 #include "capture/recorder/PacketOrder.h"
 #include "core/image/ImageRecord.h"
 #include "core/objects/BufferRecord.h"
-#include "core/sdk/SdkLog.h"
 #include "platform/AtomicFile.h"
 
 namespace tq::capture {
@@ -260,11 +259,11 @@ bool Deliver(TqRecorderRec& r) {
 bool RoomToWait(TqRecorderRec& r, const RecorderStream& s) {
   {
     std::lock_guard<std::mutex> guard(r.muxLock);
-    if (s.waitingBytes <= kWaitingBound) return true;
+    if (s.waitingBytes <= r.waitingBound) return true;
   }
   Deliver(r);
   std::lock_guard<std::mutex> guard(r.muxLock);
-  return s.waitingBytes <= kWaitingBound;
+  return s.waitingBytes <= r.waitingBound;
 }
 
 bool EncodeAudio(TqRecorderRec& r, const uint8_t* data, int32_t count) {

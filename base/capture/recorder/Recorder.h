@@ -91,6 +91,7 @@ struct TqRecorderRec {
   tq::capture::RecorderStream audio;
   std::mutex videoLock;  // the streams' encode locks
   std::mutex audioLock;
+  int64_t waitingBound = 32ll * 1024 * 1024;  // bytes of one stream's packets that may wait for the other
   RecorderVideoParams videoParams{};  // as asked, to open an encoder afresh
   RecorderAudioParams audioParams{};
   bool hasVideo = false;
