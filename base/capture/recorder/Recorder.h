@@ -27,7 +27,8 @@
 // encoder gives up the input it holds and is opened afresh, and the stream
 // counts as being at the present moment, since what it is given next is
 // stamped by the clock. So every picture and sound block given is written,
-// and what waits stays within about two seconds of packets.
+// and while one stream pauses what waits stays within about two seconds of
+// the other's packets; a stream's waiting packets never pass waitingBound.
 //
 // Video and sound may be written from two threads at once (one each): each
 // uses its stream's encoder under the stream's lock (`videoLock`, `audioLock`), which the other
