@@ -1228,9 +1228,11 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  * counts as paused: its encoder gives up what it holds (its next frame
  * starts afresh, as a key frame) and from then on the other stream's
  * packets wait at most one second. So while one stream pauses, what waits
- * is at most about two seconds of the other's packets (at 1920x1080, 30
- * frames a second and 8 Mbit/s, about 2 MB); while pictures come, sound
- * also waits for the frames the video encoder holds back (up to about 60).
+ * is at most about two seconds of the other's packets (measured at
+ * 1920x1080, 30 frames a second and 2.7 Mbit/s over a 60 s pause: 3.3 MB
+ * more memory with the sound paused, none with the pictures paused); while
+ * pictures come, sound also waits for the frames the video encoder holds
+ * back (up to about 60).
  * The packets of one stream waiting for the other never exceed 32 MiB:
  * beyond that its writes return 7 and take nothing until the other stream
  * catches up.
