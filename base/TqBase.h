@@ -1194,9 +1194,11 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  * and audio codecs of the container that the file name's extension selects
  * (a name FFmpeg does not know is written as an MPEG program stream).
  *
- * Frames are stamped by a monotonic clock from the first accepted frame:
- * a frame that would not advance the stamp (elapsed seconds x frame rate,
- * rounded) is dropped with 1. Sound is stamped by its samples. The file is
+ * Frames are stamped by a monotonic clock, counted (as the sound is) from
+ * the recording's first frame or sound block: a frame that would not
+ * advance the stamp (elapsed seconds x frame rate, rounded) is dropped with
+ * 1. Sound is stamped by its samples; sound given after a second with none
+ * (or as the first) goes on from the present moment. The file is
  * written under the file rules (at the top): under a hidden temporary name
  * in the given one's folder (".tqrec-" and six characters), and it gets its
  * name when the recorder is destroyed. A recorder refused at creation
@@ -1217,6 +1219,23 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  * end of the last complete write instead; MP4 is written in fragments (one
  * from each key frame, every second for sound alone) so that it stays
  * readable then without its trailer.
+ *
+ * Pauses: a camera or microphone may give nothing for any time and come
+ * back; every frame and sound block given before, during and after the
+ * pause is in the file at its time. Packets go into the file in time order
+ * across the streams, so a stream's packets wait in memory while the other
+ * stream may still bring earlier ones. A stream given nothing for a second
+ * counts as paused: its encoder gives up what it holds (its next frame
+ * starts afresh, as a key frame) and from then on the other stream's
+ * packets wait at most one second. So while one stream pauses, what waits
+ * is at most about two seconds of the other's packets (measured at
+ * 1920x1080, 30 frames a second and 2.7 Mbit/s over a 60 s pause: 3.3 MB
+ * more memory with the sound paused, none with the pictures paused); while
+ * pictures come, sound also waits for the frames the video encoder holds
+ * back (up to about 60).
+ * The packets of one stream waiting for the other never exceed 32 MiB:
+ * beyond that its writes return 7 and take nothing until the other stream
+ * catches up.
  *
  * FFmpeg's own messages at warning level and above go to the SDK log
  * (channel "Description", prefixed "FFmpeg: "); the others are dropped, and
@@ -1263,15 +1282,18 @@ TQAPI TqResult TqCreateRecorder(TqMediaMgr manager, const wchar_t* path, const R
 /* Encodes one frame: the image's region of interest, which must have the
  * configured size. 1: no video stream, or the frame comes too early (it is
  * dropped; nothing changes); 3: null image, not 24-bit colour, region of
- * another size (nothing changes); 15: the file could not be written (a full
- * disk), by this write or an earlier one: the recording has ended there
- * (see above), and TqDestroyRecorder keeps what was written before. */
+ * another size (nothing changes); 7: the frames waiting for the sound are
+ * at their bound (see above; the frame is dropped, nothing changes); 15:
+ * the file could not be written (a full disk), by this write or an earlier
+ * one: the recording has ended there (see above), and TqDestroyRecorder
+ * keeps what was written before. */
 TQAPI TqResult TqWriteImageToRecorder(TqRecorder recorder, TqImage image);
 /* Encodes sound; samples short of one encoder frame wait for the next
  * voice (those still waiting at the end are dropped). 1: no audio stream;
  * 3: null voice, not 16 bits, another channel count than the recorder's;
- * 15: the file could not be written, by this write or an earlier one (as
- * for images). */
+ * 7: the sound waiting for the frames is at its bound (see above; the
+ * voice is dropped, nothing changes); 15: the file could not be written,
+ * by this write or an earlier one (as for images). */
 TQAPI TqResult TqWriteVoiceToRecorder(TqRecorder recorder, TqVoice voice);
 /* Finishes the file, gives it its name and frees the recorder (also on
  * failure). 15: the disk had no room or a write failed, while recording or

@@ -6,6 +6,12 @@
 //   recorder_bench frames <count>        raw BGR frames, top row first, to stdout
 //   recorder_bench audio <file> <sec>    44.1 kHz stereo 16-bit PCM
 //   recorder_bench record <file> <sec>   records; prints the seconds spent
+//   recorder_bench pause <file> pictures|sound <sec>
+//                                        records with one stream paused for
+//                                        <sec>; prints the memory it took
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -68,55 +74,114 @@ int Audio(const char* path, int seconds) {
   return std::fclose(file) == 0 ? 0 : 1;
 }
 
-int Record(const char* path, int seconds) {
-  if (TqInitSdk() != TQ_OK) return 1;
+// Bytes of memory the process holds now.
+int64_t ResidentBytes() {
+  long pages = 0, resident = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE);
+}
+
+// The SDK, the moving pictures and `seconds` of sound in one voice per
+// frame, freed when it goes.
+struct Takes {
+  bool ready = false;
   std::vector<TqImage> images;
-  for (int i = 0; i < kDistinctFrames; ++i) {
-    const std::vector<uint8_t> picture = Picture(i);
-    TqImage image = nullptr;
-    if (TqCreateImage(kWidth, kHeight, TQ_IMAGE_COLOR, &image) != TQ_OK) return 1;
-    unsigned char* bits = nullptr;
-    int32_t stride = 0;
-    TqGetImageBits(image, &bits);
-    TqGetImageWidthStep(image, &stride);
-    // Images keep their rows bottom-up.
-    for (int y = 0; y < kHeight; ++y)
-      std::memcpy(bits + static_cast<size_t>(kHeight - 1 - y) * stride, picture.data() + static_cast<size_t>(y) * kWidth * 3,
-                  kWidth * 3);
-    images.push_back(image);
-  }
-  std::vector<int16_t> sound = Sound(seconds);
-  const uint32_t samplesPerFrame = kSampleRate / kRate;
   std::vector<TqVoice> voices;
-  for (int i = 0; i < seconds * kRate; ++i) {
-    TqVoice voice = nullptr;
-    TqCreateVoiceWithRawData(sound.data() + static_cast<size_t>(i) * samplesPerFrame * kChannels, samplesPerFrame,
-                             kChannels, 16, &voice);
-    voices.push_back(voice);
+  std::vector<int16_t> sound;
+  TqMediaMgr manager = nullptr;
+
+  explicit Takes(int seconds) : sound(Sound(seconds)) {
+    if (TqInitSdk() != TQ_OK) return;
+    for (int i = 0; i < kDistinctFrames; ++i) {
+      const std::vector<uint8_t> picture = Picture(i);
+      TqImage image = nullptr;
+      if (TqCreateImage(kWidth, kHeight, TQ_IMAGE_COLOR, &image) != TQ_OK) return;
+      unsigned char* bits = nullptr;
+      int32_t stride = 0;
+      TqGetImageBits(image, &bits);
+      TqGetImageWidthStep(image, &stride);
+      // Images keep their rows bottom-up.
+      for (int y = 0; y < kHeight; ++y)
+        std::memcpy(bits + static_cast<size_t>(kHeight - 1 - y) * stride,
+                    picture.data() + static_cast<size_t>(y) * kWidth * 3, kWidth * 3);
+      images.push_back(image);
+    }
+    const uint32_t samplesPerFrame = kSampleRate / kRate;
+    for (int i = 0; i < seconds * kRate; ++i) {
+      TqVoice voice = nullptr;
+      TqCreateVoiceWithRawData(sound.data() + static_cast<size_t>(i) * samplesPerFrame * kChannels, samplesPerFrame,
+                               kChannels, 16, &voice);
+      voices.push_back(voice);
+    }
+    ready = TqCreateMediaMgr(0, &manager) == TQ_OK;
   }
+  ~Takes() {
+    for (TqVoice voice : voices) TqDestroyVoice(voice);
+    for (TqImage image : images) TqDestroyImage(image);
+    if (manager) TqDestroyMediaMgr(manager);
+    TqDeinitSdk();
+  }
+
+  TqRecorder Open(const char* path) const {
+    const RecorderVideoParams video{kVideoBitRate, kRate, kWidth, kHeight, TQ_IMAGE_COLOR};
+    const RecorderAudioParams audio{kAudioBitRate, kSampleRate, kChannels, 16};
+    const std::string name = path;
+    const std::wstring wide(name.begin(), name.end());
+    TqRecorder recorder = nullptr;
+    return TqCreateRecorder(manager, wide.c_str(), &video, &audio, &recorder) == TQ_OK ? recorder : nullptr;
+  }
+  // Frame `i`: its picture and, unless left out, its sound.
+  bool Write(TqRecorder recorder, int i, bool picture, bool voice) const {
+    if (picture && TqWriteImageToRecorder(recorder, images[static_cast<size_t>(i % kDistinctFrames)]) != TQ_OK)
+      return false;
+    return !voice || TqWriteVoiceToRecorder(recorder, voices[static_cast<size_t>(i)]) == TQ_OK;
+  }
+};
+
+int Record(const char* path, int seconds) {
+  const Takes takes(seconds);
+  if (!takes.ready) return 1;
   uint64_t now = 0;
   tq::capture::ScopedRecorderClock clock([&now] { return now; });
-  TqMediaMgr manager = nullptr;
-  if (TqCreateMediaMgr(0, &manager) != TQ_OK) return 1;
-  const RecorderVideoParams video{kVideoBitRate, kRate, kWidth, kHeight, TQ_IMAGE_COLOR};
-  const RecorderAudioParams audio{kAudioBitRate, kSampleRate, kChannels, 16};
-  const std::string name = path;
-  const std::wstring wide(name.begin(), name.end());
   const auto start = std::chrono::steady_clock::now();
-  TqRecorder recorder = nullptr;
-  if (TqCreateRecorder(manager, wide.c_str(), &video, &audio, &recorder) != TQ_OK) return 1;
+  TqRecorder recorder = takes.Open(path);
+  if (!recorder) return 1;
   for (int i = 0; i < seconds * kRate; ++i) {
     now = static_cast<uint64_t>(i) * 1000000000ull / kRate;
-    if (TqWriteImageToRecorder(recorder, images[static_cast<size_t>(i % kDistinctFrames)]) != TQ_OK) return 1;
-    if (TqWriteVoiceToRecorder(recorder, voices[static_cast<size_t>(i)]) != TQ_OK) return 1;
+    if (!takes.Write(recorder, i, true, true)) return 1;
   }
   if (TqDestroyRecorder(recorder) != TQ_OK) return 1;
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%.3f\n", took);
-  for (TqVoice voice : voices) TqDestroyVoice(voice);
-  for (TqImage image : images) TqDestroyImage(image);
-  TqDestroyMediaMgr(manager);
-  TqDeinitSdk();
+  return 0;
+}
+
+// Five seconds of both streams, `seconds` with the pictures or the sound
+// paused, five seconds of both, on the recorder's clock: how much more
+// memory the process holds during the pause than as it began.
+int Pause(const char* path, const std::string& paused, int seconds) {
+  constexpr int kAround = 5;
+  const Takes takes(2 * kAround + seconds);
+  if (!takes.ready || (paused != "pictures" && paused != "sound")) return 1;
+  uint64_t now = 0;
+  tq::capture::ScopedRecorderClock clock([&now] { return now; });
+  TqRecorder recorder = takes.Open(path);
+  if (!recorder) return 1;
+  int64_t atPause = 0, peak = 0;
+  for (int i = 0; i < (2 * kAround + seconds) * kRate; ++i) {
+    now = static_cast<uint64_t>(i) * 1000000000ull / kRate;
+    const bool inPause = i >= kAround * kRate && i < (kAround + seconds) * kRate;
+    if (i == kAround * kRate) atPause = ResidentBytes();
+    if (!takes.Write(recorder, i, !(inPause && paused == "pictures"), !(inPause && paused == "sound"))) return 1;
+    if (inPause) peak = std::max(peak, ResidentBytes());
+  }
+  if (TqDestroyRecorder(recorder) != TQ_OK) return 1;
+  std::printf("%s paused %d s: memory at the pause %.1f MB, at most %.1f MB more during it\n", paused.c_str(),
+              seconds, atPause / 1e6, (peak - atPause) / 1e6);
   return 0;
 }
 
@@ -127,7 +192,8 @@ int main(int argc, char** argv) {
   if (mode == "frames" && argc == 3) return Frames(std::atoi(argv[2]));
   if (mode == "audio" && argc == 4) return Audio(argv[2], std::atoi(argv[3]));
   if (mode == "record" && argc == 4) return Record(argv[2], std::atoi(argv[3]));
+  if (mode == "pause" && argc == 5) return Pause(argv[2], argv[3], std::atoi(argv[4]));
   if (mode == "bitrate") return std::printf("%d\n", kVideoBitRate) < 0;
-  std::fprintf(stderr, "usage: recorder_bench frames <count> | audio <file> <seconds> | record <file> <seconds>\n");
+  std::fprintf(stderr, "usage: recorder_bench frames <count> | audio <file> <seconds> | record <file> <seconds> | pause <file> pictures|sound <seconds>\n");
   return 2;
 }

@@ -95,6 +95,14 @@ int ProbeVideoFrames(const std::string& path) {
   return end == text.c_str() ? -1 : static_cast<int>(value);
 }
 
+int64_t DecodedSoundSamples(const std::string& path) {
+  std::istringstream lines(ReadProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                        "frame=nb_samples", "-of", "csv=p=0", "file:" + path}));
+  int64_t samples = 0;
+  for (std::string line; std::getline(lines, line);) samples += std::strtoll(line.c_str(), nullptr, 10);
+  return samples;
+}
+
 std::string DecodeErrors(const std::string& path, const std::string& streams) {
   // FFmpeg reports on standard error, which the program runner drops: a
   // shell hands it over, the path and streams reaching ffmpeg as arguments

@@ -46,6 +46,8 @@ double ProbeDuration(const std::string& path);
 std::string ProbeVideoSize(const std::string& path);
 // Frames of the first video stream that ffprobe decodes (-1 when none).
 int ProbeVideoFrames(const std::string& path);
+// Samples per channel of the first audio stream that ffprobe decodes.
+int64_t DecodedSoundSamples(const std::string& path);
 // What FFmpeg reports at error level while decoding the file's `streams`
 // (an ffmpeg stream map; all of them by default): empty for a file that
 // plays.

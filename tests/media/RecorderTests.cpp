@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -181,55 +182,137 @@ TEST_F(RecorderTest, ContainersHoldBothStreamsForTheRecordedTime) {
   EXPECT_EQ(FolderEntries(folder).size(), 6u);
 }
 
-TEST_F(RecorderTest, SoundLongBeforeTheFirstPictureKeepsEveryPictureUpToAWait) {
-  // On a busy machine the video encoder can hand out its first picture
-  // long after the sound began: the sound written meanwhile must leave the
-  // pictures their place in the file's time line. A camera that gives
-  // nothing for half a minute is left out of the file, so that the waiting
-  // sound is not held in memory without end.
+// The longest time span that the packets of one stream waiting for the
+// other cover.
+double WaitingSeconds(const TqRecorderRec& recorder) {
+  double longest = 0;
+  for (const tq::capture::RecorderStream* s : {&recorder.video, &recorder.audio}) {
+    if (s->waiting.empty()) continue;
+    const int64_t span = s->waiting.back()->dts + s->waiting.back()->duration - s->waiting.front()->dts;
+    longest = std::max(longest, span * av_q2d(s->stream->time_base));
+  }
+  return longest;
+}
+
+TEST_F(RecorderTest, APausedStreamLosesNothing) {
+  // Cameras and microphones stop and start (a cable, a driver, a busy
+  // viewer): whatever comes before, during and after a pause of any length
+  // is in the file at its time, while what waits in memory for the paused
+  // stream stays within a couple of seconds. A pause at the start is a
+  // stream that begins late.
   struct Case {
-    int soundSeconds;
-    int pictures;
+    bool picturesPause;  // else the sound
+    int before;          // seconds of both streams before the pause
+    int pause;
   };
-  for (const Case& c : {Case{12, 2 * kVideo.frameRate}, Case{31, 0}}) {
-    for (const char* extension : {"avi", "mp4", "mkv", "wmv", "flv", "mpg"}) {
-      const std::string name = "late" + std::to_string(c.soundSeconds) + "." + extension;
+  const Case cases[] = {{true, 2, 10},  {true, 2, 31},  {true, 2, 60}, {true, 0, 31},
+                        {false, 2, 10}, {false, 2, 31}, {false, 2, 60}, {false, 0, 31}};
+  constexpr int kAfter = 2;
+  const int stepsPerSecond = kVideo.frameRate;
+  const uint32_t samplesPerStep = static_cast<uint32_t>(kAudio.sampleRate / stepsPerSecond);
+  for (const Case& c : cases) {
+    for (const std::string extension : {"avi", "mp4", "mkv", "wmv", "flv", "mpg"}) {
+      // An MPEG program stream lists no streams ahead: a reader finds one
+      // that begins half a minute in only when it probes that far.
+      if (extension == "mpg" && c.before == 0) continue;
+      const std::string name = std::string(c.picturesPause ? "pictures" : "sound") + std::to_string(c.before) +
+                               "-" + std::to_string(c.pause) + "." + extension;
       SCOPED_TRACE(name);
-      now = 0;
       TqRecorder recorder = Create(name, &kVideo, &kAudio);
       ASSERT_NE(recorder, nullptr);
-      for (int second = 0; second < c.soundSeconds; ++second) {
-        now = static_cast<uint64_t>(second) * 1000 * kMs;
-        TqVoice voice = mediatest::CountingVoice(44100, 2, static_cast<int16_t>(second));
-        EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK);
-        TqDestroyVoice(voice);
+      int pictures = 0, soundSteps = 0;
+      double waitingLate = 0;
+      const int steps = (c.before + c.pause + kAfter) * stepsPerSecond;
+      for (int step = 0; step < steps; ++step) {
+        now = 1000 * kMs + static_cast<uint64_t>(step) * 1000 * kMs / stepsPerSecond;
+        const bool paused = step >= c.before * stepsPerSecond && step < (c.before + c.pause) * stepsPerSecond;
+        if (!(paused && c.picturesPause)) {
+          TqImage image = mediatest::GradientImage(kVideo.width, kVideo.height, step);
+          EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_OK) << step;
+          TqDestroyImage(image);
+          ++pictures;
+        }
+        if (!(paused && !c.picturesPause)) {
+          TqVoice voice = mediatest::CountingVoice(samplesPerStep, kAudio.channels, static_cast<int16_t>(step));
+          EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK) << step;
+          TqDestroyVoice(voice);
+          ++soundSteps;
+        }
+        // Once the pause is noticed, what waits no longer grows with it.
+        if (paused && step >= (c.before + 5) * stepsPerSecond)
+          waitingLate = std::max(waitingLate, WaitingSeconds(*recorder));
       }
-      Record(recorder, kVideo, kAudio, 2, now + 1000 * kMs);
+      EXPECT_LE(waitingLate, 2.5);
       EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
-      // A video stream left out stays empty: what there is decodes.
-      EXPECT_EQ(mediatest::DecodeErrors(Path(name), c.pictures > 0 ? "0" : "0:a"), "");
-      EXPECT_EQ(std::max(mediatest::ProbeVideoFrames(Path(name)), 0), c.pictures);
-      EXPECT_NEAR(mediatest::ProbeDuration(Path(name)), c.soundSeconds + 2, 0.5);
+      const std::string path = Path(name);
+      EXPECT_EQ(mediatest::DecodeErrors(path), "");
+      EXPECT_EQ(mediatest::ProbeVideoFrames(path), pictures);
+      // Every sample given, give or take the encoders' frames of priming and
+      // padding.
+      EXPECT_NEAR(mediatest::DecodedSoundSamples(path), int64_t{soundSteps} * samplesPerStep,
+                  0.15 * kAudio.sampleRate);
+      EXPECT_NEAR(mediatest::ProbeDuration(path), c.before + c.pause + kAfter, 0.5);
     }
   }
+}
+
+TEST_F(RecorderTest, PicturesWaitingForSoundThatFallsBehindAreBoundedAndTold) {
+  // Sound that comes at half its rate, never pausing, holds the pictures
+  // back ever longer: past their bound a picture is refused with 7, and
+  // every one accepted is in the file, as is every sample.
+  TqRecorder recorder = Create("behind.avi", &kVideo, &kAudio);
+  ASSERT_NE(recorder, nullptr);
+  recorder->waitingBound = 4096;
+  constexpr uint32_t kHalfStep = 2205;
+  int accepted = 0, refused = 0, voices = 0;
+  for (int step = 0; step < 200; ++step) {
+    now = 1000 * kMs + static_cast<uint64_t>(step) * 100 * kMs;
+    TqImage image = mediatest::NoiseImage(kVideo.width, kVideo.height, static_cast<uint32_t>(step + 1));
+    const TqResult result = TqWriteImageToRecorder(recorder, image);
+    TqDestroyImage(image);
+    EXPECT_TRUE(result == TQ_OK || result == TQ_E_NO_MEMORY) << result;
+    (result == TQ_OK ? accepted : refused)++;
+    TqVoice voice = mediatest::CountingVoice(kHalfStep, kAudio.channels, static_cast<int16_t>(step));
+    EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK) << step;
+    TqDestroyVoice(voice);
+    ++voices;
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(accepted, 0);
+  EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+  const std::string path = Path("behind.avi");
+  EXPECT_EQ(mediatest::DecodeErrors(path), "");
+  EXPECT_EQ(mediatest::ProbeVideoFrames(path), accepted);
+  EXPECT_NEAR(mediatest::DecodedSoundSamples(path), int64_t{voices} * kHalfStep, 0.15 * kAudio.sampleRate);
 }
 
 TEST_F(RecorderTest, ImagesAndSoundFromTwoThreadsAtOnce) {
   TqRecorder recorder = Create("threads.mkv", &kVideo, &kAudio);
   ASSERT_NE(recorder, nullptr);
+  // Each writer keeps within one step of the other, as a camera and a
+  // microphone do in real time: a second with no sound would be a pause.
+  std::atomic<int> imagesWritten{0}, voicesWritten{0};
+  const auto waitFor = [](const std::atomic<int>& count, int atLeast) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (count < atLeast && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  };
   std::thread images([&] {
     for (int i = 0; i < 20; ++i) {
+      waitFor(voicesWritten, i);
       now = static_cast<uint64_t>(i) * 100 * kMs;
       TqImage image = mediatest::GradientImage(64, 48, i);
       EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_OK);
       TqDestroyImage(image);
+      ++imagesWritten;
     }
   });
   std::thread sound([&] {
     for (int i = 0; i < 20; ++i) {
+      waitFor(imagesWritten, i);
       TqVoice voice = mediatest::CountingVoice(4410, 2, static_cast<int16_t>(i));
       EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK);
       TqDestroyVoice(voice);
+      ++voicesWritten;
     }
   });
   images.join();
@@ -237,6 +320,46 @@ TEST_F(RecorderTest, ImagesAndSoundFromTwoThreadsAtOnce) {
   EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
   EXPECT_EQ(mediatest::ProbeStreamKinds(Path("threads.mkv")), (std::vector<std::string>{"video", "audio"}));
   EXPECT_NEAR(mediatest::ProbeDuration(Path("threads.mkv")), 2.0, 0.3);
+}
+
+TEST_F(RecorderTest, PausesInRealTimeFromTwoThreadsLoseNothing) {
+  // The real clock and a thread for each stream, as a program records: the
+  // microphone's writer drains the encoder of the paused camera, again and
+  // again, while the camera's writer may come back at any moment.
+  tq::capture::ScopedRecorderClock realTime{[] {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+  }};
+  TqRecorder recorder = Create("realtime.mp4", &kVideo, &kAudio);
+  ASSERT_NE(recorder, nullptr);
+  constexpr int kPictures = 24, kPauseEvery = 6;
+  std::atomic<bool> picturesDone{false};
+  std::thread camera([&] {
+    for (int i = 0; i < kPictures; ++i) {
+      if (i > 0 && i % kPauseEvery == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+      TqImage image = mediatest::GradientImage(kVideo.width, kVideo.height, i);
+      EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_OK) << i;
+      TqDestroyImage(image);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    picturesDone = true;
+  });
+  int64_t samples = 0;
+  for (int16_t block = 0; !picturesDone; ++block) {
+    constexpr uint32_t kBlock = 2205;  // 50 ms
+    TqVoice voice = mediatest::CountingVoice(kBlock, kAudio.channels, block);
+    EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK);
+    TqDestroyVoice(voice);
+    samples += kBlock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  camera.join();
+  EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+  const std::string path = Path("realtime.mp4");
+  EXPECT_EQ(mediatest::DecodeErrors(path), "");
+  EXPECT_EQ(mediatest::ProbeVideoFrames(path), kPictures);
+  EXPECT_NEAR(mediatest::DecodedSoundSamples(path), samples, 0.15 * kAudio.sampleRate);
 }
 
 TEST_F(RecorderTest, OddFrameSizesRecord) {

@@ -12,9 +12,9 @@
 
 #include "capture/recorder/DiskRoom.h"
 #include "capture/recorder/MediaManager.h"
+#include "capture/recorder/PacketOrder.h"
 #include "core/image/ImageRecord.h"
 #include "core/objects/BufferRecord.h"
-#include "core/sdk/SdkLog.h"
 #include "platform/AtomicFile.h"
 
 namespace tq::capture {
@@ -31,26 +31,12 @@ constexpr int32_t kVariableFrameSamples = 10000;
 constexpr const char* kFragmentFlags = "+frag_keyframe+empty_moov+default_base_moof";
 constexpr const char* kSoundFragmentMicroseconds = "1000000";
 
-// What a packet may cost the file beyond its own bytes: the container's
-// framing around it and its index entry (at most this many bytes, plus one
-// part in kPacketShareDivisor of its size: packs, ASF packets and clusters
-// framing the data they carry), and the room kept for the trailer, which
-// otherwise only rewrites what the header already holds.
-constexpr int64_t kPacketFraming = 64;
-constexpr int64_t kPacketShareDivisor = 16;
+// The room kept for the trailer, which otherwise only rewrites what the
+// header already holds.
 constexpr int64_t kTrailerRoom = 16 * 1024;
 
-// How long a stream may be given nothing, while the muxer holds the other
-// stream's packets in memory for it, before it is left out of the file;
-// and the muxer's wait for a stream left alone (none to speak of).
-constexpr uint64_t kStalledStreamNs = 30ull * 1000 * 1000 * 1000;
-constexpr int64_t kAloneInterleaveDelta = 1;
-
-// Bytes handed to the file so far: once the buffer is flushed, the bytes
-// the file holds.
-int64_t WrittenBytes(const AVIOContext& pb) { return pb.pos + (pb.buf_ptr - pb.buffer); }
-
 void FreeStream(const FfmpegApi& api, RecorderStream& s) {
+  DropWaiting(api, s);
   if (s.packet) api.av_packet_free(&s.packet);
   if (s.scaler) api.sws_freeContext(s.scaler);
   if (s.resampler) api.swr_free(&s.resampler);
@@ -65,6 +51,7 @@ bool DeclareStream(const FfmpegApi& api, AVFormatContext* context, RecorderStrea
   if (!s.stream) return false;
   s.stream->id = static_cast<int>(context->nb_streams) - 1;
   s.stream->time_base = s.encoder->time_base;
+  s.encoderBase = s.encoder->time_base;
   return api.avcodec_parameters_from_context(s.stream->codecpar, s.encoder) >= 0;
 }
 
@@ -133,9 +120,24 @@ bool AddVideoStream(TqRecorderRec& r, const RecorderVideoParams& params) {
     FreeStream(api, s);
     return false;
   }
+  r.videoParams = params;
   r.frameWidth = params.width;
   r.frameHeight = params.height;
   return true;
+}
+
+AVCodecContext* OpenAudioEncoder(const FfmpegApi& api, const AVOutputFormat& container, const AVCodec* encoder,
+                                 const RecorderAudioParams& params) {
+  AVCodecContext* c = api.avcodec_alloc_context3(encoder);
+  if (!c) return nullptr;
+  c->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+  c->bit_rate = static_cast<uint32_t>(params.bitRate);
+  c->sample_rate = params.sampleRate;
+  api.av_channel_layout_default(&c->ch_layout, params.channels);
+  c->time_base = AVRational{1, params.sampleRate};
+  if (container.flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (api.avcodec_open2(c, encoder, nullptr) < 0) api.avcodec_free_context(&c);
+  return c;
 }
 
 bool AddAudioStream(TqRecorderRec& r, const RecorderAudioParams& params) {
@@ -146,19 +148,9 @@ bool AddAudioStream(TqRecorderRec& r, const RecorderAudioParams& params) {
   const AVCodec* encoder = api.avcodec_find_encoder(container.audio_codec);
   if (!encoder) return false;
   RecorderStream& s = r.audio;
-  AVCodecContext* c = api.avcodec_alloc_context3(encoder);
-  if (!c) return false;
-  s.encoder = c;
-  c->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
-  c->bit_rate = static_cast<uint32_t>(params.bitRate);
-  c->sample_rate = params.sampleRate;
-  api.av_channel_layout_default(&c->ch_layout, params.channels);
-  c->time_base = AVRational{1, params.sampleRate};
-  if (container.flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (api.avcodec_open2(c, encoder, nullptr) < 0) {
-    FreeStream(api, s);
-    return false;
-  }
+  s.encoder = OpenAudioEncoder(api, container, encoder, params);
+  if (!s.encoder) return false;
+  AVCodecContext* c = s.encoder;
   const int32_t samples =
       (encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) ? kVariableFrameSamples : c->frame_size;
   // An encoder without a frame size cannot be fed whole frames.
@@ -185,6 +177,7 @@ bool AddAudioStream(TqRecorderRec& r, const RecorderAudioParams& params) {
     FreeStream(api, s);
     return false;
   }
+  r.audioParams = params;
   r.channels = params.channels;
   r.audioFrameSamples = samples;
   r.carry.assign(static_cast<size_t>(params.channels) * samples * 2, 0);
@@ -192,80 +185,85 @@ bool AddAudioStream(TqRecorderRec& r, const RecorderAudioParams& params) {
   return true;
 }
 
-// Plans the room the packet and what it brings take on the disk and
-// reserves it. False when the disk has none.
-bool MakeRoomFor(TqRecorderRec& r, int64_t packetBytes) {
-  const int64_t planned = r.plannedBytes + packetBytes + packetBytes / kPacketShareDivisor + kPacketFraming;
-  if (ReserveRoomUpTo(r.workingFd, r.reservedBytes, planned) == RoomResult::kNoRoom) return false;
-  r.plannedBytes = r.reservedBytes = planned;
+std::mutex& EncodeLock(TqRecorderRec& r, const RecorderStream& s) { return &s == &r.video ? r.videoLock : r.audioLock; }
+
+// Sends the stream's frame (or, with `frame` null, the end of its input)
+// and puts every packet that comes out among the waiting ones. Under the
+// stream's encode lock.
+void Encode(TqRecorderRec& r, RecorderStream& s, const AVFrame* frame) {
+  const FfmpegApi& api = *r.api;
+  if (api.avcodec_send_frame(s.encoder, frame) < 0) return;
+  while (api.avcodec_receive_packet(s.encoder, s.packet) >= 0) {
+    api.av_packet_rescale_ts(s.packet, s.encoder->time_base, s.stream->time_base);
+    s.packet->stream_index = s.stream->index;
+    std::lock_guard<std::mutex> guard(r.muxLock);
+    QueuePacket(r, s, s.packet);
+    api.av_packet_unref(s.packet);
+  }
+}
+
+// An encoder in the place of the stream's, set up as it was and holding no
+// input.
+bool OpenEncoderAfresh(TqRecorderRec& r, RecorderStream& s) {
+  const FfmpegApi& api = *r.api;
+  const AVOutputFormat& container = *r.context->oformat;
+  AVCodecContext* fresh =
+      &s == &r.video
+          ? OpenVideoEncoder(api, container, s.encoder->codec, r.videoParams, s.encoder->width, s.encoder->height,
+                             s.encoder->strict_std_compliance == FF_COMPLIANCE_EXPERIMENTAL)
+          : OpenAudioEncoder(api, container, s.encoder->codec, r.audioParams);
+  if (!fresh) return false;
+  api.avcodec_free_context(&s.encoder);
+  s.encoder = fresh;
   return true;
 }
 
-// Before `s` hands the muxer a packet: when the other stream has been given
-// nothing for the wait, it is left out from now on, and the muxer no longer
-// holds `s` back for it.
-void LeaveOutAStalledStream(TqRecorderRec& r, const RecorderStream& s) {
-  if (r.video.leftOut || r.audio.leftOut) return;
-  const bool isVideo = &s == &r.video;
-  if (!(isVideo ? r.hasAudio : r.hasVideo)) return;
-  const uint64_t lastInput = (isVideo ? r.audioInputNs : r.videoInputNs).load(std::memory_order_relaxed);
-  const uint64_t now = r.clock();
-  if (now < lastInput || now - lastInput < kStalledStreamNs) return;
-  (isVideo ? r.audio : r.video).leftOut = true;
-  r.context->max_interleave_delta = kAloneInterleaveDelta;
-  WriteSdkLogLine(L"Description", isVideo ? L"Recorder: no sound for 30 s, the rest of the file has pictures only"
-                                          : L"Recorder: no picture for 30 s, the rest of the file has sound only");
+// By the writer of the other stream: the input that `paused` holds in its
+// encoder comes out, and the stream goes on with a fresh encoder, holding
+// nothing. False when its writer is busy with it (it is no longer paused).
+bool DrainPausedStream(TqRecorderRec& r, RecorderStream& paused) {
+  std::unique_lock<std::mutex> lock(EncodeLock(r, paused), std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  Encode(r, paused, nullptr);
+  const bool fresh = OpenEncoderAfresh(r, paused);
+  std::lock_guard<std::mutex> guard(r.muxLock);
+  if (!fresh && !r.writeFailed) {
+    r.failureErrno = ENOMEM;
+    r.writeFailed = true;
+  }
+  paused.holding = false;
+  return fresh;
 }
 
-// Sends the stream's frame (or, with `frame` null, the end of its input)
-// and writes every packet that comes out. False when the file refused one.
-bool SendAndWrite(TqRecorderRec& r, RecorderStream& s, const AVFrame* frame, bool lock) {
-  const FfmpegApi& api = *r.api;
-  if (api.avcodec_send_frame(s.encoder, frame) < 0) return true;
-  bool written = true;
+// Writes the waiting packets that are due, draining the other stream when
+// it holds them back for being paused (or for their bound). False when a
+// packet could not be written; errno then holds the reason.
+bool Deliver(TqRecorderRec& r) {
   for (;;) {
-    if (api.avcodec_receive_packet(s.encoder, s.packet) < 0) break;
-    api.av_packet_rescale_ts(s.packet, s.encoder->time_base, s.stream->time_base);
-    s.packet->stream_index = s.stream->index;
-    // A packet the disk has no room for ends the recording before it
-    // reaches the muxer, which so stays whole. Once a packet was refused
-    // nothing more is written: what follows would not join up with it.
-    // The muxer flushes its buffer after every packet (flush_packets), so a
-    // write that fails all the same shows here, and after a good one the
-    // file ends at a point it can be cut back to.
-    auto write = [&] {
-      if (r.writeFailed) return false;
-      if (s.leftOut) return true;
-      LeaveOutAStalledStream(r, s);
-      if (!MakeRoomFor(r, s.packet->size)) {
-        r.failureErrno = errno;
-        r.writeFailed = true;
-        return false;
-      }
-      const bool ok = api.av_interleaved_write_frame(r.context, s.packet) >= 0 && r.context->pb->error >= 0;
-      if (ok) {
-        r.keptBytes = std::max(r.keptBytes, WrittenBytes(*r.context->pb));
-        ++s.packetsWritten;
-      } else {
-        r.failureErrno = r.context->pb->error < 0 ? AVUNERROR(r.context->pb->error) : EIO;
-        r.writeFailed = true;
-        r.writeBroken = true;
-      }
-      return ok;
-    };
-    bool ok;
-    if (lock) {
+    RecorderStream* holdingBack = nullptr;
+    bool written = !r.writeFailed;
+    if (written) {
       std::lock_guard<std::mutex> guard(r.muxLock);
-      ok = write();
-    } else {
-      ok = write();
+      holdingBack = WriteWhatIsDue(r, r.clock(), false, written);
     }
-    api.av_packet_unref(s.packet);
-    if (!ok) written = false;
+    if (!written) {
+      errno = r.failureErrno;
+      return false;
+    }
+    if (!holdingBack || !DrainPausedStream(r, *holdingBack)) return true;
   }
-  // The caller learns the system's reason from errno, as from a write.
-  if (!written) errno = r.failureErrno;
-  return written;
+}
+
+// Before the stream takes input: false when its packets waiting for the
+// other stream are at their bound even after draining that one.
+bool RoomToWait(TqRecorderRec& r, const RecorderStream& s) {
+  {
+    std::lock_guard<std::mutex> guard(r.muxLock);
+    if (s.waitingBytes <= r.waitingBound) return true;
+  }
+  Deliver(r);
+  std::lock_guard<std::mutex> guard(r.muxLock);
+  return s.waitingBytes <= r.waitingBound;
 }
 
 bool EncodeAudio(TqRecorderRec& r, const uint8_t* data, int32_t count) {
@@ -273,24 +271,26 @@ bool EncodeAudio(TqRecorderRec& r, const uint8_t* data, int32_t count) {
   if (r.api->av_frame_make_writable(s.frame) < 0) return true;
   const uint8_t* planes[1] = {data};
   r.api->swr_convert(s.resampler, s.frame->data, s.frame->nb_samples, planes, count);
-  s.frame->pts = s.nextStamp;
-  s.nextStamp += s.frame->nb_samples;
-  return SendAndWrite(r, s, s.frame, true);
+  {
+    std::lock_guard<std::mutex> guard(r.muxLock);
+    s.frame->pts = s.nextStamp;
+    s.nextStamp += s.frame->nb_samples;
+    NoteInput(s, s.frame->pts);
+  }
+  Encode(r, s, s.frame);
+  return Deliver(r);
 }
 
-// Drains both encoders, the one whose next stamp is earlier first (video
-// on a tie).
-bool FlushEncoders(TqRecorderRec& r) {
-  bool videoPending = r.hasVideo, audioPending = r.hasAudio, written = true;
-  while (videoPending || audioPending) {
-    const bool takeVideo =
-        videoPending && (!audioPending || r.api->av_compare_ts(r.video.nextStamp, r.video.encoder->time_base,
-                                                               r.audio.nextStamp, r.audio.encoder->time_base) <= 0);
-    RecorderStream& s = takeVideo ? r.video : r.audio;
-    written = SendAndWrite(r, s, nullptr, false) && written;
-    (takeVideo ? videoPending : audioPending) = false;
+// Drains both encoders, unless the recording has ended, and writes every
+// waiting packet.
+void WriteTheRest(TqRecorderRec& r) {
+  if (!r.writeFailed) {
+    if (r.hasVideo) Encode(r, r.video, nullptr);
+    if (r.hasAudio) Encode(r, r.audio, nullptr);
   }
-  return written;
+  std::lock_guard<std::mutex> guard(r.muxLock);
+  bool written = true;
+  WriteWhatIsDue(r, r.clock(), true, written);
 }
 
 // Frees every FFmpeg object and the working file when it is still there.
@@ -366,9 +366,6 @@ TqResult Open(TqRecorderRec& r, const std::string& path, const RecorderVideoPara
     return TQ_E_IO;
   }
   r.context->flush_packets = 1;
-  // Packets go out in time order across the streams, however long one
-  // stream keeps the other waiting (see the header).
-  r.context->max_interleave_delta = 0;
   AVDictionary* options = nullptr;
   api.av_dict_set(&options, "movflags", kFragmentFlags, 0);
   if (!r.hasVideo) api.av_dict_set(&options, "frag_duration", kSoundFragmentMicroseconds, 0);
@@ -392,8 +389,18 @@ TqResult Open(TqRecorderRec& r, const std::string& path, const RecorderVideoPara
     return TQ_E_IO;
   }
   r.reservedBytes = r.plannedBytes;
-  r.videoInputNs = r.audioInputNs = r.clock();
   return TQ_OK;
+}
+
+// The clock's reading for the stream's input, which starts the
+// recording's time line when it is the first.
+uint64_t InputTime(TqRecorderRec& r) {
+  const uint64_t now = r.clock();
+  if (!r.originSet) {
+    r.originSet = true;
+    r.originNs = now;
+  }
+  return now;
 }
 
 }  // namespace
@@ -420,26 +427,25 @@ TqResult WriteRecorderImage(TqRecorderRec& r, const TqImageRec* image) {
   if (!image || image->type != TQ_IMAGE_COLOR || RoiWidth(image->roi) != r.frameWidth ||
       RoiHeight(image->roi) != r.frameHeight)
     return TQ_E_BAD_ARGUMENT;
+  std::lock_guard<std::mutex> own(r.videoLock);
   RecorderStream& s = r.video;
-  const uint64_t now = r.clock();
-  int64_t stamp = 0;
-  if (s.started) {
-    // Elapsed seconds times the frame rate, rounded half up.
-    const double elapsed = static_cast<double>(now - s.startNs) / 1e9;
-    const double perSecond = static_cast<double>(s.encoder->time_base.den) / s.encoder->time_base.num;
-    stamp = static_cast<int64_t>(perSecond * elapsed + 0.5);
-  }
   if (r.writeFailed) {
     errno = r.failureErrno;
     return TQ_E_IO;
   }
-  if (stamp < s.nextStamp) return TQ_E_FAILED;
-  if (!s.started) {
-    s.started = true;
-    s.startNs = now;
+  if (!RoomToWait(r, s)) return TQ_E_NO_MEMORY;
+  int64_t stamp = 0;
+  {
+    std::lock_guard<std::mutex> guard(r.muxLock);
+    const uint64_t now = InputTime(r);
+    // Elapsed seconds times the frame rate, rounded half up.
+    stamp = ClockStamp(r, s, now);
+    if (s.started && stamp < s.nextStamp) return TQ_E_FAILED;
+    s.started = s.given = true;
+    s.inputNs = now;
+    s.nextStamp = stamp + 1;
+    NoteInput(s, stamp);
   }
-  s.nextStamp = stamp + 1;
-  r.videoInputNs.store(now, std::memory_order_relaxed);
   if (r.api->av_frame_make_writable(s.frame) < 0) return TQ_OK;
   // Images keep their rows bottom-up: start at the region's top row and
   // step backwards through memory.
@@ -448,17 +454,30 @@ TqResult WriteRecorderImage(TqRecorderRec& r, const TqImageRec* image) {
   const int strides[1] = {-image->widthStep};
   r.api->sws_scale(s.scaler, planes, strides, 0, s.encoder->height, s.frame->data, s.frame->linesize);
   s.frame->pts = stamp;
-  return SendAndWrite(r, s, s.frame, true) ? TQ_OK : TQ_E_IO;
+  Encode(r, s, s.frame);
+  return Deliver(r) ? TQ_OK : TQ_E_IO;
 }
 
 TqResult WriteRecorderVoice(TqRecorderRec& r, const TqVoiceRec* voice) {
   if (!r.hasAudio) return TQ_E_FAILED;
   if (!voice || voice->bitsPerSample != 16 || voice->channels != r.channels) return TQ_E_BAD_ARGUMENT;
+  std::lock_guard<std::mutex> own(r.audioLock);
+  RecorderStream& s = r.audio;
   if (r.writeFailed) {
     errno = r.failureErrno;
     return TQ_E_IO;
   }
-  r.audioInputNs.store(r.clock(), std::memory_order_relaxed);
+  if (!RoomToWait(r, s)) return TQ_E_NO_MEMORY;
+  {
+    std::lock_guard<std::mutex> guard(r.muxLock);
+    const uint64_t now = InputTime(r);
+    // Sound is stamped by its samples; after a pause (or at its start) it
+    // goes on from the present moment, with the few samples carried from
+    // before.
+    if (IsSilent(s, now)) s.nextStamp = std::max(s.nextStamp, ClockStamp(r, s, now));
+    s.given = true;
+    s.inputNs = now;
+  }
   const int32_t frameSamples = r.audioFrameSamples;
   const size_t bytesPerFrame = static_cast<size_t>(r.channels) * 2;
   const uint8_t* input = voice->samples;
@@ -491,8 +510,9 @@ TqResult WriteRecorderVoice(TqRecorderRec& r, const TqVoiceRec* voice) {
 TqResult CloseRecorder(TqRecorderRec* r) {
   const FfmpegApi& api = *r->api;
   // Sound short of one encoder frame is not encoded. Once the disk is full
-  // the encoders' last packets could not join the file.
-  if (!r->writeFailed) FlushEncoders(*r);
+  // the encoders' last packets could not join the file; those that wait
+  // have their room.
+  WriteTheRest(*r);
   // The trailer goes into the room kept for it: a recording ended by a full
   // disk is finished like any other. Only a failed write leaves a muxer that
   // cannot finish the file.

@@ -20,19 +20,25 @@
 // written in fragments so that such a cut file stays readable without the
 // index the trailer would write.
 //
-// The muxer puts packets out in time order across the streams, holding one
-// stream's packets until the other's catch up: a video encoder on a busy
-// machine can hand out its pictures many seconds late, and sound written
-// ahead of them would leave their stamps no place in the file (some
-// muxers end the process on such stamps). A stream that is given nothing
-// for 30 s (a camera or microphone that stopped) is left out of the rest of
-// the file, so that what waits in memory stays bounded.
+// Packets go to the file in time order across the streams (PacketOrder.h):
+// a stream's packets wait in memory only while the other stream could
+// still hand out an earlier one. A stream given nothing for a second (a
+// camera or microphone that paused) is drained by the other writer: its
+// encoder gives up the input it holds and is opened afresh, and the stream
+// counts as being at the present moment, since what it is given next is
+// stamped by the clock. So every picture and sound block given is written,
+// and while one stream pauses what waits stays within about two seconds of
+// the other's packets; a stream's waiting packets never pass waitingBound.
 //
 // Video and sound may be written from two threads at once (one each): each
-// touches only its own stream, and the muxer is entered under `muxLock`.
-// Close runs when every writer has stopped.
+// uses its stream's encoder under the stream's lock (`videoLock`, `audioLock`), which the other
+// writer takes too (never waiting for it) to drain a paused stream; the
+// order of packets, the stamps the other writer reads and the muxer are
+// under `muxLock`, taken after an encode lock. Close runs when every writer
+// has stopped.
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,16 +53,26 @@ namespace tq::capture {
 
 struct RecorderStream {
   AVStream* stream = nullptr;
-  AVCodecContext* encoder = nullptr;
+  AVCodecContext* encoder = nullptr;  // opened afresh when the stream is drained
+  AVRational encoderBase{0, 1};       // the encoder's time base, for the other writer
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   SwsContext* scaler = nullptr;    // video: BGR rows to the encoder's pixels
   SwrContext* resampler = nullptr;  // audio: interleaved 16-bit to the encoder's samples
+  // Under muxLock, as the other writer reads them:
   bool started = false;             // video: a frame has been accepted
-  uint64_t startNs = 0;             // video: clock at the first accepted frame
+  bool given = false;               // input has been given
+  uint64_t inputNs = 0;             // clock at the last input given
   int64_t nextStamp = 0;            // in the encoder's time base
-  int64_t packetsWritten = 0;       // handed to the muxer (under muxLock)
-  bool leftOut = false;             // given nothing for too long: no longer written (under muxLock)
+  // Under muxLock (see PacketOrder.h):
+  bool holding = false;             // the encoder has taken input since it was opened
+  int64_t firstInputStamp = 0;      // encoder time base: the first of that input
+  bool firstPacketOut = false;      // a packet of that input has come out
+  int64_t shift = 0;                // stream time base: added to that input's packets
+  int64_t lastDts = AV_NOPTS_VALUE; // stream time base: the last packet out of the encoder
+  std::deque<AVPacket*> waiting;    // out of the encoder, not yet written (stream time base)
+  int64_t waitingBytes = 0;
+  int64_t packetsWritten = 0;       // handed to the muxer
 };
 
 }  // namespace tq::capture
@@ -66,9 +82,19 @@ struct TqRecorderRec {
   const tq::capture::FfmpegApi* api = nullptr;
   tq::capture::RecorderClock clock;
   std::mutex muxLock;
+  bool originSet = false;  // clock at the first picture or sound: stamp 0 of both streams (under muxLock)
+  uint64_t originNs = 0;
+  bool anyWritten = false;  // the last packet handed to the muxer, in its stream's time base (under muxLock)
+  int64_t writtenDts = 0;
+  AVRational writtenBase{0, 1};
   AVFormatContext* context = nullptr;
   tq::capture::RecorderStream video;
   tq::capture::RecorderStream audio;
+  std::mutex videoLock;  // the streams' encode locks
+  std::mutex audioLock;
+  int64_t waitingBound = 32ll * 1024 * 1024;  // bytes of one stream's packets that may wait for the other
+  RecorderVideoParams videoParams{};  // as asked, to open an encoder afresh
+  RecorderAudioParams audioParams{};
   bool hasVideo = false;
   bool hasAudio = false;
   int32_t frameWidth = 0;  // the region every image must have
@@ -78,8 +104,6 @@ struct TqRecorderRec {
   std::vector<uint8_t> carry;     // sound short of one encoder frame
   int32_t carryCount = 0;
   std::atomic<bool> writeFailed{false};  // a packet was refused or not written (sticky; both writers set it)
-  std::atomic<uint64_t> videoInputNs{0};  // clock at the last picture or sound given, or at the opening
-  std::atomic<uint64_t> audioInputNs{0};
   bool writeBroken = false;  // a write reached the file and failed: it can only be cut back (under muxLock)
   std::atomic<int> failureErrno{0};  // the system's reason for the refusal, left in errno with every 15
   int workingFd = -1;        // the working file, for the reservation and the final sync
@@ -101,11 +125,14 @@ namespace tq::capture {
 // manager is not loaded.
 TqResult OpenRecorder(TqMediaMgrRec& manager, const std::string& path, const RecorderVideoParams* video,
                       const RecorderAudioParams* audio, TqRecorderRec** out);
-// 1 no video stream or the frame is too early; 3 bad image; 15 the file
-// could not be written, now or by an earlier write (nothing more is
-// encoded).
+// 1 no video stream or the frame is too early; 3 bad image; 7 the video
+// packets waiting for the sound are at their bound (the frame is refused);
+// 15 the file could not be written, now or by an earlier write (nothing
+// more is encoded).
 TqResult WriteRecorderImage(TqRecorderRec& recorder, const TqImageRec* image);
-// 1 no audio stream; 3 bad voice; 15 the file could not be written.
+// 1 no audio stream; 3 bad voice; 7 the sound packets waiting for the
+// pictures are at their bound (the voice is refused); 15 the file could not
+// be written.
 TqResult WriteRecorderVoice(TqRecorderRec& recorder, const TqVoiceRec* voice);
 // Flushes the encoders, finishes the file, gives it its name and frees the
 // recorder. 15 when a packet was refused or a write failed: the file then

@@ -1,0 +1,57 @@
+#pragma once
+// The order in which the recorder's packets reach the file: by decoding
+// stamp across the streams, as some muxers need (MP4 places a stream's
+// first stamps by the first packet it is given and ends the process when
+// they would fall before it; ASF asserts time order within its packets).
+//
+// A packet waits only while the other stream could still hand out an
+// earlier one. What that stream can still hand out is bounded below:
+// - by its next waiting packet, or by the last one out of its encoder while
+//   the encoder holds input;
+// - while the encoder holds input none of whose packets came out yet, by
+//   that input's first stamp less a lead (kLeadNs) for the encoder's
+//   decoding delay (B-frames, a sound encoder's priming);
+// - while the encoder holds nothing, by the stamp its next input will get
+//   less that lead: pictures are stamped by the clock, and sound given after
+//   a second of silence too, so a stream that pauses is at the present moment.
+// A stream whose encoder turns out to start earlier than it was counted on
+// (a lead beyond kLeadNs) has that input's packets shifted later as a
+// whole, so that the file's order still holds; nothing is dropped.
+//
+// Every function here runs under the recorder's muxLock.
+#include <cstdint>
+
+#include "capture/recorder/Recorder.h"
+
+namespace tq::capture {
+
+// How long a stream may be given nothing before it counts as paused.
+constexpr uint64_t kSilentNs = 1000ull * 1000 * 1000;
+// The decoding delay an encoder is counted on to have at most.
+constexpr uint64_t kLeadNs = 1000ull * 1000 * 1000;
+
+// Bytes handed to the file so far: once the buffer is flushed, the bytes
+// the file holds.
+int64_t WrittenBytes(const AVIOContext& pb);
+// Stamp of the clock reading `now` in the stream's encoder time base,
+// counted from the recording's first input (rounded half up).
+int64_t ClockStamp(const TqRecorderRec& r, const RecorderStream& s, uint64_t now);
+// Given nothing for kSilentNs, or never.
+bool IsSilent(const RecorderStream& s, uint64_t now);
+// The stream's encoder takes input stamped `stamp`.
+void NoteInput(RecorderStream& s, int64_t stamp);
+// Takes the packet's contents into the stream's waiting packets, in the
+// stream's time base, with its room on the disk reserved. False when the
+// recording has ended: by this packet (no room, no memory: the reason is
+// in failureErrno) or before.
+bool QueuePacket(TqRecorderRec& r, RecorderStream& s, AVPacket* packet);
+// Hands the muxer every waiting packet that nothing still to come can
+// precede (with `final`, every waiting packet). Returns the stream that
+// holds the other's packets back when draining its encoder would let them
+// go: one that is paused, or any while the other's waiting packets are at
+// their bound. `written` turns false when a packet could not be written.
+RecorderStream* WriteWhatIsDue(TqRecorderRec& r, uint64_t now, bool final, bool& written);
+// Frees the stream's waiting packets.
+void DropWaiting(const FfmpegApi& api, RecorderStream& s);
+
+}  // namespace tq::capture
