@@ -31,8 +31,10 @@
  * short by a full disk is the one exception: what it holds is kept, as the
  * recorder says). A new file gets the permission bits 0666 less the
  * process's umask (0644 under the usual 022); a file that is replaced keeps
- * its own. An existing file the caller may not write is never replaced:
- * 15, and it stays as it was.
+ * its own. Until it takes the name, the temporary file is readable and
+ * writable by its owner alone (0600): another user who sees it appear in
+ * the folder cannot open it. An existing file the caller may not write is
+ * never replaced: 15, and it stays as it was.
  */
 #ifndef TQBASE_H
 #define TQBASE_H
@@ -180,10 +182,13 @@ TQAPI TqResult TqDestroyFont(TqFont font);
  * A fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) that the program
  * does not handle itself then writes a crash report to the file named by
  * DumpPathName in section Sdk of TqBase.ini before the process dies by it;
- * signals the program already handles or ignores are left to it. */
+ * signals the program already handles or ignores are left to it. The
+ * calling thread gets an alternate signal stack of the SDK's, so that a
+ * stack overflow is reported too, only when it has none of its own. */
 TQAPI TqResult TqInitSdk(void);
 /* Ends the SDK when the count of TqInitSdk calls returns to 0 (the fatal
- * signals it took get their default action back). Always 0. */
+ * signals it took get their default action back; the calling thread loses
+ * the SDK's alternate signal stack, never one of the program's). Always 0. */
 TQAPI TqResult TqDeinitSdk(void);
 /* Copies the flags word (bit 0: initialised). Works before TqInitSdk.
  * 3: null pointer. */

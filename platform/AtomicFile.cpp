@@ -29,11 +29,10 @@ bool ExistingMode(const std::string& target, std::optional<mode_t>& mode) {
   return true;
 }
 
-// Creates "<target>.tmpXXXXXX" exclusively, read-write. A new document is
-// created 0666 and the kernel takes off what the umask (or the folder's
-// default ACL) says, as for any file the user makes; the process umask is
-// never changed, since that would leak into files other threads create at
-// the same moment.
+// Creates "<target>.tmpXXXXXX" exclusively, read-write, readable and
+// writable by its owner alone: another user watching the folder gets the
+// name the moment it exists, and must find nothing to open until the file
+// is whole and has the bits it is meant to have.
 int CreateTemporary(const std::string& target, std::string& name) {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -44,7 +43,7 @@ int CreateTemporary(const std::string& target, std::string& name) {
     }
     name = target + ".tmp";
     for (uint8_t byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
-    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -72,14 +71,10 @@ mode_t CurrentUmask() {
 
 bool AtomicFile::Open() {
   if (file_) return true;
-  std::optional<mode_t> existingMode;
-  if (!ExistingMode(target_, existingMode)) return false;
+  if (!ModeForTarget(target_, mode_)) return false;
   std::string name;
   const int fd = CreateTemporary(target_, name);
   if (fd < 0) return false;
-  // A replacement keeps the bits of the file it replaces exactly, whatever
-  // the umask would take off.
-  if (existingMode) fchmod(fd, *existingMode);
   file_ = fdopen(fd, "wb");
   if (!file_) {
     const int error = errno;
@@ -101,7 +96,10 @@ bool AtomicFile::Write(const void* data, size_t size) {
 
 bool AtomicFile::Commit() {
   if (!file_) return false;
-  bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fileno(file_)) == 0;
+  // The final bits go on only now that the data is all there, and before
+  // the sync, so that they reach the disk with it.
+  bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_) && fchmod(fileno(file_), mode_) == 0 &&
+            fsync(fileno(file_)) == 0;
   ok = (std::fclose(file_) == 0) && ok;
   file_ = nullptr;
   if (ok) ok = std::rename(temporary_.c_str(), target_.c_str()) == 0;

@@ -5,7 +5,10 @@
 // flushed. Dropping the writer without Commit() removes the temporary file.
 // An existing target is replaced only when the caller may write it, and its
 // permission bits carry over to the new file; a new file gets what the umask
-// (or the folder's default ACL) leaves of 0666. The process umask is never
+// leaves of 0666. The temporary file is the owner's alone (0600) while it is
+// written and gets those bits only in Commit(), just before the rename:
+// another user who sees the name appear in the folder finds nothing to open
+// that the finished file would not let them open. The process umask is never
 // touched, so files other threads create meanwhile are not affected.
 #include <cstddef>
 #include <cstdio>
@@ -29,7 +32,8 @@ class AtomicFile {
   FILE* Stream() { return file_; }
   // Its name, for writers that open the file themselves ("" before Open()).
   // What they write is flushed and synced by Commit() all the same: the
-  // sync is on the file, not on one descriptor.
+  // sync is on the file, not on one descriptor. Such a writer must open the
+  // existing file, not replace it with one of its own.
   const std::string& TemporaryPath() const { return temporary_; }
   bool Write(const void* data, size_t size);
   // Flushes, syncs and renames over the target. False on any failure, in
@@ -41,6 +45,7 @@ class AtomicFile {
   std::string target_;
   std::string temporary_;
   FILE* file_ = nullptr;
+  mode_t mode_ = 0600;  // the bits the file takes in Commit()
   bool failed_ = false;
 };
 
@@ -49,7 +54,8 @@ bool WriteFileAtomically(const std::string& target, const void* data, size_t siz
 
 // The same rules for writers that make their own temporary file (a library
 // that writes by path): the permission bits a new file at `target` gets,
-// which Open() gives its temporary file. False when an existing target may
+// which Commit() gives the temporary file just before the rename; until then
+// such a writer keeps its file at 0600 too. False when an existing target may
 // not be written by the caller, which Open() refuses.
 bool ModeForTarget(const std::string& target, mode_t& mode);
 

@@ -23,8 +23,6 @@ constexpr int kMaxFrames = 128;
 char g_reportPath[PATH_MAX];
 bool g_handled[kSignalCount];  // which signals got the handler
 bool g_installed = false;
-stack_t g_previousStack{};
-long g_installingThread = 0;
 std::atomic<long> g_crashingThread{0};
 alignas(16) char g_alternateStack[256 * 1024];
 
@@ -205,6 +203,28 @@ void WarmUpUnwinder() {
   }
 }
 
+// The calling thread gets our alternate stack only when it has none: one
+// the program set up is for its own handlers, and ours run on it as well.
+void GiveOurStackWhereNone() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
+  stack_t ours{};
+  ours.ss_sp = g_alternateStack;
+  ours.ss_size = sizeof g_alternateStack;
+  sigaltstack(&ours, nullptr);
+}
+
+// The calling thread loses our alternate stack, and no other. (Removed from
+// another thread than the installing one, ours stays with that thread: it
+// is never freed.)
+void TakeAwayOurStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) || current.ss_sp != g_alternateStack)
+    return;
+  const stack_t none{nullptr, SS_DISABLE, 0};
+  sigaltstack(&none, nullptr);
+}
+
 }  // namespace
 
 bool InstallCrashHandler(const std::string& reportPath) {
@@ -213,11 +233,7 @@ bool InstallCrashHandler(const std::string& reportPath) {
   if (g_installed) return true;
 
   WarmUpUnwinder();
-  stack_t stack{};
-  stack.ss_sp = g_alternateStack;
-  stack.ss_size = sizeof g_alternateStack;
-  sigaltstack(&stack, &g_previousStack);
-  g_installingThread = syscall(SYS_gettid);
+  GiveOurStackWhereNone();
 
   struct sigaction action{};
   action.sa_sigaction = OnFatalSignal;
@@ -243,12 +259,7 @@ void RemoveCrashHandler() {
       sigaction(kSignals[i], &standard, nullptr);
     g_handled[i] = false;
   }
-  // The alternate stack belongs to the installing thread; it gets back the
-  // one it had. (Removed from another thread, ours simply stays in place.)
-  if (syscall(SYS_gettid) == g_installingThread) {
-    if (g_previousStack.ss_flags & SS_DISABLE) g_previousStack = stack_t{nullptr, SS_DISABLE, 0};
-    sigaltstack(&g_previousStack, nullptr);
-  }
+  TakeAwayOurStack();
   g_installed = false;
   g_reportPath[0] = '\0';
 }

@@ -11,8 +11,10 @@
 // Everything the handler needs is prepared when it is installed; the handler
 // itself reads no settings, allocates nothing and takes no lock: only
 // open/write/close on the pre-formatted path, the local unwinder and _exit.
-// It runs on an alternate stack (of the installing thread), so a stack
-// overflow there is reported too.
+// It runs on an alternate stack, so a stack overflow is reported too: the
+// installing thread gets one of ours when it has none, and loses it again
+// on removal (from that thread); a thread's own alternate stack is left in
+// place, and the handler runs on that one.
 #include <string>
 
 namespace platform {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -118,6 +121,48 @@ TEST(SdkLifecycleTest, LibraryFolderIsTheConfiguredPrefixElseTheSdkFolder) {
   EXPECT_EQ(tq::LibraryFolder(L"Empty"), tq::SdkModuleFolder());
   EXPECT_EQ(tq::LibraryFolder(L"Unlisted"), tq::SdkModuleFolder());
   TqDeinitSdk();
+}
+
+stack_t AlternateStack() {
+  stack_t current{};
+  sigaltstack(nullptr, &current);
+  return current;
+}
+
+// A host thread's alternate signal stack is its own: the SDK leaves one in
+// place (set before start-up or during its life) and gives its own only to
+// a thread that has none, taking back that one alone at the end.
+TEST(SdkLifecycleTest, AHostThreadKeepsItsAlternateSignalStackAndOnlyTheSdksOwnIsTakenBack) {
+  enum class Host { kOwnBeforeStart, kOwnDuringLife, kNone };
+  TqSdkCfgInfo flags = 1;
+  ASSERT_EQ(TqGetSdkCfgInfo(&flags), TQ_OK);
+  ASSERT_EQ(flags, 0u) << "the start-up runs on the calling thread";
+  for (const Host host : {Host::kOwnBeforeStart, Host::kOwnDuringLife, Host::kNone}) {
+    SCOPED_TRACE(static_cast<int>(host));
+    std::thread caller([host] {
+      const stack_t before = AlternateStack();  // a sanitizer's runtime gives its threads one
+      std::vector<char> own(64 * 1024);
+      const stack_t hosts{own.data(), 0, own.size()};
+      const stack_t none{nullptr, SS_DISABLE, 0};
+      EXPECT_EQ(sigaltstack(host == Host::kOwnBeforeStart ? &hosts : &none, nullptr), 0);
+      EXPECT_EQ(TqInitSdk(), TQ_OK);
+      const stack_t duringLife = AlternateStack();
+      if (host == Host::kOwnDuringLife) EXPECT_EQ(sigaltstack(&hosts, nullptr), 0);
+      EXPECT_EQ(TqDeinitSdk(), TQ_OK);
+      const stack_t atEnd = AlternateStack();
+      if (host == Host::kNone) {
+        EXPECT_FALSE(duringLife.ss_flags & SS_DISABLE) << "the SDK's stack, for its crash report";
+        EXPECT_TRUE(atEnd.ss_flags & SS_DISABLE) << "and gone again";
+      } else {
+        if (host == Host::kOwnBeforeStart) EXPECT_EQ(duringLife.ss_sp, own.data());
+        EXPECT_FALSE(atEnd.ss_flags & SS_DISABLE);
+        EXPECT_EQ(atEnd.ss_sp, own.data());
+        EXPECT_EQ(atEnd.ss_size, own.size());
+      }
+      sigaltstack(&before, nullptr);
+    });
+    caller.join();
+  }
 }
 
 }  // namespace

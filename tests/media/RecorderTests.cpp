@@ -21,6 +21,7 @@
 #include "capture/recorder/Recorder.h"
 #include "support/AsNobody.h"
 #include "support/FileSizeLimit.h"
+#include "support/OtherUserWatch.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
@@ -619,6 +620,27 @@ TEST_F(RecorderTest, NamesAndPermissionsFollowTheFileRules) {
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "old");
   EXPECT_EQ(modeOf(existing), 0444u);
   EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{"existing.avi"});
+}
+
+// Another user watching the folder is told of the working file the moment
+// it exists, and finds it closed to them while the recording is made, even
+// where the finished file will be theirs to read.
+TEST_F(RecorderTest, AnotherUserCannotOpenARecordingWhileItIsMade) {
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  tqtest::OtherUserWatch watch(folder, "");
+  if (!watch.Started()) GTEST_SKIP() << "watching as another user needs root";
+  const mode_t saved = ::umask(022);
+  TqRecorder recorder = Create("watched.mkv", &kVideo, &kAudio);
+  ::umask(saved);
+  ASSERT_NE(recorder, nullptr);
+  Record(recorder, kVideo, kAudio, 1);
+  const tqtest::OtherUserWatch::Seen seen = watch.Stop();
+  EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+  EXPECT_EQ(seen.created, 1) << "the working file";
+  EXPECT_EQ(seen.opened, 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(Path("watched.mkv").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u) << "finished, the file is as open as the umask lets it be";
 }
 
 TEST_F(RecorderTest, ARecorderKeepsTheLibrariesLoadedUntilItIsDestroyed) {

@@ -1,9 +1,11 @@
-// Replacing files whole: the permission bits of new and replaced files, and
-// that saving never touches the process umask other threads create files
-// under.
+// Replacing files whole: the permission bits of new and replaced files,
+// that another user watching the folder never gets to open a temporary
+// file, and that saving never touches the process umask other threads
+// create files under.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "support/OtherUserWatch.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -36,9 +39,9 @@ TEST(AtomicFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirBits) {
     int existing;  // -1: no file yet
     mode_t expected;
   } cases[] = {
-      {022, -1, 0644}, {027, -1, 0640}, {077, -1, 0600}, {002, -1, 0664},
-      // the bits of the replaced file carry over, whatever the umask would take off
-      {022, 0664, 0664}, {077, 0640, 0640}, {022, 0600, 0600},
+      {022, -1, 0644}, {027, -1, 0640}, {077, -1, 0600}, {002, -1, 0664}, {000, -1, 0666},
+      // the bits of the replaced file carry over, whatever the umask would take off or leave
+      {022, 0664, 0664}, {077, 0640, 0640}, {022, 0640, 0640}, {000, 0640, 0640}, {022, 0600, 0600},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -51,6 +54,42 @@ TEST(AtomicFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirBits) {
     ASSERT_TRUE(platform::WriteFileAtomically(path, "picture", 7));
     EXPECT_EQ(ModeOf(path), c.expected) << std::oct << "umask " << c.mask << ", existing " << c.existing;
   }
+}
+
+// Another user is told of each temporary file the moment it exists. Saving
+// over a file only its owner may read must leave them nothing to open and
+// nothing of the new content to read, whether the data goes in through the
+// writer or through a library that opens the temporary file by its name.
+TEST(AtomicFile, AnotherUserWatchingTheFolderNeverOpensATemporaryFile) {
+  ScopedUmask mask(022);
+  const std::string folder = tqtest::TestDir() + "/watched";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string target = folder + "/page.jpg";
+  ASSERT_TRUE(platform::WriteFileAtomically(target, "old", 3));
+  ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+  const std::string secret = "the new page, for its owner's eyes only";
+  tqtest::OtherUserWatch watch(folder, secret);
+  if (!watch.Started()) GTEST_SKIP() << "watching as another user needs root";
+
+  constexpr int kRounds = 200;
+  for (int round = 0; round < kRounds; ++round) {
+    platform::AtomicFile file(target);
+    ASSERT_TRUE(file.Open());
+    if (round % 2 == 0) {
+      ASSERT_TRUE(file.Write(secret.data(), secret.size()));
+    } else {
+      FILE* byName = std::fopen(file.TemporaryPath().c_str(), "wb");
+      ASSERT_NE(byName, nullptr);
+      std::fwrite(secret.data(), 1, secret.size(), byName);
+      ASSERT_EQ(std::fclose(byName), 0);
+    }
+    ASSERT_TRUE(file.Commit());
+  }
+  const tqtest::OtherUserWatch::Seen seen = watch.Stop();
+  EXPECT_EQ(seen.created, kRounds) << "the watcher was told of every temporary file";
+  EXPECT_EQ(seen.opened, 0) << "temporary files the other user opened";
+  EXPECT_EQ(seen.leaked, 0) << "of them, files in which the other user read the new content";
+  EXPECT_EQ(ModeOf(target), 0600u);
 }
 
 // Saving used to clear the umask for a moment to read it; a file another

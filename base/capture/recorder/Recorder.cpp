@@ -308,19 +308,18 @@ void Discard(TqRecorderRec& r) {
   r.workingPath.clear();
 }
 
-// A new empty file with permission bits `mode` in the folder of `path`,
-// made exclusively. Its name is short, so that it fits wherever the final
-// name does, and hidden while it is written. False when the folder does not
-// take one.
-bool MakeWorkingFile(TqRecorderRec& r, const std::string& path, mode_t mode) {
+// A new empty file in the folder of `path`, made exclusively and the
+// owner's alone (mkostemp makes it 0600) until it takes the final name.
+// Its name is short, so that it fits wherever the final name does, and
+// hidden while it is written. False when the folder does not take one.
+bool MakeWorkingFile(TqRecorderRec& r, const std::string& path) {
   const size_t slash = path.rfind('/');
   std::string name = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".tqrec-XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return false;
   r.workingFd = fd;
   r.workingPath = name;
-  // mkostemp creates 0600.
-  return ::fchmod(fd, mode) == 0;
+  return true;
 }
 
 TqResult Open(TqRecorderRec& r, const std::string& path, const RecorderVideoParams* video,
@@ -353,14 +352,13 @@ TqResult Open(TqRecorderRec& r, const std::string& path, const RecorderVideoPara
   }
   // The rules of every file the SDK writes: the new file's permission
   // bits, and no replacing a file the caller may not write.
-  mode_t mode = 0;
-  if (!platform::ModeForTarget(path, mode)) {
+  if (!platform::ModeForTarget(path, r.mode)) {
     Discard(r);
     return TQ_E_IO;
   }
   r.path = path;
   // The "file:" prefix keeps a name that looks like a URL a file name.
-  if (!MakeWorkingFile(r, path, mode) ||
+  if (!MakeWorkingFile(r, path) ||
       api.avio_open(&r.context->pb, ("file:" + r.workingPath).c_str(), AVIO_FLAG_WRITE) < 0) {
     Discard(r);
     return TQ_E_IO;
@@ -536,6 +534,9 @@ TqResult CloseRecorder(TqRecorderRec* r) {
   bool named = false;
   if (keep) {
     ReleaseRoom(r->workingFd, r->reservedBytes);
+    // Its final bits only now that it is whole (should that fail, it stays
+    // the owner's alone rather than lost).
+    ::fchmod(r->workingFd, r->mode);
     ::fsync(r->workingFd);
     // When even the rename fails, the recording stays under its working
     // name rather than being lost.

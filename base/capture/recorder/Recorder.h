@@ -43,6 +43,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "TqBase.h"
 #include "capture/recorder/FfmpegApi.h"
 #include "capture/recorder/RecorderClock.h"
@@ -114,6 +116,7 @@ struct TqRecorderRec {
   int64_t keptBytes = 0;    // the file's size after the last complete write (under muxLock)
   std::string path;          // where the file goes
   std::string workingPath;   // where it is written until it closes
+  mode_t mode = 0600;        // the file's permission bits once it is finished
 };
 
 namespace tq::capture {
