@@ -29,19 +29,36 @@ bool ExistingMode(const std::string& target, std::optional<mode_t>& mode) {
   return true;
 }
 
+constexpr size_t kTemporarySuffix = 10;  // ".tmp" and six letters
+
+// The target's path with its file name cut, at a character's start, so that
+// the name and the temporary suffix fit the file system's limit: a target
+// whose name is near that limit is still saved.
+std::string TemporaryStem(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  constexpr size_t kNameMax = 255;
+  size_t end = target.size();
+  if (end - nameStart + kTemporarySuffix <= kNameMax) return target;
+  end = nameStart + kNameMax - kTemporarySuffix;
+  while (end > nameStart && (static_cast<unsigned char>(target[end]) & 0xC0) == 0x80) --end;
+  return target.substr(0, end);
+}
+
 // Creates "<target>.tmpXXXXXX" exclusively, read-write, readable and
 // writable by its owner alone: another user watching the folder gets the
 // name the moment it exists, and must find nothing to open until the file
 // is whole and has the bits it is meant to have.
 int CreateTemporary(const std::string& target, std::string& name) {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string stem = TemporaryStem(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
     uint8_t random[6];
     if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
       if (errno == EINTR) continue;
       return -1;
     }
-    name = target + ".tmp";
+    name = stem + ".tmp";
     for (uint8_t byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
     const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) return fd;

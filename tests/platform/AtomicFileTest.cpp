@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -94,6 +96,29 @@ TEST(AtomicFile, AnotherUserWatchingTheFolderNeverOpensATemporaryFile) {
 
 // Saving used to clear the umask for a moment to read it; a file another
 // thread made in that moment came out world-writable.
+TEST(AtomicFile, NamesUpToTheFileSystemsLimitAreSavedAndLeaveNothingBeside) {
+  // ASCII and three-byte CJK names, at the limit and just under it.
+  const std::string cjk = "\xe6\x96\x87";  // one character, three bytes
+  std::string cjkName;
+  while (cjkName.size() + cjk.size() <= 251) cjkName += cjk;
+  for (const std::string& name : {std::string(255, 'a'), std::string(246, 'b'), cjkName + ".jpg"}) {
+    const std::string folder = tqtest::TestDir() + "/long-" + std::to_string(name.size()) + name.substr(0, 1);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    for (const char* content : {"first", "second"}) {
+      ASSERT_TRUE(platform::WriteFileAtomically(folder + "/" + name, content, std::strlen(content)))
+          << name.size() << ": " << std::strerror(errno);
+    }
+    std::vector<std::string> entries;
+    if (DIR* dir = opendir(folder.c_str())) {
+      while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.') entries.push_back(entry->d_name);
+      }
+      closedir(dir);
+    }
+    EXPECT_EQ(entries, std::vector<std::string>{name});
+  }
+}
+
 TEST(AtomicFile, SavingLeavesTheUmaskOfOtherThreadsAlone) {
   ScopedUmask mask(022);
   const std::string folder = tqtest::TestDir() + "/umask-race";
