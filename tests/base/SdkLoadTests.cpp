@@ -18,6 +18,7 @@
 #include "TqBase.h"
 #include "platform/Spawn.h"
 #include "support/LoadedBytes.h"
+#include "support/NotAFile.h"
 #include "support/TestEnv.h"
 
 using namespace sdktest;
@@ -83,8 +84,8 @@ struct TextChild {
 TextChild RunTextChild() {
   const pid_t child = StartSdkChild({"text", tqtest::TestDir()});
   if (child <= 0) return {};
-  const int status = WaitChild(child);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  int status = 0;
+  if (!ExitsWithin(child, kChildSeconds, status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   return {ReadFile(tqtest::TestDir() + "/text"), ReadFile(tqtest::TestDir() + "/maps")};
 }
 
@@ -403,6 +404,58 @@ TEST(SdkLoadTest, AModuleCutShortGivesNoLibraryAndALogLine) {
     const std::regex line(LogLinePattern("Description", std::string("The ") + (windows ? "window" : "imaging") +
                                                             " module could not be loaded: .*" + c.cut + ": cut short.*"));
     EXPECT_TRUE(std::regex_search(ReadFile(log), line)) << what << "\n" << ReadFile(log);
+  }
+}
+
+// A FIFO, directory, socket or link loop in place of a module: the loader
+// would wait for ever on the FIFO, under the module's once-only lock, and
+// every thread that needs the module with it. It is refused like a missing
+// module, with 18 and a log line naming what is there; threads calling in
+// at once all return.
+TEST(SdkLoadTest, AModuleThatIsNoRegularFileGivesNoLibraryAndALogLineAndHoldsNoThreadUp) {
+  namespace fs = std::filesystem;
+  const std::string page = MakeDocumentPicture();
+  ASSERT_FALSE(page.empty()) << "ImageMagick could not make the picture";
+  const std::string log = tqtest::TestDir() + "/sdk.log";
+  WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n");
+  const fs::path folder = fs::path(tqtest::TestDir()) / "not-a-file";
+  for (const char* module : {"libTqBaseImaging.so", "libTqBaseWindows.so"}) {
+    for (const tqtest::NotAFile kind : tqtest::kEveryNotAFile) {
+      const std::string what = std::string(module) + " as " + tqtest::NameOf(kind);
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      for (const char* file : {"libTqBase.so", "libTqBaseImaging.so", "libTqBaseWindows.so"})
+        fs::copy_file(fs::path(tqtest::BinDir()) / file, folder / file);
+      ASSERT_TRUE(tqtest::PlaceNotAFile(kind, (folder / module).string())) << what;
+      fs::remove(log);
+      const SearchedFirst search(folder.string());
+
+      const bool windows = std::string(module) == "libTqBaseWindows.so";
+      if (windows) {
+        const TextChild child = RunTextChild();
+        EXPECT_EQ(child.results, "18 18 0") << what;
+      } else {
+        const Detection detection = DetectInChild(page);
+        EXPECT_EQ(detection.result, TQ_E_NO_LIBRARY) << what;
+        EXPECT_NE(detection.maps.find((folder / "libTqBase.so").string()), std::string::npos) << what;
+      }
+      const std::string found = kind == tqtest::NotAFile::kSymlinkLoop
+                                    ? "symbolic links"
+                                    : std::string("not a regular file but a ") + tqtest::NameOf(kind);
+      const std::regex line(LogLinePattern("Description", std::string("The ") + (windows ? "window" : "imaging") +
+                                                              " module could not be loaded: .*" + module + ".*" +
+                                                              found + ".*"));
+      EXPECT_TRUE(std::regex_search(ReadFile(log), line)) << what << "\n" << ReadFile(log);
+
+      if (kind != tqtest::NotAFile::kFifo) continue;
+      // Eight threads making their first calls into both halves at once.
+      const pid_t child = StartSdkChild({"race", tqtest::TestDir()});
+      ASSERT_GT(child, 0);
+      int status = 0;
+      ASSERT_TRUE(ExitsWithin(child, kChildSeconds, status)) << what << ": the threads hung";
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << ": status " << status;
+      EXPECT_TRUE(ReadFile(tqtest::TestDir() + "/race").ends_with(" 8")) << what << ": every thread returned";
+    }
   }
 }
 
