@@ -7,7 +7,7 @@
 //   server-descriptors - runs a server with 64 descriptors while a process
 //                   of peers opens 200 connections to it and holds them:
 //                   some are served and the rest closed, the process stays
-//                   nearly idle (under 0.5 s of CPU in 2 s), once the peers
+//                   nearly idle (under 0.15 s of CPU in 2 s), once the peers
 //                   let go a new peer is served, and in the same state again
 //                   the server is destroyed within 5 s.
 //   client-descriptors - a client retrying at once (interval 0) meets a
@@ -85,18 +85,20 @@ ssize_t ReadWithin(int s, uint8_t* buffer, size_t size) {
   return recv(s, buffer, size, 0);
 }
 
+// A framed message of two bytes.
+constexpr uint8_t kFrame[] = {0x5A, 0x5A, 0, 0, 0, 2, 'h', 'i'};
+
 // Sends one framed message and reads the echo back whole.
 bool EchoedBack(int s) {
-  const uint8_t frame[] = {0x5A, 0x5A, 0, 0, 0, 2, 'h', 'i'};
-  if (send(s, frame, sizeof frame, MSG_NOSIGNAL) != sizeof frame) return false;
-  uint8_t back[sizeof frame];
+  if (send(s, kFrame, sizeof kFrame, MSG_NOSIGNAL) != sizeof kFrame) return false;
+  uint8_t back[sizeof kFrame];
   size_t got = 0;
   while (got < sizeof back) {
     const ssize_t n = ReadWithin(s, back + got, sizeof back - got);
     if (n <= 0) return false;
     got += static_cast<size_t>(n);
   }
-  return std::memcmp(back, frame, sizeof frame) == 0;
+  return std::memcmp(back, kFrame, sizeof kFrame) == 0;
 }
 
 int ThreadsNow() {
@@ -170,15 +172,17 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Whether the process used less than a quarter of one core over two seconds
-// of handling its events: a thread that spins uses all of one.
+// Whether the process used under 0.15 s of CPU over two seconds of handling
+// its events. A thread that spins takes a whole core, or on a machine loaded
+// with other work its share of one (0.35 s and more with 36 runnable threads
+// on 8 cores); waiting, the process takes a few hundredths.
 bool StaysIdle(const char* what) {
   const double before = CpuSeconds();
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (std::chrono::steady_clock::now() < end) TqProcessEvents(50);
   const double used = CpuSeconds() - before;
   std::fprintf(stderr, "%s: %.3f s of CPU in 2 s\n", what, used);
-  return used < 0.5;
+  return used < 0.15;
 }
 
 // The peers: a process of their own (this program, "peers <port>"), so that
@@ -210,8 +214,6 @@ class Peers {
   }
 
  private:
-  static constexpr uint8_t kFrame[] = {0x5A, 0x5A, 0, 0, 0, 2, 'h', 'i'};
-
   void OpenMany(int* counts) {
     std::vector<pollfd> waiting;
     for (int i = 0; i < kPeers; ++i) {
