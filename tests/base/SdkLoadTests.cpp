@@ -439,9 +439,7 @@ TEST(SdkLoadTest, AModuleThatIsNoRegularFileGivesNoLibraryAndALogLineAndHoldsNoT
         EXPECT_EQ(detection.result, TQ_E_NO_LIBRARY) << what;
         EXPECT_NE(detection.maps.find((folder / "libTqBase.so").string()), std::string::npos) << what;
       }
-      const std::string found = kind == tqtest::NotAFile::kSymlinkLoop
-                                    ? "symbolic links"
-                                    : std::string("not a regular file but a ") + tqtest::NameOf(kind);
+      const std::string found = tqtest::RefusalOf(kind);
       const std::regex line(LogLinePattern("Description", std::string("The ") + (windows ? "window" : "imaging") +
                                                               " module could not be loaded: .*" + module + ".*" +
                                                               found + ".*"));

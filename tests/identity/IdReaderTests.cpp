@@ -91,9 +91,7 @@ TEST_F(IdReaderTest, AVendorLibraryThatIsNoRegularFileCountsAsMissingAndIsLogged
     EXPECT_EQ(TqCreateIdReaderMgr(nullptr, nullptr, &manager), TQ_E_NO_LIBRARY);
     EXPECT_FALSE(watch.Finish()) << "the load waited on it";
     EXPECT_EQ(manager, nullptr);
-    const std::string found = kind == tqtest::NotAFile::kSymlinkLoop
-                                  ? "symbolic links"
-                                  : std::string("not a regular file but a ") + tqtest::NameOf(kind);
+    const std::string found = tqtest::RefusalOf(kind);
     const std::string log = idtest::LogText();
     EXPECT_NE(log.find("libsdtapi.so: "), std::string::npos) << log;
     EXPECT_NE(log.find(found), std::string::npos) << log;

@@ -132,9 +132,7 @@ TEST(ElfCheckTest, WhatIsNotARegularFileIsRefusedWithoutWaitingAndReported) {
     tqtest::FifoWatch watch(path);
     EXPECT_FALSE(library.Open(path)) << what;
     EXPECT_FALSE(watch.Finish()) << what << ": the load waited on it";
-    const std::string expected =
-        kind == tqtest::NotAFile::kSymlinkLoop ? "symbolic links" : "not a regular file but a " + what;
-    EXPECT_NE(library.Error().find(expected), std::string::npos) << what << ": " << library.Error();
+    EXPECT_NE(library.Error().find(tqtest::RefusalOf(kind)), std::string::npos) << what << ": " << library.Error();
     ASSERT_EQ(g_reported.size(), 1u) << what;
     EXPECT_NE(g_reported[0].find(path), std::string::npos) << g_reported[0];
     EXPECT_TRUE(library.FailureReported()) << what;

@@ -125,9 +125,7 @@ TEST_F(FingerprintTest, AnEngineThatIsNoRegularFileGives18AndALogLine) {
     EXPECT_EQ(TqCreateFpMgr(TQ_CLSID_FP_MGR_ID_FPR, &mgr), TQ_E_NO_LIBRARY);
     EXPECT_FALSE(watch.Finish()) << "the load waited on it";
     EXPECT_EQ(mgr, nullptr);
-    const std::string found = kind == tqtest::NotAFile::kSymlinkLoop
-                                  ? "symbolic links"
-                                  : std::string("not a regular file but a ") + tqtest::NameOf(kind);
+    const std::string found = tqtest::RefusalOf(kind);
     const std::string text = platformtest::ReadFile(log);
     EXPECT_NE(text.find("cannot load " + engine + ": "), std::string::npos) << text;
     EXPECT_NE(text.find(found), std::string::npos) << text;

@@ -1,6 +1,7 @@
 #pragma once
 // What a damaged install can leave where a library belongs: a FIFO, a
-// directory, a socket or a symbolic link that loops. Code that opens such a
+// directory, a socket, a device (a link to /dev/zero) or a symbolic link
+// that loops. Code that opens such a
 // path to load it waits for ever on the FIFO.
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -18,18 +19,25 @@
 
 namespace tqtest {
 
-enum class NotAFile { kFifo, kDirectory, kSocket, kSymlinkLoop };
+enum class NotAFile { kFifo, kDirectory, kSocket, kDevice, kSymlinkLoop };
 inline constexpr NotAFile kEveryNotAFile[] = {NotAFile::kFifo, NotAFile::kDirectory, NotAFile::kSocket,
-                                              NotAFile::kSymlinkLoop};
+                                              NotAFile::kDevice, NotAFile::kSymlinkLoop};
 
 inline const char* NameOf(NotAFile kind) {
   switch (kind) {
     case NotAFile::kFifo: return "FIFO";
     case NotAFile::kDirectory: return "directory";
     case NotAFile::kSocket: return "socket";
+    case NotAFile::kDevice: return "character device";
     case NotAFile::kSymlinkLoop: return "symbolic link loop";
   }
   return "?";
+}
+
+// Words the refusal of `kind` holds: the kind of file, or for the loop the
+// system's reason.
+inline std::string RefusalOf(NotAFile kind) {
+  return kind == NotAFile::kSymlinkLoop ? "symbolic links" : std::string("not a regular file but a ") + NameOf(kind);
 }
 
 // Replaces whatever is at `path` with `kind`; false when it cannot.
@@ -40,6 +48,7 @@ inline bool PlaceNotAFile(NotAFile kind, const std::string& path) {
   switch (kind) {
     case NotAFile::kFifo: return mkfifo(path.c_str(), 0644) == 0;
     case NotAFile::kDirectory: return fs::create_directory(path, ignored);
+    case NotAFile::kDevice: return symlink("/dev/zero", path.c_str()) == 0;
     case NotAFile::kSymlinkLoop: return symlink(fs::path(path).filename().c_str(), path.c_str()) == 0;
     case NotAFile::kSocket: {
       // Bound through the folder's descriptor: the full path may be longer
