@@ -838,7 +838,9 @@ typedef void (*TqServerDataCallback)(TqServer server, TqConnect connection, cons
  * is required. Returns at once. 3: null or not dotted-IPv4 address, port 0,
  * null data callback; 7: no thread to connect on (the system's thread limit
  * is reached; logged). When no thread is left to receive on a connection
- * made, that connection is closed (logged) and counts as a failed attempt. */
+ * made, that connection is closed (logged) and counts as a failed attempt.
+ * An attempt that finds no descriptor left is followed by a wait of at
+ * least 100 ms, whatever reconnectMs says (logged when it begins and ends). */
 TQAPI TqResult TqCreateClient(const wchar_t* address, uint16_t port, uint32_t reconnectMs,
                               TqClientStatusCallback status, void* statusUser, TqClientCheckCallback check,
                               void* checkUser, TqClientDataCallback data, void* dataUser, TqClient* client);
@@ -855,14 +857,18 @@ TQAPI TqResult TqSendClientData(TqClient client, const void* data, uint32_t leng
  * (peer closed, error, broken framing, refusal), TQ_NET_DISCONNECTED, after
  * which its handle is gone. A connection accepted when no thread is left to
  * receive on it (the system's thread limit is reached) is closed at once,
- * never reported, and logged; the others are served on. 3: port 0 or null
- * data callback; 15: the port cannot be bound or listened on; 7: no thread
- * to accept on (logged). */
+ * never reported, and logged; the others are served on. So is one that
+ * arrives when the process has no descriptor left (logged once until
+ * connections are served again). 3: port 0 or null data callback; 15: the
+ * port cannot be bound or listened on, or no descriptor is left for the
+ * server; 7: no thread to accept on (logged). */
 TQAPI TqResult TqCreateServer(uint16_t port, TqServerStatusCallback status, void* statusUser,
                               TqServerCheckCallback check, void* checkUser, TqServerDataCallback data,
                               void* dataUser, TqServer* server);
 /* Stops listening, closes every connection (no status callbacks) and frees
- * the server. 6: not the creating thread. */
+ * the server; returns within a second whatever the peers do or the
+ * descriptors left (a callback still running is waited for). 6: not the
+ * creating thread. */
 TQAPI TqResult TqDestroyServer(TqServer server);
 /* Closes the connection; no status callback follows for it. Any thread,
  * callbacks included. 11: no such connection (already closed). */

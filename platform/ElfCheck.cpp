@@ -5,13 +5,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 namespace platform {
 namespace {
 
 constexpr unsigned char kOwnByteOrder =
     __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+
+// Nothing at the path (or a folder on the way that is no folder): left to
+// the loader, which says so itself.
+bool NothingThere(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// Why the file cannot be looked at; empty when nothing is there.
+std::string OpenProblem(int error) { return NothingThere(error) ? std::string() : std::generic_category().message(error); }
+
+// What sits at the path when it is not a file (empty when it is one).
+std::string NotRegularFileProblem(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  const char* kind = S_ISFIFO(mode)   ? "a FIFO"
+                     : S_ISDIR(mode)  ? "a directory"
+                     : S_ISSOCK(mode) ? "a socket"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                                      : "of an unknown kind";
+  return std::string("not a regular file but ") + kind;
+}
 
 // `offset` + `size` lies within `limit`, without overflowing.
 bool Within(uint64_t offset, uint64_t size, uint64_t limit) { return offset <= limit && size <= limit - offset; }
@@ -54,12 +75,18 @@ std::string ElfLayoutProblem(std::string_view file) {
 }
 
 std::string ElfFileProblem(const std::string& path) {
-  // Not held up by a FIFO or device; only a regular file is looked at.
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {};
+  // Looked at before anything opens it: the loader's own open waits for
+  // ever on a FIFO, and opening a device can set it going.
   struct stat info{};
+  if (stat(path.c_str(), &info) != 0) return OpenProblem(errno);
+  if (std::string problem = NotRegularFileProblem(info.st_mode); !problem.empty()) return problem;
+  // Not held up should a FIFO have taken the file's place since.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return OpenProblem(errno);
   std::string problem;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+  if (fstat(fd, &info) != 0) {
+    problem = OpenProblem(errno);
+  } else if (problem = NotRegularFileProblem(info.st_mode); problem.empty()) {
     problem = ElfLayoutProblem(
         [fd](uint64_t offset, void* out, size_t size) {
           auto* bytes = static_cast<char*>(out);

@@ -26,8 +26,17 @@ std::string ElfLayoutProblem(const FileReader& read, uint64_t fileSize);
 // The same for bytes in memory (a whole file).
 std::string ElfLayoutProblem(std::string_view file);
 
-// The same for the file at `path`. Empty too when the file cannot be opened
-// or read at all: the loader then says why itself, and loads nothing.
+// The same for the file at `path`, which must be a regular file: a FIFO,
+// directory, socket or device in its place is refused without being opened
+// (the loader would wait for ever on a FIFO). Empty when nothing is at the
+// path: the loader then says so itself, and loads nothing.
+//
+// The loader opens the path again after this check. Handing it the checked
+// descriptor (/proc/self/fd/N) would close that gap, but the loader then
+// names the library after that path: $ORIGIN in its run path and every
+// lookup of its own folder (dladdr) would point into /proc. What is at the
+// path is only swapped by someone who may write the library's folder, who
+// could as well replace the library.
 std::string ElfFileProblem(const std::string& path);
 
 }  // namespace platform

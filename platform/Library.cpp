@@ -39,6 +39,7 @@ SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
     handle_ = other.handle_;
     other.handle_ = nullptr;
     error_ = std::move(other.error_);
+    refusalReported_ = other.refusalReported_;
   }
   return *this;
 }
@@ -46,11 +47,16 @@ SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
 bool SharedLibrary::Open(const std::string& path) {
   Close();
   error_.clear();
+  refusalReported_ = false;
   // A file named by its path is checked before it is mapped; a bare name
   // goes to the system's search, which finds the system's own libraries.
   if (path.find('/') != std::string::npos) {
     if (std::string problem = ElfFileProblem(path); !problem.empty()) {
       error_ = path + ": " + problem;
+      // A damaged install is said even where the caller only counts the
+      // library as missing.
+      ReportLibraryFailure("cannot load " + error_);
+      refusalReported_ = true;
       return false;
     }
   }
@@ -82,7 +88,8 @@ void ReportLibraryFailure(const std::string& text) {
 const SharedLibrary* OpenProcessLibrary(const char* file) {
   auto* library = new SharedLibrary;
   if (library->Open(file)) return library;
-  ReportLibraryFailure("cannot load " + std::string(file) + " (" + library->Error() + ")");
+  if (!library->FailureReported())
+    ReportLibraryFailure("cannot load " + std::string(file) + " (" + library->Error() + ")");
   delete library;
   return nullptr;
 }

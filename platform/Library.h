@@ -15,15 +15,20 @@ class SharedLibrary {
  public:
   SharedLibrary() = default;
   ~SharedLibrary() { Close(); }
-  SharedLibrary(SharedLibrary&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+  SharedLibrary(SharedLibrary&& other) noexcept
+      : handle_(other.handle_), error_(std::move(other.error_)), refusalReported_(other.refusalReported_) {
+    other.handle_ = nullptr;
+  }
   SharedLibrary& operator=(SharedLibrary&& other) noexcept;
   SharedLibrary(const SharedLibrary&) = delete;
   SharedLibrary& operator=(const SharedLibrary&) = delete;
 
   // Loads `path` with every symbol bound now and kept out of the global
   // namespace, so two vendors' libraries never resolve against each other.
-  // A path with a folder is first checked to hold every segment it maps
-  // (ElfCheck.h). False (and the reason in Error()) when it cannot be loaded.
+  // A path with a folder is first checked to be a regular file holding
+  // every segment it maps (ElfCheck.h); one that is not is reported
+  // (ReportLibraryFailure) and never reaches the loader. False (and the
+  // reason in Error()) when it cannot be loaded.
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return handle_ != nullptr; }
@@ -42,10 +47,13 @@ class SharedLibrary {
   }
 
   const std::string& Error() const { return error_; }
+  // Whether the last Open's failure was reported already.
+  bool FailureReported() const { return refusalReported_; }
 
  private:
   void* handle_ = nullptr;
   std::string error_;
+  bool refusalReported_ = false;
 };
 
 // System libraries that only some work needs (image codecs, device lists)

@@ -18,6 +18,7 @@
 #include "TqBase.h"
 #include "platform/Spawn.h"
 #include "support/LoadedBytes.h"
+#include "support/NotAFile.h"
 #include "support/TestEnv.h"
 
 using namespace sdktest;
@@ -83,8 +84,8 @@ struct TextChild {
 TextChild RunTextChild() {
   const pid_t child = StartSdkChild({"text", tqtest::TestDir()});
   if (child <= 0) return {};
-  const int status = WaitChild(child);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  int status = 0;
+  if (!ExitsWithin(child, kChildSeconds, status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   return {ReadFile(tqtest::TestDir() + "/text"), ReadFile(tqtest::TestDir() + "/maps")};
 }
 
@@ -355,6 +356,46 @@ TEST(SdkLoadTest, AMissingImagingModuleGivesNoLibraryAndALogLine) {
   EXPECT_TRUE(fs::exists(tqtest::TestDir() + "/page.bmp"));
 }
 
+// A copy of the SDK's three libraries in <test dir>/<name>, made anew.
+std::filesystem::path FreshLibraryFolder(const std::string& name) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(tqtest::TestDir()) / name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const char* module : {"libTqBase.so", "libTqBaseImaging.so", "libTqBaseWindows.so"})
+    fs::copy_file(fs::path(tqtest::BinDir()) / module, folder / module);
+  return folder;
+}
+
+// With `module` damaged in `folder`, searched first: the first use of that
+// module (text on a picture for the window module, finding the document on
+// `page` for the imaging module) gives 18 as for a missing module, in a
+// process that took libTqBase.so from `folder` and mapped nothing of the
+// damaged module, and the log says why, with `reason` (a pattern).
+void ExpectRefusedLikeAMissingModule(const std::filesystem::path& folder, const std::string& module,
+                                     const std::string& page, const std::string& log, const std::string& reason,
+                                     const std::string& what) {
+  std::filesystem::remove(log);
+  const SearchedFirst search(folder.string());
+  const bool windows = module == "libTqBaseWindows.so";
+  std::string maps;
+  if (windows) {
+    const TextChild child = RunTextChild();
+    EXPECT_EQ(child.results, "18 18 0") << what;
+    maps = child.maps;
+  } else {
+    const Detection detection = DetectInChild(page);
+    EXPECT_EQ(detection.result, TQ_E_NO_LIBRARY) << what;
+    maps = detection.maps;
+  }
+  EXPECT_NE(maps.find((folder / "libTqBase.so").string()), std::string::npos) << what << ": the copy was used";
+  EXPECT_EQ(maps.find(module), std::string::npos) << what;
+  const std::regex line(LogLinePattern("Description", std::string("The ") + (windows ? "window" : "imaging") +
+                                                          " module could not be loaded: .*" + module + ": " + reason +
+                                                          ".*"));
+  EXPECT_TRUE(std::regex_search(ReadFile(log), line)) << what << "\n" << ReadFile(log);
+}
+
 // A module cut short (a broken copy, a disk that filled up during an
 // update) would be mapped all the same and end the process with SIGBUS on
 // first use: it is refused like a missing one, with 18 and a log line.
@@ -377,32 +418,41 @@ TEST(SdkLoadTest, AModuleCutShortGivesNoLibraryAndALogLine) {
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.cut) + " cut " + std::to_string(int{c.to});
-    const fs::path folder = fs::path(tqtest::TestDir()) / "cut";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const char* module : {"libTqBase.so", "libTqBaseImaging.so", "libTqBaseWindows.so"})
-      fs::copy_file(fs::path(tqtest::BinDir()) / module, folder / module);
+    const fs::path folder = FreshLibraryFolder("cut");
     const uint64_t loaded = tqtest::LoadedBytes(folder / c.cut);
     ASSERT_GT(loaded, 8192u) << what;
     fs::resize_file(folder / c.cut, c.to == kTo4KiB ? 4096 : c.to == kToHalf ? loaded / 2 : loaded - 1);
-    fs::remove(log);
-    const SearchedFirst search(folder.string());
+    ExpectRefusedLikeAMissingModule(folder, c.cut, page, log, "cut short", what);
+  }
+}
 
-    const bool windows = std::string(c.cut) == "libTqBaseWindows.so";
-    if (windows) {
-      const TextChild child = RunTextChild();
-      EXPECT_EQ(child.results, "18 18 0") << what;
-      EXPECT_NE(child.maps.find((folder / "libTqBase.so").string()), std::string::npos) << what << ": the copy was used";
-      EXPECT_EQ(child.maps.find("libTqBaseWindows.so"), std::string::npos) << what;
-    } else {
-      const Detection detection = DetectInChild(page);
-      EXPECT_EQ(detection.result, TQ_E_NO_LIBRARY) << what;
-      EXPECT_NE(detection.maps.find((folder / "libTqBase.so").string()), std::string::npos) << what;
-      EXPECT_EQ(detection.maps.find("libTqBaseImaging.so"), std::string::npos) << what;
+// A FIFO, directory, socket, device or link loop in place of a module: the
+// loader would wait for ever on the FIFO, under the module's once-only
+// lock, and every thread that needs the module with it. It is refused like
+// a missing module, with 18 and a log line naming what is there; threads
+// calling in at once all return.
+TEST(SdkLoadTest, AModuleThatIsNoRegularFileGivesNoLibraryAndALogLineAndHoldsNoThreadUp) {
+  const std::string page = MakeDocumentPicture();
+  ASSERT_FALSE(page.empty()) << "ImageMagick could not make the picture";
+  const std::string log = tqtest::TestDir() + "/sdk.log";
+  WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n");
+  for (const char* module : {"libTqBaseImaging.so", "libTqBaseWindows.so"}) {
+    for (const tqtest::NotAFile kind : tqtest::kEveryNotAFile) {
+      const std::string what = std::string(module) + " as " + tqtest::NameOf(kind);
+      const std::filesystem::path folder = FreshLibraryFolder("not-a-file");
+      ASSERT_TRUE(tqtest::PlaceNotAFile(kind, (folder / module).string())) << what;
+      ExpectRefusedLikeAMissingModule(folder, module, page, log, ".*" + tqtest::RefusalOf(kind), what);
+      if (kind != tqtest::NotAFile::kFifo) continue;
+
+      // Eight threads making their first calls into both halves at once.
+      const SearchedFirst search(folder.string());
+      const pid_t child = StartSdkChild({"race", tqtest::TestDir()});
+      ASSERT_GT(child, 0);
+      int status = 0;
+      ASSERT_TRUE(ExitsWithin(child, kChildSeconds, status)) << what << ": the threads hung";
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << ": status " << status;
+      EXPECT_TRUE(ReadFile(tqtest::TestDir() + "/race").ends_with(" 8")) << what << ": every thread returned";
     }
-    const std::regex line(LogLinePattern("Description", std::string("The ") + (windows ? "window" : "imaging") +
-                                                            " module could not be loaded: .*" + c.cut + ": cut short.*"));
-    EXPECT_TRUE(std::regex_search(ReadFile(log), line)) << what << "\n" << ReadFile(log);
   }
 }
 

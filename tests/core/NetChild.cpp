@@ -4,20 +4,38 @@
 //                   closed, the first is still served after it, and a client
 //                   cannot be created. Run as root, it first becomes a user
 //                   of its own (the limit does not bind root).
+//   server-descriptors - runs a server with 64 descriptors while a process
+//                   of peers opens 200 connections to it and holds them:
+//                   some are served and the rest closed, the process stays
+//                   nearly idle (under 0.15 s of CPU in 2 s), once the peers
+//                   let go a new peer is served, and in the same state again
+//                   the server is destroyed within 5 s.
+//   client-descriptors - a client retrying at once (interval 0) meets a
+//                   process without a descriptor left: nearly idle (as
+//                   above); with descriptors back it connects, and it is
+//                   destroyed within 5 s.
 // Exit codes: 0 as expected; 2 the limit could not be set up here; 3 the
-// first peer was not served; 4 the second peer was not closed; 5 the first
-// peer was not served afterwards; 6 the client did not fail with 7; 7 no
-// server.
+// first peer was not served (thread-limit), no peer was served
+// (server-descriptors); 4 the second peer was not closed, the process spun
+// (*-descriptors); 5 the first peer was not served afterwards, nothing was
+// served once descriptors came free (*-descriptors); 6 the client did not
+// fail with 7, a destroy took longer than 5 s (*-descriptors); 7 no server.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -67,18 +85,20 @@ ssize_t ReadWithin(int s, uint8_t* buffer, size_t size) {
   return recv(s, buffer, size, 0);
 }
 
+// A framed message of two bytes.
+constexpr uint8_t kFrame[] = {0x5A, 0x5A, 0, 0, 0, 2, 'h', 'i'};
+
 // Sends one framed message and reads the echo back whole.
 bool EchoedBack(int s) {
-  const uint8_t frame[] = {0x5A, 0x5A, 0, 0, 0, 2, 'h', 'i'};
-  if (send(s, frame, sizeof frame, MSG_NOSIGNAL) != sizeof frame) return false;
-  uint8_t back[sizeof frame];
+  if (send(s, kFrame, sizeof kFrame, MSG_NOSIGNAL) != sizeof kFrame) return false;
+  uint8_t back[sizeof kFrame];
   size_t got = 0;
   while (got < sizeof back) {
     const ssize_t n = ReadWithin(s, back + got, sizeof back - got);
     if (n <= 0) return false;
     got += static_cast<size_t>(n);
   }
-  return std::memcmp(back, frame, sizeof frame) == 0;
+  return std::memcmp(back, kFrame, sizeof kFrame) == 0;
 }
 
 int ThreadsNow() {
@@ -88,13 +108,18 @@ int ThreadsNow() {
   return -1;
 }
 
-int ThreadLimit() {
+TqServer EchoServer(uint16_t* port) {
   TqServer server = nullptr;
-  uint16_t port = 0;
   for (int attempt = 0; attempt < 20 && !server; ++attempt) {
-    port = FreePort();
-    if (TqCreateServer(port, nullptr, nullptr, nullptr, nullptr, Echo, nullptr, &server) != TQ_OK) server = nullptr;
+    *port = FreePort();
+    if (TqCreateServer(*port, nullptr, nullptr, nullptr, nullptr, Echo, nullptr, &server) != TQ_OK) server = nullptr;
   }
+  return server;
+}
+
+int ThreadLimit() {
+  uint16_t port = 0;
+  TqServer server = EchoServer(&port);
   if (!server) return 7;
   if (getuid() == 0 && setresuid(kLoneUser, kLoneUser, kLoneUser) != 0) return 2;
   rlimit limit{};
@@ -126,6 +151,212 @@ int ThreadLimit() {
   return result;
 }
 
+// The descriptor limit of the *-descriptors modes, low enough that a few
+// dozen connections use it up.
+constexpr rlim_t kDescriptors = 64;
+constexpr int kPeers = 200;
+
+bool LowerDescriptorLimit(rlimit* before) {
+  getrlimit(RLIMIT_NOFILE, before);
+  int open = 0;
+  for (int fd = 0; fd < 1024; ++fd) open += fcntl(fd, F_GETFD) != -1;
+  const rlimit lowered{kDescriptors, before->rlim_max};
+  return open + 8 < static_cast<int>(kDescriptors) && setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+}
+
+// CPU seconds this process (every thread) has used so far.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Whether the process used under 0.15 s of CPU over two seconds of handling
+// its events. A thread that spins takes a whole core, or on a machine loaded
+// with other work its share of one (0.35 s and more with 36 runnable threads
+// on 8 cores); waiting, the process takes a few hundredths.
+bool StaysIdle(const char* what) {
+  const double before = CpuSeconds();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < end) TqProcessEvents(50);
+  const double used = CpuSeconds() - before;
+  std::fprintf(stderr, "%s: %.3f s of CPU in 2 s\n", what, used);
+  return used < 0.15;
+}
+
+// The peers: a process of their own (this program, "peers <port>"), so that
+// their descriptors do not count against the server's limit. Takes
+// one-letter commands and answers each with two numbers (connections
+// served, connections closed by the server):
+//   m - opens kPeers connections, sends a message on each and holds them
+//   1 - connects until a connection is served (10 s at most), holds it
+//   c - closes every connection held
+class Peers {
+ public:
+  explicit Peers(uint16_t port) : port_(port) {}
+
+  void Serve(int commands, int answers) {
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 4096);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    for (char command; read(commands, &command, 1) == 1;) {
+      int counts[2] = {0, 0};
+      if (command == 'm') OpenMany(counts);
+      if (command == '1') OpenOneServed(counts);
+      if (command == 'c') {
+        for (int s : held_) close(s);
+        held_.clear();
+      }
+      if (write(answers, counts, sizeof counts) != sizeof counts) return;
+    }
+  }
+
+ private:
+  void OpenMany(int* counts) {
+    std::vector<pollfd> waiting;
+    for (int i = 0; i < kPeers; ++i) {
+      const int s = Connect(port_);
+      if (s < 0) continue;
+      held_.push_back(s);
+      if (send(s, kFrame, sizeof kFrame, MSG_NOSIGNAL) == sizeof kFrame) waiting.push_back({s, POLLIN, 0});
+      else ++counts[1];
+    }
+    // Each is answered (served) or closed; a connection left waiting in
+    // the listener's queue is neither.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!waiting.empty() && std::chrono::steady_clock::now() < end) {
+      if (poll(waiting.data(), waiting.size(), 100) <= 0) continue;
+      for (size_t i = 0; i < waiting.size();) {
+        if (!waiting[i].revents) {
+          ++i;
+          continue;
+        }
+        uint8_t answer[sizeof kFrame];
+        ++counts[recv(waiting[i].fd, answer, sizeof answer, MSG_DONTWAIT) > 0 ? 0 : 1];
+        waiting.erase(waiting.begin() + static_cast<long>(i));
+      }
+    }
+  }
+
+  void OpenOneServed(int* counts) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      const int s = Connect(port_);
+      if (s >= 0 && EchoedBack(s)) {
+        held_.push_back(s);
+        counts[0] = 1;
+        return;
+      }
+      if (s >= 0) close(s);
+      ++counts[1];
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
+  const uint16_t port_;
+  std::vector<int> held_;
+};
+
+// Sends a command to the peers and waits for its answer while handling this
+// thread's events (closed connections are finished there); false when no
+// answer came within 30 s.
+bool Ask(int commands, int answers, char command, int* counts) {
+  if (write(commands, &command, 1) != 1) return false;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd wait{answers, POLLIN, 0};
+    if (poll(&wait, 1, 0) == 1) return read(answers, counts, 2 * sizeof(int)) == 2 * sizeof(int);
+    TqProcessEvents(20);
+  }
+  return false;
+}
+
+// Whether `destroy` returned within 5 s (never more than a second is
+// expected; the margin is for loaded machines).
+template <typename Destroy>
+bool ReturnsSoon(Destroy destroy) {
+  const auto start = std::chrono::steady_clock::now();
+  destroy();
+  return std::chrono::steady_clock::now() - start < std::chrono::seconds(5);
+}
+
+int ServerDescriptors() {
+  uint16_t port = 0;
+  TqServer server = EchoServer(&port);
+  if (!server) return 7;
+  int commands[2], answers[2];
+  if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0) return 2;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, commands[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, answers[1], STDOUT_FILENO);
+  const std::string portText = std::to_string(port);
+  char* arguments[] = {const_cast<char*>("tq_net_child"), const_cast<char*>("peers"), const_cast<char*>(portText.c_str()),
+                       nullptr};
+  pid_t peers = -1;
+  const int spawned = posix_spawn(&peers, "/proc/self/exe", &actions, nullptr, arguments, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(commands[0]);
+  close(answers[1]);
+  if (spawned != 0) return 2;
+  rlimit before{};
+  if (!LowerDescriptorLimit(&before)) return 2;
+
+  int result = 0;
+  int counts[2] = {0, 0};
+  if (!Ask(commands[1], answers[0], 'm', counts)) result = 2;
+  std::fprintf(stderr, "%d served, %d closed\n", counts[0], counts[1]);
+  if (!result && counts[0] == 0) result = 3;
+  if (!result && !StaysIdle("200 peers held")) result = 4;
+  if (!result && (!Ask(commands[1], answers[0], 'c', counts) || !Ask(commands[1], answers[0], '1', counts)))
+    result = 2;
+  if (!result && counts[0] != 1) result = 5;
+  if (!result && !Ask(commands[1], answers[0], 'm', counts)) result = 2;
+  if (!result && !ReturnsSoon([&] { TqDestroyServer(server); })) result = 6;
+  if (result) TqDestroyServer(server);
+  close(commands[1]);  // the peers end
+  close(answers[0]);
+  waitpid(peers, nullptr, 0);
+  setrlimit(RLIMIT_NOFILE, &before);
+  return result;
+}
+
+void CountConnected(TqClient, int32_t status, void* user) {
+  if (status == TQ_NET_CONNECTED) ++*static_cast<int*>(user);
+}
+
+int ClientDescriptors() {
+  const uint16_t port = FreePort();
+  auto data = [](TqClient, const uint8_t*, uint32_t, void*) {};
+  int connected = 0;
+  TqClient client = nullptr;
+  if (TqCreateClient(L"127.0.0.1", port, 0, CountConnected, &connected, nullptr, nullptr, data, nullptr, &client) !=
+      TQ_OK)
+    return 2;
+  rlimit before{};
+  if (!LowerDescriptorLimit(&before)) return 2;
+  // Taken for a while, not once: the client's own socket comes and goes
+  // meanwhile, and with it the last free descriptor.
+  std::vector<int> taken;
+  const auto filled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < filled)
+    if (const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0) taken.push_back(fd);
+  int result = StaysIdle("client without descriptors") ? 0 : 4;
+  for (int fd : taken) close(fd);
+  setrlimit(RLIMIT_NOFILE, &before);
+
+  TqServer server = nullptr;
+  if (TqCreateServer(port, nullptr, nullptr, nullptr, nullptr, Echo, nullptr, &server) != TQ_OK) result = 2;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!result && connected == 0 && std::chrono::steady_clock::now() < end) TqProcessEvents(20);
+  if (!result && connected == 0) result = 5;
+  if (!ReturnsSoon([&] { TqDestroyClient(client); }) && !result) result = 6;
+  if (server) TqDestroyServer(server);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +366,23 @@ int main(int argc, char** argv) {
     TqDeinitSdk();
     return result;
   }
-  std::fprintf(stderr, "usage: thread-limit\n");
+  if (argc == 3 && std::strcmp(argv[1], "peers") == 0) {
+    Peers(static_cast<uint16_t>(std::atoi(argv[2]))).Serve(STDIN_FILENO, STDOUT_FILENO);
+    return 0;
+  }
+  const struct {
+    const char* mode;
+    int (*run)();
+  } modes[] = {{"server-descriptors", ServerDescriptors}, {"client-descriptors", ClientDescriptors}};
+  for (const auto& [mode, run] : modes) {
+    if (argc != 2 || std::strcmp(argv[1], mode) != 0) continue;
+    // An event loop for the reports and for finishing closed connections.
+    if (TqInitSdk() != TQ_OK || TqCreateApplication() != TQ_OK) return 7;
+    const int result = run();
+    TqDestroyApplication();
+    TqDeinitSdk();
+    return result;
+  }
+  std::fprintf(stderr, "usage: thread-limit | server-descriptors | client-descriptors\n");
   return 1;
 }

@@ -415,6 +415,46 @@ TEST_F(Sockets, ConnectCloseStormReportsEveryConnectionConnectedBeforeDisconnect
   EXPECT_EQ(byConnection.size(), size_t(peersConnected.load()));
 }
 
+// Servers destroyed while clients (retrying at once) and plain peers come
+// and go: every destroy returns, whatever its accept thread, its connections
+// and the clients' connect threads are doing at that moment.
+TEST_F(Sockets, ServersAndClientsDestroyedMidConnectionEndCleanly) {
+  std::mt19937 random(7);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  auto data = [](TqClient, const uint8_t*, uint32_t, void*) {};
+  for (int round = 0; round < 40 && std::chrono::steady_clock::now() < deadline; ++round) {
+    ServerLog log;
+    log.echo = true;
+    uint16_t port = 0;
+    TqServer server = StartServer(log, &port);
+    ASSERT_NE(server, nullptr);
+    std::vector<TqClient> clients(3, nullptr);
+    for (TqClient& client : clients)
+      ASSERT_EQ(TqCreateClient(L"127.0.0.1", port, 0, nullptr, nullptr, nullptr, nullptr, data, nullptr, &client), TQ_OK);
+    std::atomic<bool> stop{false};
+    std::thread peers([&] {
+      while (!stop) {
+        RawPeer peer(port);
+        peer.Write(Framed(Text("hi")));
+      }
+    });
+    tqtest::PumpFor(std::chrono::milliseconds(random() % 20));
+    {
+      Watchdog watchdog("destroying a server and its clients mid-connection", 30s);
+      const bool serverFirst = random() % 2;
+      if (serverFirst) {
+        EXPECT_EQ(TqDestroyServer(server), TQ_OK);
+      }
+      for (TqClient client : clients) EXPECT_EQ(TqDestroyClient(client), TQ_OK);
+      if (!serverFirst) {
+        EXPECT_EQ(TqDestroyServer(server), TQ_OK);
+      }
+    }
+    stop = true;
+    peers.join();
+  }
+}
+
 // A server that hangs up on every connection at once: the client's receive
 // thread ends while the connect thread is still announcing the connection.
 // The reports must alternate, connected first.
@@ -584,6 +624,35 @@ int AcceptWithin(int listener, int timeoutMs) {
   pollfd wait{listener, POLLIN, 0};
   if (poll(&wait, 1, timeoutMs) != 1) return -1;
   return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+// Out of descriptors, in a process of its own with a limit of 64 (see
+// tq_net_child for the steps and their exit codes): the server serves what
+// fits and closes the rest without spinning, serves again once descriptors
+// come free, and is destroyed in that state; a client retrying at once
+// waits without spinning, says why, and connects once it can.
+TEST_F(SocketLog, OutOfDescriptorsNothingSpinsAndEveryDestroyReturns) {
+  struct Case {
+    const char* mode;
+    const char* logged;
+  } cases[] = {
+      {"server-descriptors",
+       "No descriptor for a new connection (Too many open files): connections that do not fit are closed until some "
+       "are free"},
+      // Said once descriptors are back: the line said when they ran out
+      // cannot be written then.
+      {"client-descriptors", "Sockets to connect with again, after "},
+  };
+  for (const Case& c : cases) {
+    const pid_t child = platformtest::StartHelper("tq_net_child", {c.mode});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_TRUE(platformtest::ExitsWithin(child, 120, status)) << c.mode << ": the child hung";
+    ASSERT_TRUE(WIFEXITED(status)) << c.mode << ": ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << c.mode << ": no descriptor limit can be set up here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.mode << ": see tq_net_child for the step that failed";
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << c.mode << "\n" << Log();
+  }
 }
 
 TEST_F(SocketLog, WithoutAThreadCreatingFailsAndTheClientTriesAgain) {

@@ -9,6 +9,7 @@
 #include "crt288x/FakeCrt288x.h"
 #include "identity/readers/IdReader.h"
 #include "sdtapi/FakeSdtapi.h"
+#include "support/NotAFile.h"
 #include "termb_idreader/FakeTermbIdReader.h"
 #include "zovuderi/FakeZOvuderi.h"
 
@@ -74,6 +75,27 @@ TEST_F(IdReaderTest, FamilySelectionTakesTheFirstThatAnswers) {
   // The ZOvuderi manager was the one opened in the last case.
   EXPECT_NE(std::string(FakeHd_CallLog()).find("HD_InitComm 1001"), std::string::npos);
   EXPECT_EQ(TqCreateIdReaderMgr(nullptr, nullptr, nullptr), TQ_E_BAD_ARGUMENT);
+}
+
+// A FIFO, directory, socket or link loop in place of the vendor library
+// (the loader would wait for ever on the FIFO): the family counts it as
+// missing, and the log names what is there.
+TEST_F(IdReaderTest, AVendorLibraryThatIsNoRegularFileCountsAsMissingAndIsLogged) {
+  for (const tqtest::NotAFile kind : tqtest::kEveryNotAFile) {
+    SCOPED_TRACE(tqtest::NameOf(kind));
+    idtest::LayOutLibraries({{Family::kSdtapi, Layout::kPresent}});
+    const std::string vendor = idtest::VendorLibraryPath(Family::kSdtapi);
+    ASSERT_TRUE(tqtest::PlaceNotAFile(kind, vendor));
+    TqIdReaderMgr manager = nullptr;
+    tqtest::FifoWatch watch(vendor);
+    EXPECT_EQ(TqCreateIdReaderMgr(nullptr, nullptr, &manager), TQ_E_NO_LIBRARY);
+    EXPECT_FALSE(watch.Finish()) << "the load waited on it";
+    EXPECT_EQ(manager, nullptr);
+    const std::string found = tqtest::RefusalOf(kind);
+    const std::string log = idtest::LogText();
+    EXPECT_NE(log.find("libsdtapi.so: "), std::string::npos) << log;
+    EXPECT_NE(log.find(found), std::string::npos) << log;
+  }
 }
 
 // Three readers; the middle one goes, then the first.

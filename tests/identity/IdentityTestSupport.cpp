@@ -46,10 +46,15 @@ std::string Fake(const std::string& folder, const std::string& file) {
 // never shows in another, and each layout new folders: the loader takes a
 // path it has loaded before for the library already there, whatever the
 // folder holds now.
-void LayOut(Family family, Layout layout, int generation, std::ostream& ini) {
+int g_generation = 0;
+
+std::string LibraryBase(const FamilyFiles& files) {
+  return tqtest::TestDir() + "/lib" + std::to_string(g_generation) + "/" + files.section + "/";
+}
+
+void LayOut(Family family, Layout layout, std::ostream& ini) {
   const FamilyFiles files = FilesOf(family);
-  const std::string base =
-      tqtest::TestDir() + "/lib" + std::to_string(generation) + "/" + files.section + "/";
+  const std::string base = LibraryBase(files);
   const std::string folder = base + files.subFolder;
   fs::create_directories(folder);
   if (layout == Layout::kBareVendor) fs::create_symlink(Fake("bare", "libbare.so"), folder + "/" + files.library);
@@ -69,14 +74,19 @@ void LayOutLibraries(std::initializer_list<std::pair<Family, Layout>> layouts) {
   for (Family family : {Family::kSdtapi, Family::kZOvuderi, Family::kTermb, Family::kCh9326, Family::kCrt288x})
     chosen[family] = Layout::kPresent;
   for (const auto& [family, layout] : layouts) chosen[family] = layout;
-  static int generation = 0;
-  ++generation;
+  ++g_generation;
   std::ostringstream ini;
   ini << "[Sdk]\nLogName=Description\nLogPathName=" << LogPath() << "\n";
-  for (const auto& [family, layout] : chosen) LayOut(family, layout, generation, ini);
+  for (const auto& [family, layout] : chosen) LayOut(family, layout, ini);
   const std::string cfg = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tq/Cfg";
   fs::create_directories(cfg);
   std::ofstream(cfg + "/TqBase.ini") << ini.str();
+}
+
+std::string VendorLibraryPath(Family family) {
+  const FamilyFiles files = FilesOf(family);
+  const std::string sub = files.subFolder;
+  return LibraryBase(files) + (sub.empty() ? "" : sub + "/") + files.library;
 }
 
 std::string LogPath() { return tqtest::TestDir() + "/sdk.log"; }

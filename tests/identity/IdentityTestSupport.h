@@ -28,6 +28,8 @@ enum class Layout {
 // LogPath()). Call before TqInitSdk. Families not named are laid out as
 // kPresent.
 void LayOutLibraries(std::initializer_list<std::pair<Family, Layout>> layouts = {});
+// Where the last LayOutLibraries put the family's vendor library.
+std::string VendorLibraryPath(Family family);
 
 std::string LogPath();
 std::string LogText();

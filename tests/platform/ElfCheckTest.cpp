@@ -13,6 +13,7 @@
 #include "platform/ElfCheck.h"
 #include "platform/Library.h"
 #include "support/LoadedBytes.h"
+#include "support/NotAFile.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -109,6 +110,34 @@ TEST(ElfCheckTest, ACutCopyOfALibraryIsRefusedBeforeItIsMapped) {
     EXPECT_NE(library.Error().find("cut short"), std::string::npos) << library.Error();
   }
   EXPECT_EQ(platform::ElfFileProblem(tqtest::TestDir() + "/not-there.so"), "") << "left to the loader to report";
+}
+
+std::vector<std::string> g_reported;
+void Keep(const std::string& text) { g_reported.push_back(text); }
+
+// A FIFO, directory, socket or link loop where a library is expected is
+// refused without anything waiting on it (the loader would wait for ever on
+// the FIFO), and the refusal is reported with the path.
+TEST(ElfCheckTest, WhatIsNotARegularFileIsRefusedWithoutWaitingAndReported) {
+  const std::string folder = tqtest::TestDir() + "/not-a-file";
+  std::filesystem::create_directories(folder);
+  platform::SetLibraryFailureSink(Keep);
+  for (const tqtest::NotAFile kind : tqtest::kEveryNotAFile) {
+    const std::string what = tqtest::NameOf(kind);
+    const std::string path = folder + "/libtqplatformfixture.so";
+    ASSERT_TRUE(tqtest::PlaceNotAFile(kind, path)) << what;
+    EXPECT_NE(platform::ElfFileProblem(path), "") << what;
+    g_reported.clear();
+    platform::SharedLibrary library;
+    tqtest::FifoWatch watch(path);
+    EXPECT_FALSE(library.Open(path)) << what;
+    EXPECT_FALSE(watch.Finish()) << what << ": the load waited on it";
+    EXPECT_NE(library.Error().find(tqtest::RefusalOf(kind)), std::string::npos) << what << ": " << library.Error();
+    ASSERT_EQ(g_reported.size(), 1u) << what;
+    EXPECT_NE(g_reported[0].find(path), std::string::npos) << g_reported[0];
+    EXPECT_TRUE(library.FailureReported()) << what;
+  }
+  platform::SetLibraryFailureSink(nullptr);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "Impression.h"
 #include "MasterPrint.h"
 #include "RecognitionTestSupport.h"
+#include "platform/ChildProcess.h"
 #include "recognition/fingerprint/FpManager.h"
+#include "support/NotAFile.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -104,6 +106,31 @@ TEST_F(FingerprintTest, ClassIdsAndEngineStartFailures) {
   FakeSetInt("zkfp.db", 0);
   EXPECT_EQ(TqCreateFpMgr(TQ_CLSID_FP_MGR_ZKFP, &mgr), TQ_E_NOT_INITIALISED);
   EXPECT_EQ(mgr, nullptr);
+}
+
+// A FIFO, directory, socket or link loop in place of the engine library
+// (the loader would wait for ever on the FIFO): 18 and a log line naming it.
+TEST_F(FingerprintTest, AnEngineThatIsNoRegularFileGives18AndALogLine) {
+  const std::string folder = tqtest::TestDir() + "/not-a-file/";
+  std::filesystem::create_directories(folder);
+  const std::string engine = folder + "libID_Fpr.so";
+  for (const tqtest::NotAFile kind : tqtest::kEveryNotAFile) {
+    SCOPED_TRACE(tqtest::NameOf(kind));
+    ASSERT_TRUE(tqtest::PlaceNotAFile(kind, engine));
+    recotest::WriteLibPaths({{"FpMgr2", folder}});
+    const std::string log = recotest::LogToFile();
+    ASSERT_EQ(TqInitSdk(), TQ_OK);
+    TqFpMgr mgr = nullptr;
+    tqtest::FifoWatch watch(engine);
+    EXPECT_EQ(TqCreateFpMgr(TQ_CLSID_FP_MGR_ID_FPR, &mgr), TQ_E_NO_LIBRARY);
+    EXPECT_FALSE(watch.Finish()) << "the load waited on it";
+    EXPECT_EQ(mgr, nullptr);
+    const std::string found = tqtest::RefusalOf(kind);
+    const std::string text = platformtest::ReadFile(log);
+    EXPECT_NE(text.find("cannot load " + engine + ": "), std::string::npos) << text;
+    EXPECT_NE(text.find(found), std::string::npos) << text;
+    TqDeinitSdk();
+  }
 }
 
 TEST(FingerprintLevel, ThresholdToLevel) {

@@ -79,7 +79,8 @@ TqResult LoadMediaManager(TqMediaMgrRec& manager) {
   for (size_t i = 0; i < kFfmpegLibraryFiles.size(); ++i) {
     const std::string path = prefix + kFfmpegLibraryFiles[i];
     if (!manager.libraries[i].Open(path)) {
-      platform::ReportLibraryFailure("cannot load " + path + " (" + manager.libraries[i].Error() + ")");
+      if (!manager.libraries[i].FailureReported())
+        platform::ReportLibraryFailure("cannot load " + path + " (" + manager.libraries[i].Error() + ")");
       FreeAll(manager);
       return TQ_E_NO_LIBRARY;
     }

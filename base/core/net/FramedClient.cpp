@@ -4,12 +4,15 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "core/net/NetThread.h"
+#include "core/net/ResourceShortage.h"
 #include "core/sdk/SdkLog.h"
+#include "core/sdk/SdkText.h"
 #include "platform/Text.h"
 
 namespace tq {
@@ -18,11 +21,6 @@ namespace {
 constexpr uint32_t kConnected = platform::kUserMessage + 100;
 constexpr uint32_t kDisconnected = platform::kUserMessage + 101;
 constexpr int kConnectWaitMs = 1000;
-
-void Signal(int eventFd) {
-  const uint64_t one = 1;
-  (void)!write(eventFd, &one, sizeof one);
-}
 
 void SetBlocking(int socket, bool blocking) {
   const int flags = fcntl(socket, F_GETFL);
@@ -46,14 +44,12 @@ TqClientRec::TqClientRec(const sockaddr_in& server, uint32_t reconnectMs, const 
       reconnectMs_(reconnectMs),
       callbacks_(callbacks),
       target_(std::make_unique<platform::EventTarget>(
-          [this](uint32_t message, uintptr_t, intptr_t) { return Handle(message); })),
-      stopEvent_(eventfd(0, EFD_CLOEXEC)),
-      disconnectedEvent_(eventfd(0, EFD_CLOEXEC)) {}
+          [this](uint32_t message, uintptr_t, intptr_t) { return Handle(message); })) {}
 
 TqResult TqClientRec::Create(const sockaddr_in& server, uint32_t reconnectMs, const Callbacks& callbacks,
                              TqClientRec** out) {
   auto* client = new TqClientRec(server, reconnectMs, callbacks);
-  if (client->stopEvent_ < 0 || client->disconnectedEvent_ < 0 ||
+  if (!client->stopEvent_.Valid() || !client->disconnectedEvent_.Valid() ||
       !tq::StartNetThread(client->connector_, [client] { client->ConnectLoop(); })) {
     tq::WriteSdkLogLine(L"Description", L"No thread or event to connect with: client not created");
     delete client;
@@ -65,51 +61,63 @@ TqResult TqClientRec::Create(const sockaddr_in& server, uint32_t reconnectMs, co
 
 TqClientRec::~TqClientRec() {
   alive_.reset();
-  tq::Signal(stopEvent_);
+  stopEvent_.Signal();
   if (connector_.joinable()) connector_.join();
   Disconnect();
   // The link's receive thread is joined; nothing posts any more.
   target_.reset();
-  if (stopEvent_ >= 0) close(stopEvent_);
-  if (disconnectedEvent_ >= 0) close(disconnectedEvent_);
 }
 
-bool TqClientRec::WaitFor(int eventFd, int timeoutMs) {
-  pollfd events[2] = {{stopEvent_, POLLIN, 0}, {eventFd, POLLIN, 0}};
+bool TqClientRec::WaitFor(tq::WakeEvent* event, int timeoutMs) {
+  pollfd events[2] = {{stopEvent_.Fd(), POLLIN, 0}, {event ? event->Fd() : -1, POLLIN, 0}};
   for (;;) {
-    const int ready = poll(events, eventFd < 0 ? 1 : 2, timeoutMs);
+    const int ready = poll(events, event ? 2 : 1, timeoutMs);
     if (ready < 0 && errno == EINTR) continue;
     if (events[0].revents) return false;
-    if (eventFd >= 0 && events[1].revents) {
-      uint64_t count;
-      (void)!read(eventFd, &count, sizeof count);
-    }
+    if (event && events[1].revents) event->Reset();
     return true;
   }
 }
 
 void TqClientRec::ConnectLoop() {
   for (;;) {
-    if (TryConnect()) {
+    const Attempt attempt = TryConnect();
+    if (attempt == Attempt::kConnected) {
       // Until the creating thread has finished the link that was lost.
-      if (!WaitFor(disconnectedEvent_, -1)) return;
+      if (!WaitFor(&disconnectedEvent_, -1)) return;
     }
-    const int interval = reconnectMs_ > INT32_MAX ? INT32_MAX : static_cast<int>(reconnectMs_);
-    if (!WaitFor(-1, interval)) return;
+    int interval = reconnectMs_ > INT32_MAX ? INT32_MAX : static_cast<int>(reconnectMs_);
+    // However short the caller's interval, a shortage is not retried at once.
+    if (attempt == Attempt::kShortOfResources) interval = std::max(interval, tq::kShortageWaitMs);
+    if (!WaitFor(nullptr, interval)) return;
   }
 }
 
-bool TqClientRec::TryConnect() {
+TqClientRec::Attempt TqClientRec::TryConnect() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (link_) return false;
+    if (link_) return Attempt::kFailed;
   }
   const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (socket < 0) return false;
+  if (socket < 0) {
+    const int error = errno;
+    if (!tq::ShortOfResources(error)) return Attempt::kFailed;
+    // Said when a spell begins, where the log can still open its file, and
+    // when it ends.
+    if (shortAttempts_++ == 0)
+      tq::WriteSdkLogLine(L"Description", (L"No socket to connect with (" + tq::ErrorText(error) + L"): trying again").c_str());
+    return Attempt::kShortOfResources;
+  }
+  if (shortAttempts_ > 0) {
+    tq::WriteSdkLogLine(
+        L"Description",
+        tq::FormatWideText(L"Sockets to connect with again, after %d attempts without one", shortAttempts_).c_str());
+    shortAttempts_ = 0;
+  }
   bool connected = connect(socket, reinterpret_cast<const sockaddr*>(&server_), sizeof server_) == 0;
   if (!connected && errno == EINPROGRESS) {
     // Writable once the handshake is over; the stop event cuts the wait short.
-    pollfd events[2] = {{socket, POLLOUT, 0}, {stopEvent_, POLLIN, 0}};
+    pollfd events[2] = {{socket, POLLOUT, 0}, {stopEvent_.Fd(), POLLIN, 0}};
     int error = 0;
     socklen_t length = sizeof error;
     connected = poll(events, 2, tq::kConnectWaitMs) > 0 && (events[0].revents & POLLOUT) && !events[1].revents &&
@@ -117,7 +125,7 @@ bool TqClientRec::TryConnect() {
   }
   if (!connected) {
     close(socket);
-    return false;
+    return Attempt::kFailed;
   }
   tq::SetBlocking(socket, true);
   tq::PrepareFramedSocket(socket);
@@ -144,12 +152,12 @@ bool TqClientRec::TryConnect() {
     // closes its socket as it goes, and the next attempt follows after the
     // reconnect interval as after a failed connect.
     tq::WriteSdkLogLine(L"Description", L"No thread to receive on: connection closed");
-    return false;
+    return Attempt::kFailed;
   }
   tq::WriteSdkLogLine(L"Description", L"已经连接");
   link_ = link;
   target_->Post(tq::kConnected);
-  return true;
+  return Attempt::kConnected;
 }
 
 bool TqClientRec::Disconnect() {
@@ -183,7 +191,7 @@ intptr_t TqClientRec::Handle(uint32_t message) {
   } else if (message == tq::kDisconnected && Disconnect()) {
     if (callbacks_.status) callbacks_.status(this, TQ_NET_DISCONNECTED, callbacks_.statusUser);
     if (alive.expired()) return 0;  // the callback destroyed the client
-    tq::Signal(disconnectedEvent_);
+    disconnectedEvent_.Signal();
   }
   return 0;
 }

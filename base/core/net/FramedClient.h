@@ -15,6 +15,7 @@
 
 #include "TqBase.h"
 #include "core/net/FramedLink.h"
+#include "core/net/WakeEvent.h"
 #include "platform/EventTarget.h"
 
 struct TqClientRec {
@@ -40,22 +41,25 @@ struct TqClientRec {
 
  private:
   TqClientRec(const sockaddr_in& server, uint32_t reconnectMs, const Callbacks& callbacks);
+  // How a connect attempt ended.
+  enum class Attempt { kConnected, kFailed, kShortOfResources };
   void ConnectLoop();
-  bool TryConnect();
+  Attempt TryConnect();
   // Closes the current link, if any; says whether there was one.
   bool Disconnect();
   intptr_t Handle(uint32_t message);
-  // Waits until the event fd is signalled (and resets it) or the time
-  // passes (-1: no limit); false when stopped meanwhile.
-  bool WaitFor(int eventFd, int timeoutMs);
+  // Waits until `event` (none: null) is signalled (and resets it) or the
+  // time passes (-1: no limit); false when stopped meanwhile.
+  bool WaitFor(tq::WakeEvent* event, int timeoutMs);
 
   const sockaddr_in server_;
   const uint32_t reconnectMs_;
   const Callbacks callbacks_;
   std::unique_ptr<platform::EventTarget> target_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  const int stopEvent_;
-  const int disconnectedEvent_;
+  tq::WakeEvent stopEvent_;
+  tq::WakeEvent disconnectedEvent_;
+  int shortAttempts_ = 0;  // connect thread only: attempts in a row without a socket
   // Guards link_; held while a link starts and while its end is posted, so
   // that its connect report always goes first.
   std::mutex mutex_;

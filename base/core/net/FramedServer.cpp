@@ -2,12 +2,17 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/net/NetThread.h"
+#include "core/net/ResourceShortage.h"
 #include "core/sdk/SdkLog.h"
 #include "core/sdk/SdkText.h"
 #include "platform/Text.h"
@@ -30,12 +35,9 @@ std::wstring PeerText(const sockaddr_in& peer) {
   return platform::Utf8ToWide(text);
 }
 
-// Accept errors that concern one connection or a passing shortage, after
-// which the server goes on accepting.
-bool TransientAcceptError(int error) {
-  return error == EINTR || error == ECONNABORTED || error == EPROTO || error == EMFILE || error == ENFILE ||
-         error == ENOBUFS || error == ENOMEM || error == EPERM;
-}
+// A descriptor held back so that, with none left, a waiting connection can
+// still be accepted and closed. -1 when there is none to hold.
+int OpenReserve() { return open("/dev/null", O_RDONLY | O_CLOEXEC); }
 
 }  // namespace
 }  // namespace tq
@@ -43,7 +45,8 @@ bool TransientAcceptError(int error) {
 using tq::ConnectionPtr;
 
 TqResult TqServerRec::Create(uint16_t port, const Callbacks& callbacks, TqServerRec** out) {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Not blocking: the accept thread waits in poll, where a stop can reach it.
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (listener < 0) return TQ_E_IO;
   // Lets a restarted server take its port back while old connections of
   // the last run linger; a port another program listens on stays refused.
@@ -59,6 +62,11 @@ TqResult TqServerRec::Create(uint16_t port, const Callbacks& callbacks, TqServer
     return TQ_E_IO;
   }
   auto* server = new TqServerRec(listener, port, callbacks);
+  if (!server->stop_.Valid()) {
+    tq::Log(tq::FormatWideText(L"No descriptor to stop the server with on port %d: server not opened", int{port}));
+    delete server;  // closes the listener
+    return TQ_E_IO;
+  }
   if (!tq::StartNetThread(server->acceptor_, [server] { server->AcceptLoop(); })) {
     tq::Log(tq::FormatWideText(L"No thread to accept connections on port %d: server not opened", int{port}));
     delete server;  // closes the listener
@@ -70,18 +78,18 @@ TqResult TqServerRec::Create(uint16_t port, const Callbacks& callbacks, TqServer
 }
 
 TqServerRec::TqServerRec(int listener, uint16_t port, const Callbacks& callbacks)
-    : listener_(listener), port_(port), callbacks_(callbacks) {
+    : listener_(listener), port_(port), callbacks_(callbacks), reserve_(tq::OpenReserve()) {
   target_ = std::make_unique<platform::EventTarget>(
       [this](uint32_t message, uintptr_t wParam, intptr_t) { return Handle(message, wParam); });
 }
 
 TqServerRec::~TqServerRec() {
   alive_.reset();
-  // Wakes the blocked accept.
-  shutdown(listener_, SHUT_RDWR);
+  stop_.Signal();
   const bool opened = acceptor_.joinable();  // not when its thread could not start
   if (opened) acceptor_.join();
   close(listener_);
+  if (reserve_ >= 0) close(reserve_);
   const std::vector<ConnectionPtr> connections = tq::UnregisterServerConnections(this);
   for (const ConnectionPtr& connection : connections) connection->link.Shutdown();
   for (const ConnectionPtr& connection : connections) CloseConnection(connection);
@@ -98,23 +106,63 @@ TqServerRec::~TqServerRec() {
 }
 
 void TqServerRec::AcceptLoop() {
+  bool waitOut = false;
   for (;;) {
-    sockaddr_in peer{};
-    socklen_t length = sizeof peer;
-    const int socket = accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
-    if (socket >= 0) {
-      Accepted(socket, peer);
+    // Out of descriptors or memory, the listener is left alone for a moment:
+    // it stays readable while a connection waits, and polling it would spin.
+    pollfd events[2] = {{stop_.Fd(), POLLIN, 0}, {listener_, POLLIN, 0}};
+    const int ready = poll(events, waitOut ? 1 : 2, waitOut ? tq::kShortageWaitMs : -1);
+    if (events[0].revents) return;  // the server is being destroyed
+    if (ready < 0) {
+      // Not even poll's own memory: wait all the same.
+      if (errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(tq::kShortageWaitMs));
       continue;
     }
-    const int error = errno;
-    if (!tq::TransientAcceptError(error)) return;  // the listener was shut down
-    if (error != EINTR && error != ECONNABORTED) {
-      // Out of descriptors or memory: wait a little instead of spinning,
-      // unless the listener is shut down meanwhile.
-      pollfd wait{listener_, POLLIN, 0};
-      poll(&wait, 1, 100);
-    }
+    waitOut = false;
+    if (events[1].revents) waitOut = !AcceptOne();
   }
+}
+
+bool TqServerRec::AcceptOne() {
+  sockaddr_in peer{};
+  socklen_t length = sizeof peer;
+  const int socket = accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+  if (socket >= 0) {
+    if (shortLogged_) {
+      shortLogged_ = false;
+      tq::Log(L"Descriptors free again: connections are served");
+    }
+    if (reserve_ < 0) reserve_ = tq::OpenReserve();
+    Accepted(socket, peer);
+    return true;
+  }
+  const int error = errno;
+  if (tq::ShortOfResources(error)) return TurnAwayOne(error);
+  // These concern one connection (gone before it was taken, refused by a
+  // firewall rule) or none was waiting after all; anything else is waited
+  // out like a shortage rather than retried at once.
+  return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == ECONNABORTED || error == EPROTO ||
+         error == EPERM;
+}
+
+bool TqServerRec::TurnAwayOne(int shortage) {
+  // The reserve makes room for the waiting connection just long enough to
+  // close it: its peer hears at once that it is not served, instead of
+  // waiting on a connection nobody reads.
+  if (reserve_ >= 0) close(reserve_);
+  const int socket = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  const bool stillShort = socket < 0 && tq::ShortOfResources(errno);
+  if (socket >= 0) close(socket);
+  // Once per spell, while the reserve's room is free for the log to open.
+  if (!shortLogged_) {
+    shortLogged_ = true;
+    tq::Log(L"No descriptor for a new connection (" + tq::ErrorText(shortage) +
+            L"): connections that do not fit are closed until some are free");
+  }
+  // Another thread may take the freed descriptor first: then there is no
+  // reserve until connections are accepted again.
+  reserve_ = tq::OpenReserve();
+  return !stillShort;
 }
 
 void TqServerRec::Accepted(int socket, const sockaddr_in& peer) {

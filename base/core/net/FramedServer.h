@@ -11,6 +11,7 @@
 
 #include "TqBase.h"
 #include "core/net/ServerConnection.h"
+#include "core/net/WakeEvent.h"
 #include "platform/EventTarget.h"
 
 struct TqServerRec {
@@ -40,6 +41,11 @@ struct TqServerRec {
  private:
   TqServerRec(int listener, uint16_t port, const Callbacks& callbacks);
   void AcceptLoop();
+  // Takes one waiting connection and serves it, or closes it when there is
+  // no descriptor to serve it with; false when it had to stay waiting.
+  bool AcceptOne();
+  // `shortage`: the error accepting met.
+  bool TurnAwayOne(int shortage);
   void Accepted(int socket, const struct sockaddr_in& peer);
   intptr_t Handle(uint32_t message, uintptr_t wParam);
   void ReapFinished(bool all);
@@ -49,6 +55,9 @@ struct TqServerRec {
   const Callbacks callbacks_;
   std::unique_ptr<platform::EventTarget> target_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // expires when destroyed
+  tq::WakeEvent stop_;  // ends the accept thread
+  int reserve_;         // accept thread only, once started
+  bool shortLogged_ = false;  // accept thread only: a shortage was logged
   std::thread acceptor_;
   std::mutex reapMutex_;
   std::vector<tq::ConnectionPtr> closing_;  // closed from receive threads, not yet joined
