@@ -110,6 +110,7 @@ void CurlTransfer::WatchHeaders(std::function<bool(std::string_view)> watcher) {
 size_t CurlTransfer::Write(char* data, size_t size, size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   const size_t bytes = size * count;
+  transfer->moved_ += bytes;
   if (!transfer->sink_) return bytes;
   // Any count other than `bytes` makes libcurl abort with a write error.
   return transfer->sink_(data, bytes) ? bytes : 0;
@@ -119,28 +120,29 @@ size_t CurlTransfer::Read(char* buffer, size_t size, size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   if (!transfer->source_) return 0;
   const std::optional<size_t> got = transfer->source_(buffer, size * count);
-  return got ? *got : CURL_READFUNC_ABORT;
+  if (!got) return CURL_READFUNC_ABORT;
+  transfer->moved_ += *got;
+  return *got;
 }
 
 size_t CurlTransfer::Header(char* data, size_t size, size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   const size_t bytes = size * count;
-  transfer->headerBytes_ += static_cast<curl_off_t>(bytes);
+  transfer->moved_ += bytes;
   if (!transfer->headerWatcher_) return bytes;
   // Any count other than `bytes` makes libcurl abort the transfer.
   return transfer->headerWatcher_(std::string_view(data, bytes)) ? bytes : 0;
 }
 
-int CurlTransfer::Progress(void* self, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
+int CurlTransfer::Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   // Called often while bytes flow and about once a second while none do.
-  const curl_off_t moved = transfer->headerBytes_ + downNow + upNow;
   // Any other value than 0 makes libcurl abort the transfer.
-  return transfer->traffic_.Moving(static_cast<uint64_t>(moved), TrafficWatch::Clock::now()) ? 0 : 1;
+  return transfer->traffic_.Moving(transfer->moved_, TrafficWatch::Clock::now()) ? 0 : 1;
 }
 
 bool CurlTransfer::PerformRaw() {
-  headerBytes_ = 0;
+  moved_ = 0;
   traffic_.Start(idleLimit_, TrafficWatch::Clock::now());
   return Curl()->easy_perform(curl_) == CURLE_OK;
 }

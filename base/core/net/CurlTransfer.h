@@ -66,11 +66,12 @@ class CurlTransfer {
   std::function<bool(const char*, size_t)> sink_;
   std::function<std::optional<size_t>(char*, size_t)> source_;
   std::function<bool(std::string_view)> headerWatcher_;
-  // Watch for a transfer that stalls or trickles. libcurl's progress counts
-  // bodies only, so the header bytes are counted here: a peer sending its
+  // Watch for a transfer that stalls or trickles: the bytes through the
+  // callbacks, header lines as well as bodies (libcurl's progress counts
+  // bodies only, and starts again at each redirect), so a peer sending its
   // headers slowly is moving all the same.
   std::chrono::milliseconds idleLimit_{0};
-  curl_off_t headerBytes_ = 0;
+  uint64_t moved_ = 0;
   TrafficWatch traffic_;
 };
 
