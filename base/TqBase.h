@@ -734,11 +734,16 @@ TQAPI TqResult TqClosePrinter(TqPrinter printer);
  * left empty.
  *
  * No call waits without end: a connection attempt gives up after
- * TQ_TRANSFER_CONNECT_SECONDS, and a transfer (or an FTP command) during which
- * no byte is received or sent for TQ_TRANSFER_IDLE_SECONDS fails; both with
- * 15. A download into a stream whose body goes past TQ_STREAM_DOWNLOAD_LIMIT
- * bytes (1 GiB) stops with 7. Every transfer export gives 18 (logged) when the
- * transfer library (libcurl) cannot be loaded. */
+ * TQ_TRANSFER_CONNECT_SECONDS, and a transfer (or an FTP command) that moves
+ * less than a byte a second, on average over the last
+ * TQ_TRANSFER_IDLE_SECONDS, fails; both with 15. That counts every byte
+ * received or sent, header lines and FTP replies as well as the body, so a
+ * server that goes silent and one that trickles a byte now and then both
+ * fail within about TQ_TRANSFER_IDLE_SECONDS of the last real traffic. A
+ * download into a stream whose body goes past TQ_STREAM_DOWNLOAD_LIMIT bytes
+ * (1 GiB) stops with 7; until then the body holds no more memory than that
+ * limit, whatever length the server announces. Every transfer export gives 18
+ * (logged) when the transfer library (libcurl) cannot be loaded. */
 enum {
   TQ_TRANSFER_CONNECT_SECONDS = 30,
   TQ_TRANSFER_IDLE_SECONDS = 60,
@@ -764,6 +769,9 @@ TQAPI TqResult TqDownloadUrlFileToStream(const wchar_t* url, TqStream stream);
  * connection within TQ_TRANSFER_CONNECT_SECONDS or no answer within
  * TQ_TRANSFER_IDLE_SECONDS; 18: no libcurl. */
 TQAPI TqResult TqCreateFtp(const wchar_t* url, TqFtp* ftp);
+/* Says goodbye to the server (QUIT) and closes the connection. Returns
+ * within a few seconds whatever the server does: the reply to the goodbye is
+ * awaited for 2 s at most. */
 TQAPI TqResult TqDestroyFtp(TqFtp ftp);
 /* Stores the local file as the remote file (replaced when it exists).
  * 3: a null or empty name, or a remote name with control characters. */

@@ -2,6 +2,7 @@
 // server that records raw requests, and an FTP server of pyftpdlib.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -71,14 +73,54 @@ class ShortLimits {
  public:
   static constexpr uint64_t kStreamBytes = 1u << 20;
   enum Waits { kRealWaits, kShortWaits };
-  explicit ShortLimits(Waits waits) {
+  explicit ShortLimits(Waits waits, uint64_t streamBytes = kStreamBytes) {
+    tq::TransferLimits limits = tq::CurrentTransferLimits();
+    limits.streamBytes = streamBytes;
+    if (waits == kShortWaits) limits.connect = limits.idle = std::chrono::seconds(1);
+    tq::SetTransferLimitsForTests(limits);
+  }
+  // A window of its own for the rule on traffic; real connection waits.
+  explicit ShortLimits(std::chrono::milliseconds idle) {
     tq::TransferLimits limits = tq::CurrentTransferLimits();
     limits.streamBytes = kStreamBytes;
-    if (waits == kShortWaits) limits.connect = limits.idle = std::chrono::seconds(1);
+    limits.idle = idle;
     tq::SetTransferLimitsForTests(limits);
   }
   ~ShortLimits() { tq::ResetTransferLimitsForTests(); }
 };
+
+// This process's resident memory from now on: the most it reached and what
+// it holds, each above what it held at the start.
+class ResidentMemory {
+ public:
+  ResidentMemory() {
+    // Lowers the recorded peak to what is resident now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    start_ = Field("VmRSS:");
+  }
+  int64_t PeakGrowth() const { return Field("VmHWM:") - start_; }
+  int64_t Growth() const { return Field("VmRSS:") - start_; }
+
+ private:
+  static int64_t Field(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+      if (word == name) {
+        int64_t kib = 0;
+        status >> kib;
+        return kib * 1024;
+      }
+    return 0;
+  }
+  int64_t start_ = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // A loopback port whose listener never accepts and whose queue is full: a
 // new connection attempt gets no answer at all, as from a host that drops
@@ -345,6 +387,50 @@ TEST_F(HttpTransfers, AStreamDownloadStopsAtTheLimitAndAFileDownloadDoesNot) {
   TqDestroyStream(stream);
 }
 
+TEST_F(HttpTransfers, AStreamDownloadHoldsNoMoreThanItsLimitWhateverThePeerAnnounces) {
+  constexpr int64_t kLimit = 40 << 20;
+  const ShortLimits limits(ShortLimits::kRealWaits, kLimit);
+  const nettest::Watchdog watchdog("an endless download into a stream");
+  // The transfer library comes in with the first download, not counted.
+  ASSERT_EQ(TqDownloadUrlFile(Url("/file/10").c_str(), Wide(dir_ / "first.bin").c_str()), TQ_OK);
+  // Once a process has freed large blocks, malloc serves blocks of up to
+  // 32 MiB from its heap and keeps them resident when freed; measure as in
+  // a fresh process, where every large block is mapped and given back.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // An endless body announced as 2^63-1 bytes, and one in chunks.
+  for (const char* path : {"/endless?length=9223372036854775807", "/endless"}) {
+    TqStream stream = nullptr;
+    ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
+    const ResidentMemory memory;
+    EXPECT_EQ(TqDownloadUrlFileToStream(Url(path).c_str(), stream), TQ_E_NO_MEMORY) << path;
+    EXPECT_EQ(StreamText(stream), "") << path;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers' allocators keep freed memory resident for a while.
+    EXPECT_LT(memory.PeakGrowth(), kLimit + kLimit / 8) << path;
+    EXPECT_LT(memory.Growth(), kLimit / 8) << path << ": the emptied stream gives its memory back";
+#endif
+    TqDestroyStream(stream);
+  }
+}
+
+TEST_F(HttpTransfers, ATrickleFailsAndSlowHeadersCountAsTraffic) {
+  const nettest::Watchdog watchdog("a trickling server", std::chrono::seconds(120));
+  // The rule needs 4 bytes in every 4 s.
+  const ShortLimits limits(std::chrono::seconds(4));
+  const fs::path target = dir_ / "trickled.bin";
+  // A byte every 1.5 s: never a gap of a whole window, but fewer than a
+  // byte a second.
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(TqDownloadUrlFile(Url("/trickle-body?every=1.5&bytes=20").c_str(), Wide(target).c_str()), TQ_E_IO);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_LT(SecondsSince(start), 20.0) << "failed within about a window, not when the body was whole";
+  // Header lines every 0.25 s for 6 s, then the body: slow, but moving
+  // (a loaded machine would have to hold the server back for a whole
+  // window to fail this).
+  ASSERT_EQ(TqDownloadUrlFile(Url("/trickle-headers?every=0.25&lines=24").c_str(), Wide(target).c_str()), TQ_OK);
+  EXPECT_EQ(ReadAll(target), Pattern(4));
+}
+
 class FtpTransfers : public SdkTest {
  protected:
   void SetUp() override {
@@ -463,6 +549,37 @@ TEST_F(FtpTransfers, AServerThatStopsAnsweringFailsEveryCall) {
   EXPECT_EQ(TqCreateFtp(Url("").c_str(), &silent), TQ_E_IO);
   EXPECT_EQ(silent, nullptr);
   TqDestroyStream(stream);
+}
+
+TEST_F(FtpTransfers, DestroyReturnsWithinSecondsWhateverTheServerDoes) {
+  const nettest::Watchdog watchdog("leaving a silent FTP server", std::chrono::seconds(150));
+  // The goodbye's reply is awaited 2 s at most; a loaded machine gets room.
+  constexpr double kDestroyBound = 10.0;
+  // A server that stops answering between transfers, met with the real
+  // waits.
+  TqFtp ftp = nullptr;
+  ASSERT_EQ(TqCreateFtp(Url("").c_str(), &ftp), TQ_OK);
+  server_->Freeze();
+  Clock::time_point start = Clock::now();
+  EXPECT_EQ(TqDestroyFtp(ftp), TQ_OK);
+  EXPECT_LT(SecondsSince(start), kDestroyBound);
+
+  // One that answers a download with 150, opens no data connection and
+  // answers nothing more.
+  WriteAll(root_ / "file.bin", "contents");
+  const PeerProcess silent("tq_ftp_peer.py", {root_.string(), "silent-retr"});
+  ASSERT_NE(silent.Port(), 0);
+  const std::wstring url = L"ftp://127.0.0.1:" + std::to_wstring(silent.Port()) + L"/";
+  ASSERT_EQ(TqCreateFtp(url.c_str(), &ftp), TQ_OK);
+  const ShortLimits limits(ShortLimits::kShortWaits);
+  const fs::path local = dir_ / "file.bin";
+  start = Clock::now();
+  EXPECT_EQ(TqFtpDownload(ftp, L"file.bin", Wide(local).c_str()), TQ_E_IO);
+  EXPECT_LT(SecondsSince(start), 1.0 + kDestroyBound) << "failed within about the idle time";
+  EXPECT_FALSE(fs::exists(local));
+  start = Clock::now();
+  EXPECT_EQ(TqDestroyFtp(ftp), TQ_OK);
+  EXPECT_LT(SecondsSince(start), kDestroyBound);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ namespace tq {
 namespace {
 
 constexpr char kProtocols[] = "http,https,ftp";
+// How long an FTP server's reply to the goodbye is awaited.
+constexpr long kGoodbyeSeconds = 2;
 
 struct UrlDeleter {
   void operator()(CURLU* url) const { Curl()->url_cleanup(url); }
@@ -52,13 +54,24 @@ CurlTransfer::CurlTransfer() {
 }
 
 CurlTransfer::~CurlTransfer() {
-  if (curl_) Curl()->easy_cleanup(curl_);
+  if (!curl_) return;
+  // libcurl says goodbye to an FTP server as the handle goes and awaits the
+  // reply as long as the last transfer started would await a command reply
+  // (the idle time): a server gone silent would hold the caller that long.
+  // Each transfer started hands its reply time to the goodbye, so one that
+  // fails at once, for want of a URL, leaves the short one there.
+  Curl()->easy_reset(curl_);
+  Curl()->easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+  Curl()->easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, kGoodbyeSeconds);
+  Curl()->easy_perform(curl_);
+  Curl()->easy_cleanup(curl_);
 }
 
 void CurlTransfer::Begin(const std::string& url) {
   Curl()->easy_reset(curl_);
   sink_ = nullptr;
   source_ = nullptr;
+  headerWatcher_ = nullptr;
   Curl()->easy_setopt(curl_, CURLOPT_URL, url.c_str());
   Curl()->easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, kProtocols);
   Curl()->easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
@@ -67,13 +80,15 @@ void CurlTransfer::Begin(const std::string& url) {
   Curl()->easy_setopt(curl_, CURLOPT_WRITEDATA, this);
   Curl()->easy_setopt(curl_, CURLOPT_READFUNCTION, &CurlTransfer::Read);
   Curl()->easy_setopt(curl_, CURLOPT_READDATA, this);
+  Curl()->easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &CurlTransfer::Header);
+  Curl()->easy_setopt(curl_, CURLOPT_HEADERDATA, this);
   // A server that never answers, or stops half-way, must not hold the
   // caller for ever: libcurl itself waits without limit once connected.
   const TransferLimits limits = CurrentTransferLimits();
   idleLimit_ = limits.idle;
-  moved_ = 0;
-  lastMoved_ = std::chrono::steady_clock::now();
   Curl()->easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+  // An FTP server in active mode that never opens the data connection.
+  Curl()->easy_setopt(curl_, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(limits.idle.count()));
   Curl()->easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
   Curl()->easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::Progress);
   Curl()->easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
@@ -88,9 +103,14 @@ void CurlTransfer::SendFrom(std::function<std::optional<size_t>(char*, size_t)> 
   source_ = std::move(source);
 }
 
+void CurlTransfer::WatchHeaders(std::function<bool(std::string_view)> watcher) {
+  headerWatcher_ = std::move(watcher);
+}
+
 size_t CurlTransfer::Write(char* data, size_t size, size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   const size_t bytes = size * count;
+  transfer->moved_ += bytes;
   if (!transfer->sink_) return bytes;
   // Any count other than `bytes` makes libcurl abort with a write error.
   return transfer->sink_(data, bytes) ? bytes : 0;
@@ -100,26 +120,30 @@ size_t CurlTransfer::Read(char* buffer, size_t size, size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   if (!transfer->source_) return 0;
   const std::optional<size_t> got = transfer->source_(buffer, size * count);
-  return got ? *got : CURL_READFUNC_ABORT;
+  if (!got) return CURL_READFUNC_ABORT;
+  transfer->moved_ += *got;
+  return *got;
 }
 
-int CurlTransfer::Progress(void* self, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
+size_t CurlTransfer::Header(char* data, size_t size, size_t count, void* self) {
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  const size_t bytes = size * count;
+  transfer->moved_ += bytes;
+  if (!transfer->headerWatcher_) return bytes;
+  // Any count other than `bytes` makes libcurl abort the transfer.
+  return transfer->headerWatcher_(std::string_view(data, bytes)) ? bytes : 0;
+}
+
+int CurlTransfer::Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   // Called often while bytes flow and about once a second while none do.
-  const auto now = std::chrono::steady_clock::now();
-  const curl_off_t moved = downNow + upNow;
-  if (moved != transfer->moved_) {
-    transfer->moved_ = moved;
-    transfer->lastMoved_ = now;
-    return 0;
-  }
   // Any other value than 0 makes libcurl abort the transfer.
-  return now - transfer->lastMoved_ >= transfer->idleLimit_ ? 1 : 0;
+  return transfer->traffic_.Moving(transfer->moved_, TrafficWatch::Clock::now()) ? 0 : 1;
 }
 
 bool CurlTransfer::PerformRaw() {
   moved_ = 0;
-  lastMoved_ = std::chrono::steady_clock::now();
+  traffic_.Start(idleLimit_, TrafficWatch::Clock::now());
   return Curl()->easy_perform(curl_) == CURLE_OK;
 }
 

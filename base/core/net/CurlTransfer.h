@@ -8,9 +8,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "TqBase.h"
 #include "core/net/CurlLibrary.h"
+#include "core/net/TrafficWatch.h"
 
 namespace tq {
 
@@ -23,6 +25,8 @@ std::optional<std::string> CanonicalUrl(const wchar_t* url, const char* schemes)
 class CurlTransfer {
  public:
   CurlTransfer();
+  // An FTP connection still open is left with a goodbye (QUIT) whose reply
+  // is awaited for a few seconds at most.
   ~CurlTransfer();
   CurlTransfer(const CurlTransfer&) = delete;
   CurlTransfer& operator=(const CurlTransfer&) = delete;
@@ -40,10 +44,14 @@ class CurlTransfer {
   // Where the body of an upload comes from: fills up to `size` bytes and
   // gives the count; nothing (std::nullopt) aborts the transfer.
   void SendFrom(std::function<std::optional<size_t>(char* buffer, size_t size)> source);
+  // Where each header line of a reply goes (the ending included; for FTP,
+  // each reply line of the server); returning false aborts the transfer.
+  void WatchHeaders(std::function<bool(std::string_view line)> watcher);
 
   // Runs the transfer: 0 only when it completed whole and, for HTTP, the
   // status is below 400; 15 otherwise, also when the connection is not made
-  // in time or no byte goes either way for too long (TransferLimits.h).
+  // in time or too little goes either way for too long (TransferLimits.h,
+  // TrafficWatch.h).
   TqResult Perform();
   // Runs it as it is, without looking at a status; whether it completed.
   bool PerformRaw();
@@ -51,16 +59,20 @@ class CurlTransfer {
  private:
   static size_t Write(char* data, size_t size, size_t count, void* self);
   static size_t Read(char* buffer, size_t size, size_t count, void* self);
+  static size_t Header(char* data, size_t size, size_t count, void* self);
   static int Progress(void* self, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow);
 
   CURL* curl_ = nullptr;
   std::function<bool(const char*, size_t)> sink_;
   std::function<std::optional<size_t>(char*, size_t)> source_;
-  // Watch for a transfer that stalls: bytes moved so far and when that
-  // count last changed.
+  std::function<bool(std::string_view)> headerWatcher_;
+  // Watch for a transfer that stalls or trickles: the bytes through the
+  // callbacks, header lines as well as bodies (libcurl's progress counts
+  // bodies only, and starts again at each redirect), so a peer sending its
+  // headers slowly is moving all the same.
   std::chrono::milliseconds idleLimit_{0};
-  curl_off_t moved_ = 0;
-  std::chrono::steady_clock::time_point lastMoved_;
+  uint64_t moved_ = 0;
+  TrafficWatch traffic_;
 };
 
 }  // namespace tq

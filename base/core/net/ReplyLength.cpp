@@ -4,8 +4,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include "core/net/CurlLibrary.h"
-
 namespace tq {
 namespace {
 
@@ -31,15 +29,8 @@ std::optional<uint64_t> ParseLength(std::string_view text) {
 
 }  // namespace
 
-void ReplyLengthCheck::Watch(CURL* curl) {
-  Curl()->easy_setopt(curl, CURLOPT_HEADERFUNCTION, &ReplyLengthCheck::Header);
-  Curl()->easy_setopt(curl, CURLOPT_HEADERDATA, this);
-}
-
-size_t ReplyLengthCheck::Header(char* data, size_t size, size_t count, void* self) {
-  const size_t bytes = size * count;
-  // Any count other than `bytes` makes libcurl abort the transfer.
-  return static_cast<ReplyLengthCheck*>(self)->Line(std::string_view(data, bytes)) ? bytes : 0;
+void ReplyLengthCheck::Watch(CurlTransfer& transfer) {
+  transfer.WatchHeaders([this](std::string_view line) { return Line(line); });
 }
 
 bool ReplyLengthCheck::Line(std::string_view line) {

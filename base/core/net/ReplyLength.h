@@ -3,19 +3,20 @@
 // they arrive, so a download can refuse a reply whose Content-Length is not
 // a number, does not fit, or disagrees with the body that came. libcurl
 // takes an overflowing length as "unknown" and would store whatever arrives.
-#include <curl/curl.h>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "core/net/CurlTransfer.h"
 
 namespace tq {
 
 class ReplyLengthCheck {
  public:
-  // Becomes the header callback of the handle; after CurlTransfer::Begin,
+  // Watches the header lines of the transfer; after CurlTransfer::Begin,
   // which clears it. A header line with an unusable length aborts the
   // transfer.
-  void Watch(CURL* curl);
+  void Watch(CurlTransfer& transfer);
 
   // Takes one header line (ending included); false for an announced length
   // that cannot be used. A status line starts a new reply: the replies of
@@ -27,8 +28,6 @@ class ReplyLengthCheck {
   bool Agrees(uint64_t received) const;
 
  private:
-  static size_t Header(char* data, size_t size, size_t count, void* self);
-
   bool http_ = false;  // a status line was seen: these are HTTP headers
   bool bodiless_ = false;  // 204 or 304: no body, whatever the length says
   bool chunked_ = false;

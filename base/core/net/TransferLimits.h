@@ -8,7 +8,7 @@ namespace tq {
 
 struct TransferLimits {
   std::chrono::milliseconds connect;  // for the connection to be made
-  std::chrono::milliseconds idle;     // without a byte going either way
+  std::chrono::milliseconds idle;     // the window a transfer must move in (TrafficWatch.h)
   uint64_t streamBytes;               // body of a download into a stream
 };
 

@@ -159,12 +159,29 @@ TqResult IntoFile(const std::string& path, const std::function<TqResult(std::fun
   return file.Commit() ? TQ_OK : TQ_E_IO;
 }
 
+// Empties the stream, rewound, and gives back the memory it held.
+void EmptyStream(TqStreamRec* stream) {
+  SetStreamSize(stream, 0);
+  SeekStream(stream, 0);
+  SetStreamCapacity(stream, 0);
+}
+
+// The room for a body of `needed` bytes that may grow to `limit`: the limit
+// halved as often as it still holds them. Moving from one such room to the
+// next never copies more than half the limit, so the old room and the new
+// together stay within it; a vector's own doubling from wherever the first
+// piece left it could hold nearly twice the limit at the last move.
+uint64_t RoomWithin(uint64_t needed, uint64_t limit) {
+  uint64_t room = limit;
+  while (room / 2 >= needed && room > 1) room /= 2;
+  return room;
+}
+
 // Runs a download into the emptied, rewound stream; empty again on failure.
 // 7 when the body goes past the stream limit: a server sending without end
 // must not exhaust memory.
 TqResult IntoStream(TqStreamRec* stream, const std::function<TqResult(std::function<bool(const char*, size_t)>)>& run) {
-  SetStreamSize(stream, 0);
-  SeekStream(stream, 0);
+  EmptyStream(stream);
   const uint64_t limit = CurrentTransferLimits().streamBytes;
   uint64_t received = 0;
   bool tooLarge = false;
@@ -174,13 +191,11 @@ TqResult IntoStream(TqStreamRec* stream, const std::function<TqResult(std::funct
       tooLarge = true;
       return false;
     }
-    return WriteStream(stream, data, size) == TQ_OK;
+    return SetStreamCapacity(stream, RoomWithin(received, limit)) == TQ_OK &&
+           WriteStream(stream, data, size) == TQ_OK;
   });
   if (tooLarge) r = TQ_E_NO_MEMORY;
-  if (r != TQ_OK) {
-    SetStreamSize(stream, 0);
-    SeekStream(stream, 0);
-  }
+  if (r != TQ_OK) EmptyStream(stream);
   return r;
 }
 
@@ -191,7 +206,7 @@ TqResult FetchUrl(CurlTransfer& transfer, const std::string& url, std::function<
   Curl()->easy_setopt(transfer.Handle(), CURLOPT_FOLLOWLOCATION, 1L);
   Curl()->easy_setopt(transfer.Handle(), CURLOPT_FAILONERROR, 1L);
   ReplyLengthCheck length;
-  length.Watch(transfer.Handle());
+  length.Watch(transfer);
   uint64_t received = 0;
   transfer.ReceiveInto([&received, &sink](const char* data, size_t size) {
     received += size;

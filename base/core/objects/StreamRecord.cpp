@@ -65,6 +65,23 @@ TqResult SetStreamSize(TqStreamRec* stream, uint64_t size) {
   return Resize(stream->contents->bytes, size) ? TQ_OK : TQ_E_NO_MEMORY;
 }
 
+TqResult SetStreamCapacity(TqStreamRec* stream, uint64_t capacity) {
+  if (!stream) return TQ_E_BAD_ARGUMENT;
+  std::vector<uint8_t>& bytes = stream->contents->bytes;
+  capacity = std::max<uint64_t>(capacity, bytes.size());
+  if (capacity > bytes.max_size()) return TQ_E_NO_MEMORY;
+  if (capacity == bytes.capacity()) return TQ_OK;
+  try {
+    std::vector<uint8_t> moved;
+    moved.reserve(static_cast<size_t>(capacity));
+    moved.assign(bytes.begin(), bytes.end());
+    bytes.swap(moved);
+  } catch (const std::exception&) {
+    return TQ_E_NO_MEMORY;
+  }
+  return TQ_OK;
+}
+
 TqResult WriteStream(TqStreamRec* stream, const void* data, size_t size) {
   if (!stream || (!data && size)) return TQ_E_BAD_ARGUMENT;
   std::vector<uint8_t>& bytes = stream->contents->bytes;

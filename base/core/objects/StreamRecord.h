@@ -38,6 +38,11 @@ TqResult QueryStreamSize(const TqStreamRec* stream, uint64_t* size);
 TqResult SeekStream(TqStreamRec* stream, uint64_t position);
 // Grows (zero-filled) or cuts the contents; the position stays. 7: refused.
 TqResult SetStreamSize(TqStreamRec* stream, uint64_t size);
+// Sets the room the contents have before a write must move them (never
+// below their size), so a writer that knows how far it may grow can grow in
+// steps of its own; 0 gives back all the room an emptied stream held.
+// 7: refused (the contents stay as they were).
+TqResult SetStreamCapacity(TqStreamRec* stream, uint64_t capacity);
 // Writes at the position, growing as needed, and advances it. 7: refused
 // (nothing written then).
 TqResult WriteStream(TqStreamRec* stream, const void* data, size_t size);

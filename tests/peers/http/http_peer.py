@@ -8,7 +8,16 @@ Prints "PORT <n>" once it listens, then serves until it is killed.
   GET  /redirect-file    a redirect to file:///etc/passwd
   GET  /stall-headers    announces 100 bytes in its headers, then sends nothing
   GET  /stall-body       announces 100 bytes, sends 10, then nothing more
-  GET  /endless          a chunked body that never ends (until the client goes)
+  GET  /endless[?length=<n>]
+                         a body that never ends (until the client goes):
+                         chunked, or announced as n bytes; its first piece of
+                         12345 bytes comes alone, as a real server's first
+                         piece shares a packet with the headers
+  GET  /trickle-body?every=<s>&bytes=<n>
+                         announces n bytes, then sends one every s seconds
+  GET  /trickle-headers?every=<s>&lines=<n>
+                         sends n header lines one every s seconds, then a
+                         body of 4 bytes
   POST /stall-reply      reads the request, then never answers
   GET  /raw?length=<text>&body=<n>
                          status 200 with one Content-Length line per length=
@@ -55,6 +64,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         parts = self.path.split("/")
+        route = urllib.parse.urlparse(self.path)
+        query = urllib.parse.parse_qs(route.query, keep_blank_values=True)
         if self.path.startswith("/file/"):
             self.reply(200, pattern(int(parts[2])))
         elif self.path.startswith("/status/"):
@@ -63,7 +74,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(200, pattern(1000), length=100000)
             self.close_connection = True
         elif self.path.startswith("/raw?"):
-            query = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query, keep_blank_values=True)
             head = b"HTTP/1.1 200 OK\r\nConnection: close\r\n"
             for value in query.get("length", []):
                 head += b"Content-Length: " + value.encode() + b"\r\n"
@@ -77,14 +87,46 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(pattern(10))
             self.wfile.flush()
             stall()
-        elif self.path == "/endless":
+        elif route.path == "/endless":
             self.send_response(200)
-            self.send_header("Transfer-Encoding", "chunked")
+            chunked = "length" not in query
+            if chunked:
+                self.send_header("Transfer-Encoding", "chunked")
+            else:
+                self.send_header("Content-Length", query["length"][0])
             self.end_headers()
-            chunk = b"%x\r\n" % 65536 + pattern(65536) + b"\r\n"
+
+            def piece(n):
+                return b"%x\r\n" % n + pattern(n) + b"\r\n" if chunked else pattern(n)
             try:
+                time.sleep(0.2)
+                self.wfile.write(piece(12345))
+                time.sleep(0.2)
+                endless = piece(65536)
                 while True:
-                    self.wfile.write(chunk)
+                    self.wfile.write(endless)
+            except OSError:
+                self.close_connection = True
+        elif route.path == "/trickle-body":
+            every = float(query["every"][0])
+            count = int(query["bytes"][0])
+            self.send_response(200)
+            self.send_header("Content-Length", str(count))
+            self.end_headers()
+            try:
+                for byte in pattern(count):
+                    time.sleep(every)
+                    self.wfile.write(bytes([byte]))
+            except OSError:
+                self.close_connection = True
+        elif route.path == "/trickle-headers":
+            every = float(query["every"][0])
+            try:
+                self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+                for line in range(int(query["lines"][0])):
+                    time.sleep(every)
+                    self.wfile.write(b"X-Trickle-%d: still coming\r\n" % line)
+                self.wfile.write(b"Content-Length: 4\r\n\r\n" + pattern(4))
             except OSError:
                 self.close_connection = True
         elif self.path == "/redirect-file":
