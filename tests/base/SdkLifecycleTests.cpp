@@ -147,14 +147,18 @@ TEST(SdkLifecycleTest, AHostThreadKeepsItsAlternateSignalStackAndOnlyTheSdksOwnI
       EXPECT_EQ(sigaltstack(host == Host::kOwnBeforeStart ? &hosts : &none, nullptr), 0);
       EXPECT_EQ(TqInitSdk(), TQ_OK);
       const stack_t duringLife = AlternateStack();
-      if (host == Host::kOwnDuringLife) EXPECT_EQ(sigaltstack(&hosts, nullptr), 0);
+      if (host == Host::kOwnDuringLife) {
+        EXPECT_EQ(sigaltstack(&hosts, nullptr), 0);
+      }
       EXPECT_EQ(TqDeinitSdk(), TQ_OK);
       const stack_t atEnd = AlternateStack();
       if (host == Host::kNone) {
         EXPECT_FALSE(duringLife.ss_flags & SS_DISABLE) << "the SDK's stack, for its crash report";
         EXPECT_TRUE(atEnd.ss_flags & SS_DISABLE) << "and gone again";
       } else {
-        if (host == Host::kOwnBeforeStart) EXPECT_EQ(duringLife.ss_sp, own.data());
+        if (host == Host::kOwnBeforeStart) {
+          EXPECT_EQ(duringLife.ss_sp, own.data());
+        }
         EXPECT_FALSE(atEnd.ss_flags & SS_DISABLE);
         EXPECT_EQ(atEnd.ss_sp, own.data());
         EXPECT_EQ(atEnd.ss_size, own.size());

@@ -181,10 +181,12 @@ TEST_F(IdFpLive, IdCardWindowShowsEveryKindOfCardAndFollowsTheReader) {
   });
 }
 
+#if !defined(__SANITIZE_THREAD__)
 // Something other than the pane's empty ground is drawn at `point`.
 bool PaneDrawn(QWidget& window, const QPoint& point) {
   return window.grab().toImage().pixelColor(point) != QColor(0xD8, 0xD8, 0xD8);
 }
+#endif
 
 // A touch of `master` on the sensor for its coming finger steps.
 void Touch(const fpsynth::MasterPrint& master, const fpsynth::ImpressionParams& params, uint64_t seed) {
