@@ -632,6 +632,14 @@ int AcceptWithin(int listener, int timeoutMs) {
 // come free, and is destroyed in that state; a client retrying at once
 // waits without spinning, says why, and connects once it can.
 TEST_F(SocketLog, OutOfDescriptorsNothingSpinsAndEveryDestroyReturns) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The checked build carries UBSan too, whose check of a virtual call's
+  // object first writes the object into a pipe: a process without a
+  // descriptor to spare cannot make one, and every such check then calls
+  // the object invalid and ends the process. The optimised and
+  // ThreadSanitizer builds run this test.
+  GTEST_SKIP() << "UBSan's object checks need descriptors this test takes away";
+#endif
   struct Case {
     const char* mode;
     const char* logged;
