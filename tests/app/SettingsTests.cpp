@@ -232,9 +232,16 @@ TEST(SettingsFile, AFileThatCannotBeReadIsToldAndNeverWritten) {
 // A file near the largest size accepted (16 MB), of sections the program
 // does not know. The time-out is a hang bound, not a speed benchmark: a
 // program that parses the file again for every key read and rewrites it for
-// every key written takes over a minute here; one that reads it once and
-// writes it once takes a few seconds at most even in a sanitizer build.
+// every key written takes over a minute here (several in a sanitizer
+// build); one that reads it once and writes it once takes a few seconds
+// (about 16 under ThreadSanitizer), so the bound leaves room for a busy
+// machine.
 TEST(SettingsFile, ANearlyFullSizeFileStartsAndQuitsWithinAHangBound) {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  constexpr std::chrono::seconds kHangBound{120};
+#else
+  constexpr std::chrono::seconds kHangBound{30};
+#endif
   std::string text = "; 手工编辑\r\n";
   for (int i = 0; text.size() < (13u << 20); ++i)
     text += "[Other" + std::to_string(i) + "]\r\n; note\r\nkey=" + std::string(200, 'v') + "\r\n";
@@ -248,7 +255,7 @@ TEST(SettingsFile, ANearlyFullSizeFileStartsAndQuitsWithinAHangBound) {
     EXPECT_EQ(frame.Options().GetXDpi(), 300);
     frame.Options().SetYDpi(200);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kHangBound);
   const std::string stored = ReadSettingsFile();
   EXPECT_EQ(stored.compare(0, unknown.size(), unknown), 0) << "what the program does not know is kept";
   EXPECT_NE(stored.find("YDPI=200\r\n", unknown.size()), std::string::npos);
