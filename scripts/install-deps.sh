@@ -15,6 +15,8 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libjsoncpp-dev libcurl4-openssl-dev libasound2-dev libudev-dev libunwind-dev
   xdg-user-dirs xdg-utils libfontconfig-dev
+  # ACLs and extended attributes a replaced file keeps (libacl), and the tools tests set them with
+  libacl1-dev libattr1-dev acl attr
   # recognition engines: barcode and OCR
   libzxing-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim
   # tests and benchmarks

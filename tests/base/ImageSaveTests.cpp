@@ -16,6 +16,7 @@
 #include "TqBase.h"
 #include "base/SdkFixture.h"
 #include "support/AsNobody.h"
+#include "support/ReplacedFiles.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -175,6 +176,21 @@ TEST_F(ImageSave, ASaveThatRunsOutOfDiskFailsAndKeepsTheOldFile) {
   }
   for (const auto& entry : std::filesystem::directory_iterator(tqtest::TestDir()))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// What a saved file meets on a real machine (links, owners, ACLs,
+// attributes, a folder's default ACL, no /proc, a long path), against every
+// way of saving a picture or a document into a file.
+TEST_F(ImageSave, EveryWayOfSavingKeepsWhatAReplacedFileWasAndGivesANewOneWhatTheFolderGives) {
+  Image picture = MakeCoded(40, 30, TQ_IMAGE_COLOR);
+  for (const char* name : kSaveNames) {
+    SCOPED_TRACE(name);
+    const std::string extension = std::string(name).substr(1);
+    tqtest::CheckReplacedFiles(tqtest::TestDir() + "/conditions" + extension,
+                               {extension, "old", [&](const std::string& path) {
+                                  return SaveAs(picture.get(), std::wstring(path.begin(), path.end())) == TQ_OK;
+                                }});
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "TqBase.h"
 #include "base/SdkFixture.h"
 #include "core/net/TransferLimits.h"
+#include "support/ReplacedFiles.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -267,6 +268,18 @@ TEST_F(HttpTransfers, DownloadsIntoFilesAndStreams) {
     ASSERT_EQ(TqDownloadUrlFile(Url(path).c_str(), Wide(target).c_str()), TQ_OK) << path;
     EXPECT_EQ(ReadAll(target), Pattern(3)) << path;
   }
+}
+
+// What a saved file meets on a real machine (links, owners, ACLs,
+// attributes, a folder's default ACL, no /proc, a long path), for a
+// download into a file.
+TEST_F(HttpTransfers, ADownloadKeepsWhatAReplacedFileWasAndGetsWhatTheFolderGives) {
+  const std::string url = Url("/file/3000");
+  tqtest::CheckReplacedFiles((dir_ / "conditions").string(), {".bin", "old", [&](const std::string& path) {
+                                                                return TqDownloadUrlFile(url.c_str(),
+                                                                                         Wide(fs::path(path)).c_str()) ==
+                                                                       TQ_OK;
+                                                              }});
 }
 
 TEST_F(HttpTransfers, FailuresGiveFifteenAndLeaveNoPartialFile) {

@@ -22,6 +22,7 @@
 #include "support/AsNobody.h"
 #include "support/FileSizeLimit.h"
 #include "support/OtherUserWatch.h"
+#include "support/ReplacedFiles.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
@@ -620,6 +621,24 @@ TEST_F(RecorderTest, NamesAndPermissionsFollowTheFileRules) {
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "old");
   EXPECT_EQ(modeOf(existing), 0444u);
   EXPECT_EQ(FolderEntries(shared), std::vector<std::string>{"existing.avi"});
+}
+
+// What a saved file meets on a real machine (links, owners, ACLs,
+// attributes, a folder's default ACL, no /proc, a long path), for a
+// recording: its working file gets the same treatment as any saved file.
+TEST_F(RecorderTest, ARecordingKeepsWhatAReplacedFileWasAndGetsWhatTheFolderGives) {
+  tqtest::CheckReplacedFiles(folder + "/conditions", {".avi", "old", [&](const std::string& path) {
+                                                       const std::wstring wide(path.begin(), path.end());
+                                                       TqRecorder made = nullptr;
+                                                       if (TqCreateRecorder(manager, wide.c_str(), &kVideo, nullptr,
+                                                                            &made) != TQ_OK)
+                                                         return false;
+                                                       TqImage image =
+                                                           mediatest::GradientImage(kVideo.width, kVideo.height);
+                                                       const bool written = TqWriteImageToRecorder(made, image) == TQ_OK;
+                                                       TqDestroyImage(image);
+                                                       return TqDestroyRecorder(made) == TQ_OK && written;
+                                                     }});
 }
 
 // Another user watching the folder is told of the working file the moment

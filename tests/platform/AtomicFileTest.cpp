@@ -1,7 +1,9 @@
 // Replacing files whole: the permission bits of new and replaced files,
 // that another user watching the folder never gets to open a temporary
-// file, and that saving never touches the process umask other threads
-// create files under.
+// file, that saving never touches the process umask other threads create
+// files under, and what a replaced file keeps (the table of conditions every
+// writer meets, here against the writer itself, a writer that opens the
+// temporary file by its path, and the settings file).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,7 +18,9 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/ProfileFile.h"
 #include "support/OtherUserWatch.h"
+#include "support/ReplacedFiles.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -150,6 +154,31 @@ TEST(AtomicFile, SavingLeavesTheUmaskOfOtherThreadsAlone) {
   EXPECT_EQ(failedSaves, 0);
   EXPECT_TRUE(writable.empty()) << writable.size() << " of " << created << " files were group- or world-writable, "
                                 << std::oct << "e.g. " << writable.front();
+}
+
+TEST(AtomicFile, AReplacedFileKeepsWhatItWasAndANewOneGetsWhatTheFolderGives) {
+  tqtest::CheckReplacedFiles(tqtest::TestDir() + "/stream", {".jpg", "old", [](const std::string& path) {
+                                                   return platform::WriteFileAtomically(path, "picture", 7);
+                                                 }});
+}
+
+// Libraries that write by name (the PDF printer, FFmpeg) get a path they
+// can open however long the target's path is.
+TEST(AtomicFile, AWriterThatOpensTheTemporaryFileByItsPathMeetsTheSameConditions) {
+  tqtest::CheckReplacedFiles(tqtest::TestDir() + "/by-path", {".pdf", "old", [](const std::string& path) {
+                                                                platform::AtomicFile file(path);
+                                                                if (!file.Open()) return false;
+                                                                FILE* byName = std::fopen(file.TemporaryPath().c_str(), "wb");
+                                                                if (!byName) return false;
+                                                                std::fputs("%PDF-1.4 new", byName);
+                                                                return std::fclose(byName) == 0 && file.Commit();
+                                                              }});
+}
+
+TEST(AtomicFile, TheSettingsFileMeetsTheSameConditions) {
+  tqtest::CheckReplacedFiles(tqtest::TestDir() + "/settings", {".ini", "[Capture]\nQuality=80\n", [](const std::string& path) {
+                                                                 return platform::WriteProfileString(L"Capture", L"Folder", L"/home/scans", path);
+                                                               }});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/ChildProcess.h"
 #include "recognition/ocr/OcrManager.h"
 #include "support/AsNobody.h"
+#include "support/ReplacedFiles.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -149,6 +150,21 @@ TEST_F(OcrFakeTest, DocumentsFollowTheFileRules) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"page.txt"});
+  TqDestroyOcrMgr(mgr);
+}
+
+// What a saved file meets on a real machine (links, owners, ACLs,
+// attributes, a folder's default ACL, no /proc, a long path), for the
+// recognised document.
+TEST_F(OcrFakeTest, ADocumentKeepsWhatAReplacedFileWasAndGetsWhatTheFolderGives) {
+  Start(false, true);
+  TqOcrMgr mgr = nullptr;
+  ASSERT_EQ(TqCreateOcrMgr(TQ_CLSID_OCR_MGR_DOCUMENT, &mgr), TQ_OK);
+  tqtest::CheckReplacedFiles(tqtest::TestDir() + "/conditions", {".txt", "old", [&](const std::string& path) {
+                                                                    const std::wstring wide(path.begin(), path.end());
+                                                                    return TqOcrToFile(mgr, image_, wide.c_str(),
+                                                                                       TQ_OCR_FORMAT_TEXT) == TQ_OK;
+                                                                  }});
   TqDestroyOcrMgr(mgr);
 }
 

@@ -302,23 +302,20 @@ void Discard(TqRecorderRec& r) {
   r.hasAudio = r.hasVideo = false;
   if (r.context) api.avformat_free_context(r.context);
   r.context = nullptr;
-  if (r.workingFd >= 0) ::close(r.workingFd);
   r.workingFd = -1;
-  if (!r.workingPath.empty()) ::unlink(r.workingPath.c_str());
-  r.workingPath.clear();
+  if (r.file) r.file->Discard();
+  r.file.reset();
 }
 
-// A new empty file in the folder of `path`, made exclusively and the
-// owner's alone (mkostemp makes it 0600) until it takes the final name.
-// Its name is short, so that it fits wherever the final name does, and
-// hidden while it is written. False when the folder does not take one.
+// A new empty file beside the one `path` names, made exclusively and the
+// owner's alone until it takes the final name. Its name is short and
+// hidden while it is written. False when the folder does not take one, the
+// path is a folder or a file the caller may not write.
 bool MakeWorkingFile(TqRecorderRec& r, const std::string& path) {
-  const size_t slash = path.rfind('/');
-  std::string name = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".tqrec-XXXXXX";
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  r.workingFd = fd;
-  r.workingPath = name;
+  auto file = std::make_unique<platform::AtomicFile>(path, ".tqrec-");
+  if (!file->Open()) return false;
+  r.workingFd = file->Descriptor();
+  r.file = std::move(file);
   return true;
 }
 
@@ -343,23 +340,11 @@ TqResult Open(TqRecorderRec& r, const std::string& path, const RecorderVideoPara
     Discard(r);
     return TQ_E_BAD_ARGUMENT;
   }
-  // The file gets the path's name at the end: a folder there would take
-  // the whole recording and then refuse it.
-  struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-    Discard(r);
-    return TQ_E_IO;
-  }
-  // The rules of every file the SDK writes: the new file's permission
-  // bits, and no replacing a file the caller may not write.
-  if (!platform::ModeForTarget(path, r.mode)) {
-    Discard(r);
-    return TQ_E_IO;
-  }
-  r.path = path;
+  // The file gets the path's name at the end: a folder there, or a file the
+  // caller may not write, would take the whole recording and then refuse it.
   // The "file:" prefix keeps a name that looks like a URL a file name.
   if (!MakeWorkingFile(r, path) ||
-      api.avio_open(&r.context->pb, ("file:" + r.workingPath).c_str(), AVIO_FLAG_WRITE) < 0) {
+      api.avio_open(&r.context->pb, ("file:" + r.file->TemporaryPath()).c_str(), AVIO_FLAG_WRITE) < 0) {
     Discard(r);
     return TQ_E_IO;
   }
@@ -530,18 +515,15 @@ TqResult CloseRecorder(TqRecorderRec* r) {
   // A failed write left the file cut mid-packet: back to its last complete
   // write.
   if (!keep && !whole && main.packetsWritten > 0 && r->keptBytes > r->headerBytes)
-    keep = ::truncate(r->workingPath.c_str(), r->keptBytes) == 0;
+    keep = ::ftruncate(r->workingFd, r->keptBytes) == 0;
   bool named = false;
   if (keep) {
     ReleaseRoom(r->workingFd, r->reservedBytes);
-    // Its final bits only now that it is whole (should that fail, it stays
-    // the owner's alone rather than lost).
-    ::fchmod(r->workingFd, r->mode);
-    ::fsync(r->workingFd);
     // When even the rename fails, the recording stays under its working
-    // name rather than being lost.
-    named = std::rename(r->workingPath.c_str(), r->path.c_str()) == 0;
-    r->workingPath.clear();
+    // name, the owner's alone, rather than being lost.
+    named = r->file->Commit(platform::AtomicFile::IfNotRenamed::kKeep);
+    r->workingFd = -1;
+    r->file.reset();
   }
   const int reason = named || !keep ? r->failureErrno.load() : errno;
   Discard(*r);

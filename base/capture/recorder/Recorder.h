@@ -3,9 +3,12 @@
 // FFmpeg, with at most one video and one audio stream, each encoded by the
 // container's default codec.
 //
-// The file is written under a short hidden name in the same folder and
-// renamed when the recorder closes; it gets the permission bits, and an
-// existing file the caller may not write is refused, as for picture files.
+// The file is written under a short hidden name beside the file it becomes
+// and renamed when the recorder closes, through the one replacement every
+// file the SDK writes takes (platform/AtomicFile.h): a link at the path is
+// followed, a replaced file keeps its owner, bits, ACL and attributes, a
+// new one gets what the folder gives a new file, and an existing file the
+// caller may not write is refused.
 // A recording refused at opening leaves no file and never touches a file
 // already there.
 //
@@ -39,6 +42,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -48,6 +52,7 @@
 #include "TqBase.h"
 #include "capture/recorder/FfmpegApi.h"
 #include "capture/recorder/RecorderClock.h"
+#include "platform/AtomicFile.h"
 
 struct TqMediaMgrRec;
 
@@ -114,9 +119,7 @@ struct TqRecorderRec {
   int64_t reservedBytes = 0; // the room reserved for it so far (under muxLock)
   int64_t headerBytes = 0;  // the file's size once the header was written
   int64_t keptBytes = 0;    // the file's size after the last complete write (under muxLock)
-  std::string path;          // where the file goes
-  std::string workingPath;   // where it is written until it closes
-  mode_t mode = 0600;        // the file's permission bits once it is finished
+  std::unique_ptr<platform::AtomicFile> file;  // written under its working name until it closes
 };
 
 namespace tq::capture {

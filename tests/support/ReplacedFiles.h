@@ -1,0 +1,37 @@
+#pragma once
+// The conditions a file that is saved meets on a real machine, as one table
+// run against every writer that replaces or makes a file: a symlink to the
+// real file (into another folder, relative, a loop), a file of another owner,
+// an access ACL, an extended attribute, a hard link, a folder with a default
+// ACL, umasks in a mount namespace without /proc, a path near the system's
+// limit in a real deep folder tree. What was there must be kept; a new file
+// gets what open(O_CREAT, 0666) gives one in its place. Most rows need root
+// (they are skipped, and said so, without it).
+#include <functional>
+#include <string>
+
+namespace tqtest {
+
+struct FileWriterUnderTest {
+  // The end of the names the writer's files get (".jpg", ".ini").
+  std::string extension;
+  // What a file to be replaced holds before the save, in a form the writer
+  // takes (a settings writer reads what it replaces).
+  std::string oldContent;
+  // Saves at `path` (a new file or a replacement); true when the writer
+  // reports success. Called on the test's thread or on a thread of the
+  // table's own.
+  std::function<bool(const std::string& path)> save;
+};
+
+// Runs every row against `writer`, each in a fresh folder under `root` and
+// under a trace that names it; failures are the test's.
+void CheckReplacedFiles(const std::string& root, const FileWriterUnderTest& writer);
+
+// Runs `work` on a thread of its own in a mount namespace of its own, with
+// /proc unmounted and the thread's umask at `mask` (the namespace takes the
+// thread's own file-system state with it, so the rest of the process keeps
+// its umask and its /proc). False when that could not be set up.
+bool RunWithoutProc(unsigned mask, const std::function<void()>& work);
+
+}  // namespace tqtest
