@@ -274,7 +274,7 @@ TEST_F(HttpTransfers, DownloadsIntoFilesAndStreams) {
 // attributes, a folder's default ACL, no /proc, a long path), for a
 // download into a file.
 TEST_F(HttpTransfers, ADownloadKeepsWhatAReplacedFileWasAndGetsWhatTheFolderGives) {
-  const std::string url = Url("/file/3000");
+  const std::wstring url = Url("/file/3000");
   tqtest::CheckReplacedFiles((dir_ / "conditions").string(), {".bin", "old", [&](const std::string& path) {
                                                                 return TqDownloadUrlFile(url.c_str(),
                                                                                          Wide(fs::path(path)).c_str()) ==
