@@ -66,10 +66,12 @@ class AtomicFile {
   int Descriptor() const;
   // A path to it that open() takes ("" before Open()), for writers that open
   // the file themselves: the path through its folder when that fits within
-  // the system's limit, otherwise /proc/self/fd/N. What they write is
-  // flushed and synced by Commit() all the same: the sync is on the file,
-  // not on one descriptor. Such a writer must open the existing file, not
-  // replace it with one of its own.
+  // the system's limit, otherwise /proc/self/fd/N (which, where /proc is
+  // not mounted, such a writer cannot open: use the descriptor or Stream()
+  // for paths that long). What they write is flushed and synced by
+  // Commit() all the same: the sync is on the file, not on one descriptor.
+  // Such a writer must open the existing file, not replace it with one of
+  // its own.
   const std::string& TemporaryPath() const { return temporaryPath_; }
   bool Write(const void* data, size_t size);
 

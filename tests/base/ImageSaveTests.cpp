@@ -186,10 +186,10 @@ TEST_F(ImageSave, EveryWayOfSavingKeepsWhatAReplacedFileWasAndGivesANewOneWhatTh
   for (const char* name : kSaveNames) {
     SCOPED_TRACE(name);
     const std::string extension = std::string(name).substr(1);
-    tqtest::CheckReplacedFiles(tqtest::TestDir() + "/conditions" + extension,
-                               {extension, "old", [&](const std::string& path) {
-                                  return SaveAs(picture.get(), std::wstring(path.begin(), path.end())) == TQ_OK;
-                                }});
+    const tqtest::FileWriterUnderTest writer{extension, "old", [&](const std::string& path) {
+      return SaveAs(picture.get(), std::wstring(path.begin(), path.end())) == TQ_OK;
+    }};
+    tqtest::CheckReplacedFiles(tqtest::TestDir() + "/conditions" + extension, writer);
   }
 }
 

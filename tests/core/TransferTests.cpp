@@ -275,11 +275,10 @@ TEST_F(HttpTransfers, DownloadsIntoFilesAndStreams) {
 // download into a file.
 TEST_F(HttpTransfers, ADownloadKeepsWhatAReplacedFileWasAndGetsWhatTheFolderGives) {
   const std::wstring url = Url("/file/3000");
-  tqtest::CheckReplacedFiles((dir_ / "conditions").string(), {".bin", "old", [&](const std::string& path) {
-                                                                return TqDownloadUrlFile(url.c_str(),
-                                                                                         Wide(fs::path(path)).c_str()) ==
-                                                                       TQ_OK;
-                                                              }});
+  const tqtest::FileWriterUnderTest writer{".bin", "old", [&](const std::string& path) {
+    return TqDownloadUrlFile(url.c_str(), Wide(fs::path(path)).c_str()) == TQ_OK;
+  }};
+  tqtest::CheckReplacedFiles((dir_ / "conditions").string(), writer);
 }
 
 TEST_F(HttpTransfers, FailuresGiveFifteenAndLeaveNoPartialFile) {

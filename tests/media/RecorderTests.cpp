@@ -627,18 +627,16 @@ TEST_F(RecorderTest, NamesAndPermissionsFollowTheFileRules) {
 // attributes, a folder's default ACL, no /proc, a long path), for a
 // recording: its working file gets the same treatment as any saved file.
 TEST_F(RecorderTest, ARecordingKeepsWhatAReplacedFileWasAndGetsWhatTheFolderGives) {
-  tqtest::CheckReplacedFiles(folder + "/conditions", {".avi", "old", [&](const std::string& path) {
-                                                       const std::wstring wide(path.begin(), path.end());
-                                                       TqRecorder made = nullptr;
-                                                       if (TqCreateRecorder(manager, wide.c_str(), &kVideo, nullptr,
-                                                                            &made) != TQ_OK)
-                                                         return false;
-                                                       TqImage image =
-                                                           mediatest::GradientImage(kVideo.width, kVideo.height);
-                                                       const bool written = TqWriteImageToRecorder(made, image) == TQ_OK;
-                                                       TqDestroyImage(image);
-                                                       return TqDestroyRecorder(made) == TQ_OK && written;
-                                                     }});
+  const tqtest::FileWriterUnderTest writer{".avi", "old", [&](const std::string& path) {
+    const std::wstring wide(path.begin(), path.end());
+    TqRecorder made = nullptr;
+    if (TqCreateRecorder(manager, wide.c_str(), &kVideo, nullptr, &made) != TQ_OK) return false;
+    TqImage image = mediatest::GradientImage(kVideo.width, kVideo.height);
+    const bool written = TqWriteImageToRecorder(made, image) == TQ_OK;
+    TqDestroyImage(image);
+    return TqDestroyRecorder(made) == TQ_OK && written;
+  }};
+  tqtest::CheckReplacedFiles(folder + "/conditions", writer);
 }
 
 // Another user watching the folder is told of the working file the moment

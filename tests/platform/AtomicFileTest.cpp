@@ -157,28 +157,31 @@ TEST(AtomicFile, SavingLeavesTheUmaskOfOtherThreadsAlone) {
 }
 
 TEST(AtomicFile, AReplacedFileKeepsWhatItWasAndANewOneGetsWhatTheFolderGives) {
-  tqtest::CheckReplacedFiles(tqtest::TestDir() + "/stream", {".jpg", "old", [](const std::string& path) {
-                                                   return platform::WriteFileAtomically(path, "picture", 7);
-                                                 }});
+  const tqtest::FileWriterUnderTest writer{".jpg", "old", [](const std::string& path) {
+    return platform::WriteFileAtomically(path, "picture", 7);
+  }};
+  tqtest::CheckReplacedFiles(tqtest::TestDir() + "/stream", writer);
 }
 
 // Libraries that write by name (the PDF printer, FFmpeg) get a path they
 // can open however long the target's path is.
 TEST(AtomicFile, AWriterThatOpensTheTemporaryFileByItsPathMeetsTheSameConditions) {
-  tqtest::CheckReplacedFiles(tqtest::TestDir() + "/by-path", {".pdf", "old", [](const std::string& path) {
-                                                                platform::AtomicFile file(path);
-                                                                if (!file.Open()) return false;
-                                                                FILE* byName = std::fopen(file.TemporaryPath().c_str(), "wb");
-                                                                if (!byName) return false;
-                                                                std::fputs("%PDF-1.4 new", byName);
-                                                                return std::fclose(byName) == 0 && file.Commit();
-                                                              }});
+  const tqtest::FileWriterUnderTest writer{".pdf", "old", [](const std::string& path) {
+    platform::AtomicFile file(path);
+    if (!file.Open()) return false;
+    FILE* byName = std::fopen(file.TemporaryPath().c_str(), "wb");
+    if (!byName) return false;
+    std::fputs("%PDF-1.4 new", byName);
+    return std::fclose(byName) == 0 && file.Commit();
+  }};
+  tqtest::CheckReplacedFiles(tqtest::TestDir() + "/by-path", writer);
 }
 
 TEST(AtomicFile, TheSettingsFileMeetsTheSameConditions) {
-  tqtest::CheckReplacedFiles(tqtest::TestDir() + "/settings", {".ini", "[Capture]\nQuality=80\n", [](const std::string& path) {
-                                                                 return platform::WriteProfileString(L"Capture", L"Folder", L"/home/scans", path);
-                                                               }});
+  const tqtest::FileWriterUnderTest writer{".ini", "[Capture]\nQuality=80\n", [](const std::string& path) {
+    return platform::WriteProfileString(L"Capture", L"Folder", L"/home/scans", path);
+  }};
+  tqtest::CheckReplacedFiles(tqtest::TestDir() + "/settings", writer);
 }
 
 }  // namespace
