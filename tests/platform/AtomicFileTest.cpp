@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -161,6 +162,12 @@ TEST(AtomicFile, AReplacedFileKeepsWhatItWasAndANewOneGetsWhatTheFolderGives) {
     return platform::WriteFileAtomically(path, "picture", 7);
   }};
   tqtest::CheckReplacedFiles(tqtest::TestDir() + "/stream", writer);
+  // A link to itself is told as a loop, before anything is made.
+  const std::string loop = tqtest::TestDir() + "/loop.jpg";
+  ASSERT_EQ(symlink("loop.jpg", loop.c_str()), 0);
+  platform::AtomicFile file(loop);
+  EXPECT_FALSE(file.Open());
+  EXPECT_EQ(errno, ELOOP);
 }
 
 // Libraries that write by name (the PDF printer, FFmpeg) get a path they
