@@ -27,6 +27,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/SdkPictures.h"
 #include "support/SmallDisk.h"
+#include "support/ReplacedFiles.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -254,6 +255,24 @@ TqImage NoiseImage(unsigned seed) {
 std::string FileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What a saved file meets on a real machine (links, owners, ACLs,
+// attributes, a folder's default ACL, no /proc, a long path), for a job
+// printed into a PDF file (which Qt's engine opens by its path).
+TEST_F(Printing, APdfFileKeepsWhatAReplacedFileWasAndGetsWhatTheFolderGives) {
+  TqImage page = SolidImage(200, 100, TQ_IMAGE_GRAY, 100, 0);
+  const tqtest::FileWriterUnderTest writer{".pdf", "old", [&](const std::string& path) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(QString::fromStdString(path));
+    TqPrinter job = nullptr;
+    if (tq::StartPrintJob(std::move(printer), &job) != TQ_OK) return false;
+    const bool written = TqWriteImageToPrinter(job, page) == TQ_OK;
+    return TqClosePrinter(job) == TQ_OK && written;
+  }};
+  tqtest::CheckReplacedFiles(tqtest::TestDir() + "/conditions", writer);
+  TqDestroyImage(page);
 }
 
 TEST_F(Printing, AJobThatFillsTheDiskGivesFifteenAndLeavesTheEarlierFileAsItWas) {
