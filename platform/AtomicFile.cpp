@@ -354,12 +354,11 @@ bool AtomicFile::Commit(IfNotRenamed ifNotRenamed) {
     error = errno;
   }
   file_ = nullptr;
-  const bool whole = ok;
   if (ok && renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) {
     ok = false;
     error = errno;
   }
-  if (!ok && !(whole && ifNotRenamed == IfNotRenamed::kKeep)) unlinkat(folder_, temporaryName_.c_str(), 0);
+  if (!ok && ifNotRenamed == IfNotRenamed::kRemove) unlinkat(folder_, temporaryName_.c_str(), 0);
   Fail(error);
   return ok;
 }

@@ -79,8 +79,8 @@ class AtomicFile {
   // Flushes, gives the file what the target was (see above), syncs and
   // renames it over the target. False on any failure, with errno set, in
   // which case the target is untouched and the temporary file removed; with
-  // kKeep a file that was whole and synced but could not be renamed stays
-  // under its temporary name rather than being lost.
+  // kKeep it stays under its temporary name rather than being lost (a
+  // recording that took an hour).
   bool Commit(IfNotRenamed ifNotRenamed = IfNotRenamed::kRemove);
   void Discard();
 
