@@ -530,7 +530,7 @@ TEST(SdkLoadTest, WhatIsCheckedIsWhatIsLoadedWhileTheFileIsSwapped) {
     EXPECT_EQ(link(pristine.c_str(), swapped.c_str()), 0);
     return Row{load, swapped.string(),
                {tqtest::MakeFifo(), tqtest::MakeHardLink(pristine.string() + ".cut"), tqtest::MakeHardLink(pristine.string())},
-               load == "module" ? 12 : 4, load == "module" ? 1 : 40};
+               load == "module" ? 30 : 4, load == "module" ? 1 : 40};
   };
   const std::string report = tqtest::TestDir() + "/load";
   // The counts of one child's loads: "<loaded> <refused> <other>"; empty when
