@@ -10,6 +10,7 @@
 #include "ChildProcess.h"
 #include "platform/Library.h"
 #include "platform/ModulePath.h"
+#include "platform/Spawn.h"
 #include "support/PathSwapper.h"
 #include "support/TestEnv.h"
 
@@ -113,6 +114,19 @@ TEST(LibraryTest, WhatIsCheckedIsWhatIsLoadedWhileTheFileIsSwapped) {
   EXPECT_EQ(loaded + refused, kRounds);
   EXPECT_GT(loaded, 0);
   EXPECT_EQ(wrong, 0);
+}
+
+// Where /proc is not mounted (a mount namespace without it), no descriptor
+// can be named to the loader: the library checked is loaded by its path.
+TEST(LibraryTest, WithoutProcALibraryStillLoads) {
+  const std::string library = CopyInto("no-proc", tqtest::BinDir() + "/libtqplatformfixture.so");
+  const std::string report = tqtest::TestDir() + "/no-proc/report";
+  const platform::ProgramResult run = platform::RunProgram(
+      {"unshare", "-m", "sh", "-c", "umount -l /proc && test ! -e /proc/self && exec \"$0\" load \"$1\" 3 \"$2\"",
+       tqtest::BinDir() + "/tq_platform_child", library, report},
+      1024, 60000);
+  ASSERT_TRUE(run.exited && run.exitCode == 0) << "exit " << run.exitCode;
+  EXPECT_EQ(platformtest::ReadFile(report), "3 0 0");
 }
 
 // Loaded through its descriptor, a library finds a library of its own folder
