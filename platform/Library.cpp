@@ -42,11 +42,10 @@ struct LoadedFile {
   std::string path;        // where it was opened
   std::string loaderName;  // /proc/self/fd/<fd>
   int users;               // open SharedLibrary objects
+  uint64_t acquired;       // how often it was taken up
 };
 
-// Recursive: the probe in ReleaseLoaderName can end a library whose
-// destructors close libraries of their own.
-std::recursive_mutex g_filesMutex;
+std::mutex g_filesMutex;
 std::list<LoadedFile> g_files;
 
 std::list<LoadedFile>::iterator FindLoaderName(const std::string& name) {
@@ -62,10 +61,11 @@ std::string LoaderNameFor(int fd, const std::string& path) {
     close(fd);
     return path;
   }
-  std::lock_guard<std::recursive_mutex> lock(g_filesMutex);
+  std::lock_guard<std::mutex> lock(g_filesMutex);
   for (LoadedFile& file : g_files) {
     if (file.device == info.st_dev && file.inode == info.st_ino) {
       ++file.users;
+      ++file.acquired;
       close(fd);
       return file.loaderName;
     }
@@ -77,23 +77,31 @@ std::string LoaderNameFor(int fd, const std::string& path) {
     close(fd);
     return path;
   }
-  g_files.push_back({info.st_dev, info.st_ino, fd, path, name, 1});
+  g_files.push_back({info.st_dev, info.st_ino, fd, path, name, 1, 1});
   return name;
 }
 
 // One user of `name` is done with it. The descriptor is closed once the
 // loader has let go of the library; one that stays loaded (marked to stay,
-// or held by someone else) keeps its descriptor.
+// or held by someone else) keeps its descriptor. The loader is asked
+// without the lock held: it holds its own lock while running a library's
+// constructors, which may load libraries in turn.
 void ReleaseLoaderName(const std::string& name) {
-  std::lock_guard<std::recursive_mutex> lock(g_filesMutex);
-  auto file = FindLoaderName(name);
-  if (file == g_files.end() || --file->users > 0) return;
+  uint64_t acquired = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_filesMutex);
+    auto file = FindLoaderName(name);
+    if (file == g_files.end() || --file->users > 0) return;
+    acquired = file->acquired;
+  }
   if (void* still = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
     dlclose(still);
     return;
   }
-  file = FindLoaderName(name);
-  if (file == g_files.end() || file->users > 0) return;
+  std::lock_guard<std::mutex> lock(g_filesMutex);
+  // Unless taken up again meanwhile.
+  auto file = FindLoaderName(name);
+  if (file == g_files.end() || file->users > 0 || file->acquired != acquired) return;
   close(file->fd);
   g_files.erase(file);
 }
@@ -257,7 +265,7 @@ void* SharedLibrary::Symbol(const char* name) const {
 }
 
 std::string LoadedLibraryPath(const std::string& loaderName) {
-  std::lock_guard<std::recursive_mutex> lock(g_filesMutex);
+  std::lock_guard<std::mutex> lock(g_filesMutex);
   const auto file = FindLoaderName(loaderName);
   return file == g_files.end() ? std::string() : file->path;
 }
