@@ -119,6 +119,11 @@ TEST(LibraryTest, WhatIsCheckedIsWhatIsLoadedWhileTheFileIsSwapped) {
 // Where /proc is not mounted (a mount namespace without it), no descriptor
 // can be named to the loader: the library checked is loaded by its path.
 TEST(LibraryTest, WithoutProcALibraryStillLoads) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // Their runtimes read the process's memory map and threads from /proc:
+  // LeakSanitizer's check at exit fails without it, ThreadSanitizer's start.
+  GTEST_SKIP() << "the sanitizers' runtimes need /proc";
+#endif
   const std::string library = CopyInto("no-proc", tqtest::BinDir() + "/libtqplatformfixture.so");
   const std::string report = tqtest::TestDir() + "/no-proc/report";
   const platform::ProgramResult run = platform::RunProgram(
