@@ -2,9 +2,8 @@
 // libTqBaseWindows.so from the SDK's own folder the first time their half is
 // needed, and hands the generated forwarders (the modules' Tq* exports) their
 // entries.
-#include <dlfcn.h>
-
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -12,7 +11,7 @@
 #include "core/ImagingServices.h"
 #include "core/WindowServices.h"
 #include "core/sdk/SdkLog.h"
-#include "platform/ElfCheck.h"
+#include "platform/Library.h"
 #include "platform/ModulePath.h"
 #include "platform/Text.h"
 
@@ -24,7 +23,7 @@ struct Module {
   const char* description;  // for the log
   bool (*registered)();     // whether its start-up registered its services
   std::once_flag once;
-  std::atomic<void*> handle{nullptr};
+  std::atomic<platform::SharedLibrary*> library{nullptr};
 };
 
 constinit Module g_imaging{"libTqBaseImaging.so", "imaging", [] { return LoadedImagingServices() != nullptr; }, {}, {}};
@@ -36,33 +35,29 @@ void LogLoadFailure(const Module& module, const std::string& reason) {
                                       .c_str());
 }
 
-void* Load(Module& module) {
+// Loaded for the rest of the process (the generated forwarders keep its
+// entries); null when it cannot be loaded.
+platform::SharedLibrary* Load(Module& module) {
   const std::string folder = platform::FolderOf(platform::ModulePathOf(reinterpret_cast<const void*>(&TqInitSdk)));
   const std::string path = folder + module.file;
-  // A module cut short would be mapped all the same and end the process
-  // on first use.
-  if (const std::string problem = platform::ElfFileProblem(path); !problem.empty()) {
-    LogLoadFailure(module, path + ": " + problem);
-    return nullptr;
-  }
-  // Its start-up registers its services (see ImagingServices.h,
+  // Checked first (a module cut short would be mapped all the same and end
+  // the process on first use), and the file checked is the one loaded. Its
+  // start-up registers its services (see ImagingServices.h,
   // WindowServices.h).
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* error = dlerror();
-    LogLoadFailure(module, error ? error : path);
+  auto library = std::make_unique<platform::SharedLibrary>();
+  if (!library->Open(path)) {
+    LogLoadFailure(module, library->Error());
     return nullptr;
   }
   if (!module.registered()) {
     LogLoadFailure(module, path + " registered no services");
     return nullptr;
   }
-  return handle;
+  return library.release();
 }
 
-// The module's handle, loading it once per process; null when it cannot be
-// loaded.
-void* Loaded(Module& module) {
+// The module, loading it once per process; null when it cannot be loaded.
+platform::SharedLibrary* Loaded(Module& module) {
   std::call_once(module.once, [&module] {
     // The window module links the imaging module: that comes first, from the
     // same folder.
@@ -70,9 +65,9 @@ void* Loaded(Module& module) {
       LogLoadFailure(module, "it needs the imaging module");
       return;
     }
-    module.handle.store(Load(module));
+    module.library.store(Load(module));
   });
-  return module.handle.load();
+  return module.library.load();
 }
 
 // Set before any export can run.
@@ -81,8 +76,8 @@ void* Loaded(Module& module) {
      SetWindowModuleLoader([] { return Loaded(g_windows) != nullptr; }), true);
 
 void* Entry(Module& module, const char* name) {
-  void* handle = Loaded(module);
-  return handle ? dlsym(handle, name) : nullptr;
+  const platform::SharedLibrary* library = Loaded(module);
+  return library ? library->Symbol(name) : nullptr;
 }
 
 }  // namespace

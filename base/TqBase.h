@@ -183,12 +183,16 @@ TQAPI TqResult TqDestroyFont(TqFont font);
  * does not handle itself then writes a crash report to the file named by
  * DumpPathName in section Sdk of TqBase.ini before the process dies by it;
  * signals the program already handles or ignores are left to it. The
- * calling thread gets an alternate signal stack of the SDK's, so that a
- * stack overflow is reported too, only when it has none of its own. */
+ * report is written only into a regular file (a FIFO, socket, device or
+ * folder there gets none; the process dies by its signal all the same). The
+ * calling thread gets an alternate signal stack of the SDK's, a stack for
+ * that thread alone, so that a stack overflow is reported too, only when it
+ * has none of its own. */
 TQAPI TqResult TqInitSdk(void);
 /* Ends the SDK when the count of TqInitSdk calls returns to 0 (the fatal
  * signals it took get their default action back; the calling thread loses
- * the SDK's alternate signal stack, never one of the program's). Always 0. */
+ * the SDK's alternate signal stack, never one of the program's; a stack the
+ * SDK gave another thread stays with that thread until it ends). Always 0. */
 TQAPI TqResult TqDeinitSdk(void);
 /* Copies the flags word (bit 0: initialised). Works before TqInitSdk.
  * 3: null pointer. */

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -24,7 +26,7 @@ char g_reportPath[PATH_MAX];
 bool g_handled[kSignalCount];  // which signals got the handler
 bool g_installed = false;
 std::atomic<long> g_crashingThread{0};
-alignas(16) char g_alternateStack[256 * 1024];
+constexpr size_t kAlternateStackBytes = 256 * 1024;
 
 // A fixed buffer that formats without allocating, flushed to a descriptor.
 class ReportWriter {
@@ -138,8 +140,28 @@ void WriteMemoryMap(ReportWriter& out) {
   close(maps);
 }
 
+// The report file, opened for writing from its start; -1 when the path
+// names no regular file and none can be made there. Anything else would
+// hold the dying process or do harm: a FIFO's open waits for a reader and
+// its writes for room, a device may do anything on open or write. A link
+// is followed (the path may name the file through one), and what it leads
+// to is judged the same way. Opened without waiting, so a FIFO put in
+// place after the look is refused by its descriptor.
+int OpenReportFile() {
+  struct stat info{};
+  if (stat(g_reportPath, &info) == 0 && !S_ISREG(info.st_mode)) return -1;
+  const int fd = open(g_reportPath, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  // Emptied only once known to be a regular file.
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(fd, 0) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 void WriteReport(int signal, const siginfo_t* info, ucontext_t* context) {
-  const int fd = open(g_reportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = OpenReportFile();
   if (fd < 0) return;
   {
     ReportWriter out(fd);
@@ -203,27 +225,79 @@ void WarmUpUnwinder() {
   }
 }
 
-// The calling thread gets our alternate stack only when it has none: one
-// the program set up is for its own handlers, and ours run on it as well.
+// An alternate stack of the SDK's for one thread, with a guard page below
+// it, so that an overflow of the stack itself faults instead of running into
+// other memory. Each thread has its own: two threads on one stack would
+// overwrite each other's frames when signals reach both at once.
+class ThreadStack {
+ public:
+  ThreadStack() = default;
+  ThreadStack(const ThreadStack&) = delete;
+  ThreadStack& operator=(const ThreadStack&) = delete;
+  // The thread is ending: nothing runs on the stack any more.
+  ~ThreadStack() {
+    if (!IsCurrent() || Disable()) Free();
+  }
+
+  // Makes it the thread's alternate stack; false when there is no memory.
+  bool Use() {
+    if (!mapping_) {
+      const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+      void* mapping = mmap(nullptr, page + kAlternateStackBytes, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      if (mapping == MAP_FAILED) return false;
+      mprotect(mapping, page, PROT_NONE);
+      mapping_ = static_cast<char*>(mapping);
+      guard_ = page;
+    }
+    const stack_t ours{mapping_ + guard_, 0, kAlternateStackBytes};
+    return sigaltstack(&ours, nullptr) == 0;
+  }
+
+  // Taken back when it is still the thread's alternate stack. One the
+  // program has put its own in place of is kept until the thread ends: the
+  // program may put ours back.
+  void TakeBack() {
+    if (IsCurrent() && Disable()) Free();
+  }
+
+ private:
+  bool IsCurrent() const {
+    stack_t current{};
+    return mapping_ && sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) &&
+           current.ss_sp == mapping_ + guard_;
+  }
+  // Fails while a handler runs on it.
+  static bool Disable() {
+    const stack_t none{nullptr, SS_DISABLE, 0};
+    return sigaltstack(&none, nullptr) == 0;
+  }
+  void Free() {
+    if (mapping_) munmap(mapping_, guard_ + kAlternateStackBytes);
+    mapping_ = nullptr;
+  }
+
+  char* mapping_ = nullptr;
+  size_t guard_ = 0;
+};
+
+// Reached only from the thread itself: from another thread nothing tells
+// whether a stack is still in use, so a thread's stack goes only when that
+// thread gives it back or ends.
+thread_local ThreadStack t_stack;
+
+// The calling thread gets an alternate stack of ours only when it has none:
+// one the program set up is for its own handlers, and ours run on it as
+// well.
 void GiveOurStackWhereNone() {
   stack_t current{};
   if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
-  stack_t ours{};
-  ours.ss_sp = g_alternateStack;
-  ours.ss_size = sizeof g_alternateStack;
-  sigaltstack(&ours, nullptr);
+  t_stack.Use();
 }
 
-// The calling thread loses our alternate stack, and no other. (Removed from
-// another thread than the installing one, ours stays with that thread: it
-// is never freed.)
-void TakeAwayOurStack() {
-  stack_t current{};
-  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) || current.ss_sp != g_alternateStack)
-    return;
-  const stack_t none{nullptr, SS_DISABLE, 0};
-  sigaltstack(&none, nullptr);
-}
+// The calling thread loses our alternate stack, and no other: one given to
+// another thread stays with it until it ends or removes the handler itself.
+void TakeAwayOurStack() { t_stack.TakeBack(); }
 
 }  // namespace
 

@@ -11,10 +11,17 @@
 // Everything the handler needs is prepared when it is installed; the handler
 // itself reads no settings, allocates nothing and takes no lock: only
 // open/write/close on the pre-formatted path, the local unwinder and _exit.
+// The report goes only into a regular file (a link to one is followed); a
+// FIFO, socket, device or directory at the path gets nothing, and whatever
+// is there, the process dies by its signal.
+//
 // It runs on an alternate stack, so a stack overflow is reported too: the
-// installing thread gets one of ours when it has none, and loses it again
-// on removal (from that thread); a thread's own alternate stack is left in
-// place, and the handler runs on that one.
+// installing thread gets one of ours when it has none, a stack of its own
+// (each thread that installs gets another), and loses it again on removal
+// from that thread. Removed from another thread, the installing thread keeps
+// it until it ends, as nothing tells whether it is in use; a handler of the
+// program's may run on it meanwhile. A thread's own alternate stack is left
+// in place, and the handler runs on that one.
 #include <string>
 
 namespace platform {

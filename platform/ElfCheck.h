@@ -13,11 +13,15 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
 // Reads `size` bytes at `offset` into `out`; false when they cannot be had.
 using FileReader = std::function<bool(uint64_t offset, void* out, size_t size)>;
+
+// A reader over an open file (pread; the descriptor stays the caller's).
+FileReader DescriptorReader(int fd);
 
 // Empty when the file of `fileSize` bytes that `read` reads holds every
 // loadable segment; otherwise what is wrong with it, in a few words.
@@ -27,16 +31,27 @@ std::string ElfLayoutProblem(const FileReader& read, uint64_t fileSize);
 std::string ElfLayoutProblem(std::string_view file);
 
 // The same for the file at `path`, which must be a regular file: a FIFO,
-// directory, socket or device in its place is refused without being opened
+// directory, socket or device in its place is refused without waiting on it
 // (the loader would wait for ever on a FIFO). Empty when nothing is at the
 // path: the loader then says so itself, and loads nothing.
-//
-// The loader opens the path again after this check. Handing it the checked
-// descriptor (/proc/self/fd/N) would close that gap, but the loader then
-// names the library after that path: $ORIGIN in its run path and every
-// lookup of its own folder (dladdr) would point into /proc. What is at the
-// path is only swapped by someone who may write the library's folder, who
-// could as well replace the library.
 std::string ElfFileProblem(const std::string& path);
+
+// The same, keeping the file that was checked: `fd` is then a descriptor of
+// it (read-only, close-on-exec), for loading that very file whatever takes
+// its path meanwhile; -1 when there is a problem or nothing at the path.
+std::string ElfFileProblem(const std::string& path, int& fd);
+
+// What a library names of other libraries: its DT_NEEDED entries, and the
+// folders its run path gives for them (DT_RUNPATH, else DT_RPATH, split at
+// ':', as written: "$ORIGIN" is left to the caller).
+struct ElfDependencies {
+  std::vector<std::string> needed;
+  std::vector<std::string> searchPath;
+};
+
+// Reads them from the library of `fileSize` bytes that `read` reads; false
+// when its dynamic section or string table cannot be found or read within
+// the file (every count and length bounded: the file is outside input).
+bool ReadElfDependencies(const FileReader& read, uint64_t fileSize, ElfDependencies& out);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // "Name.dll"; on Linux that is the file "libName.so" in the same folder.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -15,23 +16,42 @@ class SharedLibrary {
  public:
   SharedLibrary() = default;
   ~SharedLibrary() { Close(); }
-  SharedLibrary(SharedLibrary&& other) noexcept
-      : handle_(other.handle_), error_(std::move(other.error_)), refusalReported_(other.refusalReported_) {
-    other.handle_ = nullptr;
-  }
+  SharedLibrary(SharedLibrary&& other) noexcept { *this = std::move(other); }
   SharedLibrary& operator=(SharedLibrary&& other) noexcept;
   SharedLibrary(const SharedLibrary&) = delete;
   SharedLibrary& operator=(const SharedLibrary&) = delete;
 
   // Loads `path` with every symbol bound now and kept out of the global
   // namespace, so two vendors' libraries never resolve against each other.
-  // A path with a folder is first checked to be a regular file holding
-  // every segment it maps (ElfCheck.h); one that is not is reported
-  // (ReportLibraryFailure) and never reaches the loader. False (and the
-  // reason in Error()) when it cannot be loaded.
+  // A bare name goes to the system's search. A path with a folder is first
+  // checked to be a regular file holding every segment it maps
+  // (ElfCheck.h); one that is not is reported (ReportLibraryFailure) and
+  // never reaches the loader. The file checked is the file loaded: the
+  // loader gets it through the checked descriptor ("/proc/self/fd/N"), so
+  // whatever takes the path meanwhile (a FIFO, another library) is never
+  // opened. That descriptor stays open while the library is loaded, and
+  // ModulePathOf gives the path for the library's code.
+  //
+  // What that changes for the library, which the loader knows by the
+  // descriptor's name: libraries its run path finds through "$ORIGIN" (its
+  // own folder, or one relative to it) are loaded first the same checked
+  // way, and are then found by their SONAME (one without a SONAME is not
+  // found); a library that looks up its own file (dladdr) sees the
+  // descriptor's name, which names its file while it is loaded.
+  //
+  // Where /proc is not mounted (a chroot, a mount namespace) no descriptor
+  // can be named: the loader then opens the path again after the check, as
+  // it must, and a swap in that moment is not caught.
+  //
+  // False (and the reason, naming `path`, in Error()) when it cannot be
+  // loaded.
   bool Open(const std::string& path);
   void Close();
   bool IsOpen() const { return handle_ != nullptr; }
+
+  // Keeps the loaded library in the process after Close, for libraries
+  // whose loading sets up state that unloading never frees.
+  void KeepLoaded() const;
 
   // The entry point called `name`, null when the library lacks it.
   void* Symbol(const char* name) const;
@@ -51,10 +71,20 @@ class SharedLibrary {
   bool FailureReported() const { return refusalReported_; }
 
  private:
+  bool Load(const std::string& path, int depth);
+  bool LoadOriginDependencies(int fd, const std::string& path, int depth);
+
   void* handle_ = nullptr;
+  std::string loaderName_;  // what the loader was given
+  std::vector<SharedLibrary> dependencies_;  // loaded first, closed last
   std::string error_;
   bool refusalReported_ = false;
 };
+
+// The path a library loaded by SharedLibrary through its descriptor came
+// from, given the name the loader knows it by (as dladdr gives it); empty
+// for any other name.
+std::string LoadedLibraryPath(const std::string& loaderName);
 
 // System libraries that only some work needs (image codecs, device lists)
 // are loaded the first time that work runs, not at start-up.

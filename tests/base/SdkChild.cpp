@@ -36,6 +36,11 @@
 //                         the main thread creates the application object;
 //                         writes "<create result> <unexpected results>
 //                         <all measured once made>" to <folder>/measure
+//   load media|module|barcode <rounds> <folder> - loads and unloads FFmpeg
+//                         (the media manager), the imaging module (once: it
+//                         stays) or the packed barcode engine <rounds> times;
+//                         writes "<loaded> <refused as missing> <other>" to
+//                         <folder>/load
 #include <csignal>
 #include <cstdio>
 #include <cwchar>
@@ -244,6 +249,32 @@ int main(int argc, char** argv) {
     for (std::thread& thread : threads) thread.join();
     std::ofstream(folder + "/race") << expected.load() << ' ' << kThreads;
     std::ofstream(folder + "/maps") << std::ifstream("/proc/self/maps").rdbuf();
+    TqDeinitSdk();
+    return 0;
+  }
+  if (argc == 5 && std::strcmp(argv[1], "load") == 0) {
+    TqInitSdk();
+    const std::string what = argv[2];
+    const int rounds = std::atoi(argv[3]);
+    int loaded = 0, missing = 0, other = 0;
+    for (int round = 0; round < rounds; ++round) {
+      TqResult result = TQ_E_FAILED;
+      if (what == "media") {
+        TqMediaMgr manager = nullptr;
+        result = TqCreateMediaMgr(0, &manager);
+        if (result == TQ_OK) TqDestroyMediaMgr(manager);
+      } else if (what == "module") {
+        // A null argument reaches the module's own checks once it is loaded.
+        result = TqResizeImage(nullptr, nullptr);
+        if (result == TQ_E_BAD_ARGUMENT) result = TQ_OK;
+      } else if (what == "barcode") {
+        TqBarcodeMgr manager = nullptr;
+        result = TqCreateBarcodeMgr(nullptr, &manager);
+        if (result == TQ_OK) TqDestroyBarcodeMgr(manager);
+      }
+      (result == TQ_OK ? loaded : result == TQ_E_NO_LIBRARY ? missing : other) += 1;
+    }
+    std::ofstream(std::string(argv[4]) + "/load") << loaded << ' ' << missing << ' ' << other;
     TqDeinitSdk();
     return 0;
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sys/wait.h>
 
@@ -16,9 +17,13 @@
 
 #include "SdkTestSupport.h"
 #include "TqBase.h"
+#include "capture/recorder/MediaManager.h"
+#include "recognition/common/EngineContainer.h"
+#include "recognition/common/EngineFolders.h"
 #include "platform/Spawn.h"
 #include "support/LoadedBytes.h"
 #include "support/NotAFile.h"
+#include "support/PathSwapper.h"
 #include "support/TestEnv.h"
 
 using namespace sdktest;
@@ -453,6 +458,117 @@ TEST(SdkLoadTest, AModuleThatIsNoRegularFileGivesNoLibraryAndALogLineAndHoldsNoT
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << ": status " << status;
       EXPECT_TRUE(ReadFile(tqtest::TestDir() + "/race").ends_with(" 8")) << what << ": every thread returned";
     }
+  }
+}
+
+
+// Where the system keeps `soname` (Debian's multiarch folder first); empty
+// when it is in none of the usual folders.
+std::string SystemLibrary(const std::string& soname) {
+  for (const char* folder : {"/usr/lib/x86_64-linux-gnu", "/lib/x86_64-linux-gnu", "/usr/lib64", "/usr/lib"}) {
+    std::error_code error;
+    const std::filesystem::path found = std::filesystem::canonical(std::string(folder) + "/" + soname, error);
+    if (!error) return found.string();
+  }
+  return {};
+}
+
+// What the SDK loads (FFmpeg from a configured folder, the imaging module
+// beside libTqBase.so, the packed barcode engine as unpacked) is swapped
+// for a FIFO, a copy cut short and itself, over and over, while children
+// load it round after round: every load ends (0 or 18), and what is loaded
+// is what was checked (a cut copy mapped would end the child with SIGBUS).
+// With the swapping over, the library loads.
+TEST(SdkLoadTest, WhatIsCheckedIsWhatIsLoadedWhileTheFileIsSwapped) {
+  namespace fs = std::filesystem;
+  struct Row {
+    std::string load;  // what the child loads
+    std::string swapped;
+    std::vector<tqtest::PathMaker> kinds;  // the last one is the library
+    int children, rounds;
+  };
+  const std::string log = tqtest::TestDir() + "/sdk.log";
+  const auto rowFor = [&](const std::string& load) {
+    WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n");
+    const fs::path folder = fs::path(tqtest::TestDir()) / ("swapped-" + load);
+    if (load == "media") {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      for (const char* soname : tq::capture::kFfmpegLibraryFiles) {
+        const std::string system = SystemLibrary(soname);
+        EXPECT_FALSE(system.empty()) << soname;
+        fs::create_symlink(system, folder / soname);
+      }
+      const std::string format = SystemLibrary(tq::capture::kFfmpegLibraryFiles[0]);
+      EXPECT_TRUE(tqtest::WriteCutCopy(format, (folder / "cut").string()));
+      WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n[MediaMgr]\nLibPath=" + folder.string() + "/\n");
+      return Row{load, (folder / tq::capture::kFfmpegLibraryFiles[0]).string(),
+                 {tqtest::MakeFifo(), tqtest::MakeHardLink((folder / "cut").string()), tqtest::MakeSymlink(format)}, 8, 10};
+    }
+    fs::path pristine;
+    fs::path swapped;
+    if (load == "module") {
+      FreshLibraryFolder(folder.filename().string());
+      swapped = folder / "libTqBaseImaging.so";
+      pristine = folder / "pristine";
+      fs::rename(swapped, pristine);
+    } else {
+      // The engine's member where the SDK unpacks it, the pristine one
+      // unpacked beside (hard links need the same file system).
+      const std::string engines = tq::EngineTempFolder();
+      pristine = fs::path(engines).parent_path().parent_path() / "pristine";
+      fs::remove_all(pristine);
+      fs::create_directories(pristine);
+      std::vector<std::string> members;
+      EXPECT_EQ(tq::UnpackEngineContainer(pristine.string() + "/", tqtest::BinDir() + "/BarcodeRecognition.tqcdat", &members),
+                tq::UnpackStatus::kUnpacked);
+      EXPECT_EQ(members.size(), 1u);
+      swapped = fs::path(engines) / (members.empty() ? "none" : members[0]);
+      pristine /= members.empty() ? "none" : members[0];
+    }
+    EXPECT_TRUE(tqtest::WriteCutCopy(pristine.string(), pristine.string() + ".cut"));
+    EXPECT_EQ(link(pristine.c_str(), swapped.c_str()), 0);
+    return Row{load, swapped.string(),
+               {tqtest::MakeFifo(), tqtest::MakeHardLink(pristine.string() + ".cut"), tqtest::MakeHardLink(pristine.string())},
+               load == "module" ? 30 : 4, load == "module" ? 1 : 40};
+  };
+  const std::string report = tqtest::TestDir() + "/load";
+  // The counts of one child's loads: "<loaded> <refused> <other>"; empty when
+  // it did not end by itself within the bound or ended by a signal.
+  const auto runChild = [&](const Row& row, int rounds, const std::string& what) {
+    fs::remove(report);
+    const pid_t child = StartSdkChild({"load", row.load, std::to_string(rounds), tqtest::TestDir()});
+    int status = 0;
+    if (child <= 0) return std::string();
+    if (!ExitsWithin(child, 2 * kChildSeconds, status)) {
+      ADD_FAILURE() << what << ": a load waits on the FIFO";
+      return std::string();
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ADD_FAILURE() << what << ": status " << status << " (ended by a signal: what was loaded was not checked)";
+      return std::string();
+    }
+    return ReadFile(report);
+  };
+  for (const char* load : {"media", "module", "barcode"}) {
+    const Row row = rowFor(load);
+    if (::testing::Test::HasFailure()) return;
+    // The module is looked for beside the libTqBase.so the child uses.
+    std::optional<SearchedFirst> search;
+    if (row.load == "module") search.emplace(fs::path(row.swapped).parent_path().string());
+    {
+      const tqtest::PathSwapper swapper(row.swapped, row.kinds);
+      for (int child = 0; child < row.children; ++child) {
+        const std::string what = row.load + ", child " + std::to_string(child);
+        const std::string counts = runChild(row, row.rounds, what);
+        if (counts.empty()) break;
+        int loaded = -1, refused = -1, other = -1;
+        ASSERT_EQ(std::sscanf(counts.c_str(), "%d %d %d", &loaded, &refused, &other), 3) << what << ": " << counts;
+        EXPECT_EQ(loaded + refused, row.rounds) << what << ": " << counts;
+        EXPECT_EQ(other, 0) << what;
+      }
+    }
+    EXPECT_EQ(runChild(row, 1, row.load + " after the swapping"), "1 0 0") << row.load;
   }
 }
 

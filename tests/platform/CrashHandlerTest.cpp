@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <vector>
@@ -9,6 +11,7 @@
 
 #include "ChildProcess.h"
 #include "platform/CrashHandler.h"
+#include "support/NotAFile.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -83,6 +86,56 @@ TEST(CrashHandlerNoReportTest, WithoutAReportPathTheProcessStillDiesByTheSignal)
   const int status = platformtest::WaitChild(child);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+}
+
+// Whatever sits at the report path, the crashing process dies by its signal
+// and never waits; only a regular file (reached directly or through a link)
+// takes the report, in place of what it held.
+TEST(CrashHandlerNoReportTest, OnlyARegularFileTakesTheReportAndTheProcessDiesWhateverIsThere) {
+  namespace fs = std::filesystem;
+  struct Row {
+    std::string what;
+    std::function<bool(const std::string& path)> place;
+    std::string reportIn;  // "path" or "target"; empty for none
+  };
+  const std::string folder = tqtest::TestDir() + "/dumps";
+  fs::create_directories(folder);
+  const std::string target = folder + "/target";
+  std::vector<Row> rows;
+  for (const tqtest::NotAFile kind : tqtest::kEveryNotAFile)
+    rows.push_back({tqtest::NameOf(kind), [kind](const std::string& path) { return tqtest::PlaceNotAFile(kind, path); }, ""});
+  rows.push_back({"link to a FIFO",
+                  [&](const std::string& path) {
+                    return tqtest::PlaceNotAFile(tqtest::NotAFile::kFifo, target) && symlink(target.c_str(), path.c_str()) == 0;
+                  },
+                  ""});
+  rows.push_back({"missing folder", [](const std::string&) { return true; }, ""});
+  rows.push_back({"regular file", [](const std::string& path) { return bool(std::ofstream(path) << "older report"); }, "path"});
+  rows.push_back({"link to a regular file",
+                  [&](const std::string& path) {
+                    return bool(std::ofstream(target) << "older report") && symlink(target.c_str(), path.c_str()) == 0;
+                  },
+                  "target"});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string path = row.what == "missing folder" ? folder + "/gone/report" : folder + "/report";
+    ASSERT_TRUE(row.place(path));
+    const pid_t child = StartCrashingChild({"crash", path, "segv"});
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_TRUE(platformtest::ExitsWithin(child, 30, status)) << "the crashing process hangs";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    if (row.reportIn.empty()) continue;
+    const std::string text = platformtest::ReadFile(row.reportIn == "path" ? path : target);
+    EXPECT_EQ(text.rfind("crash report\nsignal: 11 (SIGSEGV)", 0), 0u) << text.substr(0, 100);
+    EXPECT_EQ(text.find("older report"), std::string::npos);
+    if (row.reportIn == "target") {
+      EXPECT_TRUE(fs::is_symlink(path)) << "the link stays a link";
+    }
+  }
 }
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};

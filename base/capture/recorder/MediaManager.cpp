@@ -1,7 +1,5 @@
 #include "capture/recorder/MediaManager.h"
 
-#include <dlfcn.h>
-
 #include "capture/recorder/FfmpegLog.h"
 #include "core/sdk/SdkState.h"
 #include "platform/ProfileFile.h"
@@ -86,7 +84,7 @@ TqResult LoadMediaManager(TqMediaMgrRec& manager) {
     }
     // FFmpeg's codec libraries set up state when loaded that unloading
     // never frees: once loaded they stay mapped, and a later load finds them.
-    dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD | RTLD_NODELETE);
+    manager.libraries[i].KeepLoaded();
   }
   ResolveAll(manager);
   if (!manager.api.Complete()) {
