@@ -749,7 +749,7 @@ TQAPI TqResult TqClosePrinter(TqPrinter printer);
  * full, TCP acknowledges more only when a good part of that buffer is free
  * again: a reader so slow that this takes longer than
  * TQ_TRANSFER_IDLE_SECONDS counts as stalled (with the usual 128 KiB buffer
- * on loopback, one taking less than about 1 KB a second). An upload is over
+ * on loopback, one taking less than about 1.1 KB a second). An upload is over
  * only once the server has acknowledged all of it. A
  * download into a stream whose body goes past TQ_STREAM_DOWNLOAD_LIMIT bytes
  * (1 GiB) stops with 7; until then the body holds no more memory than that

@@ -66,7 +66,8 @@ CurlTransfer::~CurlTransfer() {
   if (!curl_) return;
   // libcurl says goodbye to an FTP server as the handle goes and awaits the
   // reply as long as the last transfer started would await a command reply
-  // (the idle time): a server gone silent would hold the caller that long.
+  // (several idle windows), with no progress reported to end it sooner: a
+  // server gone silent would hold the caller that long.
   // Each transfer started hands its reply time to the goodbye, so one that
   // fails at once, for want of a URL, leaves the short one there.
   Curl()->easy_reset(curl_);
@@ -105,7 +106,7 @@ void CurlTransfer::Begin(const std::string& url) {
   Curl()->easy_setopt(curl_, CURLOPT_SOCKOPTDATA, this);
   Curl()->easy_setopt(curl_, CURLOPT_CLOSESOCKETFUNCTION, &CurlTransfer::SocketClosing);
   Curl()->easy_setopt(curl_, CURLOPT_CLOSESOCKETDATA, this);
-  // The FTP command replies, in whole seconds, at least one.
+  // The wait for a whole FTP command reply, in whole seconds.
   const long replySeconds = static_cast<long>((limits.idle.count() + 999) / 1000) * kReplyWindows;
   Curl()->easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, replySeconds);
 }
