@@ -740,10 +740,21 @@ TQAPI TqResult TqClosePrinter(TqPrinter printer);
  * No call waits without end: a connection attempt gives up after
  * TQ_TRANSFER_CONNECT_SECONDS, and a transfer (or an FTP command) that moves
  * less than a byte a second, on average over the last
- * TQ_TRANSFER_IDLE_SECONDS, fails; both with 15. That counts every byte
- * received or sent, header lines and FTP replies as well as the body, so a
- * server that goes silent and one that trickles a byte now and then both
- * fail within about TQ_TRANSFER_IDLE_SECONDS of the last real traffic. A
+ * TQ_TRANSFER_IDLE_SECONDS, fails; both with 15. What counts is what the
+ * transfer's TCP connections move (for FTP the command connection and each
+ * data connection, from the first connection on, redirects included): every
+ * byte that arrives, header lines and FTP replies as well as the body, as it
+ * arrives, and every byte sent once the peer's system has acknowledged it,
+ * not when it enters the send queue. So a peer that reads or sends slowly
+ * but steadily finishes, and a server that goes silent and one that
+ * trickles a byte now and then both fail within about
+ * TQ_TRANSFER_IDLE_SECONDS of the last real traffic. A reader is seen only
+ * as its system acknowledges, and once a slow reader's receive buffer is
+ * full, TCP acknowledges more only when a good part of that buffer is free
+ * again: a reader so slow that this takes longer than
+ * TQ_TRANSFER_IDLE_SECONDS counts as stalled (with the usual 128 KiB buffer
+ * on loopback, one taking less than about 1.1 KB a second). An upload is over
+ * only once the server has acknowledged all of it. A
  * download into a stream whose body goes past TQ_STREAM_DOWNLOAD_LIMIT bytes
  * (1 GiB) stops with 7; until then the body holds no more memory than that
  * limit, whatever length the server announces. Every transfer export gives 18

@@ -7,9 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <malloc.h>
 #include <netinet/in.h>
@@ -592,6 +595,179 @@ TEST_F(FtpTransfers, DestroyReturnsWithinSecondsWhateverTheServerDoes) {
   start = Clock::now();
   EXPECT_EQ(TqDestroyFtp(ftp), TQ_OK);
   EXPECT_LT(SecondsSince(start), kDestroyBound);
+}
+
+}  // namespace
+
+namespace {
+
+// Peers that move slowly but steadily, or stop, in either direction of
+// every transfer entry point. The rule on traffic gets a short window, so
+// that the socket queues of loopback hide far more than a window's worth:
+// what the client hands to its socket, and what arrives before libcurl can
+// pass it on (a long header line or FTP reply, as a TLS record would be).
+// A steady peer must finish; one that stops must fail.
+class PacedTransfers : public SdkTest {
+ protected:
+  // The rule needs 3 bytes in every 2.5 s.
+  static constexpr std::chrono::milliseconds kWindow{2500};
+  // Uploads: what the peer takes at 1000 bytes a second, 100 bytes at a
+  // time through its smallest receive buffer, so that each read reopens its
+  // receive window and shows on the wire. Slower readers reopen it in steps
+  // the short window could not tell from a stall.
+  static constexpr size_t kUploadBytes = 5000;
+  // Downloads: the peer sends everything at 100 bytes a second, with a
+  // header line or an FTP reply that alone takes longer than a window.
+  static constexpr size_t kDownloadBytes = 100;
+  static constexpr int kLongLine = 400;
+  // A peer that stops: an upload's reader takes this much, the FTP peer
+  // sends this much data, then nothing; the HTTP peer sends its head and a
+  // few bytes of the body.
+  static constexpr int kStopAfter = 1000;
+  static constexpr int kHttpStopAfter = 10;
+
+  enum class Pace { kSteady, kStops };
+
+  void SetUp() override {
+    SdkTest::SetUp();
+    fs::create_directories(record_);
+    fs::create_directories(root_);
+    http_ = std::make_unique<PeerProcess>("tq_http_peer.py", std::vector<std::string>{record_.string(), "small-window"});
+    ASSERT_NE(http_->Port(), 0) << "the HTTP test server did not start";
+  }
+
+  std::wstring HttpUrl(const std::string& path) const {
+    const std::string url = "http://127.0.0.1:" + std::to_string(http_->Port()) + path;
+    return std::wstring(url.begin(), url.end());
+  }
+
+  const fs::path dir_ = tqtest::TestDir();
+  const fs::path record_ = dir_ / "requests";
+  const fs::path root_ = dir_ / "ftproot";
+  // A remote name the FTP peer's reply opening a download repeats.
+  const std::string kLongName = std::string(240, 'n');
+  std::unique_ptr<PeerProcess> http_;
+};
+
+TEST_F(PacedTransfers, ASteadyPeerFinishesAndOneThatStopsFailsInEitherDirection) {
+  const nettest::Watchdog watchdog("paced transfers", std::chrono::seconds(120));
+  const ShortLimits limits(kWindow);
+  const std::string upload = Pattern(kUploadBytes);
+  // An upload of the whole stream from the thread that runs it.
+  auto uploadFrom = [&upload](const std::function<TqResult(TqStream)>& send) -> TqResult {
+    TqStream stream = nullptr;
+    if (TqCreateStream(&stream) != TQ_OK) return TQ_E_FAILED;
+    TqResult r = TqWriteStream(stream, upload.data(), static_cast<uint32_t>(upload.size()), nullptr);
+    if (r == TQ_OK) r = send(stream);
+    TqDestroyStream(stream);
+    return r;
+  };
+  auto ftpPeer = [this](Pace pace) {
+    return std::make_unique<PeerProcess>(
+        "tq_ftp_peer.py", std::vector<std::string>{root_.string(), pace == Pace::kSteady ? "slow" : "stop"});
+  };
+  auto ftpUrl = [](const PeerProcess& peer) { return L"ftp://127.0.0.1:" + std::to_wstring(peer.Port()) + L"/"; };
+  int httpUploads = 0;
+
+  struct EntryPoint {
+    const char* name;
+    // Runs the transfer against a peer at the given pace; on success, what
+    // arrived (remote or local) is compared with what was sent.
+    std::function<TqResult(Pace, std::string* arrived, std::string* sent)> run;
+  };
+  const EntryPoint entryPoints[] = {
+      {"HTTP upload",
+       [&](Pace pace, std::string* arrived, std::string* sent) -> TqResult {
+         const std::string path =
+             pace == Pace::kSteady ? "/paced-read" : "/paced-read?stop=" + std::to_string(kStopAfter);
+         TqHttp http = nullptr;
+         if (TqCreateHttp(HttpUrl(path).c_str(), &http) != TQ_OK) return TQ_E_FAILED;
+         const TqResult r =
+             uploadFrom([http](TqStream stream) { return TqHttpUploadFromStream(http, stream, L"paced.bin", nullptr); });
+         TqDestroyHttp(http);
+         // The only requests this peer records.
+         ++httpUploads;
+         *arrived = ReadAll(record_ / ("request-" + std::to_string(httpUploads) + ".body"));
+         *sent = ExpectedBody(kBoundary, "paced.bin", upload);
+         return r;
+       }},
+      {"HTTP download",
+       [&](Pace pace, std::string* arrived, std::string* sent) -> TqResult {
+         const std::string path = pace == Pace::kSteady ? "/paced-send?bytes=" + std::to_string(kDownloadBytes) +
+                                                              "&line=" + std::to_string(kLongLine)
+                                                        : "/paced-send?bytes=100&line=40&stop=" +
+                                                              std::to_string(kHttpStopAfter);
+         const fs::path target = dir_ / "http-download.bin";
+         fs::remove(target);
+         const TqResult r = TqDownloadUrlFile(HttpUrl(path).c_str(), Wide(target).c_str());
+         *arrived = ReadAll(target);
+         *sent = Pattern(kDownloadBytes);
+         return r;
+       }},
+      {"FTP upload",
+       [&](Pace pace, std::string* arrived, std::string* sent) -> TqResult {
+         const auto peer = ftpPeer(pace);
+         TqFtp ftp = nullptr;
+         if (peer->Port() == 0 || TqCreateFtp(ftpUrl(*peer).c_str(), &ftp) != TQ_OK) return TQ_E_FAILED;
+         fs::remove(root_ / "paced.bin");
+         const TqResult r =
+             uploadFrom([ftp](TqStream stream) { return TqFtpUploadFromStream(ftp, stream, L"paced.bin"); });
+         TqDestroyFtp(ftp);
+         *arrived = ReadAll(root_ / "paced.bin");
+         *sent = upload;
+         return r;
+       }},
+      {"FTP download",
+       [&](Pace pace, std::string* arrived, std::string* sent) -> TqResult {
+         const auto peer = ftpPeer(pace);
+         *sent = Pattern(pace == Pace::kSteady ? kDownloadBytes : 3 * kStopAfter);
+         WriteAll(root_ / kLongName, *sent);
+         TqFtp ftp = nullptr;
+         if (peer->Port() == 0 || TqCreateFtp(ftpUrl(*peer).c_str(), &ftp) != TQ_OK) return TQ_E_FAILED;
+         const fs::path target = dir_ / "ftp-download.bin";
+         fs::remove(target);
+         const std::wstring name(kLongName.begin(), kLongName.end());
+         const TqResult r = TqFtpDownload(ftp, name.c_str(), Wide(target).c_str());
+         TqDestroyFtp(ftp);
+         *arrived = ReadAll(target);
+         return r;
+       }},
+  };
+  struct Condition {
+    const char* name;
+    Pace pace;
+    TqResult expected;
+  };
+  const Condition conditions[] = {
+      {"a slow but steady peer", Pace::kSteady, TQ_OK},
+      {"a peer that stops", Pace::kStops, TQ_E_IO},
+  };
+  constexpr size_t kEntryPoints = std::size(entryPoints);
+  for (const Condition& condition : conditions) {
+    // The entry points side by side, each on a thread of its own, as
+    // callers may run them; every one meets its own connections.
+    struct Outcome {
+      TqResult result = TQ_E_FAILED;
+      std::string arrived, sent;
+    };
+    Outcome outcomes[kEntryPoints];
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < kEntryPoints; ++i)
+      threads.emplace_back([&, i] {
+        outcomes[i].result = entryPoints[i].run(condition.pace, &outcomes[i].arrived, &outcomes[i].sent);
+      });
+    for (std::thread& thread : threads) thread.join();
+    for (size_t i = 0; i < kEntryPoints; ++i) {
+      const Outcome& o = outcomes[i];
+      EXPECT_EQ(o.result, condition.expected) << entryPoints[i].name << ", " << condition.name;
+      if (condition.expected == TQ_OK) {
+        EXPECT_TRUE(o.arrived == o.sent) << entryPoints[i].name << ": " << o.arrived.size() << " bytes of "
+                                         << o.sent.size() << " arrived, or others";
+      } else {
+        EXPECT_NE(o.arrived, o.sent) << entryPoints[i].name << ": reported failed, yet whole";
+      }
+    }
+  }
 }
 
 }  // namespace

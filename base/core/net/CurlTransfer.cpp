@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <poll.h>
+#include <unistd.h>
 
 #include "core/net/TransferLimits.h"
 #include "platform/Text.h"
@@ -12,6 +14,13 @@ namespace {
 constexpr char kProtocols[] = "http,https,ftp";
 // How long an FTP server's reply to the goodbye is awaited.
 constexpr long kGoodbyeSeconds = 2;
+// libcurl's own limit on the wait for a whole FTP reply, this many idle
+// windows: the traffic rule ends a silent or trickling server long before,
+// at every stage (libcurl reports progress about once a second while it
+// waits); this only stands behind it.
+constexpr long kReplyWindows = 10;
+// How often the end of an upload looks whether the peer has everything.
+constexpr int kAcknowledgeCheckMs = 20;
 
 struct UrlDeleter {
   void operator()(CURLU* url) const { Curl()->url_cleanup(url); }
@@ -57,7 +66,8 @@ CurlTransfer::~CurlTransfer() {
   if (!curl_) return;
   // libcurl says goodbye to an FTP server as the handle goes and awaits the
   // reply as long as the last transfer started would await a command reply
-  // (the idle time): a server gone silent would hold the caller that long.
+  // (several idle windows), with no progress reported to end it sooner: a
+  // server gone silent would hold the caller that long.
   // Each transfer started hands its reply time to the goodbye, so one that
   // fails at once, for want of a URL, leaves the short one there.
   Curl()->easy_reset(curl_);
@@ -92,8 +102,12 @@ void CurlTransfer::Begin(const std::string& url) {
   Curl()->easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
   Curl()->easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::Progress);
   Curl()->easy_setopt(curl_, CURLOPT_XFERINFODATA, this);
-  // The FTP command replies, in whole seconds, at least one.
-  const long replySeconds = static_cast<long>((limits.idle.count() + 999) / 1000);
+  Curl()->easy_setopt(curl_, CURLOPT_SOCKOPTFUNCTION, &CurlTransfer::SocketMade);
+  Curl()->easy_setopt(curl_, CURLOPT_SOCKOPTDATA, this);
+  Curl()->easy_setopt(curl_, CURLOPT_CLOSESOCKETFUNCTION, &CurlTransfer::SocketClosing);
+  Curl()->easy_setopt(curl_, CURLOPT_CLOSESOCKETDATA, this);
+  // The wait for a whole FTP command reply, in whole seconds.
+  const long replySeconds = static_cast<long>((limits.idle.count() + 999) / 1000) * kReplyWindows;
   Curl()->easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, replySeconds);
 }
 
@@ -110,7 +124,7 @@ void CurlTransfer::WatchHeaders(std::function<bool(std::string_view)> watcher) {
 size_t CurlTransfer::Write(char* data, size_t size, size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   const size_t bytes = size * count;
-  transfer->moved_ += bytes;
+  transfer->throughCallbacks_ += bytes;
   if (!transfer->sink_) return bytes;
   // Any count other than `bytes` makes libcurl abort with a write error.
   return transfer->sink_(data, bytes) ? bytes : 0;
@@ -121,28 +135,55 @@ size_t CurlTransfer::Read(char* buffer, size_t size, size_t count, void* self) {
   if (!transfer->source_) return 0;
   const std::optional<size_t> got = transfer->source_(buffer, size * count);
   if (!got) return CURL_READFUNC_ABORT;
-  transfer->moved_ += *got;
+  transfer->throughCallbacks_ += *got;
+  if (*got == 0 && !transfer->AwaitAcknowledged()) return CURL_READFUNC_ABORT;
   return *got;
 }
 
 size_t CurlTransfer::Header(char* data, size_t size, size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   const size_t bytes = size * count;
-  transfer->moved_ += bytes;
+  transfer->throughCallbacks_ += bytes;
   if (!transfer->headerWatcher_) return bytes;
   // Any count other than `bytes` makes libcurl abort the transfer.
   return transfer->headerWatcher_(std::string_view(data, bytes)) ? bytes : 0;
 }
 
 int CurlTransfer::Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* transfer = static_cast<CurlTransfer*>(self);
-  // Called often while bytes flow and about once a second while none do.
-  // Any other value than 0 makes libcurl abort the transfer.
-  return transfer->traffic_.Moving(transfer->moved_, TrafficWatch::Clock::now()) ? 0 : 1;
+  // Called often while bytes flow and about once a second while none do,
+  // in every stage (connecting, FTP commands, the body). Any other value
+  // than 0 makes libcurl abort the transfer.
+  return static_cast<CurlTransfer*>(self)->Moving() ? 0 : 1;
+}
+
+int CurlTransfer::SocketMade(void* self, curl_socket_t fd, curlsocktype) {
+  // Every socket that carries traffic: each connection made, and each an
+  // FTP server opens to us (accepted).
+  static_cast<CurlTransfer*>(self)->wire_.Follow(fd);
+  return CURL_SOCKOPT_OK;
+}
+
+int CurlTransfer::SocketClosing(void* self, curl_socket_t fd) {
+  static_cast<CurlTransfer*>(self)->wire_.Forget(fd);
+  return close(fd);
+}
+
+bool CurlTransfer::Moving() {
+  const uint64_t wire = wire_.Moved();
+  return traffic_.Moving(wire_.Complete() ? wire : throughCallbacks_, TrafficWatch::Clock::now());
+}
+
+bool CurlTransfer::AwaitAcknowledged() {
+  while (wire_.Unacknowledged()) {
+    if (!Moving()) return false;
+    poll(nullptr, 0, kAcknowledgeCheckMs);
+  }
+  return true;
 }
 
 bool CurlTransfer::PerformRaw() {
-  moved_ = 0;
+  throughCallbacks_ = 0;
+  wire_.Restart();
   traffic_.Start(idleLimit_, TrafficWatch::Clock::now());
   return Curl()->easy_perform(curl_) == CURLE_OK;
 }

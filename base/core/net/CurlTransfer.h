@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "TqBase.h"
+#include "core/net/ConnectionTraffic.h"
 #include "core/net/CurlLibrary.h"
 #include "core/net/TrafficWatch.h"
 
@@ -42,7 +43,10 @@ class CurlTransfer {
   // Where the body of a reply goes; returning false aborts the transfer.
   void ReceiveInto(std::function<bool(const char* data, size_t size)> sink);
   // Where the body of an upload comes from: fills up to `size` bytes and
-  // gives the count; nothing (std::nullopt) aborts the transfer.
+  // gives the count; nothing (std::nullopt) aborts the transfer. Once it
+  // gives 0 (the end), the end is passed on only when the peer has
+  // acknowledged everything sent: libcurl closes an FTP data connection at
+  // the end, and what its queue still held would then go unwatched.
   void SendFrom(std::function<std::optional<size_t>(char* buffer, size_t size)> source);
   // Where each header line of a reply goes (the ending included; for FTP,
   // each reply line of the server); returning false aborts the transfer.
@@ -61,17 +65,27 @@ class CurlTransfer {
   static size_t Read(char* buffer, size_t size, size_t count, void* self);
   static size_t Header(char* data, size_t size, size_t count, void* self);
   static int Progress(void* self, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow);
+  static int SocketMade(void* self, curl_socket_t fd, curlsocktype purpose);
+  static int SocketClosing(void* self, curl_socket_t fd);
+  // Whether the transfer still moves by the rule of TrafficWatch.h.
+  bool Moving();
+  // Waits until the peer has acknowledged all that was sent; false when
+  // the transfer stalls meanwhile.
+  bool AwaitAcknowledged();
 
   CURL* curl_ = nullptr;
   std::function<bool(const char*, size_t)> sink_;
   std::function<std::optional<size_t>(char*, size_t)> source_;
   std::function<bool(std::string_view)> headerWatcher_;
-  // Watch for a transfer that stalls or trickles: the bytes through the
-  // callbacks, header lines as well as bodies (libcurl's progress counts
-  // bodies only, and starts again at each redirect), so a peer sending its
-  // headers slowly is moving all the same.
+  // Watch for a transfer that stalls or trickles: what its connections
+  // move on the wire (ConnectionTraffic.h), header lines and FTP replies as
+  // well as bodies, counted on from one connection to the next (libcurl's
+  // progress counts bodies only, and starts again at each redirect). The
+  // bytes through the callbacks stand in only when a connection is not one
+  // whose traffic the system reports.
   std::chrono::milliseconds idleLimit_{0};
-  uint64_t moved_ = 0;
+  ConnectionTraffic wire_;
+  uint64_t throughCallbacks_ = 0;
   TrafficWatch traffic_;
 };
 

@@ -137,7 +137,9 @@ TqResult UploadFtp(TqFtpRec& ftp, const std::wstring& remoteName, std::function<
   if (!path) return TQ_E_BAD_ARGUMENT;
   BeginFtp(ftp, ftp.root + *path);
   Curl()->easy_setopt(ftp.transfer.Handle(), CURLOPT_UPLOAD, 1L);
-  Curl()->easy_setopt(ftp.transfer.Handle(), CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+  // No size given: libcurl then asks for the end, which waits until the
+  // server has everything (CurlTransfer::SendFrom) before libcurl closes the
+  // data connection. The source itself fails a file that shrank.
   ftp.transfer.SendFrom(ExactSource(std::move(read), size));
   return ftp.transfer.Perform();
 }

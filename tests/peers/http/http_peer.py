@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """A small HTTP server for the transfer tests, on 127.0.0.1 at a free port.
 
-Prints "PORT <n>" once it listens, then serves until it is killed.
+Usage: http_peer.py <record folder> [small-window]. Prints "PORT <n>" once
+it listens, then serves until it is killed. With small-window, connections
+get the smallest receive buffer the system allows and requests are read
+without a buffer of the server's own, so that what it reads shows on the
+wire as it reads it.
   GET  /file/<n>         n bytes, byte i = i * 7 % 251
   GET  /status/<code>    that status with the body "error page <code>"
   GET  /truncated        announces 100000 bytes, sends 1000, closes
@@ -18,7 +22,15 @@ Prints "PORT <n>" once it listens, then serves until it is killed.
   GET  /trickle-headers?every=<s>&lines=<n>
                          sends n header lines one every s seconds, then a
                          body of 4 bytes
+  GET  /paced-send?bytes=<n>&line=<m>[&stop=<k>]
+                         the whole reply a byte each 0.01 s: a header line
+                         of m bytes (a large cookie), then n bytes of body;
+                         with stop, only k of them, then nothing more
   POST /stall-reply      reads the request, then never answers
+  POST /paced-read[?stop=<k>]
+                         reads the body 100 bytes each 0.1 s, then answers
+                         as any POST; with stop, reads k bytes of it, then
+                         nothing more
   GET  /raw?length=<text>&body=<n>
                          status 200 with one Content-Length line per length=
                          (the text as given) and n pattern bytes, then closes
@@ -29,6 +41,7 @@ Prints "PORT <n>" once it listens, then serves until it is killed.
 """
 import http.server
 import os
+import socket
 import sys
 import threading
 import time
@@ -41,6 +54,12 @@ lock = threading.Lock()
 
 def pattern(n):
     return bytes(i * 7 % 251 for i in range(n))
+
+
+def paced_write(out, data):
+    for byte in data:
+        time.sleep(0.01)
+        out.write(bytes([byte]))
 
 
 def stall():
@@ -129,6 +148,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(b"Content-Length: 4\r\n\r\n" + pattern(4))
             except OSError:
                 self.close_connection = True
+        elif route.path == "/paced-send":
+            body = pattern(int(query["bytes"][0]))
+            head = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nSet-Cookie: session=%s\r\n\r\n" % (
+                len(body), b"c" * (int(query["line"][0]) - len("Set-Cookie: session=\r\n")))
+            try:
+                if "stop" in query:
+                    paced_write(self.wfile, head + body[:int(query["stop"][0])])
+                    stall()
+                paced_write(self.wfile, head + body)
+            except OSError:
+                self.close_connection = True
         elif self.path == "/redirect-file":
             self.send_response(302)
             self.send_header("Location", "file:///etc/passwd")
@@ -139,7 +169,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
-        body = self.rfile.read(length)
+        route = urllib.parse.urlparse(self.path)
+        if route.path == "/paced-read":
+            stop = urllib.parse.parse_qs(route.query).get("stop")
+            body = b""
+            while len(body) < length:
+                if stop and len(body) >= int(stop[0]):
+                    stall()
+                time.sleep(0.1)
+                piece = self.rfile.read(min(100, length - len(body)))
+                if not piece:
+                    return
+                body += piece
+        else:
+            body = self.rfile.read(length)
         if self.path == "/stall-reply":
             stall()
         with lock:
@@ -157,6 +200,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.reply(status, query.get("reply", [""])[0].encode())
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+class Server(http.server.ThreadingHTTPServer):
+    def server_bind(self):
+        if sys.argv[2:] == ["small-window"]:
+            # Before listening, so that each connection starts with it.
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1)
+            Handler.rbufsize = 0
+        http.server.ThreadingHTTPServer.server_bind(self)
+
+
+server = Server(("127.0.0.1", 0), Handler)
 print("PORT %d" % server.server_address[1], flush=True)
 server.serve_forever()
