@@ -283,8 +283,9 @@ bool AddSilence(TqRecorderRec& r, int64_t count, bool deliver) {
 // By the picture writer: sound given nothing for kSilentNs is carried on
 // with silence up to kSilentNs before the present moment, so that pictures
 // wait no longer for it, and sound that comes back goes on from there
-// (PacketOrder.h). False when the sound writer is busy (the sound is no
-// longer silent) or there is nothing to add.
+// (PacketOrder.h). A second at a time, so that what it brings is written
+// as it goes. False when the sound writer is busy (the sound is no longer
+// silent) or there is nothing to add.
 bool FillSilentSound(TqRecorderRec& r) {
   std::unique_lock<std::mutex> lock(r.audioLock, std::try_to_lock);
   if (!lock.owns_lock()) return false;
@@ -293,7 +294,7 @@ bool FillSilentSound(TqRecorderRec& r) {
     std::lock_guard<std::mutex> guard(r.muxLock);
     const uint64_t now = r.clock();
     if (!IsSilent(r.audio, now)) return false;
-    count = SilenceEnd(r, now) - (r.audio.nextStamp + r.carryCount);
+    count = std::min<int64_t>(SilenceEnd(r, now) - (r.audio.nextStamp + r.carryCount), r.audioParams.sampleRate);
   }
   if (count <= 0) return false;
   AddSilence(r, count, false);
@@ -586,9 +587,8 @@ TqResult WriteRecorderVoice(TqRecorderRec& r, const TqVoiceRec* voice) {
 
 TqResult CloseRecorder(TqRecorderRec* r) {
   const FfmpegApi& api = *r->api;
-  // Sound short of one encoder frame is not encoded. Once the disk is full
-  // the encoders' last packets could not join the file; those that wait
-  // have their room.
+  // Once the disk is full the sound is not finished and the encoders' last
+  // packets could not join the file; those that wait have their room.
   WriteTheRest(*r);
   // The trailer goes into the room kept for it: a recording ended by a full
   // disk is finished like any other. Only a failed write leaves a muxer that
