@@ -1258,7 +1258,9 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  * the present moment. So while one stream pauses, what waits is at most
  * about two seconds of the other's packets (measured with recorder_bench
  * at 1920x1080, 30 frames a second and 2.7 Mbit/s over a 60 s pause: 0.3
- * MB more memory with the sound paused, none with the pictures paused);
+ * MB more memory with the sound paused, the packets waiting at most 0.06
+ * MB, as the video encoder holds its look-ahead; none with the pictures
+ * paused);
  * while frames come, sound also waits for the frames the video encoder
  * holds back (up to about 60). Without video, or with both streams paused, the silence
  * for a gap is encoded by the write of the sound that ends it (about a
