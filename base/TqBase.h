@@ -1231,8 +1231,15 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  * Frames are stamped by a monotonic clock, counted (as the sound is) from
  * the recording's first frame or sound block: a frame that would not
  * advance the stamp (elapsed seconds x frame rate, rounded) is dropped with
- * 1. Sound is stamped by its samples; sound given after a second with none
- * (or as the first) goes on from the present moment. The file is
+ * 1. Sound is stamped by its samples, placed on the same clock by when it
+ * is given: a voice is taken as the sound up to the moment it is given. It
+ * follows on from the sound before while that keeps it within a block (the
+ * voice's own length, at least 0.1 s) of that moment; further behind (a
+ * microphone that paused, or one that delivers slower than its rate) the
+ * gap is filled with silence, further ahead (one faster than its rate) the
+ * voice's first samples are dropped, as many as put it ahead. So the sound
+ * in the file has no holes in any container and never drifts from the
+ * frames by more than a block. The file is
  * written under the file rules (at the top): under a hidden temporary name
  * in the given one's folder (".tqrec-" and six characters), and it gets its
  * name when the recorder is destroyed. A recorder refused at creation
@@ -1256,20 +1263,28 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  *
  * Pauses: a camera or microphone may give nothing for any time and come
  * back; every frame and sound block given before, during and after the
- * pause is in the file at its time. Packets go into the file in time order
- * across the streams, so a stream's packets wait in memory while the other
- * stream may still bring earlier ones. A stream given nothing for a second
- * counts as paused: its encoder gives up what it holds (its next frame
- * starts afresh, as a key frame) and from then on the other stream's
- * packets wait at most one second. So while one stream pauses, what waits
- * is at most about two seconds of the other's packets (measured at
- * 1920x1080, 30 frames a second and 2.7 Mbit/s over a 60 s pause: 3.3 MB
- * more memory with the sound paused, none with the pictures paused); while
- * pictures come, sound also waits for the frames the video encoder holds
- * back (up to about 60).
+ * pause is in the file at its time, with silence for the sound's pause.
+ * Packets go into the file in time order across the streams, so a stream's
+ * packets wait in memory while the other stream may still bring earlier
+ * ones. A camera given nothing for a second counts as paused: its encoder
+ * gives up what it holds (its next frame starts afresh, as a key frame) and
+ * the sound no longer waits for it. Sound given nothing for a second is
+ * carried on with silence by the writes of frames, up to a second before
+ * the present moment. So while one stream pauses, what waits is at most
+ * about two seconds of the other's packets (measured with recorder_bench
+ * at 1920x1080, 30 frames a second and 2.7 Mbit/s over a 60 s pause: 0.3
+ * MB more memory with the sound paused, the packets waiting at most 0.06
+ * MB, as the video encoder holds its look-ahead; none with the pictures
+ * paused);
+ * while frames come, sound also waits for the frames the video encoder
+ * holds back (up to about 60). Without video, or with both streams paused, the silence
+ * for a gap is encoded by the write of the sound that ends it (about a
+ * second of work for every two to four minutes of gap).
  * The packets of one stream waiting for the other never exceed 32 MiB:
  * beyond that its writes return 7 and take nothing until the other stream
- * catches up.
+ * catches up. As both streams are placed by the clock, this happens only
+ * while the other stream's writer stays inside a write, or where two
+ * seconds of packets pass 32 MiB.
  *
  * FFmpeg's own messages at warning level and above go to the SDK log
  * (channel "Description", prefixed "FFmpeg: "); the others are dropped, and
@@ -1317,19 +1332,23 @@ TQAPI TqResult TqCreateRecorder(TqMediaMgr manager, const wchar_t* path, const R
  * configured size. 1: no video stream, or the frame comes too early (it is
  * dropped; nothing changes); 3: null image, not 24-bit colour, region of
  * another size (nothing changes); 7: the frames waiting for the sound are
- * at their bound (see above; the frame is dropped, nothing changes); 15:
+ * at their bound, the sound's writer staying inside a write (see above;
+ * the frame is dropped, nothing changes); 15:
  * the file could not be written (a full disk), by this write or an earlier
  * one: the recording has ended there (see above), and TqDestroyRecorder
  * keeps what was written before. */
 TQAPI TqResult TqWriteImageToRecorder(TqRecorder recorder, TqImage image);
-/* Encodes sound; samples short of one encoder frame wait for the next
- * voice (those still waiting at the end are dropped). 1: no audio stream;
- * 3: null voice, not 16 bits, another channel count than the recorder's;
- * 7: the sound waiting for the frames is at its bound (see above; the
- * voice is dropped, nothing changes); 15: the file could not be written,
- * by this write or an earlier one (as for images). */
+/* Encodes sound, placed by the moment of the call (see above); samples
+ * short of one encoder frame wait for the next voice (those still waiting
+ * at the end go as a last, shorter frame). 1: no audio stream; 3: null
+ * voice, not 16 bits, another channel count than the recorder's; 7: the
+ * sound waiting for the frames is at its bound, the frames' writer staying
+ * inside a write (see above; the voice is dropped, nothing changes); 15:
+ * the file could not be written, by this write or an earlier one (as for
+ * images). */
 TQAPI TqResult TqWriteVoiceToRecorder(TqRecorder recorder, TqVoice voice);
-/* Finishes the file, gives it its name and frees the recorder (also on
+/* Finishes the file (the sound carried on with silence to the end of the
+ * last frame), gives it its name and frees the recorder (also on
  * failure). 15: the disk had no room or a write failed, while recording or
  * while finishing: the file under the given name holds the recording up to
  * the last packet written and plays (no file when it would hold no picture,

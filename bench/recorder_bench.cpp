@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "TqBase.h"
+#include "capture/recorder/Recorder.h"
 #include "capture/recorder/RecorderClock.h"
 
 namespace {
@@ -162,7 +163,8 @@ int Record(const char* path, int seconds) {
 
 // Five seconds of both streams, `seconds` with the pictures or the sound
 // paused, five seconds of both, on the recorder's clock: how much more
-// memory the process holds during the pause than as it began.
+// memory the process holds during the pause than as it began, and the
+// most that the packets waiting for the paused stream came to.
 int Pause(const char* path, const std::string& paused, int seconds) {
   constexpr int kAround = 5;
   const Takes takes(2 * kAround + seconds);
@@ -171,17 +173,20 @@ int Pause(const char* path, const std::string& paused, int seconds) {
   tq::capture::ScopedRecorderClock clock([&now] { return now; });
   TqRecorder recorder = takes.Open(path);
   if (!recorder) return 1;
-  int64_t atPause = 0, peak = 0;
+  int64_t atPause = 0, peak = 0, waiting = 0;
   for (int i = 0; i < (2 * kAround + seconds) * kRate; ++i) {
     now = static_cast<uint64_t>(i) * 1000000000ull / kRate;
     const bool inPause = i >= kAround * kRate && i < (kAround + seconds) * kRate;
     if (i == kAround * kRate) atPause = ResidentBytes();
     if (!takes.Write(recorder, i, !(inPause && paused == "pictures"), !(inPause && paused == "sound"))) return 1;
-    if (inPause) peak = std::max(peak, ResidentBytes());
+    if (inPause) {
+      peak = std::max(peak, ResidentBytes());
+      waiting = std::max(waiting, recorder->video.waitingBytes + recorder->audio.waitingBytes);
+    }
   }
   if (TqDestroyRecorder(recorder) != TQ_OK) return 1;
-  std::printf("%s paused %d s: memory at the pause %.1f MB, at most %.1f MB more during it\n", paused.c_str(),
-              seconds, atPause / 1e6, (peak - atPause) / 1e6);
+  std::printf("%s paused %d s: memory at the pause %.1f MB, at most %.1f MB more during it; packets waiting at most %.2f MB\n",
+              paused.c_str(), seconds, atPause / 1e6, (peak - atPause) / 1e6, waiting / 1e6);
   return 0;
 }
 

@@ -1,7 +1,11 @@
 #include "MediaTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +23,8 @@ namespace {
 // Long enough for ffmpeg to decode a few seconds of 1080p on a busy machine.
 constexpr int kProgramTimeoutMs = 120000;
 
-std::string ReadProgram(const std::vector<std::string>& argv) {
-  const platform::ProgramResult result = platform::RunProgram(argv, 1 << 20, kProgramTimeoutMs);
+std::string ReadProgram(const std::vector<std::string>& argv, size_t outputLimit = 1 << 20) {
+  const platform::ProgramResult result = platform::RunProgram(argv, outputLimit, kProgramTimeoutMs);
   EXPECT_TRUE(result.exited) << argv[0] << " did not run to its end";
   return result.output;
 }
@@ -45,6 +49,21 @@ TqVoice CountingVoice(uint32_t samplesPerChannel, int32_t channels, int16_t firs
   auto* samples = reinterpret_cast<int16_t*>(bits);
   for (uint32_t i = 0; i < samplesPerChannel * static_cast<uint32_t>(channels); ++i)
     samples[i] = static_cast<int16_t>(first + static_cast<int16_t>(i * 37));
+  return voice;
+}
+
+TqVoice ToneVoice(uint32_t samplesPerChannel, int32_t channels, int32_t sampleRate, uint64_t from) {
+  TqVoice voice = nullptr;
+  EXPECT_EQ(TqCreateVoice(samplesPerChannel, channels, 16, &voice), TQ_OK);
+  unsigned char* bits = nullptr;
+  TqGetVoiceBits(voice, &bits);
+  auto* samples = reinterpret_cast<int16_t*>(bits);
+  for (uint32_t i = 0; i < samplesPerChannel; ++i) {
+    const double phase = 2 * M_PI * 440.0 * static_cast<double>(from + i) / sampleRate;
+    for (int32_t c = 0; c < channels; ++c)
+      samples[i * static_cast<uint32_t>(channels) + static_cast<uint32_t>(c)] =
+          static_cast<int16_t>(8192 * std::sin(phase));
+  }
   return voice;
 }
 
@@ -101,6 +120,79 @@ int64_t DecodedSoundSamples(const std::string& path) {
   int64_t samples = 0;
   for (std::string line; std::getline(lines, line);) samples += std::strtoll(line.c_str(), nullptr, 10);
   return samples;
+}
+
+namespace {
+
+// Each decoded frame of stream `which` as its `key=value` lines.
+std::vector<std::map<std::string, std::string>> DecodedFrames(const std::string& path, const std::string& which,
+                                                              const std::string& entries) {
+  std::istringstream lines(ReadProgram({"ffprobe", "-v", "error", "-select_streams", which, "-show_entries",
+                                        "frame=" + entries, "-of", "default=nw=1", "file:" + path},
+                                       16 << 20));
+  std::vector<std::map<std::string, std::string>> frames;
+  const std::string first = entries.substr(0, entries.find(','));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string key = line.substr(0, equals);
+    if (frames.empty() || frames.back().count(key)) frames.emplace_back();
+    frames.back()[key] = line.substr(equals + 1);
+  }
+  return frames;
+}
+
+DecodedSpan SpanOf(const std::vector<std::map<std::string, std::string>>& frames,
+                   const std::function<double(const std::map<std::string, std::string>&)>& length,
+                   const std::function<int64_t(const std::map<std::string, std::string>&)>& count) {
+  DecodedSpan span;
+  bool any = false;
+  for (const auto& frame : frames) {
+    span.count += count(frame);
+    const auto time = frame.find("best_effort_timestamp_time");
+    if (time == frame.end() || time->second == "N/A") continue;
+    const double at = std::strtod(time->second.c_str(), nullptr);
+    span.start = any ? std::min(span.start, at) : at;
+    span.end = std::max(span.end, at + length(frame));
+    any = true;
+  }
+  return span;
+}
+
+}  // namespace
+
+DecodedSpan DecodedSound(const std::string& path, int32_t sampleRate) {
+  const auto samples = [](const std::map<std::string, std::string>& frame) {
+    const auto n = frame.find("nb_samples");
+    return n == frame.end() ? int64_t{0} : std::strtoll(n->second.c_str(), nullptr, 10);
+  };
+  return SpanOf(DecodedFrames(path, "a:0", "best_effort_timestamp_time,nb_samples"),
+                [&](const auto& frame) { return static_cast<double>(samples(frame)) / sampleRate; }, samples);
+}
+
+DecodedSpan DecodedPictures(const std::string& path, double frameSeconds) {
+  return SpanOf(DecodedFrames(path, "v:0", "best_effort_timestamp_time"), [&](const auto&) { return frameSeconds; },
+                [](const auto&) { return int64_t{1}; });
+}
+
+std::vector<double> SoundLevels(const std::string& path, double windowSeconds) {
+  constexpr int kRate = 4000;
+  const std::string pcm = ReadProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", "file:" + path, "-map", "0:a:0",
+                                       "-ac", "1", "-ar", std::to_string(kRate), "-f", "s16le", "-"},
+                                      16 << 20);
+  const size_t window = static_cast<size_t>(windowSeconds * kRate);
+  std::vector<double> levels;
+  const size_t samples = pcm.size() / 2;
+  for (size_t at = 0; at + window <= samples; at += window) {
+    double sum = 0;
+    for (size_t i = at; i < at + window; ++i) {
+      int16_t sample = 0;
+      std::memcpy(&sample, pcm.data() + i * 2, 2);
+      sum += static_cast<double>(sample) * sample;
+    }
+    levels.push_back(std::sqrt(sum / static_cast<double>(window)) / 32768.0);
+  }
+  return levels;
 }
 
 std::string DecodeErrors(const std::string& path, const std::string& streams) {

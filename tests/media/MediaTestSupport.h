@@ -33,6 +33,9 @@ class ScopedSdkIni {
 
 // An owned voice of 16-bit samples counting up from `first`.
 TqVoice CountingVoice(uint32_t samplesPerChannel, int32_t channels, int16_t first = 0);
+// An owned voice of a 440 Hz tone at a quarter of full scale, its phase
+// going on from sample `from` of the tone (so that voices join up).
+TqVoice ToneVoice(uint32_t samplesPerChannel, int32_t channels, int32_t sampleRate, uint64_t from);
 // An owned 24-bit image of a colour gradient.
 TqImage GradientImage(int32_t width, int32_t height, int seed = 0);
 // An owned 24-bit image of noise, which no encoder squeezes below its rate.
@@ -48,6 +51,21 @@ std::string ProbeVideoSize(const std::string& path);
 int ProbeVideoFrames(const std::string& path);
 // Samples per channel of the first audio stream that ffprobe decodes.
 int64_t DecodedSoundSamples(const std::string& path);
+// The time line of the first audio (video) stream as ffprobe decodes it:
+// the first frame's time, the end of the last (its time plus its samples,
+// or plus `frameSeconds` for a picture), of the frames with a time, and the
+// samples (pictures) decoded.
+struct DecodedSpan {
+  double start = -1;
+  double end = -1;
+  int64_t count = 0;
+};
+DecodedSpan DecodedSound(const std::string& path, int32_t sampleRate);
+DecodedSpan DecodedPictures(const std::string& path, double frameSeconds);
+// The loudness (root mean square, of full scale 32768) of the first audio
+// stream decoded as a player plays it, sample after sample from its start,
+// in windows of `windowSeconds`.
+std::vector<double> SoundLevels(const std::string& path, double windowSeconds);
 // What FFmpeg reports at error level while decoding the file's `streams`
 // (an ffmpeg stream map; all of them by default): empty for a file that
 // plays.

@@ -145,6 +145,8 @@ TEST_F(RecorderTest, SoundShortOfAnEncoderFrameIsCarriedToTheNextVoice) {
   };
   const Step steps[] = {{1000, 1000, 0}, {1000, 848, 1152}, {3000, 392, 4608}, {760, 0, 5760}};
   for (const Step& step : steps) {
+    // Each voice comes as its last sample is taken.
+    now = now + step.samples * 1000 * kMs / 44100;
     TqVoice voice = mediatest::CountingVoice(step.samples, 2);
     EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK);
     TqDestroyVoice(voice);
@@ -222,7 +224,7 @@ TEST_F(RecorderTest, APausedStreamLosesNothing) {
       SCOPED_TRACE(name);
       TqRecorder recorder = Create(name, &kVideo, &kAudio);
       ASSERT_NE(recorder, nullptr);
-      int pictures = 0, soundSteps = 0;
+      int pictures = 0;
       double waitingLate = 0;
       const int steps = (c.before + c.pause + kAfter) * stepsPerSecond;
       for (int step = 0; step < steps; ++step) {
@@ -238,7 +240,6 @@ TEST_F(RecorderTest, APausedStreamLosesNothing) {
           TqVoice voice = mediatest::CountingVoice(samplesPerStep, kAudio.channels, static_cast<int16_t>(step));
           EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK) << step;
           TqDestroyVoice(voice);
-          ++soundSteps;
         }
         // Once the pause is noticed, what waits no longer grows with it.
         if (paused && step >= (c.before + 5) * stepsPerSecond)
@@ -249,43 +250,144 @@ TEST_F(RecorderTest, APausedStreamLosesNothing) {
       const std::string path = Path(name);
       EXPECT_EQ(mediatest::DecodeErrors(path), "");
       EXPECT_EQ(mediatest::ProbeVideoFrames(path), pictures);
-      // Every sample given, give or take the encoders' frames of priming and
-      // padding.
-      EXPECT_NEAR(mediatest::DecodedSoundSamples(path), int64_t{soundSteps} * samplesPerStep,
-                  0.15 * kAudio.sampleRate);
+      // Every sample given and silence where the microphone paused, give or
+      // take the encoders' frames of priming and padding.
+      EXPECT_NEAR(mediatest::DecodedSoundSamples(path), int64_t{steps} * samplesPerStep, 0.15 * kAudio.sampleRate);
       EXPECT_NEAR(mediatest::ProbeDuration(path), c.before + c.pause + kAfter, 0.5);
     }
   }
 }
 
-TEST_F(RecorderTest, PicturesWaitingForSoundThatFallsBehindAreBoundedAndTold) {
-  // Sound that comes at half its rate, never pausing, holds the pictures
-  // back ever longer: past their bound a picture is refused with 7, and
-  // every one accepted is in the file, as is every sample.
-  TqRecorder recorder = Create("behind.avi", &kVideo, &kAudio);
+TEST_F(RecorderTest, SoundStaysWithItsPicturesHoweverTheMicrophoneDelivers) {
+  // A minute of pictures at their rate with a microphone that keeps to its
+  // own: one that pauses 0.8 s after each second, one that delivers 100 ms
+  // of sound every 200 ms, one that delivers it every 50 ms. Each block is
+  // the sound of the moment before it is handed over. In every container
+  // the sound covers the pictures' time within a block, at its time (where
+  // the microphone paused the file holds silence), every picture is there,
+  // nothing is refused, and what waits in memory stays within a couple of
+  // seconds.
+  struct Microphone {
+    const char* what;
+    int everyMs;  // a block of kBlockMs comes this often...
+    int onMs;     // ...for this long, then none for offMs (0: never pausing)
+    int offMs;
+  };
+  const Microphone microphones[] = {{"pausing", 100, 1000, 800}, {"slow", 200, 0, 0}, {"fast", 50, 0, 0}};
+  constexpr int kSeconds = 60, kStepMs = 50, kBlockMs = 100;
+  constexpr double kBlock = kBlockMs / 1000.0;
+  // What the encoders add at either end of the sound: a frame or two of
+  // priming and padding.
+  constexpr double kEncoderEnds = 0.05;
+  const uint32_t blockSamples = static_cast<uint32_t>(kAudio.sampleRate * kBlockMs / 1000);
+  for (const Microphone& mic : microphones) {
+    for (const std::string extension : {"avi", "mp4", "mkv", "wmv", "flv", "mpg"}) {
+      const std::string name = std::string(mic.what) + "." + extension;
+      SCOPED_TRACE(name);
+      TqRecorder recorder = Create(name, &kVideo, &kAudio);
+      ASSERT_NE(recorder, nullptr);
+      int pictures = 0;
+      uint64_t toneAt = 0;
+      double waitingMost = 0;
+      for (int t = 0; t < kSeconds * 1000; t += kStepMs) {
+        now = 1000 * kMs + static_cast<uint64_t>(t) * kMs;
+        if (t % (1000 / kVideo.frameRate) == 0) {
+          TqImage image = mediatest::GradientImage(kVideo.width, kVideo.height, t / 100);
+          EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_OK) << t;
+          TqDestroyImage(image);
+          ++pictures;
+        }
+        const bool sounding = mic.offMs == 0 || t % (mic.onMs + mic.offMs) < mic.onMs;
+        if (sounding && t % mic.everyMs == 0) {
+          TqVoice voice = mediatest::ToneVoice(blockSamples, kAudio.channels, kAudio.sampleRate, toneAt);
+          toneAt += blockSamples;
+          EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK) << t;
+          TqDestroyVoice(voice);
+        }
+        waitingMost = std::max(waitingMost, WaitingSeconds(*recorder));
+      }
+      EXPECT_LE(waitingMost, 2.5);
+      EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+      const std::string path = Path(name);
+      EXPECT_EQ(mediatest::DecodeErrors(path), "");
+      const double frameSeconds = 1.0 / kVideo.frameRate;
+      const mediatest::DecodedSpan seen = mediatest::DecodedPictures(path, frameSeconds);
+      const mediatest::DecodedSpan heard = mediatest::DecodedSound(path, kAudio.sampleRate);
+      EXPECT_EQ(seen.count, pictures);
+      // (AVI shifts all pictures but the first by one frame: the
+      // container's own offset, against the sound's first packet before 0.)
+      EXPECT_NEAR(seen.end - seen.start, kSeconds, 1.5 * frameSeconds);
+      EXPECT_NEAR(heard.end, seen.end, kBlock + kEncoderEnds);
+      // Sample after sample, as a player that goes by the samples alone
+      // (AVI keeps no times for sound) plays it.
+      const double soundSeconds = static_cast<double>(heard.count) / kAudio.sampleRate;
+      EXPECT_NEAR(soundSeconds, seen.end - seen.start, kBlock + 2 * kEncoderEnds);
+      if (mic.offMs == 0) continue;
+      // The tone where the microphone gave it, silence where it paused
+      // (away from the edges by more than a block).
+      const std::vector<double> levels = mediatest::SoundLevels(path, kBlock);
+      EXPECT_GE(levels.size(), static_cast<size_t>(kSeconds * 10 - 2));
+      const int period = (mic.onMs + mic.offMs) / kBlockMs, on = mic.onMs / kBlockMs;
+      std::string misplaced;
+      for (size_t window = 0; window + 1 < levels.size(); ++window) {
+        const int inPeriod = static_cast<int>(window) % period;
+        const bool tone = inPeriod >= 2 && inPeriod < on - 2, silence = inPeriod >= on + 2 && inPeriod < period - 2;
+        if ((tone && levels[window] < 0.1) || (silence && levels[window] > 0.01))
+          misplaced += " " + std::to_string(window * kBlockMs) + " ms";
+      }
+      EXPECT_EQ(misplaced.substr(0, 200), "");
+    }
+  }
+}
+
+TEST_F(RecorderTest, PicturesWaitingForAStuckSoundWriterAreBoundedAndTold) {
+  // A microphone's writer that stays inside the recorder (here another
+  // thread holds the sound's encode lock for five seconds) holds the
+  // pictures back ever longer: past their bound a picture is refused with
+  // 7, and only then. Once the sound comes again, every picture accepted is
+  // in the file and the sound covers their time.
+  TqRecorder recorder = Create("stuck.avi", &kVideo, &kAudio);
   ASSERT_NE(recorder, nullptr);
-  recorder->waitingBound = 4096;
-  constexpr uint32_t kHalfStep = 2205;
-  int accepted = 0, refused = 0, voices = 0;
-  for (int step = 0; step < 200; ++step) {
+  recorder->waitingBound = 64 * 1024;
+  constexpr int kSteps = 150, kStuckFrom = 50, kStuckTo = 100;
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder;
+  int accepted = 0, refusedWhileStuck = 0, refusedOtherwise = 0;
+  for (int step = 0; step < kSteps; ++step) {
     now = 1000 * kMs + static_cast<uint64_t>(step) * 100 * kMs;
+    if (step == kStuckFrom) {
+      holder = std::thread([&] {
+        std::lock_guard<std::mutex> lock(recorder->audioLock);
+        held = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!release && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      });
+      while (!held) std::this_thread::yield();
+    }
+    if (step == kStuckTo) {
+      release = true;
+      holder.join();
+    }
+    const bool stuck = step >= kStuckFrom && step < kStuckTo;
     TqImage image = mediatest::NoiseImage(kVideo.width, kVideo.height, static_cast<uint32_t>(step + 1));
     const TqResult result = TqWriteImageToRecorder(recorder, image);
     TqDestroyImage(image);
     EXPECT_TRUE(result == TQ_OK || result == TQ_E_NO_MEMORY) << result;
-    (result == TQ_OK ? accepted : refused)++;
-    TqVoice voice = mediatest::CountingVoice(kHalfStep, kAudio.channels, static_cast<int16_t>(step));
+    if (result == TQ_OK) ++accepted;
+    else (stuck ? refusedWhileStuck : refusedOtherwise)++;
+    if (stuck) continue;
+    TqVoice voice = mediatest::CountingVoice(4410, kAudio.channels, static_cast<int16_t>(step));
     EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK) << step;
     TqDestroyVoice(voice);
-    ++voices;
   }
-  EXPECT_GT(refused, 0);
-  EXPECT_GT(accepted, 0);
+  EXPECT_GT(refusedWhileStuck, 0);
+  EXPECT_EQ(refusedOtherwise, 0);
   EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
-  const std::string path = Path("behind.avi");
+  const std::string path = Path("stuck.avi");
   EXPECT_EQ(mediatest::DecodeErrors(path), "");
   EXPECT_EQ(mediatest::ProbeVideoFrames(path), accepted);
-  EXPECT_NEAR(mediatest::DecodedSoundSamples(path), int64_t{voices} * kHalfStep, 0.15 * kAudio.sampleRate);
+  EXPECT_NEAR(mediatest::DecodedSoundSamples(path), int64_t{kSteps} * 4410, 0.15 * kAudio.sampleRate);
 }
 
 TEST_F(RecorderTest, ImagesAndSoundFromTwoThreadsAtOnce) {
@@ -337,6 +439,7 @@ TEST_F(RecorderTest, PausesInRealTimeFromTwoThreadsLoseNothing) {
   ASSERT_NE(recorder, nullptr);
   constexpr int kPictures = 24, kPauseEvery = 6;
   std::atomic<bool> picturesDone{false};
+  const auto began = std::chrono::steady_clock::now();
   std::thread camera([&] {
     for (int i = 0; i < kPictures; ++i) {
       if (i > 0 && i % kPauseEvery == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1300));
@@ -357,11 +460,16 @@ TEST_F(RecorderTest, PausesInRealTimeFromTwoThreadsLoseNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   camera.join();
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
   const std::string path = Path("realtime.mp4");
   EXPECT_EQ(mediatest::DecodeErrors(path), "");
   EXPECT_EQ(mediatest::ProbeVideoFrames(path), kPictures);
-  EXPECT_NEAR(mediatest::DecodedSoundSamples(path), samples, 0.15 * kAudio.sampleRate);
+  // Every sample given; where the writes came late (a busy machine) the
+  // sound holds silence, never more than the time it was recorded in.
+  const int64_t decoded = mediatest::DecodedSoundSamples(path);
+  EXPECT_GE(decoded, samples - 0.15 * kAudio.sampleRate);
+  EXPECT_LE(decoded, (elapsed + 0.15) * kAudio.sampleRate);
 }
 
 TEST_F(RecorderTest, OddFrameSizesRecord) {

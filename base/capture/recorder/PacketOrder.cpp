@@ -31,8 +31,8 @@ int64_t ToStreamBase(const FfmpegApi& api, const RecorderStream& s, int64_t enco
 // `s` can carry once its encoder holds nothing (see the header).
 int64_t FloorOfNextInput(const TqRecorderRec& r, const RecorderStream& s, uint64_t now) {
   int64_t next = s.nextStamp;
-  // Pictures are always stamped by the clock; sound after a pause.
-  if (&s == &r.video || IsSilent(s, now)) next = std::max(next, ClockStamp(r, s, now));
+  // Pictures are stamped by the clock; sound goes on from where it is.
+  if (&s == &r.video) next = std::max(next, ClockStamp(r, s, now));
   return ToStreamBase(*r.api, s, next - LeadStamps(s));
 }
 
@@ -86,6 +86,10 @@ bool IsSilent(const RecorderStream& s, uint64_t now) {
   return !s.given || (now > s.inputNs && now - s.inputNs > kSilentNs);
 }
 
+int64_t SilenceEnd(const TqRecorderRec& r, uint64_t now) {
+  return now > r.originNs + kSilentNs ? ClockStamp(r, r.audio, now - kSilentNs) : 0;
+}
+
 void NoteInput(RecorderStream& s, int64_t stamp) {
   if (s.holding) return;
   s.holding = true;
@@ -130,7 +134,7 @@ bool QueuePacket(TqRecorderRec& r, RecorderStream& s, AVPacket* packet) {
   return true;
 }
 
-RecorderStream* WriteWhatIsDue(TqRecorderRec& r, uint64_t now, bool final, bool& written) {
+HeldBack WriteWhatIsDue(TqRecorderRec& r, uint64_t now, bool final, bool& written) {
   const FfmpegApi& api = *r.api;
   RecorderStream* streams[2] = {r.hasVideo ? &r.video : nullptr, r.hasAudio ? &r.audio : nullptr};
   for (;;) {
@@ -142,15 +146,19 @@ RecorderStream* WriteWhatIsDue(TqRecorderRec& r, uint64_t now, bool final, bool&
                                      next->stream->time_base) < 0)
         next = s;
     }
-    if (!next) return nullptr;
+    if (!next) return {};
     RecorderStream* other = streams[next == streams[0] ? 1 : 0];
     AVPacket* packet = next->waiting.front();
     if (!final && other && other->waiting.empty() &&
         api.av_compare_ts(Floor(r, *other, now), other->stream->time_base, packet->dts, next->stream->time_base) < 0) {
-      const bool drainHelps = other->holding && (IsSilent(*other, now) || next->waitingBytes > r.waitingBound) &&
+      // Silent sound is carried on with silence, as far as that goes.
+      if (other == &r.audio && IsSilent(*other, now) && other->nextStamp < SilenceEnd(r, now))
+        return {other, Unblock::kFillSilence};
+      const bool paused = other == &r.video && IsSilent(*other, now);
+      const bool drainHelps = other->holding && (paused || next->waitingBytes > r.waitingBound) &&
                               api.av_compare_ts(FloorOfNextInput(r, *other, now), other->stream->time_base,
                                                 packet->dts, next->stream->time_base) >= 0;
-      return drainHelps ? other : nullptr;
+      return drainHelps ? HeldBack{other, Unblock::kDrain} : HeldBack{};
     }
     next->waiting.pop_front();
     next->waitingBytes -= packet->size;
@@ -158,7 +166,7 @@ RecorderStream* WriteWhatIsDue(TqRecorderRec& r, uint64_t now, bool final, bool&
     api.av_packet_free(&packet);
     if (!ok) {
       written = false;
-      return nullptr;
+      return {};
     }
   }
 }

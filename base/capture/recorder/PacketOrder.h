@@ -12,11 +12,18 @@
 //   that input's first stamp less a lead (kLeadNs) for the encoder's
 //   decoding delay (B-frames, a sound encoder's priming);
 // - while the encoder holds nothing, by the stamp its next input will get
-//   less that lead: pictures are stamped by the clock, and sound given after
-//   a second of silence too, so a stream that pauses is at the present moment.
+//   less that lead: pictures are stamped by the clock, so a camera that
+//   pauses is at the present moment; sound goes on from where it is (the
+//   sound stream has no holes: a gap in it is filled with silence).
 // A stream whose encoder turns out to start earlier than it was counted on
 // (a lead beyond kLeadNs) has that input's packets shifted later as a
 // whole, so that the file's order still holds; nothing is dropped.
+//
+// What the other writer does for packets held back: a camera given nothing
+// for kSilentNs has its encoder drained (it gives up what it holds and
+// starts afresh); sound given nothing for kSilentNs is carried on with
+// silence up to kSilentNs before the present moment; past the bound of
+// what may wait, either stream's encoder is drained.
 //
 // Every function here runs under the recorder's muxLock.
 #include <cstdint>
@@ -38,6 +45,9 @@ int64_t WrittenBytes(const AVIOContext& pb);
 int64_t ClockStamp(const TqRecorderRec& r, const RecorderStream& s, uint64_t now);
 // Given nothing for kSilentNs, or never.
 bool IsSilent(const RecorderStream& s, uint64_t now);
+// Where silence carried on by the picture writer may reach at `now`, in
+// samples from the recording's start: kSilentNs before the present moment.
+int64_t SilenceEnd(const TqRecorderRec& r, uint64_t now);
 // The stream's encoder takes input stamped `stamp`.
 void NoteInput(RecorderStream& s, int64_t stamp);
 // Takes the packet's contents into the stream's waiting packets, in the
@@ -45,12 +55,20 @@ void NoteInput(RecorderStream& s, int64_t stamp);
 // recording has ended: by this packet (no room, no memory: the reason is
 // in failureErrno) or before.
 bool QueuePacket(TqRecorderRec& r, RecorderStream& s, AVPacket* packet);
+// What the writer of one stream can do for its packets that the other
+// stream holds back.
+enum class Unblock { kNothing, kDrain, kFillSilence };
+struct HeldBack {
+  RecorderStream* stream = nullptr;  // the stream holding the packets back
+  Unblock how = Unblock::kNothing;
+};
 // Hands the muxer every waiting packet that nothing still to come can
 // precede (with `final`, every waiting packet). Returns the stream that
-// holds the other's packets back when draining its encoder would let them
-// go: one that is paused, or any while the other's waiting packets are at
-// their bound. `written` turns false when a packet could not be written.
-RecorderStream* WriteWhatIsDue(TqRecorderRec& r, uint64_t now, bool final, bool& written);
+// holds the other's packets back when something would let them go:
+// filling silent sound with silence, or draining the encoder of a paused
+// camera (or of either stream while the other's waiting packets are at
+// their bound). `written` turns false when a packet could not be written.
+HeldBack WriteWhatIsDue(TqRecorderRec& r, uint64_t now, bool final, bool& written);
 // Frees the stream's waiting packets.
 void DropWaiting(const FfmpegApi& api, RecorderStream& s);
 

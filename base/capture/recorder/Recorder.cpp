@@ -24,6 +24,11 @@ namespace {
 // samples.
 constexpr int32_t kVariableFrameSamples = 10000;
 
+// How far from where its arrival puts it sound may go on from where the
+// stream has got to, at the least (a block of the microphone's, when
+// longer): room for a microphone's uneven delivery.
+constexpr int64_t kSoundToleranceMs = 100;
+
 // MP4 is written as a first index with no samples followed by self-contained
 // fragments, one from each video key frame (every second for sound alone),
 // so that a file cut after any fragment is still readable. Other muxers
@@ -235,22 +240,88 @@ bool DrainPausedStream(TqRecorderRec& r, RecorderStream& paused) {
   return fresh;
 }
 
-// Writes the waiting packets that are due, draining the other stream when
-// it holds them back for being paused (or for their bound). False when a
-// packet could not be written; errno then holds the reason.
-bool Deliver(TqRecorderRec& r) {
+// The sound's frame of `count` samples at `data` (interleaved 16-bit),
+// stamped where the stream has got to. Under the audio encode lock.
+void EncodeAudioFrame(TqRecorderRec& r, const uint8_t* data, int32_t count) {
+  RecorderStream& s = r.audio;
+  if (r.api->av_frame_make_writable(s.frame) < 0) return;
+  s.frame->nb_samples = count;
+  const uint8_t* planes[1] = {data};
+  r.api->swr_convert(s.resampler, s.frame->data, count, planes, count);
+  {
+    std::lock_guard<std::mutex> guard(r.muxLock);
+    s.frame->pts = s.nextStamp;
+    s.nextStamp += count;
+    NoteInput(s, s.frame->pts);
+  }
+  Encode(r, s, s.frame);
+  s.frame->nb_samples = r.audioFrameSamples;
+}
+
+// Adds `count` samples of silence to the sound after what it holds, a whole
+// encoder frame at a time through the carry. Under the audio encode lock.
+// `deliver` (false for the picture writer) writes what is due after each
+// frame. False when a packet could not be written.
+bool Deliver(TqRecorderRec& r, const RecorderStream& own);
+bool AddSilence(TqRecorderRec& r, int64_t count, bool deliver) {
+  const size_t bytesPerFrame = static_cast<size_t>(r.channels) * 2;
+  const int32_t frameSamples = r.audioFrameSamples;
+  bool written = true;
+  while (count > 0 && !r.writeFailed) {
+    const int32_t take = static_cast<int32_t>(std::min<int64_t>(count, frameSamples - r.carryCount));
+    std::memset(r.carry.data() + r.carryCount * bytesPerFrame, 0, take * bytesPerFrame);
+    r.carryCount += take;
+    count -= take;
+    if (r.carryCount < frameSamples) break;
+    EncodeAudioFrame(r, r.carry.data(), frameSamples);
+    r.carryCount = 0;
+    if (deliver) written = Deliver(r, r.audio) && written;
+  }
+  return written;
+}
+
+// By the picture writer: sound given nothing for kSilentNs is carried on
+// with silence up to kSilentNs before the present moment, so that pictures
+// wait no longer for it, and sound that comes back goes on from there
+// (PacketOrder.h). A second at a time, so that what it brings is written
+// as it goes. False when the sound writer is busy (the sound is no longer
+// silent) or there is nothing to add.
+bool FillSilentSound(TqRecorderRec& r) {
+  std::unique_lock<std::mutex> lock(r.audioLock, std::try_to_lock);
+  if (!lock.owns_lock()) return false;
+  int64_t count = 0;
+  {
+    std::lock_guard<std::mutex> guard(r.muxLock);
+    const uint64_t now = r.clock();
+    if (!IsSilent(r.audio, now)) return false;
+    count = std::min<int64_t>(SilenceEnd(r, now) - (r.audio.nextStamp + r.carryCount), r.audioParams.sampleRate);
+  }
+  if (count <= 0) return false;
+  AddSilence(r, count, false);
+  return true;
+}
+
+// Writes the waiting packets that are due, doing what the other stream
+// needs when it holds them back: silence for silent sound, draining a
+// paused camera (or either stream past the bound). `own` is the caller's
+// stream, which it never waits on. False when a packet could not be
+// written; errno then holds the reason.
+bool Deliver(TqRecorderRec& r, const RecorderStream& own) {
   for (;;) {
-    RecorderStream* holdingBack = nullptr;
+    HeldBack held;
     bool written = !r.writeFailed;
     if (written) {
       std::lock_guard<std::mutex> guard(r.muxLock);
-      holdingBack = WriteWhatIsDue(r, r.clock(), false, written);
+      held = WriteWhatIsDue(r, r.clock(), false, written);
     }
     if (!written) {
       errno = r.failureErrno;
       return false;
     }
-    if (!holdingBack || !DrainPausedStream(r, *holdingBack)) return true;
+    if (!held.stream || held.stream == &own) return true;
+    const bool moved =
+        held.how == Unblock::kFillSilence ? FillSilentSound(r) : DrainPausedStream(r, *held.stream);
+    if (!moved) return true;
   }
 }
 
@@ -261,29 +332,25 @@ bool RoomToWait(TqRecorderRec& r, const RecorderStream& s) {
     std::lock_guard<std::mutex> guard(r.muxLock);
     if (s.waitingBytes <= r.waitingBound) return true;
   }
-  Deliver(r);
+  Deliver(r, s);
   std::lock_guard<std::mutex> guard(r.muxLock);
   return s.waitingBytes <= r.waitingBound;
 }
 
-bool EncodeAudio(TqRecorderRec& r, const uint8_t* data, int32_t count) {
-  RecorderStream& s = r.audio;
-  if (r.api->av_frame_make_writable(s.frame) < 0) return true;
-  const uint8_t* planes[1] = {data};
-  r.api->swr_convert(s.resampler, s.frame->data, s.frame->nb_samples, planes, count);
-  {
-    std::lock_guard<std::mutex> guard(r.muxLock);
-    s.frame->pts = s.nextStamp;
-    s.nextStamp += s.frame->nb_samples;
-    NoteInput(s, s.frame->pts);
-  }
-  Encode(r, s, s.frame);
-  return Deliver(r);
-}
-
-// Drains both encoders, unless the recording has ended, and writes every
-// waiting packet.
+// Finishes the sound and drains both encoders, unless the recording has
+// ended, and writes every waiting packet. The sound is carried on with
+// silence to the end of the last picture, and what it holds short of an
+// encoder frame goes as a last, shorter one.
 void WriteTheRest(TqRecorderRec& r) {
+  if (!r.writeFailed && r.hasAudio) {
+    if (r.hasVideo && r.video.started) {
+      const int64_t picturesEnd = r.api->av_rescale_q_rnd(r.video.nextStamp, r.video.encoderBase,
+                                                          r.audio.encoderBase, AV_ROUND_UP);
+      AddSilence(r, picturesEnd - (r.audio.nextStamp + r.carryCount), false);
+    }
+    if (r.carryCount > 0 && !r.writeFailed) EncodeAudioFrame(r, r.carry.data(), r.carryCount);
+    r.carryCount = 0;
+  }
   if (!r.writeFailed) {
     if (r.hasVideo) Encode(r, r.video, nullptr);
     if (r.hasAudio) Encode(r, r.audio, nullptr);
@@ -375,15 +442,13 @@ TqResult Open(TqRecorderRec& r, const std::string& path, const RecorderVideoPara
   return TQ_OK;
 }
 
-// The clock's reading for the stream's input, which starts the
-// recording's time line when it is the first.
-uint64_t InputTime(TqRecorderRec& r) {
-  const uint64_t now = r.clock();
+// The clock's reading `now` for a stream's input starts the recording's
+// time line when it is the first. Under muxLock.
+void StartTimeLine(TqRecorderRec& r, uint64_t now) {
   if (!r.originSet) {
     r.originSet = true;
     r.originNs = now;
   }
-  return now;
 }
 
 }  // namespace
@@ -420,7 +485,8 @@ TqResult WriteRecorderImage(TqRecorderRec& r, const TqImageRec* image) {
   int64_t stamp = 0;
   {
     std::lock_guard<std::mutex> guard(r.muxLock);
-    const uint64_t now = InputTime(r);
+    const uint64_t now = r.clock();
+    StartTimeLine(r, now);
     // Elapsed seconds times the frame rate, rounded half up.
     stamp = ClockStamp(r, s, now);
     if (s.started && stamp < s.nextStamp) return TQ_E_FAILED;
@@ -438,12 +504,14 @@ TqResult WriteRecorderImage(TqRecorderRec& r, const TqImageRec* image) {
   r.api->sws_scale(s.scaler, planes, strides, 0, s.encoder->height, s.frame->data, s.frame->linesize);
   s.frame->pts = stamp;
   Encode(r, s, s.frame);
-  return Deliver(r) ? TQ_OK : TQ_E_IO;
+  return Deliver(r, s) ? TQ_OK : TQ_E_IO;
 }
 
 TqResult WriteRecorderVoice(TqRecorderRec& r, const TqVoiceRec* voice) {
   if (!r.hasAudio) return TQ_E_FAILED;
   if (!voice || voice->bitsPerSample != 16 || voice->channels != r.channels) return TQ_E_BAD_ARGUMENT;
+  // When the sound was handed over, before anything here may keep it.
+  const uint64_t arrived = r.clock();
   std::lock_guard<std::mutex> own(r.audioLock);
   RecorderStream& s = r.audio;
   if (r.writeFailed) {
@@ -451,37 +519,49 @@ TqResult WriteRecorderVoice(TqRecorderRec& r, const TqVoiceRec* voice) {
     return TQ_E_IO;
   }
   if (!RoomToWait(r, s)) return TQ_E_NO_MEMORY;
+  const int64_t count = voice->samplesPerChannel;
+  int64_t silence = 0, dropped = 0;
   {
     std::lock_guard<std::mutex> guard(r.muxLock);
-    const uint64_t now = InputTime(r);
-    // Sound is stamped by its samples; after a pause (or at its start) it
-    // goes on from the present moment, with the few samples carried from
-    // before.
-    if (IsSilent(s, now)) s.nextStamp = std::max(s.nextStamp, ClockStamp(r, s, now));
+    StartTimeLine(r, arrived);
+    // The sound goes on from where the stream has got to (the samples it
+    // carries included) while that stays within a block of where its
+    // arrival puts it: the block ends as it is handed over. Further behind,
+    // the gap is filled with silence; further ahead (sound coming faster
+    // than its rate), the block's first samples are dropped.
+    const int64_t placed = s.nextStamp + r.carryCount;
+    const int64_t due = ClockStamp(r, s, arrived) - count;
+    const int64_t tolerance = std::max<int64_t>(count, r.audioParams.sampleRate * kSoundToleranceMs / 1000);
+    if (due - placed > tolerance) silence = due - placed;
+    if (placed - due > tolerance) dropped = std::min(placed - due, count);
     s.given = true;
-    s.inputNs = now;
+    s.inputNs = arrived;
   }
   const int32_t frameSamples = r.audioFrameSamples;
   const size_t bytesPerFrame = static_cast<size_t>(r.channels) * 2;
-  const uint8_t* input = voice->samples;
-  uint64_t left = voice->samplesPerChannel;
-  bool written = true;
+  bool written = silence > 0 ? AddSilence(r, silence, true) : true;
+  const auto encode = [&](const uint8_t* data) {
+    EncodeAudioFrame(r, data, frameSamples);
+    written = Deliver(r, s) && written;
+  };
+  const uint8_t* input = voice->samples + dropped * bytesPerFrame;
+  uint64_t left = static_cast<uint64_t>(count - dropped);
   if (r.carryCount > 0) {
     const int32_t room = frameSamples - r.carryCount;
     if (left < static_cast<uint64_t>(room)) {
       std::memcpy(r.carry.data() + r.carryCount * bytesPerFrame, input, left * bytesPerFrame);
       r.carryCount += static_cast<int32_t>(left);
-      return TQ_OK;
+      return written ? TQ_OK : TQ_E_IO;
     }
     std::memcpy(r.carry.data() + r.carryCount * bytesPerFrame, input, room * bytesPerFrame);
-    written = EncodeAudio(r, r.carry.data(), frameSamples) && written;
+    encode(r.carry.data());
     input += room * bytesPerFrame;
     left -= static_cast<uint64_t>(room);
     r.carryCount = 0;
   }
   // Whole encoder frames go straight from the caller's samples.
   while (left >= static_cast<uint64_t>(frameSamples)) {
-    written = EncodeAudio(r, input, frameSamples) && written;
+    encode(input);
     input += frameSamples * bytesPerFrame;
     left -= static_cast<uint64_t>(frameSamples);
   }
@@ -492,9 +572,8 @@ TqResult WriteRecorderVoice(TqRecorderRec& r, const TqVoiceRec* voice) {
 
 TqResult CloseRecorder(TqRecorderRec* r) {
   const FfmpegApi& api = *r->api;
-  // Sound short of one encoder frame is not encoded. Once the disk is full
-  // the encoders' last packets could not join the file; those that wait
-  // have their room.
+  // Once the disk is full the sound is not finished and the encoders' last
+  // packets could not join the file; those that wait have their room.
   WriteTheRest(*r);
   // The trailer goes into the room kept for it: a recording ended by a full
   // disk is finished like any other. Only a failed write leaves a muxer that

@@ -23,19 +23,33 @@
 // written in fragments so that such a cut file stays readable without the
 // index the trailer would write.
 //
+// Pictures are stamped by the clock, sound by its samples, placed on the
+// same clock by when it arrives: a block given at a moment is the sound up
+// to that moment. It follows on from the sound before while that keeps it
+// within a block (its own length, at least kSoundToleranceMs) of where its
+// arrival puts it; further behind (a microphone that paused, or one slower
+// than its rate) the gap is filled with silence, further ahead (one faster
+// than its rate) the block's first samples are dropped. So the sound has no
+// holes, whatever the container keeps of its stamps, and never drifts from
+// the pictures by more than a block.
+//
 // Packets go to the file in time order across the streams (PacketOrder.h):
 // a stream's packets wait in memory only while the other stream could
-// still hand out an earlier one. A stream given nothing for a second (a
-// camera or microphone that paused) is drained by the other writer: its
-// encoder gives up the input it holds and is opened afresh, and the stream
-// counts as being at the present moment, since what it is given next is
-// stamped by the clock. So every picture and sound block given is written,
-// and while one stream pauses what waits stays within about two seconds of
-// the other's packets; a stream's waiting packets never pass waitingBound.
+// still hand out an earlier one. A camera given nothing for a second is
+// drained by the sound's writer: its encoder gives up the input it holds
+// and is opened afresh, and the stream counts as being at the present
+// moment, since its next picture is stamped by the clock. Sound given
+// nothing for a second is carried on with silence by the pictures' writer,
+// up to a second before the present moment. So every picture and sound
+// block given is written, and while one stream pauses what waits stays
+// within about two seconds of the other's packets; a stream's waiting
+// packets never pass waitingBound (only a writer that stays inside a write
+// lets them reach it).
 //
 // Video and sound may be written from two threads at once (one each): each
 // uses its stream's encoder under the stream's lock (`videoLock`, `audioLock`), which the other
-// writer takes too (never waiting for it) to drain a paused stream; the
+// writer takes too (never waiting for it) to drain a paused camera or carry
+// silent sound on; the
 // order of packets, the stamps the other writer reads and the muxer are
 // under `muxLock`, taken after an encode lock. Close runs when every writer
 // has stopped.
@@ -138,9 +152,11 @@ TqResult OpenRecorder(TqMediaMgrRec& manager, const std::string& path, const Rec
 TqResult WriteRecorderImage(TqRecorderRec& recorder, const TqImageRec* image);
 // 1 no audio stream; 3 bad voice; 7 the sound packets waiting for the
 // pictures are at their bound (the voice is refused); 15 the file could not
-// be written.
+// be written. The sound is placed by the clock's reading as the call
+// begins.
 TqResult WriteRecorderVoice(TqRecorderRec& recorder, const TqVoiceRec* voice);
-// Flushes the encoders, finishes the file, gives it its name and frees the
+// Carries the sound on with silence to the end of the last picture, flushes
+// the encoders, finishes the file, gives it its name and frees the
 // recorder. 15 when a packet was refused or a write failed: the file then
 // holds the packets written before, finished with its trailer (cut back to
 // the last complete write when even a write failed), under its name; no
