@@ -77,4 +77,28 @@ TEST(UsableCpusTest, SearchAndStripesFollowANarrowedAffinityMask) {
   }
 }
 
+// A process whose mask is narrowed and widened again between searches: each
+// search, and each picture cut into stripes, runs on as many threads as the
+// CPUs allowed at that moment (counted as they ran, in the child).
+TEST(UsableCpusTest, ThreadsFollowTheMaskChangedBetweenCalls) {
+  const int allowed = static_cast<int>(AllowedCpus().size());
+  if (allowed < 2) GTEST_SKIP() << "one CPU: nothing to narrow";
+  const int wide = std::min(allowed, 6);
+  const int narrow = wide > 2 ? 2 : 1;
+  // A CPU quota of this process's group, if any, holds for the child too.
+  const int quota = UsableCpuCount();
+  const auto line = [&](int cpus) {
+    cpus = std::min(cpus, quota);
+    return std::to_string(cpus) + " " + std::to_string(cpus) + " " + std::to_string(std::min(cpus, 4)) + "\n";
+  };
+  const ProgramResult child = RunProgram({tqtest::BinDir() + "/tq_cpu_count_child", "follow", std::to_string(wide),
+                                          std::to_string(narrow), std::to_string(wide)},
+                                         1024, 120000);
+  ASSERT_TRUE(child.exited) << "the child did not finish in time";
+  ASSERT_EQ(child.exitCode, 0) << child.output;
+  EXPECT_EQ(child.output, line(wide) + line(narrow) + line(wide))
+      << "lines: <CPUs> <search threads> <stripe threads> for " << wide << ", " << narrow << ", " << wide
+      << " allowed CPUs";
+}
+
 }  // namespace
