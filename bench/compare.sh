@@ -211,6 +211,18 @@ if [ -x "$BIN/image_codec_bench" ] && [ -x "$BIN/tq_convert" ] && [ -f "$FSYNC" 
   ms_of() { awk -F, -v name="$1" 'index($1, name) { print $3 }' "$WORK/codec.csv"; }
   echo "image: in process, no files: JPEG encode 13 MP $(ms_of BM_JpegEncode13MP) ms," \
        "decode to a new image $(ms_of BM_JpegDecode13MP) ms, into a frame buffer $(ms_of BM_JpegDecodeInto13MP) ms"
+  # A 2 MP frame saved through the header into a file and into a stream: the
+  # min/median/max of seven repetitions each.
+  spread_of_save() {
+    local stat
+    for stat in min median max; do
+      awk -F, -v name="\"$1/" -v stat="_$stat\"" 'index($1, name) == 1 && index($1, stat) { printf "%.1f\n", $3 }' \
+        "$WORK/codec.csv"
+    done | paste -sd/ -
+  }
+  echo "image: a 1920x1080 frame saved as JPEG (min/median/max ms): TqSaveImage into a file (fsynced)" \
+       "$(spread_of_save BM_SaveJpeg2MPToFile), TqSaveImageToStream into one stream kept" \
+       "$(spread_of_save BM_SaveJpeg2MPToStream), into a new stream each time $(spread_of_save BM_SaveJpeg2MPToNewStream)"
 else
   echo "image: codecs skipped (image_codec_bench, tq_convert, /usr/bin/time, djpeg or cjpeg missing)"
 fi

@@ -6,6 +6,7 @@
 // tq_convert on.
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,6 +98,9 @@ void BM_SaveJpeg2MPToFile(benchmark::State& state) {
   auto* image = const_cast<TqImageRec*>(&FullHdFrame());
   for (auto _ : state)
     if (TqSaveImage(image, widePath.c_str(), kQuality) != TQ_OK) state.SkipWithError("save failed");
+  struct stat saved {};
+  stat(path.c_str(), &saved);
+  state.counters["bytes"] = static_cast<double>(saved.st_size);
   std::remove(path.c_str());
 }
 BENCHMARK(BM_SaveJpeg2MPToFile)
@@ -130,12 +134,15 @@ BENCHMARK(BM_SaveJpeg2MPToStream)
 void BM_SaveJpeg2MPToNewStream(benchmark::State& state) {
   if (!SdkReady()) return state.SkipWithError("the SDK did not start");
   auto* image = const_cast<TqImageRec*>(&FullHdFrame());
+  uint64_t size = 0;
   for (auto _ : state) {
     TqStream stream = nullptr;
     if (TqCreateStream(&stream) != TQ_OK || TqSaveImageToStream(image, stream, TQ_STREAM_JPEG, kQuality) != TQ_OK)
       state.SkipWithError("save failed");
+    TqGetStreamSize(stream, &size);
     TqDestroyStream(stream);
   }
+  state.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_SaveJpeg2MPToNewStream)
     ->Unit(benchmark::kMillisecond)
