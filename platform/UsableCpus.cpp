@@ -93,7 +93,8 @@ std::vector<std::string> SelfAndParents(std::string path) {
 
 // Where the process's CPU quotas are kept: cgroup v2's cpu.max files, and
 // cgroup v1's CFS quota and period files of the cpu controller, of its
-// groups and their parents.
+// groups and their parents; only those there are (the mounts differ between
+// systems and most parents of a group are out of a container's sight).
 struct QuotaFiles {
   std::vector<std::string> cpuMax;
   std::vector<std::pair<std::string, std::string>> cfs;
@@ -111,8 +112,10 @@ QuotaFiles FindQuotaFiles() {
     const std::string path = line.substr(second + 1);
     if (path.empty() || path[0] != '/') continue;
     if (line.compare(0, first, "0") == 0 && controllers.empty()) {
-      for (const std::string& folder : SelfAndParents(path))
-        files.cpuMax.push_back("/sys/fs/cgroup" + folder + "/cpu.max");
+      for (const std::string& folder : SelfAndParents(path)) {
+        std::string cpuMax = "/sys/fs/cgroup" + folder + "/cpu.max";
+        if (access(cpuMax.c_str(), F_OK) == 0) files.cpuMax.push_back(std::move(cpuMax));
+      }
       continue;
     }
     std::istringstream names(controllers);
@@ -122,7 +125,8 @@ QuotaFiles FindQuotaFiles() {
     for (const std::string& folder : SelfAndParents(path)) {
       for (const char* mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
         const std::string base = mount + folder;
-        files.cfs.emplace_back(base + "/cpu.cfs_quota_us", base + "/cpu.cfs_period_us");
+        if (access((base + "/cpu.cfs_quota_us").c_str(), F_OK) == 0)
+          files.cfs.emplace_back(base + "/cpu.cfs_quota_us", base + "/cpu.cfs_period_us");
       }
     }
   }
@@ -142,8 +146,9 @@ std::optional<int> CpusOfCgroupQuota() {
   };
   for (const std::string& cpuMax : files.cpuMax) consider(CpusOfCpuMax(ReadSmallText(cpuMax)));
   for (const auto& [quota, period] : files.cfs) {
+    // -1 (no quota) is the common case, and needs no period.
     const std::string quotaText = ReadSmallText(quota);
-    if (!quotaText.empty()) consider(CpusOfCfsQuota(quotaText, ReadSmallText(period)));
+    if (!quotaText.empty() && quotaText[0] != '-') consider(CpusOfCfsQuota(quotaText, ReadSmallText(period)));
   }
   return lowest;
 }
