@@ -17,7 +17,15 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # them, min/median/max, with ours and the reference taking turns, so that a
 # busy spell slows both alike. Ratios of such runs are the per-run ratios'
 # min/median/max.
-echo "compare: $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+# The CPUs this run may use (its affinity mask, as taskset sets it), one
+# number a line in rising order.
+allowed_cpus() {
+  awk '/^Cpus_allowed_list:/ { print $2 }' /proc/self/status | tr ',' '\n' \
+    | awk -F- 'NF == 2 { for (c = $1; c <= $2; ++c) print c; next } NF == 1 && $1 != "" { print $1 }'
+}
+ALLOWED=$(allowed_cpus | paste -sd, -)
+echo "compare: $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) of $(nproc --all) CPUs (allowed: ${ALLOWED:-unknown})," \
+     "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 load_average() { cut -d' ' -f1-3 /proc/loadavg; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 # spread_of <printf format>: "min/median/max" of the numbers on standard input.
@@ -203,6 +211,18 @@ if [ -x "$BIN/image_codec_bench" ] && [ -x "$BIN/tq_convert" ] && [ -f "$FSYNC" 
   ms_of() { awk -F, -v name="$1" 'index($1, name) { print $3 }' "$WORK/codec.csv"; }
   echo "image: in process, no files: JPEG encode 13 MP $(ms_of BM_JpegEncode13MP) ms," \
        "decode to a new image $(ms_of BM_JpegDecode13MP) ms, into a frame buffer $(ms_of BM_JpegDecodeInto13MP) ms"
+  # A 2 MP frame saved through the header into a file and into a stream: the
+  # min/median/max of seven repetitions each.
+  spread_of_save() {
+    local stat
+    for stat in min median max; do
+      awk -F, -v name="\"$1/" -v stat="_$stat\"" 'index($1, name) == 1 && index($1, stat) { printf "%.1f\n", $3 }' \
+        "$WORK/codec.csv"
+    done | paste -sd/ -
+  }
+  echo "image: a 1920x1080 frame saved as JPEG (min/median/max ms): TqSaveImage into a file (fsynced)" \
+       "$(spread_of_save BM_SaveJpeg2MPToFile), TqSaveImageToStream into one stream kept" \
+       "$(spread_of_save BM_SaveJpeg2MPToStream), into a new stream each time $(spread_of_save BM_SaveJpeg2MPToNewStream)"
 else
   echo "image: codecs skipped (image_codec_bench, tq_convert, /usr/bin/time, djpeg or cjpeg missing)"
 fi
@@ -237,15 +257,26 @@ if [ -x "$BIN/fpalg_match_bench" ]; then
   echo "fpalg: per template: one thread $(awk -v t="$one" 'BEGIN { printf "%.2f", t * 1000 / 100000 }') us," \
        "exhaustive 1:1 ${exhaustive_us} us, ratio search / exhaustive $(ratio "$(awk -v t="$one" 'BEGIN { print t * 1000 / 100000 }')" "$exhaustive_us")" \
        "(on every core $(ratio "$(awk -v t="$all" 'BEGIN { print t * 1000 / 100000 }')" "$exhaustive_us"))"
-  if command -v taskset >/dev/null && [ "$(nproc)" -ge 8 ]; then
+  # The pinned runs take six of the CPUs the run is given (the last six, so
+  # that on a whole machine CPUs 0 and 1, which take most interrupts, are
+  # left out) and the first of those for one CPU.
+  mapfile -t cpus < <(allowed_cpus)
+  if ! command -v taskset >/dev/null; then
+    echo "fpalg: search on one CPU against six skipped (every row): taskset missing"
+  elif [ ${#cpus[@]} -lt 6 ]; then
+    echo "fpalg: search on one CPU against six skipped (every row): ${#cpus[@]} CPUs allowed (${ALLOWED:-unknown})," \
+         "six needed"
+  else
+    six_cpus=$(printf '%s\n' "${cpus[@]: -6}" | paste -sd, -)
+    one_cpu=${cpus[${#cpus[@]} - 6]}
     pinned() {  # <CPU list> <threads argument of the core> <output file>: one row per repetition
       taskset -c "$1" "$BIN/fpalg_match_bench" \
         --benchmark_filter="BM_Search/n:100000/genuine:0/threads:$2/|BM_UsersMatch/" --benchmark_repetitions=5 \
-        --benchmark_format=csv 2>/dev/null | grep '^"BM_' | grep -v '_\(mean\|median\|stddev\|cv\)"' > "$3"
+        --benchmark_format=csv 2>/dev/null | grep '^"BM_' | grep -v '_\(mean\|median\|stddev\|cv\)"' > "$3" || true
     }
     load=$(load_average)
-    pinned 2 1 "$WORK/pinned1.csv"
-    pinned 2-7 0 "$WORK/pinned6.csv"
+    pinned "$one_cpu" 1 "$WORK/pinned1.csv"
+    pinned "$six_cpus" 0 "$WORK/pinned6.csv"
     times_of() {  # <CSV file> <benchmark name prefix> <distinct>: the repetitions' wall times
       awk -F, -v p="$2" -v d="/distinct:$3/" 'index($1, p) && index($1, d) { print $3 }' "$1"
     }
@@ -256,13 +287,16 @@ if [ -x "$BIN/fpalg_match_bench" ]; then
         label=${case%%:*}; prefix=${case#*:}
         one=$(times_of "$WORK/pinned1.csv" "$prefix" $distinct)
         six=$(times_of "$WORK/pinned6.csv" "$prefix" $distinct)
+        if [ -z "$one" ] || [ -z "$six" ]; then
+          echo "fpalg: $label, $what, under taskset skipped: fpalg_match_bench gave no figures" \
+               "on$([ -z "$one" ] && echo " CPU $one_cpu")$([ -z "$one" ] && [ -z "$six" ] && echo " nor")$([ -z "$six" ] && echo " CPUs $six_cpus")"
+          continue
+        fi
         echo "fpalg: $label, $what, no match, under taskset (load $load; 5 repetitions, min/median/max):" \
-             "one CPU $(echo "$one" | spread_of %.0f) ms, 6 allowed CPUs $(echo "$six" | spread_of %.0f) ms," \
+             "one CPU ($one_cpu) $(echo "$one" | spread_of %.0f) ms, 6 allowed CPUs ($six_cpus) $(echo "$six" | spread_of %.0f) ms," \
              "speed-up $(ratio "$(echo "$one" | median)" "$(echo "$six" | median)") (aim >= 4.5)"
       done
     done
-  else
-    echo "fpalg: search on 6 allowed CPUs skipped (taskset missing or fewer than 8 CPUs)"
   fi
 else
   echo "fpalg: search skipped (fpalg_match_bench missing)"
@@ -422,7 +456,11 @@ if [ -x "$BIN/net_bench" ]; then
   for test in RoundTrip Throughput; do
     for size in 64 4096 65536 1048576; do
       ours=$(time_of "BM_$test<SdkPair>/$size"); plain=$(time_of "BM_$test<PlainPair>/$size")
-      [ -n "$ours" ] && [ -n "$plain" ] || continue
+      if [ -z "$ours" ] || [ -z "$plain" ]; then
+        echo "net: $test of $size-byte messages skipped: net_bench gave no median for" \
+             "$([ -z "$ours" ] && echo ours)$([ -z "$ours" ] && [ -z "$plain" ] && echo " nor ")$([ -z "$plain" ] && echo "the plain pair")"
+        continue
+      fi
       echo "net: $test of $size-byte messages: ours / plain socket pair $(ratio "$plain" "$ours") (aim >= 0.8)"
     done
   done

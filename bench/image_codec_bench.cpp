@@ -1,16 +1,23 @@
 // JPEG encoding and decoding of a 13-megapixel camera frame, as the SDK does
-// it (from and into images in memory). `--write-samples DIR` writes a camera
+// it (from and into images in memory), and a 2-megapixel frame saved through
+// the public header into a file and into a stream, side by side. `--write-samples DIR` writes a camera
 // frame, an A4 page and a noisy picture as DIR/<kind>.bmp and .jpg (kinds
 // "camera", "a4", "noisy"), for bench/compare.sh to run cjpeg, djpeg and
 // tq_convert on.
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Image/files/ImageCodec.h"
+#include "TqBase.h"
 #include "image_bench_pictures.h"
 
 namespace {
@@ -63,6 +70,86 @@ void BM_JpegDecodeInto13MP(benchmark::State& state) {
   tq::DeleteImageRecord(target);
 }
 BENCHMARK(BM_JpegDecodeInto13MP)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A 1920 x 1080 camera frame saved as a JPEG through the public header:
+// into a file (TqSaveImage: encode, fsync, rename over) and into a stream
+// (TqSaveImageToStream: encode into memory), the same stream each time as a
+// caller sending frame after frame would keep one, or a new one each time. The file goes to $TMPDIR (else
+// /var/tmp), which should be on a disk. Repetitions give min/median/max.
+const TqImageRec& FullHdFrame() {
+  static imgbench::Image frame = imgbench::MakePagePhoto(1920, 1080, TQ_IMAGE_COLOR);
+  return *frame;
+}
+
+double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Most(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+
+bool SdkReady() {
+  static const bool ready = TqInitSdk() == TQ_OK;
+  return ready;
+}
+
+void BM_SaveJpeg2MPToFile(benchmark::State& state) {
+  if (!SdkReady()) return state.SkipWithError("the SDK did not start");
+  const char* folder = std::getenv("TMPDIR");
+  const std::string path = std::string(folder && *folder ? folder : "/var/tmp") + "/tq_codec_bench_" +
+                           std::to_string(getpid()) + ".jpg";
+  const std::wstring widePath(path.begin(), path.end());
+  auto* image = const_cast<TqImageRec*>(&FullHdFrame());
+  for (auto _ : state)
+    if (TqSaveImage(image, widePath.c_str(), kQuality) != TQ_OK) state.SkipWithError("save failed");
+  struct stat saved {};
+  stat(path.c_str(), &saved);
+  state.counters["bytes"] = static_cast<double>(saved.st_size);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_SaveJpeg2MPToFile)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Least)
+    ->ComputeStatistics("max", Most);
+
+void BM_SaveJpeg2MPToStream(benchmark::State& state) {
+  if (!SdkReady()) return state.SkipWithError("the SDK did not start");
+  TqStream stream = nullptr;
+  if (TqCreateStream(&stream) != TQ_OK) return state.SkipWithError("no stream");
+  auto* image = const_cast<TqImageRec*>(&FullHdFrame());
+  for (auto _ : state)
+    if (TqSaveImageToStream(image, stream, TQ_STREAM_JPEG, kQuality) != TQ_OK) state.SkipWithError("save failed");
+  uint64_t size = 0;
+  TqGetStreamSize(stream, &size);
+  state.counters["bytes"] = static_cast<double>(size);
+  TqDestroyStream(stream);
+}
+BENCHMARK(BM_SaveJpeg2MPToStream)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Least)
+    ->ComputeStatistics("max", Most);
+
+// The same into a stream made for each save, as a caller that sends each
+// frame off with its own stream would.
+void BM_SaveJpeg2MPToNewStream(benchmark::State& state) {
+  if (!SdkReady()) return state.SkipWithError("the SDK did not start");
+  auto* image = const_cast<TqImageRec*>(&FullHdFrame());
+  uint64_t size = 0;
+  for (auto _ : state) {
+    TqStream stream = nullptr;
+    if (TqCreateStream(&stream) != TQ_OK || TqSaveImageToStream(image, stream, TQ_STREAM_JPEG, kQuality) != TQ_OK)
+      state.SkipWithError("save failed");
+    TqGetStreamSize(stream, &size);
+    TqDestroyStream(stream);
+  }
+  state.counters["bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_SaveJpeg2MPToNewStream)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", Least)
+    ->ComputeStatistics("max", Most);
 
 // Each kind of picture as DIR/<kind>.jpg (quality 75) and DIR/<kind>.bmp.
 bool WriteSamples(const std::string& folder) {

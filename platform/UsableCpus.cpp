@@ -1,6 +1,8 @@
 #include "platform/UsableCpus.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -55,6 +58,21 @@ std::optional<int> CpusInAffinityMask() {
   return std::nullopt;
 }
 
+// The first bytes of a small kernel file ("" when it cannot be read): a
+// quota file is one short line, and it is read at every search, so without
+// a stream object.
+std::string ReadSmallText(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {};
+  char buffer[128];
+  ssize_t got;
+  do {
+    got = read(fd, buffer, sizeof buffer);
+  } while (got < 0 && errno == EINTR);
+  close(fd);
+  return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+}
+
 std::string ReadText(const std::string& path) {
   std::ifstream file(path);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -73,14 +91,17 @@ std::vector<std::string> SelfAndParents(std::string path) {
   return folders;
 }
 
-// The lowest CPU quota of the process's control groups (cgroup v2's cpu.max,
-// or v1's CFS quota of the cpu controller), nullopt when none is set or
-// none can be read.
-std::optional<int> CpusOfCgroupQuota() {
-  std::optional<int> lowest;
-  const auto consider = [&](std::optional<int> cpus) {
-    if (cpus && (!lowest || *cpus < *lowest)) lowest = cpus;
-  };
+// Where the process's CPU quotas are kept: cgroup v2's cpu.max files, and
+// cgroup v1's CFS quota and period files of the cpu controller, of its
+// groups and their parents; only those there are (the mounts differ between
+// systems and most parents of a group are out of a container's sight).
+struct QuotaFiles {
+  std::vector<std::string> cpuMax;
+  std::vector<std::pair<std::string, std::string>> cfs;
+};
+
+QuotaFiles FindQuotaFiles() {
+  QuotaFiles files;
   std::istringstream lines(ReadText("/proc/self/cgroup"));
   for (std::string line; std::getline(lines, line);) {
     // "<id>:<controllers>:<path>"; v2 is id 0 with no controllers.
@@ -91,8 +112,10 @@ std::optional<int> CpusOfCgroupQuota() {
     const std::string path = line.substr(second + 1);
     if (path.empty() || path[0] != '/') continue;
     if (line.compare(0, first, "0") == 0 && controllers.empty()) {
-      for (const std::string& folder : SelfAndParents(path))
-        consider(CpusOfCpuMax(ReadText("/sys/fs/cgroup" + folder + "/cpu.max")));
+      for (const std::string& folder : SelfAndParents(path)) {
+        std::string cpuMax = "/sys/fs/cgroup" + folder + "/cpu.max";
+        if (access(cpuMax.c_str(), F_OK) == 0) files.cpuMax.push_back(std::move(cpuMax));
+      }
       continue;
     }
     std::istringstream names(controllers);
@@ -102,17 +125,32 @@ std::optional<int> CpusOfCgroupQuota() {
     for (const std::string& folder : SelfAndParents(path)) {
       for (const char* mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
         const std::string base = mount + folder;
-        consider(CpusOfCfsQuota(ReadText(base + "/cpu.cfs_quota_us"), ReadText(base + "/cpu.cfs_period_us")));
+        if (access((base + "/cpu.cfs_quota_us").c_str(), F_OK) == 0)
+          files.cfs.emplace_back(base + "/cpu.cfs_quota_us", base + "/cpu.cfs_period_us");
       }
     }
   }
-  return lowest;
+  return files;
 }
 
-int CountUsableCpus() {
-  int cpus = CpusInAffinityMask().value_or(static_cast<int>(std::thread::hardware_concurrency()));
-  if (const std::optional<int> quota = CpusOfCgroupQuota()) cpus = std::min(cpus, *quota);
-  return std::max(cpus, 1);
+// The lowest CPU quota of the process's control groups as it stands now,
+// nullopt when none is set or none can be read. Which files hold the quotas
+// is worked out once (a process keeps the groups it was started in); what
+// they say is read at every call, as a container's quota may change while it
+// runs.
+std::optional<int> CpusOfCgroupQuota() {
+  static const QuotaFiles files = FindQuotaFiles();
+  std::optional<int> lowest;
+  const auto consider = [&](std::optional<int> cpus) {
+    if (cpus && (!lowest || *cpus < *lowest)) lowest = cpus;
+  };
+  for (const std::string& cpuMax : files.cpuMax) consider(CpusOfCpuMax(ReadSmallText(cpuMax)));
+  for (const auto& [quota, period] : files.cfs) {
+    // -1 (no quota) is the common case, and needs no period.
+    const std::string quotaText = ReadSmallText(quota);
+    if (!quotaText.empty() && quotaText[0] != '-') consider(CpusOfCfsQuota(quotaText, ReadSmallText(period)));
+  }
+  return lowest;
 }
 
 }  // namespace
@@ -136,8 +174,9 @@ std::optional<int> CpusOfCfsQuota(std::string_view quota, std::string_view perio
 }
 
 int UsableCpuCount() {
-  static const int count = CountUsableCpus();
-  return count;
+  int cpus = CpusInAffinityMask().value_or(static_cast<int>(std::thread::hardware_concurrency()));
+  if (const std::optional<int> quota = CpusOfCgroupQuota()) cpus = std::min(cpus, *quota);
+  return std::max(cpus, 1);
 }
 
 }  // namespace platform

@@ -10,7 +10,11 @@
 
 namespace platform {
 
-// Worked out once, on the first call from any thread; at least 1.
+// Read afresh at every call, so that work sized by it follows a mask or a
+// quota changed while the process runs: the calling thread's affinity mask
+// (which the threads it starts inherit) and the current quota of the
+// process's groups. At least 1. A few system calls; cheap beside any work
+// worth spreading over threads.
 int UsableCpuCount();
 
 // The CPUs a cgroup v2 `cpu.max` text ("<quota> <period>" in microseconds)

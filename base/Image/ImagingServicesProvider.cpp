@@ -1,6 +1,10 @@
 // The imaging half registers what the SDK proper calls in it (see
 // core/ImagingServices.h) as soon as it is loaded, and sizes OpenCV's thread
 // pool by the CPUs the process may use, as the SDK's own parallel work is.
+// Only here, once: unlike the SDK's own work, which reads the count at every
+// call, the pool cannot follow a mask changed later, since cv::setNumThreads
+// tears down and rebuilds the pool without a lock, under any other thread's
+// parallel loop running in it.
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
 

@@ -101,6 +101,61 @@ TEST_F(ImageFiles, EveryFormatKeepsTypeResolutionAndPixelsThroughFilesAndStreams
   }
 }
 
+// What a save into a stream holds is byte for byte what a save into a file
+// writes, also over an earlier, larger content of the stream, and for a
+// picture whose encoding runs past one buffer of the encoder.
+TEST_F(ImageFiles, StreamsHoldTheBytesOfTheFile) {
+  std::vector<uint8_t> junk(3 << 20, 0xEE);
+  TqStream stream = nullptr;
+  ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
+  const auto streamBytes = [&] {
+    uint64_t size = 0, position = 0;
+    TqGetStreamSize(stream, &size);
+    TqGetStreamPointer(stream, &position);
+    EXPECT_EQ(position, size);
+    std::vector<uint8_t> bytes(size);
+    uint32_t read = 0;
+    TqSetStreamPointer(stream, 0);
+    TqReadStream(stream, bytes.data(), static_cast<uint32_t>(size), &read);
+    EXPECT_EQ(read, size);
+    return bytes;
+  };
+  for (int type : {TQ_IMAGE_COLOR, TQ_IMAGE_GRAY}) {
+    Image picture = MakeImage(900, 700, type, 300, 200);
+    for (int y = 0; y < picture->height; ++y) {
+      uint8_t* row = tq::PictureRow(*picture, y);
+      for (int x = 0; x < picture->widthStep; ++x) row[x] = static_cast<uint8_t>((x * 7 + y * 13) ^ (x * y));
+    }
+    for (const FormatCase& format : kFormats) {
+      SCOPED_TRACE(std::string(format.extension) + " type " + std::to_string(type));
+      const std::string name = std::string("parity") + std::to_string(type) + format.extension;
+      ASSERT_EQ(TqSaveImage(picture.get(), TestPath(name).c_str(), 90), TQ_OK);
+      ASSERT_EQ(TqSetStreamPointer(stream, 0), TQ_OK);
+      ASSERT_EQ(TqWriteStream(stream, junk.data(), static_cast<uint32_t>(junk.size()), nullptr), TQ_OK);
+      ASSERT_EQ(TqSaveImageToStream(picture.get(), stream, format.streamFormat, 90), TQ_OK);
+      const std::vector<uint8_t> file = ReadFile(NarrowTestPath(name));
+      EXPECT_GT(file.size(), 64u << 10);
+      EXPECT_TRUE(streamBytes() == file) << "stream and file differ";
+    }
+  }
+  TqAlphaImageRec* record = nullptr;
+  ASSERT_EQ(tq::CreateAlphaImageRecord(300, 200, 120, 120, &record), TQ_OK);
+  AlphaImage alpha(record);
+  for (int y = 0; y < alpha->height; ++y) {
+    uint8_t* row = tq::PictureRow(*alpha, y);
+    for (int x = 0; x < 4 * alpha->width; ++x) row[x] = static_cast<uint8_t>(x * y + x / 3);
+  }
+  for (const FormatCase& format : kFormats) {
+    SCOPED_TRACE(std::string("alpha ") + format.extension);
+    const std::string name = std::string("parity-alpha") + format.extension;
+    ASSERT_EQ(TqSaveAlphaImage(alpha.get(), TestPath(name).c_str(), 90), TQ_OK);
+    ASSERT_EQ(TqWriteStream(stream, junk.data(), static_cast<uint32_t>(junk.size()), nullptr), TQ_OK);
+    ASSERT_EQ(TqSaveAlphaImageToStream(alpha.get(), stream, format.streamFormat, 90), TQ_OK);
+    EXPECT_TRUE(streamBytes() == ReadFile(NarrowTestPath(name))) << "stream and file differ";
+  }
+  TqDestroyStream(stream);
+}
+
 TEST_F(ImageFiles, ResolutionStoredPerMetreReadsBackAsWholeDotsPerInch) {
   for (int dpi : {72, 96, 150, 200, 254, 300, 600, 1200}) {
     Image picture = MakeImage(4, 4, TQ_IMAGE_COLOR, dpi, dpi);

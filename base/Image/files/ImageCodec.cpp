@@ -140,9 +140,12 @@ TqResult EncodeToFile(const Image* image, const wchar_t* path, int32_t quality) 
 template <typename Image>
 TqResult EncodeToStream(const Image* image, TqStreamRec* stream, int32_t format, int32_t quality) {
   if (!image || !stream || format < 1 || format > 5 || quality < 0 || quality > 100) return TQ_E_BAD_ARGUMENT;
-  std::vector<uint8_t> bytes;
-  if (TqResult r = Encode(*image, static_cast<ImageFormat>(format), quality, bytes)) return r;
-  return ReplaceStreamContents(stream, bytes);
+  // Encoded straight into the stream, with room for the pixels as they are:
+  // more than a compressed picture almost ever takes.
+  const StreamFill fill =
+      StartStreamFill(*stream, static_cast<size_t>(image->height) * static_cast<size_t>(image->widthStep) + 4096);
+  VectorSink sink(fill.bytes);
+  return FinishStreamFill(*stream, fill, Encode(*image, static_cast<ImageFormat>(format), quality, sink));
 }
 
 }  // namespace

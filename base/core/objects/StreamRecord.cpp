@@ -120,4 +120,37 @@ TqResult ReplaceStreamContents(TqStreamRec* stream, std::span<const uint8_t> byt
   return TQ_OK;
 }
 
+StreamFill StartStreamFill(TqStreamRec& stream, size_t expected) {
+  std::vector<uint8_t>& bytes = stream.contents->bytes;
+  stream.position = 0;
+  bytes.clear();
+  const size_t room = bytes.capacity();
+  try {
+    bytes.reserve(expected);
+  } catch (const std::exception&) {
+    // Growing as the bytes come will tell.
+  }
+  return StreamFill{bytes, room};
+}
+
+TqResult FinishStreamFill(TqStreamRec& stream, const StreamFill& fill, TqResult result) {
+  std::vector<uint8_t>& bytes = fill.bytes;
+  if (result != TQ_OK) bytes.clear();
+  // More than half the room unused and more than was there before: the
+  // contents move to a block of their size (or of the room they had).
+  const size_t keep = std::max(bytes.size(), fill.roomBefore);
+  if (bytes.capacity() > keep && bytes.capacity() - bytes.size() > bytes.size()) {
+    try {
+      std::vector<uint8_t> fitted;
+      fitted.reserve(keep);
+      fitted.assign(bytes.begin(), bytes.end());
+      bytes.swap(fitted);
+    } catch (const std::exception&) {
+      // The larger block stays.
+    }
+  }
+  stream.position = bytes.size();
+  return result;
+}
+
 }  // namespace tq

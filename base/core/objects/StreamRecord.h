@@ -57,4 +57,20 @@ std::span<const uint8_t> StreamBytes(const TqStreamRec& stream);
 // after them. 7: refused (the stream is then empty).
 TqResult ReplaceStreamContents(TqStreamRec* stream, std::span<const uint8_t> bytes);
 
+// For a writer that makes the new contents in place (an encoder), so that no
+// second buffer is grown and then copied: StartStreamFill empties the stream
+// (position 0) and reserves room for `expected` bytes at once, so that the
+// contents are not moved each time they outgrow their room (on a virtual
+// machine every move onto pages not touched before is dear). The writer
+// appends to `bytes`; FinishStreamFill then keeps them with the position
+// after them on TQ_OK, or empties the stream and returns the failure. Room
+// reserved beyond what was written is given back, down to the room the
+// contents had before.
+struct StreamFill {
+  std::vector<uint8_t>& bytes;
+  size_t roomBefore;
+};
+StreamFill StartStreamFill(TqStreamRec& stream, size_t expected);
+TqResult FinishStreamFill(TqStreamRec& stream, const StreamFill& fill, TqResult result);
+
 }  // namespace tq
