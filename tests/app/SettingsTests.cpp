@@ -337,6 +337,7 @@ std::string AtTheSizeLimit(uint64_t extra) {
   std::string bytes = ChineseSettings();
   const std::string line = "; " + std::string(252, 'x') + "\r\n";
   const uint64_t size = (uint64_t{16} << 20) + extra;
+  bytes.reserve(size);
   while (bytes.size() + line.size() + 4 <= size) bytes += line;
   return bytes + "; " + std::string(size - bytes.size() - 4, 'y') + "\r\n";
 }
@@ -350,6 +351,7 @@ void Put(const std::string& path, const std::string& bytes) {
 // program is pointed at, and the file that holds the bytes (a link's target).
 struct Place {
   std::string file;
+  bool link = false;  // the settings file is a symbolic link to `file`
   std::unique_ptr<tqtest::SmallDisk> disk;
   std::string skip;
 };
@@ -368,6 +370,7 @@ void ThroughALink(Place& place, const std::string& dir, const std::string& bytes
   Put(place.file, bytes);
   fs::create_directories(fs::path(scanner::ConfigFilePath()).parent_path());
   fs::create_symlink(place.file, scanner::ConfigFilePath());
+  place.link = true;
 }
 
 bool OnASmallDisk(Place& place, const std::string& bytes) {
@@ -402,12 +405,12 @@ void BehindAFile(Place& place, const std::string& dir, const std::string&) {
 
 // Starts and quits the program with YDPI changed; what it read and what it
 // told on standard error.
-struct Run {
+struct Outcome {
   Settings read;
   std::string told;
 };
-Run StartAndQuit() {
-  Run run;
+Outcome StartAndQuit() {
+  Outcome run;
   RecordingSdk sdk;
   ::testing::internal::CaptureStderr();
   {
@@ -493,16 +496,20 @@ TEST(SettingsFile, EachWayAUserKeepsTheFileIsReadKeptAndToldWithItsReason) {
       return line;
     };
     const std::string before = ReadBytes(place.file);
-    const Run run = StartAndQuit();
+    const Outcome run = StartAndQuit();
     EXPECT_EQ(run.read.xDpi, c.used ? 300 : 96);
     EXPECT_EQ(run.read.savePath == SavePathOf(text), c.used);
     const std::string startLine = "TqScanner: " + path + " ";
     EXPECT_EQ(run.told.find(startLine) != std::string::npos, !c.atStart.empty()) << run.told;
-    if (!c.atStart.empty()) EXPECT_NE(run.told.find(startLine + filled(c.atStart)), std::string::npos) << run.told;
+    if (!c.atStart.empty()) {
+      EXPECT_NE(run.told.find(startLine + filled(c.atStart)), std::string::npos) << run.told;
+    }
     EXPECT_EQ(run.told.rfind("settings: ", 0) == 0 || run.told.find("\nsettings: ") != std::string::npos,
               !c.atExit.empty())
         << run.told;
-    if (!c.atExit.empty()) EXPECT_NE(run.told.find(filled(c.atExit)), std::string::npos) << run.told;
+    if (!c.atExit.empty()) {
+      EXPECT_NE(run.told.find(filled(c.atExit)), std::string::npos) << run.told;
+    }
 
     const std::string stored = ReadBytes(place.file);
     if (c.written) {
@@ -515,7 +522,7 @@ TEST(SettingsFile, EachWayAUserKeepsTheFileIsReadKeptAndToldWithItsReason) {
       EXPECT_TRUE(stored == before) << "changed: " << stored.size() << " bytes, were " << before.size();
     }
     struct stat link{};
-    EXPECT_EQ(lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode), place.file != path) << "the link is gone";
+    EXPECT_EQ(lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode), place.link) << "the link is gone";
   }
   if (!skipped.empty()) GTEST_SKIP() << "not met here: " << ::testing::PrintToString(skipped);
 }

@@ -48,6 +48,7 @@ std::string WithXdpi(const std::string& utf8, const std::string& value) {
 // The text made exactly `size` bytes long by comment lines after it.
 std::string OfSize(uint64_t size) {
   std::string bytes = kChineseText;
+  bytes.reserve(size);
   const std::string line = "; " + std::string(252, 'x') + "\r\n";
   while (bytes.size() + line.size() + 4 <= size) bytes += line;
   return bytes + "; " + std::string(size - bytes.size() - 4, 'y') + "\r\n";
@@ -231,10 +232,13 @@ TEST(ProfileConditions, EveryEntryPointReadsAndWritesTheFileAsItIsKept) {
         EXPECT_EQ(fault->kind, c.fault);
         EXPECT_EQ(fault->error, c.error) << std::strerror(fault->error);
         EXPECT_EQ(fault->text, c.text);
-        if (c.fault == ProfileFault::Kind::kTooLarge) EXPECT_EQ(fault->size, kLimit + 1);
-        if (c.fault == ProfileFault::Kind::kWouldBeTooLarge) EXPECT_EQ(fault->size, kLimit + 1);
+        if (c.fault == ProfileFault::Kind::kTooLarge || c.fault == ProfileFault::Kind::kWouldBeTooLarge) {
+          EXPECT_EQ(fault->size, kLimit + 1);
+        }
       }
-      if (c.written) EXPECT_EQ(ReadProfileInt(L"Setting", L"XDPI", 96, place.path), std::stoi(c.xdpi));
+      if (c.written) {
+        EXPECT_EQ(ReadProfileInt(L"Setting", L"XDPI", 96, place.path), std::stoi(c.xdpi));
+      }
     }
   }
   if (!skipped.empty()) GTEST_SKIP() << "not met here: " << ::testing::PrintToString(skipped);
