@@ -389,6 +389,16 @@ void OnAReadOnlyDisk(Place& place, const std::string&, const std::string& bytes)
   if (OnASmallDisk(place, bytes) && !place.disk->MakeReadOnly()) place.skip = place.disk->error();
 }
 
+void OnAReadOnlyDiskWithoutItsFolder(Place& place, const std::string&, const std::string&) {
+  place.disk = std::make_unique<tqtest::SmallDisk>(64 << 10);
+  if (!place.disk->mounted() || !place.disk->MakeReadOnly()) {
+    place.skip = place.disk->error();
+    return;
+  }
+  UseConfigFolder(place.disk->path());
+  place.file = scanner::ConfigFilePath();
+}
+
 void OnAFullDisk(Place& place, const std::string&, const std::string& bytes) {
   if (!OnASmallDisk(place, bytes)) return;
   std::ofstream filler(place.disk->path() + "/filler", std::ios::binary);
@@ -472,6 +482,8 @@ TEST(SettingsFile, EachWayAUserKeepsTheFileIsReadKeptAndToldWithItsReason) {
        "was not read as a settings file and is left as it is"},
       {"a read-only tmpfs", OnAReadOnlyDisk, text, tqtest::TextForm::kUtf8, true, false, {},
        "not written to %f: " + SystemText(EROFS)},
+      {"a read-only tmpfs without the settings folder", OnAReadOnlyDiskWithoutItsFolder, "", tqtest::TextForm::kUtf8,
+       false, false, {}, "not written to %f: the folder %c/Tq/Cfg cannot be made: " + SystemText(EROFS)},
       {"a full tmpfs", OnAFullDisk, text, tqtest::TextForm::kUtf8, true, false, {},
        "not written to %f: " + SystemText(ENOSPC)},
       {"a file where the folder belongs", BehindAFile, "", tqtest::TextForm::kUtf8, false, false,
