@@ -105,6 +105,12 @@ ProfileEncoding MostlyAsciiOrder(std::string_view bytes) {
 // false when its ini lines show in more than one.
 bool UnmarkedForm(std::string_view bytes, ProfileEncoding& encoding) {
   const std::string_view text = bytes.substr(0, 3) == kUtf8Mark ? bytes.substr(3) : bytes;
+  // Every bracket, '=' and ASCII unit of UTF-16 has a zero byte: bytes
+  // without one (any UTF-8 file without a NUL) are not looked at as UTF-16.
+  if (bytes.find('\0') == std::string_view::npos) {
+    encoding = ProfileEncoding::kUtf8;
+    return true;
+  }
   const bool utf8 = ShowsIniLines({text, 1, false});
   const bool little = ShowsIniLines({bytes, 2, false});
   const bool big = ShowsIniLines({bytes, 2, true});
