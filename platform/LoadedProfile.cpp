@@ -10,9 +10,6 @@
 namespace platform {
 namespace {
 
-// Settings files are small; anything beyond this is not one.
-constexpr off_t kMaxProfileBytes = 16 << 20;
-
 // File times come from a clock that moves in ticks (a few milliseconds on a
 // local disk, up to two seconds on some file systems): two writes within one
 // tick that leave the size alike look the same to stat(). Once the time is
@@ -43,13 +40,18 @@ timespec Now() {
 
 // Reads the whole file. It is opened without blocking, so a named pipe or a
 // device put where the settings file belongs cannot stop the reader;
-// anything but a regular file is no settings file.
-ProfileFileState ReadFileBytes(const std::string& path, std::string& bytes, LoadedProfile::Stamp& stamp) {
+// anything but a regular file is no settings file. `fault` tells why a
+// file is kUnreadable.
+ProfileFileState ReadFileBytes(const std::string& path, std::string& bytes, LoadedProfile::Stamp& stamp,
+                               ProfileFault& fault) {
+  fault = {};
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int error = errno;
     stamp = StampAt(path);
-    return error == ENOENT ? ProfileFileState::kMissing : ProfileFileState::kUnreadable;
+    if (error == ENOENT) return ProfileFileState::kMissing;
+    fault = {ProfileFault::Kind::kSystem, error};
+    return ProfileFileState::kUnreadable;
   }
   struct stat info{};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -58,21 +60,24 @@ ProfileFileState ReadFileBytes(const std::string& path, std::string& bytes, Load
     return ProfileFileState::kNotAFile;
   }
   stamp = StampOf(info);
-  bool ok = info.st_size <= kMaxProfileBytes;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
+  if (static_cast<uint64_t>(info.st_size) > kMaxProfileBytes) {
+    close(fd);
+    fault.kind = ProfileFault::Kind::kTooLarge;
+    fault.size = static_cast<uint64_t>(info.st_size);
+    return ProfileFileState::kUnreadable;
   }
+  bytes.resize(static_cast<size_t>(info.st_size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fault = {ProfileFault::Kind::kSystem, errno};
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bytes.resize(done);
   close(fd);
-  return ok ? ProfileFileState::kReadable : ProfileFileState::kUnreadable;
+  return fault.kind == ProfileFault::Kind::kNone ? ProfileFileState::kReadable : ProfileFileState::kUnreadable;
 }
 
 // Whether the regular file at `path` holds exactly `expected`, read a piece
@@ -125,10 +130,16 @@ LoadedProfile LoadedProfile::Load(const std::string& path) {
   LoadedProfile profile;
   profile.path_ = path;
   const timespec loadedAt = Now();
-  profile.state_ = ReadFileBytes(path, profile.bytes_, profile.stamp_);
+  profile.state_ = ReadFileBytes(path, profile.bytes_, profile.stamp_, profile.fault_);
   std::string text;
-  if (profile.state_ == ProfileFileState::kReadable && !DecodeProfileBytes(profile.bytes_, text, profile.encoding_))
-    profile.state_ = ProfileFileState::kUnreadable;
+  if (profile.state_ == ProfileFileState::kReadable) {
+    const ProfileTextFault fault = DecodeProfileBytes(profile.bytes_, text, profile.encoding_);
+    if (fault != ProfileTextFault::kNone) {
+      profile.state_ = ProfileFileState::kUnreadable;
+      profile.fault_.kind = ProfileFault::Kind::kText;
+      profile.fault_.text = fault;
+    }
+  }
   if (profile.state_ == ProfileFileState::kReadable) profile.document_ = ProfileDocument::Parse(text);
   profile.Settle(loadedAt);
   return profile;
@@ -144,12 +155,14 @@ bool LoadedProfile::IsCurrent() {
   if (!(StampAt(path_) == stamp_)) return false;
   if (settled_) return true;
   const timespec checkedAt = Now();
-  if (state_ == ProfileFileState::kReadable) {
+  // A file read whole (its text usable or not) is compared byte for byte.
+  if (state_ == ProfileFileState::kReadable || fault_.kind == ProfileFault::Kind::kText) {
     if (!HoldsBytes(path_, bytes_)) return false;
   } else {
     std::string bytes;
     Stamp stamp;
-    if (ReadFileBytes(path_, bytes, stamp) != state_ || !(stamp == stamp_)) return false;
+    ProfileFault fault;
+    if (ReadFileBytes(path_, bytes, stamp, fault) != state_ || !(stamp == stamp_)) return false;
   }
   Settle(checkedAt);
   return true;
@@ -183,8 +196,22 @@ bool LoadedProfile::Save() {
   // changes.
   if (state_ != ProfileFileState::kReadable && state_ != ProfileFileState::kMissing) return false;
   std::string stored = EncodeProfileBytes(document_.Serialize(), encoding_);
-  if (!WriteFileAtomically(path_, stored.data(), stored.size())) return false;
+  // A file the next read would refuse as too large would never be read
+  // again, nor written: it is not made.
+  if (stored.size() > kMaxProfileBytes) {
+    fault_ = {ProfileFault::Kind::kWouldBeTooLarge, 0, stored.size()};
+    errno = EFBIG;
+    return false;
+  }
+  errno = 0;
+  if (!WriteFileAtomically(path_, stored.data(), stored.size())) {
+    const int error = errno;
+    fault_ = {ProfileFault::Kind::kSystem, error != 0 ? error : EIO};
+    errno = fault_.error;
+    return false;
+  }
   const timespec writtenAt = Now();
+  fault_ = {};
   changed_ = false;
   state_ = ProfileFileState::kReadable;
   stamp_ = StampAt(path_);

@@ -18,6 +18,25 @@
 
 namespace platform {
 
+// The largest settings file read, and so the largest one written: a file
+// the next start would refuse is never left behind.
+inline constexpr uint64_t kMaxProfileBytes = uint64_t{16} << 20;
+
+// Why a file was not read as a settings file, or not written.
+struct ProfileFault {
+  enum class Kind {
+    kNone,
+    kSystem,           // the system's error `error` (errno) in opening, reading or replacing it
+    kTooLarge,         // `size` bytes, more than kMaxProfileBytes
+    kWouldBeTooLarge,  // with the changes it would be `size` bytes, more than kMaxProfileBytes
+    kText,             // `text` says how its bytes are no settings text
+  };
+  Kind kind = Kind::kNone;
+  int error = 0;
+  uint64_t size = 0;
+  ProfileTextFault text = ProfileTextFault::kNone;
+};
+
 class LoadedProfile {
  public:
   // Reads the file at `path`. Anything but a readable settings file loads as
@@ -26,6 +45,9 @@ class LoadedProfile {
 
   const std::string& Path() const { return path_; }
   ProfileFileState State() const { return state_; }
+  // Why the file was not read (State() kUnreadable), or, after a Save()
+  // that failed on a file that was read, why it was not written.
+  const ProfileFault& Fault() const { return fault_; }
   const ProfileDocument& Document() const { return document_; }
   // The entry line of `key` in the first section called `section`, or null.
   const ProfileLine* FindEntry(std::wstring_view section, std::wstring_view key) const;
@@ -42,9 +64,11 @@ class LoadedProfile {
   bool Changed() const { return changed_; }
 
   // Replaces the file with the changed document, in the form it came in.
-  // True when nothing was changed or the file was written; false when the
-  // path holds no usable settings file (kNotAFile, kUnreadable: it is left
-  // as it is) or the file could not be replaced, the changes then kept.
+  // True when nothing was changed or the file was written; false, the
+  // changes then kept, when the path holds no usable settings file
+  // (kNotAFile, kUnreadable: it is left as it is), when the file would grow
+  // beyond kMaxProfileBytes (it is left as it is, Fault() kWouldBeTooLarge),
+  // or when it could not be replaced (Fault() kSystem, with errno set too).
   bool Save();
 
   // The identity of what is at a path, as far as a later look can tell.
@@ -62,6 +86,7 @@ class LoadedProfile {
 
   std::string path_;
   ProfileFileState state_ = ProfileFileState::kMissing;
+  ProfileFault fault_;
   ProfileEncoding encoding_ = ProfileEncoding::kUtf8;
   ProfileDocument document_;
   Stamp stamp_;

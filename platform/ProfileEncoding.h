@@ -11,18 +11,32 @@ namespace platform {
 
 enum class ProfileEncoding { kUtf8, kUtf16Le, kUtf16Be, kUtf16LeUnmarked, kUtf16BeUnmarked };
 
+// Why bytes are no settings text that can be written back unchanged.
+enum class ProfileTextFault {
+  kNone,
+  kOddByteCount,       // UTF-16 cut by a byte
+  kUnpairedSurrogate,  // UTF-16 with half a character
+  kMixedEncodings,     // lines of UTF-16 and of 8-bit text in one file
+};
+
 // The file's bytes as UTF-8 text, and the form they came in.
-// A file without a byte-order mark is UTF-16 when it plainly is: more than
-// half of its 16-bit units, in one byte order, are ASCII characters
-// (U+0001..U+007F). An ini text is mostly ASCII (brackets, key names, '=',
-// digits, line ends), so as UTF-16 it passes in its own byte order; as UTF-8
-// or any 8-bit text it never does, since that would take a zero byte in every
-// other position. Any other file is UTF-8 (an 8-bit file whose bytes are not
-// UTF-8 is kept as it is, byte for byte, where it is not changed).
-// False when a UTF-16 file is ill-formed (an odd byte count, a lone
-// surrogate): it cannot be read back unchanged, so it is no usable settings
-// file.
-bool DecodeProfileBytes(std::string_view bytes, std::string& utf8, ProfileEncoding& encoding);
+// A file without a byte-order mark is told by its structure, whatever the
+// language of its values: its ini lines (a section header "[...]", or a key
+// of ASCII characters followed by '=') show when its bytes are read in the
+// right form and in no other. As UTF-16 every bracket, '=', line end and key
+// character is a unit with a zero byte, which UTF-8 text of an ini file
+// never holds; read as UTF-8, a UTF-16 line holds zero bytes and is no ini
+// line. A file in which no reading shows an ini line (comments alone) is
+// UTF-16 when more than half of its 16-bit units, in one byte order, are
+// ASCII characters (U+0001..U+007F), and otherwise UTF-8 (an 8-bit file
+// whose bytes are not UTF-8 is kept as it is, byte for byte, where it is not
+// changed). A last odd byte does not hide what a UTF-16 file is.
+// Anything but kNone is no usable settings file, `utf8` then unset: ill-formed
+// UTF-16 (an odd byte count, a lone surrogate) cannot be read back
+// unchanged, and a file whose ini lines show in two readings (UTF-16 with
+// UTF-8 lines added after it by another program) cannot be read or written
+// in one form.
+ProfileTextFault DecodeProfileBytes(std::string_view bytes, std::string& utf8, ProfileEncoding& encoding);
 
 // UTF-8 text back in `encoding`, with the byte-order mark when it had one.
 std::string EncodeProfileBytes(std::string_view utf8, ProfileEncoding encoding);

@@ -11,7 +11,9 @@
 //     them (see ReadProfileString);
 //   - writing creates the file, the section and the key as needed, keeps
 //     every other line as it was, and replaces the file through a temporary
-//     file and a rename, so a reader never sees half a file.
+//     file and a rename, so a reader never sees half a file; a file that is
+//     a symbolic link is written through it (the link stays). A file is
+//     never written larger than the largest one read (kMaxProfileBytes).
 // Files are UTF-8 (a leading byte-order mark is skipped) or UTF-16 in either
 // byte order, with a byte-order mark or plainly UTF-16 without one (the rule
 // is in ProfileEncoding.h), written back in the form they came in; lines end
@@ -59,8 +61,8 @@ enum class ProfileFileState {
   kReadable,    // a settings file
   kMissing,     // nothing there: reads give the defaults, a write creates it
   kNotAFile,    // a named pipe, device, socket or folder: read as no file, never written
-  kUnreadable,  // no permission, too large, an I/O error or ill-formed UTF-16:
-                // read as no file, never written
+  kUnreadable,  // no permission, too large, an I/O error, ill-formed UTF-16, or
+                // text in two encodings: read as no file, never written
 };
 ProfileFileState CheckProfileFile(const std::string& path);
 
@@ -68,8 +70,9 @@ ProfileFileState CheckProfileFile(const std::string& path);
 // `key` the whole section. False when the file cannot be written (its folder
 // missing, say), when `section` is null, or when a name or value would change
 // the file's structure (a line break, a key with '=' or starting with '[' or
-// ';', a section name with ']'), and when the path holds no usable settings
-// file (kNotAFile, kUnreadable above).
+// ';', a section name with ']'), when the path holds no usable settings
+// file (kNotAFile, kUnreadable above), and when the file would grow beyond
+// the largest one read (it is then left as it was).
 bool WriteProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* value, const std::string& path);
 
 }  // namespace platform

@@ -1,11 +1,14 @@
 #include "app/settings/ConfigFile.h"
 
 #include <QDebug>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "platform/KnownFolders.h"
@@ -37,17 +40,76 @@ platform::LoadedProfile& Current(SharedFile& file) {
   return *file.profile;
 }
 
+std::string SystemText(int error) {
+  char text[256] = {};
+  return strerror_r(error, text, sizeof text);
+}
+
+// The first folder of `path` that is something else, or "".
+std::string NotAFolderOn(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    struct stat info{};
+    if (stat(folder.c_str(), &info) != 0) return {};
+    if (!S_ISDIR(info.st_mode)) return folder;
+  }
+  return {};
+}
+
+std::string Bytes(uint64_t size) { return std::to_string(size) + " bytes"; }
+
+const std::string& SizeLimit() {
+  static const std::string limit = "the " + Bytes(platform::kMaxProfileBytes) + " a settings file may have";
+  return limit;
+}
+
+// Why the file was not read or not written, for standard error.
+std::string Reason(const platform::LoadedProfile& profile) {
+  using Kind = platform::ProfileFault::Kind;
+  const platform::ProfileFault& fault = profile.Fault();
+  switch (fault.kind) {
+    case Kind::kSystem: {
+      std::string text = SystemText(fault.error);
+      if (fault.error == ENOTDIR) {
+        const std::string file = NotAFolderOn(profile.Path());
+        if (!file.empty()) text += ": " + file + " is a file, not a folder";
+      }
+      return text;
+    }
+    case Kind::kTooLarge: return "it is " + Bytes(fault.size) + ", more than " + SizeLimit();
+    case Kind::kWouldBeTooLarge: return "it would grow to " + Bytes(fault.size) + ", more than " + SizeLimit();
+    case Kind::kText:
+      switch (fault.text) {
+        case platform::ProfileTextFault::kOddByteCount: return "UTF-16 text cut by a byte";
+        case platform::ProfileTextFault::kUnpairedSurrogate: return "UTF-16 text with an unpaired surrogate";
+        case platform::ProfileTextFault::kMixedEncodings: return "UTF-16 and 8-bit text mixed in one file";
+        case platform::ProfileTextFault::kNone: break;
+      }
+      break;
+    case Kind::kNone: break;
+  }
+  if (profile.State() == platform::ProfileFileState::kNotAFile) return "not a regular file";
+  return "unknown reason";
+}
+
 void Save(SharedFile& file) {
   if (!file.profile || !file.profile->Changed()) return;
-  std::error_code error;
-  std::filesystem::create_directories(ConfigFolderPath(), error);
+  std::error_code folderError;
+  std::filesystem::create_directories(ConfigFolderPath(), folderError);
   if (file.profile->Save()) return;
-  const platform::ProfileFileState state = file.profile->State();
-  if (state == platform::ProfileFileState::kNotAFile || state == platform::ProfileFileState::kUnreadable)
-    qWarning("settings: %s was not read as a settings file and is left as it is: the settings are not saved",
-             file.profile->Path().c_str());
-  else
-    qWarning("settings: not written to %s", file.profile->Path().c_str());
+  const platform::LoadedProfile& profile = *file.profile;
+  const platform::ProfileFileState state = profile.State();
+  if (state == platform::ProfileFileState::kNotAFile || state == platform::ProfileFileState::kUnreadable) {
+    qWarning("settings: %s was not read as a settings file and is left as it is: the settings are not saved (%s)",
+             profile.Path().c_str(), Reason(profile).c_str());
+  } else if (folderError && profile.Fault().kind == platform::ProfileFault::Kind::kSystem &&
+             profile.Fault().error == ENOENT) {
+    // The file's folder is missing because it could not be made: that is the reason.
+    qWarning("settings: not written to %s: the folder %s cannot be made: %s", profile.Path().c_str(),
+             ConfigFolderPath().c_str(), SystemText(folderError.value()).c_str());
+  } else {
+    qWarning("settings: not written to %s: %s", profile.Path().c_str(), Reason(profile).c_str());
+  }
   file.profile.reset();
 }
 
@@ -109,10 +171,12 @@ bool IsWholeNumber(std::wstring_view text) {
 
 std::string ConfigFilePath() { return ConfigFolderPath() + "/TqScanner.ini"; }
 
-platform::ProfileFileState ConfigFileState() {
+platform::ProfileFileState ConfigFileState(std::string* reason) {
   SharedFile& file = Shared();
   std::lock_guard lock(file.mutex);
-  return Current(file).State();
+  const platform::LoadedProfile& profile = Current(file);
+  if (reason) *reason = profile.State() == platform::ProfileFileState::kUnreadable ? Reason(profile) : "";
+  return profile.State();
 }
 
 ConfigText ReadConfigText(const wchar_t* section, const wchar_t* key, uint32_t capacity) {

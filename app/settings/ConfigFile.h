@@ -20,8 +20,9 @@ namespace scanner {
 std::string ConfigFilePath();
 
 // What is at that path: a settings file, nothing, or something that is
-// neither read nor written.
-platform::ProfileFileState ConfigFileState();
+// neither read nor written; for a file not read (kUnreadable), why, in
+// words for standard error, in `reason` when given.
+platform::ProfileFileState ConfigFileState(std::string* reason = nullptr);
 
 // A value as the program takes it and as the file holds it.
 struct ConfigText {
@@ -55,9 +56,10 @@ ConfigInt ReadConfigInt(const wchar_t* section, const wchar_t* key);
 int32_t GetConfigInt(const wchar_t* section, const wchar_t* key, int32_t defaultValue);
 
 // Create the folder (every missing level) and write the value. A write that
-// fails is logged and otherwise ignored: the program goes on with the values
-// it holds. A file that could not be read (not a regular file, broken UTF-16
-// text) is never written.
+// fails is logged with its reason and otherwise ignored: the program goes on
+// with the values it holds. A file that could not be read (not a regular
+// file, broken UTF-16 text, text in two encodings) is never written, nor is
+// one larger than the program reads.
 void SetConfigString(const wchar_t* section, const wchar_t* key, const std::wstring& value);
 void SetConfigInt(const wchar_t* section, const wchar_t* key, int32_t value);
 

@@ -170,7 +170,7 @@ const IntSetting* FindIntSetting(int32_t Settings::*field) {
 }
 
 Settings ReadSettings(SettingsReport* report) {
-  if (report) report->file = ConfigFileState();
+  if (report) report->file = ConfigFileState(&report->fileReason);
   Settings settings;
   for (const IntSetting& setting : kIntSettings) settings.*setting.field = ReadFixed(kSetting, setting, report);
   for (const TextSetting& text : kTextSettings)

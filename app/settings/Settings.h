@@ -80,6 +80,7 @@ struct SettingNote {
 };
 struct SettingsReport {
   platform::ProfileFileState file = platform::ProfileFileState::kMissing;
+  std::string fileReason;  // why a file was not read (kUnreadable)
   std::vector<SettingNote> replaced;
   std::wstring saveFolder;
   int saveFolderError = 0;  // errno of making the save folder; 0 when it is there

@@ -30,9 +30,8 @@ std::vector<std::string> SettingsReportLines(const SettingsReport& report, const
                     " is not a regular file (a named pipe, device or folder): settings are neither read from it "
                     "nor saved to it; the defaults are used");
   else if (report.file == ProfileFileState::kUnreadable)
-    lines.push_back("TqScanner: " + path +
-                    " cannot be read as a settings file (no permission, too large, or broken UTF-16 text): "
-                    "settings are neither read from it nor saved to it; the defaults are used");
+    lines.push_back("TqScanner: " + path + " cannot be read as a settings file (" + report.fileReason +
+                    "): settings are neither read from it nor saved to it; the defaults are used");
   for (const SettingNote& note : report.replaced)
     lines.push_back("TqScanner: " + path + " [" + WideToUtf8(note.section) + "] " + WideToUtf8(note.key) + "=" +
                     WideToUtf8(note.read) + " " + Why(note.reason) + "; " + WideToUtf8(note.used) + " is used");

@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -18,6 +21,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"
 #include "support/PipeTimeOut.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 #include "support/TextForms.h"
 
@@ -307,6 +311,232 @@ TEST(SettingsFile, ValuesNotUsedAndAMissingSaveFolderAreToldAtStart) {
     for (size_t i = 0; i < c.lines.size(); ++i)
       EXPECT_NE(settingsLines[i].find(c.lines[i]), std::string::npos) << settingsLines[i];
   }
+}
+
+
+namespace conditions {
+
+namespace fs = std::filesystem;
+
+// A hand-kept settings file with long Chinese values: fewer than half of its
+// UTF-16 units are ASCII.
+std::string ChineseSettings() {
+  return "[Setting]\r\nXDPI=300\r\n"
+         "TextWatermarkText=机密文件仅供公司内部传阅请勿复制外传违者依法追究法律责任并承担相应的赔偿责任敬请谅解"
+         "本文件所载信息属于商业秘密未经书面许可不得以任何形式向第三方披露\r\n"
+         "SavePath=" + tqtest::TestDir() + "/扫描件/二〇二六年十二月合同发票与客户签字资料归档备份第一批次\r\n";
+}
+
+std::wstring SavePathOf(const std::string& text) {
+  const size_t at = text.find("SavePath=") + 9;
+  return platform::Utf8ToWide(text.substr(at, text.find("\r\n", at) - at));
+}
+
+// The settings at the size limit (16 MiB) exactly, or `extra` bytes more.
+std::string AtTheSizeLimit(uint64_t extra) {
+  std::string bytes = ChineseSettings();
+  const std::string line = "; " + std::string(252, 'x') + "\r\n";
+  const uint64_t size = (uint64_t{16} << 20) + extra;
+  bytes.reserve(size);
+  while (bytes.size() + line.size() + 4 <= size) bytes += line;
+  return bytes + "; " + std::string(size - bytes.size() - 4, 'y') + "\r\n";
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Where the settings live for one condition: the configuration folder the
+// program is pointed at, and the file that holds the bytes (a link's target).
+struct Place {
+  std::string file;
+  bool link = false;  // the settings file is a symbolic link to `file`
+  std::unique_ptr<tqtest::SmallDisk> disk;
+  std::string skip;
+};
+
+void UseConfigFolder(const std::string& folder) { setenv("XDG_CONFIG_HOME", folder.c_str(), 1); }
+
+void AsAFile(Place& place, const std::string& dir, const std::string& bytes) {
+  UseConfigFolder(dir + "/config");
+  place.file = scanner::ConfigFilePath();
+  Put(place.file, bytes);
+}
+
+void ThroughALink(Place& place, const std::string& dir, const std::string& bytes) {
+  UseConfigFolder(dir + "/config");
+  place.file = dir + "/dotfiles/TqScanner.ini";
+  Put(place.file, bytes);
+  fs::create_directories(fs::path(scanner::ConfigFilePath()).parent_path());
+  fs::create_symlink(place.file, scanner::ConfigFilePath());
+  place.link = true;
+}
+
+bool OnASmallDisk(Place& place, const std::string& bytes) {
+  place.disk = std::make_unique<tqtest::SmallDisk>(64 << 10);
+  if (!place.disk->mounted()) {
+    place.skip = place.disk->error();
+    return false;
+  }
+  UseConfigFolder(place.disk->path());
+  place.file = scanner::ConfigFilePath();
+  Put(place.file, bytes);
+  return true;
+}
+
+void OnAReadOnlyDisk(Place& place, const std::string&, const std::string& bytes) {
+  if (OnASmallDisk(place, bytes) && !place.disk->MakeReadOnly()) place.skip = place.disk->error();
+}
+
+void OnAReadOnlyDiskWithoutItsFolder(Place& place, const std::string&, const std::string&) {
+  place.disk = std::make_unique<tqtest::SmallDisk>(64 << 10);
+  if (!place.disk->mounted() || !place.disk->MakeReadOnly()) {
+    place.skip = place.disk->error();
+    return;
+  }
+  UseConfigFolder(place.disk->path());
+  place.file = scanner::ConfigFilePath();
+}
+
+void OnAFullDisk(Place& place, const std::string&, const std::string& bytes) {
+  if (!OnASmallDisk(place, bytes)) return;
+  std::ofstream filler(place.disk->path() + "/filler", std::ios::binary);
+  const std::string block(4096, 'f');
+  for (int i = 0; i < 64 && filler.write(block.data(), block.size()).flush(); ++i) {
+  }
+}
+
+void BehindAFile(Place& place, const std::string& dir, const std::string&) {
+  UseConfigFolder(dir + "/config");
+  Put(dir + "/config/Tq", "a file where the settings folder belongs");
+  place.file = dir + "/config/Tq";
+}
+
+// Starts and quits the program with YDPI changed; what it read and what it
+// told on standard error.
+struct Outcome {
+  Settings read;
+  std::string told;
+};
+Outcome StartAndQuit() {
+  Outcome run;
+  RecordingSdk sdk;
+  ::testing::internal::CaptureStderr();
+  {
+    scanner::FrameWnd frame(sdk);
+    run.read = frame.Options().Values();
+    frame.Options().SetYDpi(200);
+  }
+  run.told = ::testing::internal::GetCapturedStderr();
+  return run;
+}
+
+std::string SystemText(int error) { return std::strerror(error); }
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+}  // namespace conditions
+
+// Settings files as users keep them, met by the program: what it uses at
+// start, what it tells on standard error with the real reason, and what it
+// leaves at exit: the file in the form and place it was read from, never
+// larger than it reads, and a file it could not read left as it was.
+TEST(SettingsFile, EachWayAUserKeepsTheFileIsReadKeptAndToldWithItsReason) {
+  using namespace conditions;
+  const std::string text = ChineseSettings();
+  const std::string utf16 = tqtest::EncodeText(text, tqtest::TextForm::kUtf16Le);
+  size_t ascii = 0;
+  for (size_t i = 0; i + 1 < utf16.size(); i += 2) ascii += utf16[i + 1] == 0 && utf16[i] > 0;
+  ASSERT_LT(ascii * 2, utf16.size() / 2) << "mostly ASCII: not the file this is about";
+
+  const std::string limit = "more than the 16777216 bytes a settings file may have";
+  const std::string mixed = "UTF-16 and 8-bit text mixed in one file";
+  struct Case {
+    const char* name;
+    void (*make)(Place&, const std::string& dir, const std::string& bytes);
+    std::string bytes;
+    tqtest::TextForm form;
+    bool used;             // its values are used
+    bool written;          // written at exit in its form, else left as it was
+    std::string atStart;   // told at start ({} nothing); %p the configuration folder
+    std::string atExit;    // told at exit
+  } cases[] = {
+      {"UTF-16LE without a mark", AsAFile, tqtest::EncodeText(text, tqtest::TextForm::kUtf16Le),
+       tqtest::TextForm::kUtf16Le, true, true, {}, {}},
+      {"UTF-16BE without a mark", AsAFile, tqtest::EncodeText(text, tqtest::TextForm::kUtf16Be),
+       tqtest::TextForm::kUtf16Be, true, true, {}, {}},
+      {"UTF-16LE with UTF-8 lines added", AsAFile,
+       tqtest::EncodeText(text, tqtest::TextForm::kUtf16Le) + "[Setting]\nYDPI=150\n", tqtest::TextForm::kUtf16Le,
+       false, false, "cannot be read as a settings file (" + mixed + ")",
+       "was not read as a settings file and is left as it is: the settings are not saved (" + mixed + ")"},
+      {"a link into another folder", ThroughALink, tqtest::EncodeText(text, tqtest::TextForm::kUtf16Be),
+       tqtest::TextForm::kUtf16Be, true, true, {}, {}},
+      {"16 MiB", AsAFile, AtTheSizeLimit(0), tqtest::TextForm::kUtf8, true, false, {},
+       "not written to %f: it would grow to "},
+      {"16 MiB + 1", AsAFile, AtTheSizeLimit(1), tqtest::TextForm::kUtf8, false, false,
+       "cannot be read as a settings file (it is 16777217 bytes, " + limit + ")",
+       "was not read as a settings file and is left as it is"},
+      {"a read-only tmpfs", OnAReadOnlyDisk, text, tqtest::TextForm::kUtf8, true, false, {},
+       "not written to %f: " + SystemText(EROFS)},
+      {"a read-only tmpfs without the settings folder", OnAReadOnlyDiskWithoutItsFolder, "", tqtest::TextForm::kUtf8,
+       false, false, {}, "not written to %f: the folder %c/Tq/Cfg cannot be made: " + SystemText(EROFS)},
+      {"a full tmpfs", OnAFullDisk, text, tqtest::TextForm::kUtf8, true, false, {},
+       "not written to %f: " + SystemText(ENOSPC)},
+      {"a file where the folder belongs", BehindAFile, "", tqtest::TextForm::kUtf8, false, false,
+       "cannot be read as a settings file (" + SystemText(ENOTDIR) + ": %c/Tq is a file, not a folder)",
+       "the settings are not saved (" + SystemText(ENOTDIR) + ": %c/Tq is a file, not a folder)"},
+  };
+  std::vector<std::string> skipped;
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place place;
+    c.make(place, tqtest::TestDir() + "/condition" + std::to_string(serial++), c.bytes);
+    if (!place.skip.empty()) {
+      skipped.push_back(std::string(c.name) + ": " + place.skip);
+      continue;
+    }
+    const std::string path = scanner::ConfigFilePath();
+    const auto filled = [&](std::string line) {
+      for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%f", path},
+                                        {"%c", platform::ConfigFolder()}})
+        if (const size_t at = line.find(mark); at != std::string::npos) line.replace(at, 2, value);
+      return line;
+    };
+    const std::string before = ReadBytes(place.file);
+    const Outcome run = StartAndQuit();
+    EXPECT_EQ(run.read.xDpi, c.used ? 300 : 96);
+    EXPECT_EQ(run.read.savePath == SavePathOf(text), c.used);
+    const std::string startLine = "TqScanner: " + path + " ";
+    EXPECT_EQ(run.told.find(startLine) != std::string::npos, !c.atStart.empty()) << run.told;
+    if (!c.atStart.empty()) {
+      EXPECT_NE(run.told.find(startLine + filled(c.atStart)), std::string::npos) << run.told;
+    }
+    EXPECT_EQ(run.told.rfind("settings: ", 0) == 0 || run.told.find("\nsettings: ") != std::string::npos,
+              !c.atExit.empty())
+        << run.told;
+    if (!c.atExit.empty()) {
+      EXPECT_NE(run.told.find(filled(c.atExit)), std::string::npos) << run.told;
+    }
+
+    const std::string stored = ReadBytes(place.file);
+    if (c.written) {
+      const std::string read = tqtest::DecodeText(stored, c.form);
+      EXPECT_EQ(tqtest::EncodeText(read, c.form), stored) << "not one form throughout";
+      EXPECT_EQ(read.rfind(text, 0), 0u) << "the lines read are not kept as they were";
+      EXPECT_NE(read.find("YDPI=200\r\n"), std::string::npos);
+      EXPECT_EQ(StartAndQuit().read.yDpi, 200);
+    } else {
+      EXPECT_TRUE(stored == before) << "changed: " << stored.size() << " bytes, were " << before.size();
+    }
+    struct stat link{};
+    EXPECT_EQ(lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode), place.link) << "the link is gone";
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "not met here: " << ::testing::PrintToString(skipped);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/ElfCheck.h"
 #include "platform/ProfileDocument.h"
+#include "platform/ProfileEncoding.h"
 #include "platform/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,6 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   document.SetEntry(L"Sdk", L"LogName", L"Description");
   document.RemoveSection(L"Sdk");
+
+  // A file taken as settings text is written back as the same bytes.
+  std::string text;
+  platform::ProfileEncoding encoding;
+  if (platform::DecodeProfileBytes(bytes, text, encoding) == platform::ProfileTextFault::kNone &&
+      platform::EncodeProfileBytes(text, encoding) != bytes)
+    std::abort();
 
   const std::wstring wide = platform::Utf8ToWide(bytes);
   if (platform::Utf8ToWide(platform::WideToUtf8(wide)) != wide) std::abort();

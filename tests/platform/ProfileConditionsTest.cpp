@@ -1,0 +1,247 @@
+// Settings files as users keep them, met by every way into the ini module:
+// the SDK's private-profile functions and the program's LoadedProfile. Each
+// condition is real: a UTF-16 file of Chinese values without a mark, one
+// with UTF-8 lines added, a symbolic link into another folder, files at the
+// size limit, a read-only and a full tmpfs, a file where a folder belongs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ChildProcess.h"
+#include "platform/LoadedProfile.h"
+#include "platform/ProfileFile.h"
+#include "support/SmallDisk.h"
+#include "support/TestEnv.h"
+#include "support/TextForms.h"
+
+using namespace platform;
+using platformtest::ReadFile;
+using tqtest::EncodeText;
+using tqtest::TextForm;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Long Chinese values: fewer than half of the UTF-16 units are ASCII.
+const std::string kChineseText =
+    "[Setting]\r\nXDPI=300\r\n"
+    "TextWatermarkText=机密文件仅供公司内部传阅请勿复制外传违者依法追究法律责任并承担相应的赔偿\r\n"
+    "SavePath=/home/张伟/文档/扫描件/二〇二六年十二月合同发票与客户签字资料归档备份第一批次共计三十七份\r\n";
+const std::wstring kSavePath = L"/home/张伟/文档/扫描件/二〇二六年十二月合同发票与客户签字资料归档备份第一批次共计三十七份";
+constexpr uint64_t kLimit = kMaxProfileBytes;
+
+std::string WithXdpi(const std::string& utf8, const std::string& value) {
+  std::string text = utf8;
+  const size_t at = text.find("XDPI=300");
+  return text.replace(at, 8, "XDPI=" + value);
+}
+
+// The text made exactly `size` bytes long by comment lines after it.
+std::string OfSize(uint64_t size) {
+  std::string bytes = kChineseText;
+  bytes.reserve(size);
+  const std::string line = "; " + std::string(252, 'x') + "\r\n";
+  while (bytes.size() + line.size() + 4 <= size) bytes += line;
+  return bytes + "; " + std::string(size - bytes.size() - 4, 'y') + "\r\n";
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Where the file lies for one condition: `path` is what the caller names,
+// `file` what holds the bytes (a link's target).
+struct Place {
+  std::string path;
+  std::string file;
+  std::unique_ptr<tqtest::SmallDisk> disk;
+  std::string skip;  // why the condition cannot be made here
+};
+
+void OnDisk(Place& place, const std::string& dir, const std::string& bytes) {
+  place.path = place.file = dir + "/TqScanner.ini";
+  Put(place.path, bytes);
+}
+
+void ThroughALink(Place& place, const std::string& dir, const std::string& bytes) {
+  // Dotfiles kept in a folder of their own, linked in by a relative name.
+  fs::create_directories(dir + "/dotfiles/tq");
+  fs::create_directories(dir + "/config");
+  place.file = dir + "/dotfiles/tq/TqScanner.ini";
+  place.path = dir + "/config/TqScanner.ini";
+  Put(place.file, bytes);
+  fs::create_symlink("../dotfiles/tq/TqScanner.ini", place.path);
+}
+
+bool Mount(Place& place, size_t bytes) {
+  place.disk = std::make_unique<tqtest::SmallDisk>(bytes);
+  if (!place.disk->mounted()) place.skip = place.disk->error();
+  return place.disk->mounted();
+}
+
+void OnAReadOnlyDisk(Place& place, const std::string&, const std::string& bytes) {
+  if (!Mount(place, 64 << 10)) return;
+  OnDisk(place, place.disk->path(), bytes);
+  if (!place.disk->MakeReadOnly()) place.skip = place.disk->error();
+}
+
+void OnAFullDisk(Place& place, const std::string&, const std::string& bytes) {
+  if (!Mount(place, 64 << 10)) return;
+  OnDisk(place, place.disk->path(), bytes);
+  // Every page left taken, as by a download that filled the disk.
+  std::ofstream filler(place.disk->path() + "/filler", std::ios::binary);
+  const std::string block(4096, 'f');
+  for (int i = 0; i < 64 && filler.write(block.data(), block.size()).flush(); ++i) {
+  }
+}
+
+void BehindAFileWhereAFolderBelongs(Place& place, const std::string& dir, const std::string&) {
+  Put(dir + "/Tq", "a file where the settings folder belongs");
+  place.path = place.file = dir + "/Tq/Cfg/TqScanner.ini";
+}
+
+struct Condition {
+  const char* name;
+  void (*make)(Place&, const std::string& dir, const std::string& bytes);
+  std::string bytes;
+  TextForm form;                // the form a write keeps
+  const char* xdpi;             // the value written over 300
+  ProfileFileState state;       // what a read finds
+  bool written;                 // whether the write is made (else the file stays as it was)
+  ProfileFault::Kind fault;     // why it was not read or not written
+  int error;                    // the system's error, for kSystem
+  ProfileTextFault text;        // for kText
+};
+
+std::vector<Condition> Conditions() {
+  using Kind = ProfileFault::Kind;
+  const TextForm utf8 = TextForm::kUtf8, le = TextForm::kUtf16Le, be = TextForm::kUtf16Be;
+  const ProfileFileState readable = ProfileFileState::kReadable, unreadable = ProfileFileState::kUnreadable;
+  const ProfileTextFault none = ProfileTextFault::kNone;
+  const std::string addedUtf8 = "[Setting]\nYDPI=200\nSavePath=/tmp/scans\n";
+  return {
+      {"UTF-16LE without a mark", OnDisk, EncodeText(kChineseText, le), le, "600", readable, true, Kind::kNone, 0, none},
+      {"UTF-16BE without a mark", OnDisk, EncodeText(kChineseText, be), be, "600", readable, true, Kind::kNone, 0, none},
+      {"UTF-16LE with UTF-8 lines added", OnDisk, EncodeText(kChineseText, le) + addedUtf8, le, "600", unreadable,
+       false, Kind::kText, 0, ProfileTextFault::kMixedEncodings},
+      {"UTF-16BE with UTF-8 lines added", OnDisk, EncodeText(kChineseText, be) + addedUtf8, be, "600", unreadable,
+       false, Kind::kText, 0, ProfileTextFault::kMixedEncodings},
+      {"UTF-8 with UTF-16 lines added", OnDisk, kChineseText + EncodeText("[Other]\r\nk=1\r\n", le), utf8, "600",
+       unreadable, false, Kind::kText, 0, ProfileTextFault::kMixedEncodings},
+      {"a link into another folder", ThroughALink, EncodeText(kChineseText, le), le, "600", readable, true, Kind::kNone,
+       0, none},
+      {"16 MiB - 1 grown to 16 MiB", OnDisk, OfSize(kLimit - 1), utf8, "3000", readable, true, Kind::kNone, 0, none},
+      {"16 MiB rewritten at its size", OnDisk, OfSize(kLimit), utf8, "600", readable, true, Kind::kNone, 0, none},
+      {"16 MiB + 1", OnDisk, OfSize(kLimit + 1), utf8, "600", unreadable, false, Kind::kTooLarge, 0, none},
+      {"16 MiB grown past it", OnDisk, OfSize(kLimit), utf8, "3000", readable, false, Kind::kWouldBeTooLarge, 0, none},
+      {"a read-only tmpfs", OnAReadOnlyDisk, EncodeText(kChineseText, le), le, "600", readable, false, Kind::kSystem,
+       EROFS, none},
+      {"a full tmpfs", OnAFullDisk, EncodeText(kChineseText, le), le, "600", readable, false, Kind::kSystem, ENOSPC,
+       none},
+      {"its folder a file", BehindAFileWhereAFolderBelongs, "", utf8, "600", unreadable, false, Kind::kSystem, ENOTDIR,
+       none},
+  };
+}
+
+struct EntryPoint {
+  const char* name;
+  ProfileFileState (*state)(const std::string& path);
+  std::wstring (*savePath)(const std::string& path);
+  // Sets XDPI; the reason when it fails, where the entry point tells one.
+  bool (*write)(const std::string& path, const std::string& xdpi, std::optional<ProfileFault>& fault);
+};
+
+const EntryPoint kEntryPoints[] = {
+    {"the SDK's functions", CheckProfileFile,
+     [](const std::string& path) { return ReadProfileValue(L"Setting", L"SavePath", L"default", 4096, path); },
+     [](const std::string& path, const std::string& xdpi, std::optional<ProfileFault>&) {
+       return WriteProfileString(L"Setting", L"XDPI", std::wstring(xdpi.begin(), xdpi.end()).c_str(), path);
+     }},
+    {"LoadedProfile", [](const std::string& path) { return LoadedProfile::Load(path).State(); },
+     [](const std::string& path) {
+       const LoadedProfile profile = LoadedProfile::Load(path);
+       const ProfileLine* line = profile.FindEntry(L"setting", L"savepath");
+       return line ? line->Value() : std::wstring(L"default");
+     },
+     [](const std::string& path, const std::string& xdpi, std::optional<ProfileFault>& fault) {
+       LoadedProfile profile = LoadedProfile::Load(path);
+       const bool saved =
+           profile.Change(L"Setting", L"XDPI", std::wstring(xdpi.begin(), xdpi.end()).c_str()) && profile.Save();
+       fault = profile.Fault();
+       return saved;
+     }},
+};
+
+bool HasTemporaryFile(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error))
+    if (entry.path().filename().string().find(".tmp") != std::string::npos) return true;
+  return false;
+}
+
+TEST(ProfileConditions, EveryEntryPointReadsAndWritesTheFileAsItIsKept) {
+  static_assert(kLimit == 16u << 20);
+  const std::string text16 = EncodeText(kChineseText, TextForm::kUtf16Le);
+  size_t ascii = 0;
+  for (size_t i = 0; i + 1 < text16.size(); i += 2) ascii += text16[i + 1] == 0 && text16[i] > 0;
+  ASSERT_LT(ascii * 2, text16.size() / 2) << "mostly ASCII: not the file this is about";
+
+  std::vector<std::string> skipped;
+  int serial = 0;
+  for (const Condition& c : Conditions()) {
+    for (const EntryPoint& entry : kEntryPoints) {
+      SCOPED_TRACE(std::string(c.name) + ", through " + entry.name);
+      const std::string dir = tqtest::TestDir() + "/condition" + std::to_string(serial++);
+      fs::create_directories(dir);
+      Place place;
+      c.make(place, dir, c.bytes);
+      if (!place.skip.empty()) {
+        skipped.push_back(std::string(c.name) + ": " + place.skip);
+        continue;
+      }
+      EXPECT_EQ(entry.state(place.path), c.state);
+      EXPECT_EQ(entry.savePath(place.path), c.state == ProfileFileState::kReadable ? kSavePath : L"default");
+
+      std::optional<ProfileFault> fault;
+      EXPECT_EQ(entry.write(place.path, c.xdpi, fault), c.written);
+      const std::string expected =
+          c.written ? EncodeText(WithXdpi(tqtest::DecodeText(c.bytes, c.form), c.xdpi), c.form) : c.bytes;
+      if (c.bytes.empty() && !c.written) {
+        EXPECT_FALSE(fs::exists(place.file));
+      } else {
+        const std::string stored = ReadFile(place.file);
+        EXPECT_EQ(stored.size(), expected.size());
+        EXPECT_TRUE(stored == expected) << "not the file expected: the first difference at byte "
+                                        << std::mismatch(stored.begin(), stored.end(), expected.begin(),
+                                                         expected.end()).first - stored.begin();
+      }
+      struct stat link{};
+      EXPECT_EQ(lstat(place.path.c_str(), &link) == 0 && S_ISLNK(link.st_mode), place.path != place.file)
+          << "the link is gone";
+      EXPECT_FALSE(HasTemporaryFile(fs::path(place.file).parent_path())) << "a temporary file left behind";
+      if (fault) {
+        EXPECT_EQ(fault->kind, c.fault);
+        EXPECT_EQ(fault->error, c.error) << std::strerror(fault->error);
+        EXPECT_EQ(fault->text, c.text);
+        if (c.fault == ProfileFault::Kind::kTooLarge || c.fault == ProfileFault::Kind::kWouldBeTooLarge) {
+          EXPECT_EQ(fault->size, kLimit + 1);
+        }
+      }
+      if (c.written) {
+        EXPECT_EQ(ReadProfileInt(L"Setting", L"XDPI", 96, place.path), std::stoi(c.xdpi));
+      }
+    }
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "not met here: " << ::testing::PrintToString(skipped);
+}
+
+}  // namespace
