@@ -55,7 +55,7 @@ TEST(MsgBox, LongMessagesAreShownWholeWithTheMiddleOfLongNamesElided) {
     const char* name;
     QString text;
     QString reason;  // shown whole, at the end
-    QString nameStart, nameEnd;  // a name shown with its middle elided
+    QString nameStart, nameEnd;  // a name shown with its middle elided: its ends
   } cases[] = {
       {"three names", QStringLiteral("无法删除“IMG_20240101_000001.jpg”、“IMG_20240101_000002.jpg”、“IMG_20240101_000003.jpg”：只读文件系统"),
        QStringLiteral("只读文件系统"), {}, {}},
@@ -79,10 +79,13 @@ TEST(MsgBox, LongMessagesAreShownWholeWithTheMiddleOfLongNamesElided) {
     shown.remove(QChar(0x200B));  // places a line may break
     EXPECT_TRUE(shown.endsWith(c.reason)) << shown.right(80).toStdString();
     if (!c.nameStart.isEmpty()) {
-      EXPECT_TRUE(shown.contains(c.nameStart + QStringLiteral("…")) || shown.contains(QStringLiteral("…") + c.nameEnd))
-          << shown.toStdString();
-      EXPECT_TRUE(shown.contains(c.nameStart.left(8))) << shown.toStdString();
-      EXPECT_TRUE(shown.contains(c.nameEnd.right(6))) << shown.toStdString();
+      // “IMG_20240101nnn…nnn.jpg”: the start and the extension kept.
+      const qsizetype open = shown.indexOf(QStringLiteral("“") + c.nameStart.left(12));
+      const qsizetype close = shown.indexOf(c.nameEnd.right(6) + QStringLiteral("”"));
+      ASSERT_GE(open, 0) << shown.toStdString();
+      ASSERT_GT(close, open) << shown.toStdString();
+      EXPECT_TRUE(shown.mid(open, close - open).contains(QStringLiteral("…"))) << shown.toStdString();
+      EXPECT_FALSE(shown.contains(longName));
     }
     // What the text needs, wrapped at the label's width, fits the label.
     const QRect inside = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),

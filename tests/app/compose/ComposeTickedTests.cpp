@@ -57,15 +57,19 @@ class ComposeTickedFixture : public ::testing::Test {
   std::unique_ptr<scanner::FrameWnd> frame;
 };
 
-// Answers the message box that opens next over `frame` with OK; its text
-// goes to `said`.
+// Answers the message box that opens next over `frame` with OK, once it
+// is up (the composition window may come first); its text goes to `said`.
 void AnswerMessageBox(scanner::FrameWnd& frame, QString& said) {
-  QTimer::singleShot(0, &frame, [&said] {
+  auto* poll = new QTimer(&frame);
+  QObject::connect(poll, &QTimer::timeout, [poll, &said] {
     if (auto* box = dynamic_cast<scanner::MsgBox*>(QApplication::activeModalWidget())) {
       said = box->Msg();
       box->Ui().Find<QAbstractButton>("okbtn")->click();
+      poll->deleteLater();
+      poll->stop();
     }
   });
+  poll->start(20);
 }
 
 TEST_F(ComposeTickedFixture, TickedPicturesInStripOrderBecomeANewDocumentInTheStrip) {
