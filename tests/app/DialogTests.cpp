@@ -50,7 +50,9 @@ TEST(MsgBox, LongMessagesAreShownWholeWithTheMiddleOfLongNamesElided) {
   manyNames.chop(1);
   const QString wordy = QStringLiteral(
       "the file system reported a condition the program has no words of its own for, so the system's own "
-      "long text stands here in full, every word of it");
+      "long text stands here in full, every word of it, however many lines it takes: the user reads why the "
+      "file stayed where it was, which the first words alone would not say, and the last words matter as "
+      "much as the first ones, because the part that names what to do about it often comes at the end");
   const struct {
     const char* name;
     QString text;
