@@ -118,8 +118,10 @@ void MsgBox::KeepOnScreen() {
   if (!shown) return;
   const QRect available = shown->availableGeometry();
   const QRect place = frameGeometry();
-  const int left = std::clamp(place.left(), available.left(), std::max(available.left(), available.right() - place.width() + 1));
-  const int top = std::clamp(place.top(), available.top(), std::max(available.top(), available.bottom() - place.height() + 1));
+  const int left =
+      std::clamp(place.left(), available.left(), std::max(available.left(), available.right() - place.width() + 1));
+  const int top =
+      std::clamp(place.top(), available.top(), std::max(available.top(), available.bottom() - place.height() + 1));
   if (QPoint(left, top) != place.topLeft()) move(left, top);
 }
 

@@ -21,7 +21,8 @@ QString PlaceReason(int error, FailedPlace place) {
       return missing ? QStringLiteral("文件已不存在") : QStringLiteral("文件所在的路径不是文件夹");
     case FailedPlace::kTrash:
       // The disk's Trash could not be made: something else holds its name.
-      return missing ? QStringLiteral("无法在该磁盘上建立回收站") : QStringLiteral("该磁盘上的回收站不是文件夹");
+      return missing ? QStringLiteral("无法在该磁盘上建立回收站")
+                     : QStringLiteral("该磁盘上的回收站不是文件夹");
     case FailedPlace::kFolder:
       return missing ? QStringLiteral("文件夹不存在") : QStringLiteral("所选路径不是文件夹");
   }

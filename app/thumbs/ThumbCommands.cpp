@@ -76,7 +76,8 @@ void ThumbCommands::OnEvent(int32_t event, int32_t param) {
     case TQ_THUMBNAIL_EVENT_DELETE_KEY: RemoveSelected(); break;
     case TQ_THUMBNAIL_EVENT_CHECKS: SyncSelectAll(param); break;
     // The tile may no longer be current by now: the reason alone is told.
-    case TQ_THUMBNAIL_EVENT_RENAME_FAILED: message_(kRenameFailed.arg(SystemReason(param, TQ_E_IO, FailedPlace::kFile)));
+    case TQ_THUMBNAIL_EVENT_RENAME_FAILED:
+      message_(kRenameFailed.arg(SystemReason(param, TQ_E_IO, FailedPlace::kFile)));
       break;
     default: break;
   }

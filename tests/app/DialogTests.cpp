@@ -59,7 +59,9 @@ TEST(MsgBox, LongMessagesAreShownWholeWithTheMiddleOfLongNamesElided) {
     QString reason;  // shown whole, at the end
     QString nameStart, nameEnd;  // a name shown with its middle elided: its ends
   } cases[] = {
-      {"three names", QStringLiteral("无法删除“IMG_20240101_000001.jpg”、“IMG_20240101_000002.jpg”、“IMG_20240101_000003.jpg”：只读文件系统"),
+      {"three names",
+       QStringLiteral("无法删除“IMG_20240101_000001.jpg”、“IMG_20240101_000002.jpg”、“IMG_20240101_000003.jpg”："
+                      "只读文件系统"),
        QStringLiteral("只读文件系统"), {}, {}},
       {"a name of 204 characters", QStringLiteral("无法旋转“%1”!：只读文件系统").arg(longName),
        QStringLiteral("只读文件系统"), longName.left(16), longName.right(12)},

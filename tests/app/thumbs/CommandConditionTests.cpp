@@ -148,7 +148,8 @@ TEST_F(CommandConditions, EveryCommandTellsWhatFailedAndWhy) {
          ToText(folder / "b.png");
          Command(L"tiff");
        },
-       QStringLiteral("合成文档未能保存：勾选的图片都无法读取\n无法读取“a.png”、“b.png”：不是图片，或图片已损坏"),
+       QStringLiteral("合成文档未能保存：勾选的图片都无法读取\n"
+                      "无法读取“a.png”、“b.png”：不是图片，或图片已损坏"),
        [&](const fs::path&) { EXPECT_TRUE(fs::is_empty(own / "save2" / "Image")); }},
       {"combine two pictures replaced by text", own / "save",
        [&](const fs::path& folder) {
