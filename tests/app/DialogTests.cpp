@@ -104,6 +104,7 @@ TEST(MsgBox, LongMessagesAreShownWholeWithTheMiddleOfLongNamesElided) {
     EXPECT_TRUE(box.screen()->availableGeometry().contains(box.frameGeometry()))
         << box.frameGeometry().width() << "x" << box.frameGeometry().height();
     if (!c.nameStart.isEmpty()) SaveScreenshot(box, "long-message");
+    if (c.text.size() > 10000) SaveScreenshot(box, "long-message-list");
     box.close();
   }
 }
