@@ -4,8 +4,11 @@
 
 namespace scanner {
 
-void FailuresByReason::Add(const QString& what, int error, TqResult result) {
-  const QString reason = SystemReason(error, result);
+void FailuresByReason::Add(const QString& what, int error, TqResult result, FailedPlace place) {
+  Add(what, SystemReason(error, result, place));
+}
+
+void FailuresByReason::Add(const QString& what, const QString& reason) {
   std::vector<QString>& things = things_[reason];
   if (things.empty()) order_.push_back(reason);
   things.push_back(what);

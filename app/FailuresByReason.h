@@ -13,8 +13,10 @@ namespace scanner {
 class FailuresByReason {
  public:
   // `what` ("2", "“a.jpg”") failed with the system's error `error` (or the
-  // SDK's `result` without one).
-  void Add(const QString& what, int error, TqResult result);
+  // SDK's `result` without one), `place` the path the error blames.
+  void Add(const QString& what, int error, TqResult result, FailedPlace place = FailedPlace::kSaveFolder);
+  // `what` failed for `reason`, worded already.
+  void Add(const QString& what, const QString& reason);
   bool Empty() const { return things_.empty(); }
   // `line` once per reason, in the order the reasons came: %1 the things of
   // that reason joined by "、", %2 the reason. Empty when nothing failed.

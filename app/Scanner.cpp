@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <memory>
 
 #include "app/FrameWnd.h"
@@ -32,6 +35,20 @@ int RunScanner(Sdk& sdk) {
   }
   sdk.DeinitSdk();
   return 0;
+}
+
+QTranslator* InstallQtTranslations(const QLocale& locale) {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  // "qt" gathers the translations of every Qt module; where a distribution
+  // ships the modules' own files only, qtbase holds the dialogs.
+  for (const char* name : {"qt", "qtbase"}) {
+    if (translator->load(locale, QString::fromLatin1(name), QStringLiteral("_"), folder) &&
+        QCoreApplication::installTranslator(translator))
+      return translator;
+  }
+  delete translator;
+  return nullptr;
 }
 
 }  // namespace scanner

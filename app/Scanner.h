@@ -4,6 +4,9 @@
 // reverse order. Returns the process's exit code (always 0).
 #include "app/sdk/Sdk.h"
 
+class QLocale;
+class QTranslator;
+
 namespace scanner {
 
 // The name shared by every start of the program (its lock and its socket).
@@ -11,5 +14,11 @@ inline constexpr wchar_t kInstanceName[] = L"{FF887E70-2E1F-4C9A-9722-C499595D45
 
 // Needs the QApplication; `sdk` is what the program calls.
 int RunScanner(Sdk& sdk);
+
+// Qt's own texts (the file, folder and print dialogs, standard buttons) in
+// the language of `locale`, from Qt's translations of the system: installed
+// into the application, which owns what is returned. Null when Qt has no
+// translation for that language (English stays).
+QTranslator* InstallQtTranslations(const QLocale& locale);
 
 }  // namespace scanner

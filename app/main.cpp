@@ -1,5 +1,6 @@
 // TqScanner: the document camera's desktop program.
 #include <QApplication>
+#include <QLocale>
 
 #include "app/Scanner.h"
 
@@ -8,5 +9,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("TqScanner");
   QApplication::setDesktopFileName("TqScanner");
   QApplication::setQuitOnLastWindowClosed(false);
+  scanner::InstallQtTranslations(QLocale());
   return scanner::RunScanner(scanner::RealSdk());
 }

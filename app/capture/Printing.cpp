@@ -103,7 +103,11 @@ bool PrintImageFile(Sdk& sdk, const std::wstring& path, QPrinter& printer, int* 
 }
 
 QString PrintFailedMessage(const std::wstring& path, int error) {
-  return WithSystemReason(QStringLiteral("打印“%1”失败!").arg(QString::fromStdWString(path).section('/', -1)), error);
+  const QString failed = QStringLiteral("打印“%1”失败!").arg(QString::fromStdWString(path).section('/', -1));
+  if (error != 0) return WithSystemReason(failed, error, FailedPlace::kFolder);
+  // No system reason: the picture itself may be what failed.
+  const QString unread = PictureReadFailure(path);
+  return unread.isEmpty() ? failed : failed + QStringLiteral("：") + unread;
 }
 
 PrintOutcome PrintWithDialog(Sdk& sdk, QWidget* owner, const std::wstring& path, int* error) {

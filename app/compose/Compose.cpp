@@ -11,7 +11,10 @@ Compose::Compose(QWidget* owner, Sdk& sdk)
         if (message == kComposeProgress) ShowProgress(static_cast<int32_t>(count), static_cast<int32_t>(index));
         else if (message == kWorkerDone) Close(exitCode_);
       }) {
-  worker_.SetOwnerClosing([this] { Close(Finish()); });
+  worker_.SetOwnerClosing([this] {
+    stopped_ = true;
+    Close(Finish());
+  });
 }
 
 void Compose::SetJob(const std::wstring& output, const std::vector<std::wstring>& files, int32_t quality) {
@@ -27,7 +30,7 @@ void Compose::Notify(const Notification& notification) {
     worker_.Start([this, count] {
       exitCode_ = ComposeDocument(sdk_, job_, cancel_, [this, count](int32_t index) {
         worker_.Post(kComposeProgress, static_cast<uintptr_t>(count), index);
-      });
+      }, &report_);
     });
   } else if (notification.type == "click" &&
              (notification.sender == "closebtn" || notification.sender == "cancelbtn")) {
@@ -52,6 +55,7 @@ int Compose::Finish() {
 
 void Compose::Cancel() {
   cancel_ = true;
+  stopped_ = true;
   if (!WorkerRunning()) {
     Close(exitCode_);
     return;

@@ -29,6 +29,10 @@ class Compose : public SkinDialog {
   // document was written. Equals the modal result when the window closed
   // by itself.
   int Finish();
+  // After Finish: what was left out of the document and why none was
+  // written; whether the user ended the list.
+  const ComposeReport& Report() const { return report_; }
+  bool Cancelled() const { return stopped_; }
 
   void Notify(const Notification& notification) override;
   // Escape and a close asked by the window system cancel like "取消".
@@ -42,6 +46,8 @@ class Compose : public SkinDialog {
   ComposeJob job_;
   std::atomic<bool> cancel_{false};
   int exitCode_ = 0;  // written by the worker, read once it is joined
+  ComposeReport report_;  // the same
+  bool stopped_ = false;  // the user cancelled, or the main window closed under the work
   DialogWorker worker_;  // last: joined before the members it uses go
 };
 

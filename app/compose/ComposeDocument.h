@@ -19,8 +19,24 @@ struct ComposeJob {
   int32_t quality = 0;              // JPEG quality of PDF pages, 0..100
 };
 
+// What became of a composition beyond its result: the files left out of
+// the document and why, and why no document was written.
+struct ComposeReport {
+  struct LeftOut {
+    std::wstring file;
+    TqResult result;  // TQ_E_NOT_DECODABLE: it gave no picture; else the writer's code
+    int error;        // the system's reason (errno) with the writer's code, 0 when unknown
+  };
+  std::vector<LeftOut> leftOut;  // in list order; the files a cancel ended the list before are not here
+  // Where the writer failed (the first time): its code and the system's
+  // reason; TQ_OK when it never failed.
+  TqResult result = TQ_OK;
+  int error = 0;
+};
+
 // Writes the files that decode as pages of `job.output` and gives 1 when a
-// complete document is there, 0 when there is none.
+// complete document is there, 0 when there is none; `report`, when given,
+// says what was left out and why.
 //  - A file that does not decode is skipped; so is a picture the writer
 //    refuses while the document stays usable.
 //  - `fileDone` is called with the index of each file once it was handled;
@@ -32,6 +48,6 @@ struct ComposeJob {
 //    fails too there is no document. The SDK's writer only ever replaces the
 //    output file with a complete document, so no broken one is left behind.
 int ComposeDocument(Sdk& sdk, const ComposeJob& job, const std::atomic<bool>& cancel,
-                    const std::function<void(int32_t index)>& fileDone);
+                    const std::function<void(int32_t index)>& fileDone, ComposeReport* report = nullptr);
 
 }  // namespace scanner

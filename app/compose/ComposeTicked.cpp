@@ -1,5 +1,8 @@
 #include "app/compose/ComposeTicked.h"
 
+#include <QFileInfo>
+
+#include "app/FailuresByReason.h"
 #include "app/FrameWnd.h"
 #include "app/MsgBox.h"
 #include "app/SystemReason.h"
@@ -16,6 +19,27 @@ std::vector<std::wstring> TickedImageFiles(Sdk& sdk, Handle strip) {
   std::vector<std::wstring> files = TickedItemPaths(sdk, strip);
   std::erase_if(files, [](const std::wstring& path) { return !IsImageFile(path); });
   return files;
+}
+
+QString Quoted(const std::wstring& path) {
+  return QStringLiteral("“%1”").arg(QFileInfo(QString::fromStdWString(path)).fileName());
+}
+
+// What the user is told of a composition that left something out or wrote
+// nothing; empty when every file went in.
+QString ComposeMessage(bool written, const ComposeReport& report, bool cancelled) {
+  FailuresByReason out;
+  for (const ComposeReport::LeftOut& file : report.leftOut) {
+    if (file.result == TQ_E_NOT_DECODABLE) out.Add(Quoted(file.file), PictureNotLoadedReason(file.file));
+    else if (written || file.result != report.result) out.Add(Quoted(file.file), file.error, file.result);
+  }
+  if (written) return out.Message(QStringLiteral("%1未合成到文档中：%2"));
+  QString reason;
+  if (report.result != TQ_OK) reason = SystemReason(report.error, report.result);
+  else if (cancelled) return {};  // ended by the user before any picture went in
+  else reason = QStringLiteral("勾选的图片都无法读取");
+  const QString unread = out.Message(QStringLiteral("无法读取%1：%2"));
+  return QStringLiteral("合成文档未能保存：%1").arg(reason) + (unread.isEmpty() ? QString() : "\n" + unread);
 }
 
 }  // namespace
@@ -41,8 +65,11 @@ void ComposeTickedImages(FrameWnd& frame, const std::wstring& extension) {
   Compose window(&frame, sdk);
   window.SetJob(output, files, options.GetCaptureQuality());
   window.ShowModal();
-  if (window.Finish() == 1) sdk.AddThumbnailItem(frame.Strip(), output);
+  const bool written = window.Finish() == 1;
+  if (written) sdk.AddThumbnailItem(frame.Strip(), output);
   else DropReservedFile(output);
+  const QString told = ComposeMessage(written, window.Report(), window.Cancelled());
+  if (!told.isEmpty()) ShowMessage(&frame, told);
 }
 
 }  // namespace scanner

@@ -66,15 +66,23 @@ std::optional<CombineLayout> LayOutCombination(const CombineOptions& options, in
   return layout;
 }
 
-OwnedImage CombineImageFiles(const std::vector<std::wstring>& paths, const CombineOptions& options) {
+OwnedImage CombineImageFiles(const std::vector<std::wstring>& paths, const CombineOptions& options,
+                             CombineFailure* failure) {
+  CombineFailure ignored;
+  CombineFailure& why = failure ? *failure : ignored;
+  why = {};
   OwnedImage pictures[2];
   size_t loaded = 0;
   for (const std::wstring& path : paths) {
     if (loaded == 2) break;
     // A file that does not load leaves its slot to the next one.
     if (OwnedImage picture = LoadOwnedImage(path, 1)) pictures[loaded++] = std::move(picture);
+    else why.notLoaded.push_back(path);
   }
-  if (loaded < 2) return nullptr;
+  if (loaded < 2) {
+    if (why.notLoaded.empty()) why.result = TQ_E_BAD_ARGUMENT;  // fewer than two files given
+    return nullptr;
+  }
 
   int32_t size[2][2] = {};
   for (int i = 0; i < 2; ++i) {
@@ -82,19 +90,36 @@ OwnedImage CombineImageFiles(const std::vector<std::wstring>& paths, const Combi
     TqGetImageHeight(pictures[i].get(), &size[i][1]);
   }
   const std::optional<CombineLayout> layout = LayOutCombination(options, size[0][0], size[0][1], size[1][0], size[1][1]);
-  if (!layout) return nullptr;
+  if (!layout) {
+    why.tooLarge = options.style == kSideBySide || options.style == kOneAboveTheOther;
+    if (!why.tooLarge) why.result = TQ_E_BAD_ARGUMENT;
+    return nullptr;
+  }
 
   TqImage made = nullptr;
-  if (TqCreateImage(layout->width, layout->height, 1, &made) != TQ_OK) return nullptr;
+  if (const TqResult created = TqCreateImage(layout->width, layout->height, 1, &made); created != TQ_OK) {
+    why.result = created;
+    return nullptr;
+  }
   OwnedImage canvas(made);
   unsigned char* bits = nullptr;
   int32_t stride = 0;
-  if (TqGetImageBits(made, &bits) != TQ_OK || TqGetImageWidthStep(made, &stride) != TQ_OK || !bits) return nullptr;
+  if (TqGetImageBits(made, &bits) != TQ_OK || TqGetImageWidthStep(made, &stride) != TQ_OK || !bits) {
+    why.result = TQ_E_FAILED;
+    return nullptr;
+  }
   std::memset(bits, 0xFF, static_cast<size_t>(stride) * static_cast<size_t>(layout->height));
 
   for (int i = 0; i < 2; ++i) {
     const ImageROI& place = i == 0 ? layout->first : layout->second;
-    if (TqSetImageROI(made, &place) != TQ_OK || TqResizeImage(pictures[i].get(), made) != TQ_OK) return nullptr;
+    if (TqSetImageROI(made, &place) != TQ_OK) {
+      why.result = TQ_E_FAILED;
+      return nullptr;
+    }
+    if (const TqResult resized = TqResizeImage(pictures[i].get(), made); resized != TQ_OK) {
+      why.result = resized;
+      return nullptr;
+    }
   }
   TqResetImageROI(made);
   return canvas;

@@ -31,10 +31,18 @@ struct CombineLayout {
 std::optional<CombineLayout> LayOutCombination(const CombineOptions& options, int32_t firstWidth,
                                                int32_t firstHeight, int32_t secondWidth, int32_t secondHeight);
 
+// Why no combined picture was made.
+struct CombineFailure {
+  std::vector<std::wstring> notLoaded;  // files read that gave no picture, in order
+  bool tooLarge = false;                // the canvas would pass the largest image the SDK makes
+  TqResult result = TQ_OK;              // else the SDK's code where making the picture failed
+};
+
 // The first two of `paths` that load as colour pictures, combined into a new
 // 24-bit image (resolution 96 DPI); null when fewer than two load, the style
-// is unknown or the canvas cannot be made. Files past the second loaded one
-// are not read.
-OwnedImage CombineImageFiles(const std::vector<std::wstring>& paths, const CombineOptions& options);
+// is unknown or the canvas cannot be made, with `failure`, when asked, saying
+// why. Files past the second loaded one are not read.
+OwnedImage CombineImageFiles(const std::vector<std::wstring>& paths, const CombineOptions& options,
+                             CombineFailure* failure = nullptr);
 
 }  // namespace scanner

@@ -1,6 +1,8 @@
 #include "app/thumbs/ThumbCommands.h"
 
 #include <QFileInfo>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <map>
 
@@ -22,6 +24,14 @@ namespace {
 const QString kSaveFolderFailed = QStringLiteral("无法打开保存位置“%1”：%2");
 const QString kRenameFailed = QStringLiteral("文件未能重命名：%1");
 const QString kCombineNotSaved = QStringLiteral("合成图像未能保存：%1");
+const QString kCombineFailed = QStringLiteral("合成图像失败：%1");
+
+// What a failed move to the Trash blames: the Trash where the file is still
+// in its place (its disk's Trash could not be made), else the file.
+FailedPlace TrashFailurePlace(const std::wstring& path) {
+  struct stat info{};
+  return ::lstat(platform::WideToUtf8(path).c_str(), &info) == 0 ? FailedPlace::kTrash : FailedPlace::kFile;
+}
 
 QString FileName(const std::wstring& path) { return QFileInfo(QString::fromStdWString(path)).fileName(); }
 
@@ -66,7 +76,9 @@ void ThumbCommands::OnEvent(int32_t event, int32_t param) {
     case TQ_THUMBNAIL_EVENT_DELETE_KEY: RemoveSelected(); break;
     case TQ_THUMBNAIL_EVENT_CHECKS: SyncSelectAll(param); break;
     // The tile may no longer be current by now: the reason alone is told.
-    case TQ_THUMBNAIL_EVENT_RENAME_FAILED: message_(kRenameFailed.arg(SystemReason(param, TQ_E_IO))); break;
+    case TQ_THUMBNAIL_EVENT_RENAME_FAILED:
+      message_(kRenameFailed.arg(SystemReason(param, TQ_E_IO, FailedPlace::kFile)));
+      break;
     default: break;
   }
 }
@@ -120,7 +132,10 @@ void ThumbCommands::RemoveSelected() {
       --count;
       continue;
     }
-    if (result == TQ_E_IO) kept.Add(QStringLiteral("“%1”").arg(FileName(path)), errno, result);
+    if (result == TQ_E_IO) {
+      const int error = errno;
+      kept.Add(QStringLiteral("“%1”").arg(FileName(path)), error, result, TrashFailurePlace(path));
+    }
     ++index;
   }
   if (!kept.Empty()) message_(kept.Message(QStringLiteral("无法删除%1：%2")));
@@ -176,18 +191,29 @@ void ThumbCommands::Rotate(int32_t index, const std::wstring& path, bool left) {
       IsImageFile(path) ? RotateImageFile(path, left ? Turn::kLeft : Turn::kRight, options.GetXDpi(),
                                           options.GetYDpi(), options.GetCaptureQuality(), &error)
                         : RotateOutcome::kNotSupported;
+  const QString failed = QStringLiteral("无法旋转“%1”!").arg(FileName(path));
   if (outcome == RotateOutcome::kRotated)
     frame_.SdkCalls().RefreshThumbnailItem(frame_.Strip(), index);
+  else if (outcome == RotateOutcome::kNotLoaded)
+    message_(failed + QStringLiteral("：") + PictureNotLoadedReason(path));
   else
-    message_(WithSystemReason(QStringLiteral("无法旋转“%1”!").arg(FileName(path)), error));
+    message_(WithSystemReason(failed, error, FailedPlace::kFile));
 }
 
 void ThumbCommands::Combine() {
   const OptionStore& options = frame_.Options();
   const CombineOptions how{options.GetImageCombineStyle(), options.GetImageCombineAlign() != 0,
                            options.GetImageCombineGaps()};
-  const OwnedImage canvas = CombineImageFiles(SelectedItemPaths(frame_.SdkCalls(), frame_.Strip()), how);
-  if (!canvas) return;
+  CombineFailure failure;
+  const OwnedImage canvas = CombineImageFiles(SelectedItemPaths(frame_.SdkCalls(), frame_.Strip()), how, &failure);
+  if (!canvas) {
+    if (failure.tooLarge) return message_(kCombineFailed.arg(QStringLiteral("合成后的图像太大")));
+    if (failure.result != TQ_OK) return message_(kCombineFailed.arg(SystemReason(0, failure.result)));
+    FailuresByReason unread;
+    for (const std::wstring& path : failure.notLoaded)
+      unread.Add(QStringLiteral("“%1”").arg(FileName(path)), PictureNotLoadedReason(path));
+    return message_(unread.Message(QStringLiteral("合成图像失败，无法读取%1：%2")));
+  }
   int error = 0;
   const std::wstring path = ReserveSaveFile(options.GetSavePath(), L"Image", L"",
                                             CaptureExtension(options.GetCaptureFormat()), options.GetNameStyle(),

@@ -391,7 +391,9 @@ TEST_F(CaptureFixture, CancelledPrintSaysNothingAndAFailedOneNamesTheFileAndTheK
   // The system's reason follows where the printing knew one.
   printError = EROFS;
   Click("print");
-  EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("打印“000001.tiff”失败!"),
+  // Without a reason from the printing, the file is looked at: this one is
+  // not there.
+  EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("打印“000001.tiff”失败!：文件已不存在"),
                                             QStringLiteral("打印“000001.tiff”失败!：只读文件系统")}));
 }
 

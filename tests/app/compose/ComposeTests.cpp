@@ -101,15 +101,17 @@ TEST_F(ComposeFixture, WriterFailuresNeverReportSuccessAndKeepWhatWentIn) {
     int result;
     int32_t pages;   // of the document left, -1 none
     int32_t loads;   // pictures decoded in all
+    std::vector<size_t> leftOut;  // files the report says did not go in
+    TqResult failure;             // the writer's failure the report tells
   };
   // Five pictures; appends are numbered from the second page.
   const Case cases[] = {
-      {"page 4 cannot be written: the 3 before are written again", 2, TQ_E_IO, 0, 0, 1, 3, 4 + 3},
-      {"page 2 refused, the document usable: the rest go on", 0, TQ_E_BAD_ARGUMENT, 0, 0, 1, 4, 5},
-      {"the document cannot be completed once: written again", -1, TQ_OK, 0, 1, 1, 5, 5 + 5},
-      {"the document cannot be completed at all", -1, TQ_OK, 0, 2, 0, -1, 5 + 5},
-      {"no writer for the first picture: the next one starts it", -1, TQ_OK, 1, 0, 1, 4, 5},
-      {"no writer at all", -1, TQ_OK, 5, 0, 0, -1, 5},
+      {"page 4 cannot be written: the 3 before are written again", 2, TQ_E_IO, 0, 0, 1, 3, 4 + 3, {3, 4}, TQ_E_IO},
+      {"page 2 refused, the document usable: the rest go on", 0, TQ_E_BAD_ARGUMENT, 0, 0, 1, 4, 5, {1}, TQ_OK},
+      {"the document cannot be completed once: written again", -1, TQ_OK, 0, 1, 1, 5, 5 + 5, {}, TQ_E_IO},
+      {"the document cannot be completed at all", -1, TQ_OK, 0, 2, 0, -1, 5 + 5, {}, TQ_E_IO},
+      {"no writer for the first picture: the next one starts it", -1, TQ_OK, 1, 0, 1, 4, 5, {0}, TQ_E_IO},
+      {"no writer at all", -1, TQ_OK, 5, 0, 0, -1, 5, {0, 1, 2, 3, 4}, TQ_E_IO},
   };
   const std::vector<std::wstring> files = Files({"p1.jpg", "p2.jpg", "p3.png", "p4.bmp", "p5.jpg"});
   int run = 0;
@@ -122,9 +124,17 @@ TEST_F(ComposeFixture, WriterFailuresNeverReportSuccessAndKeepWhatWentIn) {
     const ComposeJob job{Output("fail" + std::to_string(run++) + ".pdf"), files, 75};
     std::atomic<bool> cancel{false};
     std::vector<int32_t> handled;
-    EXPECT_EQ(scanner::ComposeDocument(failing, job, cancel, [&](int32_t index) { handled.push_back(index); }),
-              c.result)
+    scanner::ComposeReport report;
+    EXPECT_EQ(
+        scanner::ComposeDocument(failing, job, cancel, [&](int32_t index) { handled.push_back(index); }, &report),
+        c.result)
         << c.what;
+    std::vector<std::wstring> leftOut;
+    for (const auto& out : report.leftOut) leftOut.push_back(out.file);
+    std::vector<std::wstring> expected;
+    for (const size_t index : c.leftOut) expected.push_back(files[index]);
+    EXPECT_EQ(leftOut, expected) << c.what;
+    EXPECT_EQ(report.result, c.failure) << c.what;
     EXPECT_EQ(DocumentPages(job.output), c.pages) << c.what;
     const auto events = failing.Events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "LoadImage"), c.loads) << c.what;

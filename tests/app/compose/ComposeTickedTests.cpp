@@ -57,15 +57,19 @@ class ComposeTickedFixture : public ::testing::Test {
   std::unique_ptr<scanner::FrameWnd> frame;
 };
 
-// Answers the message box that opens next over `frame` with OK; its text
-// goes to `said`.
+// Answers the message box that opens next over `frame` with OK, once it
+// is up (the composition window may come first); its text goes to `said`.
 void AnswerMessageBox(scanner::FrameWnd& frame, QString& said) {
-  QTimer::singleShot(0, &frame, [&said] {
+  auto* poll = new QTimer(&frame);
+  QObject::connect(poll, &QTimer::timeout, [poll, &said] {
     if (auto* box = dynamic_cast<scanner::MsgBox*>(QApplication::activeModalWidget())) {
       said = box->Msg();
       box->Ui().Find<QAbstractButton>("okbtn")->click();
+      poll->deleteLater();
+      poll->stop();
     }
   });
+  poll->start(20);
 }
 
 TEST_F(ComposeTickedFixture, TickedPicturesInStripOrderBecomeANewDocumentInTheStrip) {
@@ -97,10 +101,15 @@ TEST_F(ComposeTickedFixture, NothingSuitableTickedIsSaidAndNothingUndecodableIsL
   EXPECT_EQ(said, QStringLiteral("你还未选中任何图片!"));
   EXPECT_FALSE(fs::exists(save / "Image"));
 
-  // Ticked pictures that all fail to decode: no document, no name left taken.
+  // Ticked pictures that all fail to decode: no document, no name left
+  // taken, and the user is told which files could not be read.
   Item("bad1.jpg", true);
   Item("bad2.png", true);
+  said.clear();
+  AnswerMessageBox(*frame, said);
   scanner::ComposeTickedImages(*frame, L".pdf");
+  EXPECT_EQ(said, QStringLiteral("合成文档未能保存：勾选的图片都无法读取\n"
+                                 "无法读取“bad1.jpg”、“bad2.png”：不是图片，或图片已损坏"));
   EXPECT_EQ(sdk.items.size(), 4u);
   EXPECT_TRUE(fs::is_empty(save / "Image"));
 }

@@ -278,7 +278,9 @@ TEST_F(ThumbFixture, CombiningMakesNothingWithoutTwoLoadablePicturesOrWithAnUnkn
   EXPECT_TRUE(sdk.Only({"AddThumbnailItem"}).empty());
   // No name was taken for a picture that was never made.
   EXPECT_TRUE(!fs::exists(Folder("save") / "Image") || fs::is_empty(Folder("save") / "Image"));
-  EXPECT_TRUE(messages.empty());
+  // The user learns which picture could not be read, and why.
+  EXPECT_EQ(messages,
+            std::vector<QString>{QStringLiteral("合成图像失败，无法读取“broken.png”：不是图片，或图片已损坏")});
   // The settings only hold the two known styles; any other makes no layout.
   EXPECT_EQ(scanner::LayOutCombination({7, false, 10}, 10, 10, 10, 10), std::nullopt);
 }
