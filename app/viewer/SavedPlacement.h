@@ -8,17 +8,28 @@
 
 namespace scanner {
 
+// The available area (the screen less the panels the manager keeps) of the
+// monitor that holds the window, the primary one when none does; empty
+// without a screen.
+QRect WorkAreaOf(const QWidget& window);
+// Gives the window `place` fitted into that area (FitToWorkArea); a minimum
+// size the area cannot hold is lowered to it. The one rule for where the
+// window may stand, at start and whenever it comes back.
+void PlaceInWorkArea(QWidget& window, const QRect& place);
+
 class SavedPlacement {
  public:
   // The state the window system reports for the window now, not the one
   // the program last asked for.
   static SavedPlacement Of(const QWidget& window);
-  // Shows the window again in that state and place, activated.
+  // Shows the window again in that state and place, activated; the place
+  // (of a maximised window, the one it is restored to) is fitted into the
+  // work area as it is now (the screen may have become smaller meanwhile).
   void Restore(QWidget& window) const;
 
  private:
   bool maximised_ = false;
-  QRect place_;
+  QRect place_;  // a maximised window's normal place
 };
 
 }  // namespace scanner

@@ -192,6 +192,19 @@ void ViewerOps::LeaveFullScreen() {
   placement_.Restore(frame_);
 }
 
+void ViewerOps::BringFullScreenForward() {
+  if (!fullScreen_) return;
+  QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
+  if (!window || !window->isWindow()) return;
+  // Given back from a minimise, the viewer covers the screen again by
+  // itself and reports it (the overlays follow then).
+  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  window->show();
+  window->raise();
+  window->activateWindow();
+  if (window->isFullScreen()) ShowOverlays();
+}
+
 void ViewerOps::OnFullScreenChanged() {
   // The report of our own entry comes once the viewer's window covers the
   // screen, and another each time it covers a screen that changed size: the

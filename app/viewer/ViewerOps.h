@@ -48,6 +48,9 @@ class ViewerOps {
   bool EnterFullScreen();
   bool ExitFullScreen();
   bool IsFullScreen() const { return fullScreen_; }
+  // In full screen: the viewer's window comes to the front (given back when
+  // minimised) with the overlays over it; the main window stays hidden.
+  void BringFullScreenForward();
 
   // The viewer reports that full screen was entered or left: when it was
   // left by the viewer's own road (Esc), the main window comes back.

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <utility>
 
 #include "display/PictureDrawing.h"
 #include "display/viewer/ViewerFrames.h"
@@ -104,6 +105,34 @@ void ViewerWidget::OnMessage(uint32_t message, uintptr_t) {
     OnViewerResultMessage(*viewer);
 }
 
+bool ViewerWidget::event(QEvent* event) {
+  // Full screen and back move the widget between windows (a new parent).
+  if (event->type() == QEvent::ParentChange) leftPressedHere_ = minimisedInFullScreen_ = false;
+  return SdkWindow::event(event);
+}
+
+// A manager may take the full-screen state away from a window it minimises
+// (openbox does, before the minimise), and gives the window back as a plain
+// one: once back, it covers the screen again. Only a window given back after
+// a minimise is made full screen again; a state taken away otherwise stays
+// as the manager left it. The new window comes on the loop's next turn, not
+// inside the change of the window it replaces.
+void ViewerWidget::changeEvent(QEvent* event) {
+  SdkWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !isWindow()) return;
+  auto viewer = Record();
+  if (!viewer || !viewer->fullScreen) return;
+  if (isMinimized()) {
+    minimisedInFullScreen_ = true;
+    return;
+  }
+  if (!std::exchange(minimisedInFullScreen_, false)) return;
+  QMetaObject::invokeMethod(this, [this] {
+    HandlerScope scope(handlerDepth_);
+    if (auto record = Record()) RestoreViewerFullScreen(*record);
+  }, Qt::QueuedConnection);
+}
+
 void ViewerWidget::paintEvent(QPaintEvent* event) {
   auto viewer = Record();
   if (!viewer) return;
@@ -171,6 +200,7 @@ void ViewerWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     setFocus();
     leftHeld_ = true;
+    leftPressedHere_ = true;
     OnViewerLeftDown(*viewer, at.x(), at.y());
   } else if (event->button() == Qt::RightButton) {
     OnViewerRightDown(*viewer);
@@ -193,7 +223,15 @@ void ViewerWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (auto viewer = Record()) OnViewerLeftUp(*viewer);
 }
 
+// Both clicks of a double click land in the one window. The window system
+// pairs presses by time and place alone, so a click on a control that puts
+// this window under the pointer (full screen entered from a button) and a
+// second press here make a pair: that press is a press of its own here.
 void ViewerWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && !leftPressedHere_) {
+    mousePressEvent(event);
+    return;
+  }
   HandlerScope scope(handlerDepth_);
   auto viewer = Record();
   if (viewer && event->button() == Qt::LeftButton) OnViewerDoubleClick(*viewer);
