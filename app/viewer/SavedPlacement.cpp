@@ -47,17 +47,17 @@ void PlaceInWorkArea(QWidget& window, const QRect& place) {
 SavedPlacement SavedPlacement::Of(const QWidget& window) {
   SavedPlacement placement;
   placement.maximised_ = ReportedState(window).testFlag(Qt::WindowMaximized);
-  placement.place_ = placement.maximised_ ? window.normalGeometry() : window.geometry();
+  placement.place_ = window.geometry();
   return placement;
 }
 
 void SavedPlacement::Restore(QWidget& window) const {
   const Qt::WindowStates state = maximised_ ? Qt::WindowMaximized : Qt::WindowNoState;
-  // Back where it stood (the manager may have moved it while it was
-  // hidden), as much of that as the screen holds now; a maximised window
-  // is placed by the manager, and this is where it goes when restored.
-  PlaceInWorkArea(window, place_);
   ClearStartIconicHint(window, state);
+  // The manager places a maximised window itself; a normal one goes back to
+  // where it stood (the manager may have moved it while it was hidden), as
+  // much of that as the screen holds now.
+  if (!maximised_) PlaceInWorkArea(window, place_);
   window.setWindowState(state);
   window.show();
   window.raise();

@@ -22,14 +22,14 @@ class SavedPlacement {
   // The state the window system reports for the window now, not the one
   // the program last asked for.
   static SavedPlacement Of(const QWidget& window);
-  // Shows the window again in that state and place, activated; the place
-  // (of a maximised window, the one it is restored to) is fitted into the
-  // work area as it is now (the screen may have become smaller meanwhile).
+  // Shows the window again in that state and place, activated; a normal
+  // window's place is fitted into the work area as it is now (the screen
+  // may have become smaller meanwhile).
   void Restore(QWidget& window) const;
 
  private:
   bool maximised_ = false;
-  QRect place_;  // a maximised window's normal place
+  QRect place_;
 };
 
 }  // namespace scanner

@@ -148,6 +148,7 @@ bool ViewerOps::EnterFullScreen() {
   if (fullScreen_) return true;
   if (frame_.SdkCalls().EnableViewerFullScreen(frame_.Viewer()) != TQ_OK) return true;
   fullScreen_ = true;
+  doubleClickTail_.Arm();
   placement_ = SavedPlacement::Of(frame_);
   frame_.hide();
   const QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
@@ -187,6 +188,7 @@ bool ViewerOps::ExitFullScreen() {
 void ViewerOps::LeaveFullScreen() {
   if (!fullScreen_) return;
   fullScreen_ = false;
+  doubleClickTail_.Disarm();
   if (toolBar_) toolBar_->hide();
   if (capture_) capture_->hide();
   placement_.Restore(frame_);

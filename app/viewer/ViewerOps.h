@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/sdk/Sdk.h"
+#include "app/viewer/DoubleClickTail.h"
 #include "app/viewer/SavedPlacement.h"
 
 namespace scanner {
@@ -80,6 +81,9 @@ class ViewerOps {
   std::function<void()> stopRecording_;
   bool fullScreen_ = false;
   SavedPlacement placement_;
+  // The viewer's window comes up under the pointer that clicked for full
+  // screen: a second click of a double click there is part of that request.
+  DoubleClickTail doubleClickTail_;
 };
 
 }  // namespace scanner

@@ -8,7 +8,11 @@
 // as a PNG to look at.
 #include <sys/wait.h>
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -200,17 +204,44 @@ TEST_F(ScannerFullScreen, ComesBackAsItStoodAfterAMinimiseAndARestore) {
   });
 }
 
-// Pressed twice in quick succession with the server's own events, as a user
-// used to double clicks does: the first click puts the viewer's window
-// over the screen, under the pointer, before the second press comes. That
-// press is not the second half of a double click in the viewer: full screen
-// is entered once and stays, from a normal or a maximised main window.
+// Pressed twice with the server's own events, as a user used to double
+// clicks does: the first click puts the viewer's window over the screen,
+// under the pointer, and the second press comes within the double-click
+// interval. That press is not the second half of a double click in the
+// viewer, nor in an overlay that came up under it: full screen is entered
+// once and stays, from a normal or a maximised main window. Quick clicks may come before the viewer's window
+// is up; for the slow ones the interval is made long enough, once the first
+// click is in, that the second press surely lands on the viewer's window
+// and still pairs with the first.
+// Counts the double clicks that reach a widget of the program.
+class DoubleClicksSeen : public QObject {
+ public:
+  DoubleClicksSeen() { QCoreApplication::instance()->installEventFilter(this); }
+  ~DoubleClicksSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched->isWidgetType() && event->type() == QEvent::MouseButtonDblClick) ++count;
+    return false;
+  }
+};
+
 TEST_F(ScannerFullScreen, ADoubleClickOnTheFullScreenButtonIsOneRequest) {
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int interval = hints->mouseDoubleClickInterval();
+  const std::shared_ptr<void> restoreInterval(nullptr, [&](void*) { hints->setMouseDoubleClickInterval(interval); });
   WithMainWindow([&](scanner::FrameWnd& frame, QWidget& viewer) {
-    for (const bool maximised : {false, true}) {
-      SCOPED_TRACE(maximised ? "maximised" : "normal");
+    struct Round {
+      bool maximised;
+      bool slow;
+      const char* name;
+    };
+    for (const Round round : {Round{false, false, "normal-quick"}, Round{false, true, "normal-slow"},
+                              Round{true, false, "maximised-quick"}, Round{true, true, "maximised-slow"}}) {
+      SCOPED_TRACE(round.name);
       const WId main = frame.winId();
-      if (maximised) {
+      if (round.maximised) {
         frame.Notify({"click", "maxbtn", nullptr, 0, {}});
         ASSERT_TRUE(tqtest::PumpUntil([&] {
           return frame.isMaximized() && HasManagerState(main, "_NET_WM_STATE_MAXIMIZED_VERT");
@@ -223,21 +254,36 @@ TEST_F(ScannerFullScreen, ADoubleClickOnTheFullScreenButtonIsOneRequest) {
         return tqtest::Viewable(main) && atServer && atServer->topLeft() == frame.geometry().topLeft();
       }, std::chrono::seconds(10)));
       const QPoint at = button->mapToGlobal(button->rect().center());
-      tqtest::ProgramOutput({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click",
-                             "--repeat", "2", "--delay", "80", "1"});
+      const std::string x = std::to_string(at.x()), y = std::to_string(at.y());
+      // Made first, so it hears what the program's own filters let through.
+      DoubleClicksSeen seen;
+      if (round.slow) {
+        tqtest::ProgramOutput({"xdotool", "mousemove", x, y, "click", "1"});
+        ASSERT_TRUE(tqtest::PumpUntil([&] { return FullScreenWithOverlays(frame, viewer); }, std::chrono::seconds(10)))
+            << Describe(frame, viewer);
+        // Long from here on only: the first press pairs with no earlier one.
+        hints->setMouseDoubleClickInterval(60000);
+        tqtest::ProgramOutput({"xdotool", "click", "1"});
+      } else {
+        tqtest::ProgramOutput({"xdotool", "mousemove", x, y, "click", "--repeat", "2", "--delay", "80", "1"});
+      }
       EXPECT_TRUE(tqtest::PumpUntil([&] { return FullScreenWithOverlays(frame, viewer); }, std::chrono::seconds(10)))
           << Describe(frame, viewer);
       tqtest::PumpFor(std::chrono::seconds(2));
-      SaveScreen(std::string("scanner-full-screen-after-double-click-") + (maximised ? "maximised" : "normal"));
+      hints->setMouseDoubleClickInterval(interval);
+      SaveScreen(std::string("scanner-full-screen-after-double-click-") + round.name);
       EXPECT_TRUE(frame.Tools()->Ops().IsFullScreen());
       EXPECT_FALSE(frame.isVisible());
       EXPECT_TRUE(FullScreenWithOverlays(frame, viewer)) << Describe(frame, viewer);
+      // Nor did the second press act anywhere else (a button of an overlay
+      // that came up under the pointer).
+      EXPECT_EQ(seen.count, 0);
 
       frame.Tools()->Ops().ExitFullScreen();
       ASSERT_TRUE(tqtest::PumpUntil([&] { return frame.isVisible() && !viewer.isWindow(); },
                                     std::chrono::seconds(10)));
       ExpectViewerInMainWindow(frame, viewer);
-      if (maximised) {
+      if (round.maximised) {
         ASSERT_TRUE(tqtest::PumpUntil([&] { return HasManagerState(main, "_NET_WM_STATE_MAXIMIZED_VERT"); },
                                       std::chrono::seconds(10)));
         frame.Notify({"click", "restorebtn", nullptr, 0, {}});

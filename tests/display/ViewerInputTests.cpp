@@ -151,7 +151,6 @@ TEST_F(ViewerInputTest, ACornerDraggedAcrossBecomesTheOppositeHandle) {
   EXPECT_EQ(moved.right, 10000);
   EXPECT_EQ(moved.left, 8000);
   // Double click clears it.
-  QTest::mouseClick(Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(700, 550));
   QTest::mouseDClick(Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(700, 550));
   RoiRatio none;
   EXPECT_EQ(TqGetViewerROIRatio(viewer_, &none), TQ_E_NOT_READY);

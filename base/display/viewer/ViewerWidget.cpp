@@ -107,7 +107,7 @@ void ViewerWidget::OnMessage(uint32_t message, uintptr_t) {
 
 bool ViewerWidget::event(QEvent* event) {
   // Full screen and back move the widget between windows (a new parent).
-  if (event->type() == QEvent::ParentChange) leftPressedHere_ = minimisedInFullScreen_ = false;
+  if (event->type() == QEvent::ParentChange) minimisedInFullScreen_ = false;
   return SdkWindow::event(event);
 }
 
@@ -200,7 +200,6 @@ void ViewerWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     setFocus();
     leftHeld_ = true;
-    leftPressedHere_ = true;
     OnViewerLeftDown(*viewer, at.x(), at.y());
   } else if (event->button() == Qt::RightButton) {
     OnViewerRightDown(*viewer);
@@ -223,15 +222,7 @@ void ViewerWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (auto viewer = Record()) OnViewerLeftUp(*viewer);
 }
 
-// Both clicks of a double click land in the one window. The window system
-// pairs presses by time and place alone, so a click on a control that puts
-// this window under the pointer (full screen entered from a button) and a
-// second press here make a pair: that press is a press of its own here.
 void ViewerWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && !leftPressedHere_) {
-    mousePressEvent(event);
-    return;
-  }
   HandlerScope scope(handlerDepth_);
   auto viewer = Record();
   if (viewer && event->button() == Qt::LeftButton) OnViewerDoubleClick(*viewer);

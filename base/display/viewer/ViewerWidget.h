@@ -63,10 +63,6 @@ class ViewerWidget : public SdkWindow {
   // The left button went down in the window and has not come up yet (the
   // window holds the mouse meanwhile).
   bool leftHeld_ = false;
-  // A left press reached the window since it last became a window of its
-  // own or a child again: only then can the next press be the second half
-  // of a double click in it.
-  bool leftPressedHere_ = false;
   // Minimised while full screen, and not given back yet.
   bool minimisedInFullScreen_ = false;
   QMetaObject::Connection screenResized_;
