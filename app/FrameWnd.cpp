@@ -251,7 +251,8 @@ void FrameWnd::OnWindowInit() {
   if (work.isEmpty()) return;
   const QSize size = FirstWindowSize(work.size());
   setMinimumSize(size);
-  PlaceInWorkArea(*this, QRect(work.center() - QPoint(size.width() / 2, size.height() / 2), size));
+  resize(size);
+  move(work.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 void FrameWnd::OnSelectChanged(const QString& name, bool selected) {

@@ -13,8 +13,7 @@ namespace scanner {
 // without a screen.
 QRect WorkAreaOf(const QWidget& window);
 // Gives the window `place` fitted into that area (FitToWorkArea); a minimum
-// size the area cannot hold is lowered to it. The one rule for where the
-// window may stand, at start and whenever it comes back.
+// size the area cannot hold is lowered to it.
 void PlaceInWorkArea(QWidget& window, const QRect& place);
 
 class SavedPlacement {
