@@ -18,6 +18,13 @@ QSize FirstWindowSize(const QSize& workArea) {
   return QSize(width, height);
 }
 
+QRect FitToWorkArea(const QRect& place, const QRect& workArea) {
+  const QSize size = place.size().boundedTo(workArea.size());
+  const int x = std::clamp(place.x(), workArea.x(), workArea.x() + workArea.width() - size.width());
+  const int y = std::clamp(place.y(), workArea.y(), workArea.y() + workArea.height() - size.height());
+  return QRect(QPoint(x, y), size);
+}
+
 ToolRows LayoutToolGroups(const std::vector<ToolGroup>& groups, int clientWidth) {
   ToolRows rows;
   rows.places.resize(groups.size());

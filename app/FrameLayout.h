@@ -13,6 +13,11 @@ namespace scanner {
 // and a height of width / 1.5 but no more than the work area's.
 QSize FirstWindowSize(const QSize& workArea);
 
+// A window's place fitted into a work area (both in screen coordinates) as a
+// restored geometry is: no larger than the area, and moved the least that
+// brings it wholly inside. A place inside the area is kept as it is.
+QRect FitToWorkArea(const QRect& place, const QRect& workArea);
+
 struct ToolGroup {
   QString name;
   bool visible = true;

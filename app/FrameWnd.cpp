@@ -19,6 +19,7 @@
 #include "app/settings/ConfigFile.h"
 #include "app/settings/SettingsReport.h"
 #include "app/thumbs/ThumbCommands.h"
+#include "app/viewer/SavedPlacement.h"
 
 namespace scanner {
 namespace {
@@ -219,6 +220,12 @@ void FrameWnd::paintEvent(QPaintEvent*) {
 }
 
 void FrameWnd::BringToFront() {
+  // In full screen the user was looking at the viewer's window, not at this
+  // hidden one.
+  if (tools_ && tools_->Ops().IsFullScreen()) {
+    tools_->Ops().BringFullScreenForward();
+    return;
+  }
   if (isMinimized()) showNormal();
   show();
   raise();
@@ -240,9 +247,8 @@ void FrameWnd::Notify(const Notification& notification) {
 void FrameWnd::OnWindowInit() {
   setWindowIcon(QIcon(":/skin/img/logo.svg"));
   setWindowTitle(QStringLiteral("拓桥科技高拍仪软件"));
-  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect work = screen->availableGeometry();
+  const QRect work = WorkAreaOf(*this);
+  if (work.isEmpty()) return;
   const QSize size = FirstWindowSize(work.size());
   setMinimumSize(size);
   resize(size);

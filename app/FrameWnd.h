@@ -30,7 +30,8 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   OptionStore& Options() { return options_; }
   Sdk& SdkCalls() { return sdk_; }
 
-  // Brings the window to the front, restoring it when minimised.
+  // Brings the window to the front, restoring it when minimised; in full
+  // screen, the full-screen viewer instead.
   void BringToFront();
   // Places the tool groups, the viewer and the strip for the current size.
   void UpdateLayout();

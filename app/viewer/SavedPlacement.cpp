@@ -1,6 +1,10 @@
 #include "app/viewer/SavedPlacement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
+
+#include "app/FrameLayout.h"
 
 namespace scanner {
 namespace {
@@ -25,6 +29,21 @@ void ClearStartIconicHint(QWidget& window, Qt::WindowStates state) {
 
 }  // namespace
 
+QRect WorkAreaOf(const QWidget& window) {
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+void PlaceInWorkArea(QWidget& window, const QRect& place) {
+  const QRect work = WorkAreaOf(window);
+  if (work.isEmpty()) {
+    window.setGeometry(place);
+    return;
+  }
+  window.setMinimumSize(window.minimumSize().boundedTo(work.size()));
+  window.setGeometry(FitToWorkArea(place, work));
+}
+
 SavedPlacement SavedPlacement::Of(const QWidget& window) {
   SavedPlacement placement;
   placement.maximised_ = ReportedState(window).testFlag(Qt::WindowMaximized);
@@ -36,8 +55,9 @@ void SavedPlacement::Restore(QWidget& window) const {
   const Qt::WindowStates state = maximised_ ? Qt::WindowMaximized : Qt::WindowNoState;
   ClearStartIconicHint(window, state);
   // The manager places a maximised window itself; a normal one goes back to
-  // where it stood (the manager may have moved it while it was hidden).
-  if (!maximised_) window.setGeometry(place_);
+  // where it stood (the manager may have moved it while it was hidden), as
+  // much of that as the screen holds now.
+  if (!maximised_) PlaceInWorkArea(window, place_);
   window.setWindowState(state);
   window.show();
   window.raise();

@@ -148,6 +148,7 @@ bool ViewerOps::EnterFullScreen() {
   if (fullScreen_) return true;
   if (frame_.SdkCalls().EnableViewerFullScreen(frame_.Viewer()) != TQ_OK) return true;
   fullScreen_ = true;
+  doubleClickTail_.Arm();
   placement_ = SavedPlacement::Of(frame_);
   frame_.hide();
   const QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
@@ -187,9 +188,23 @@ bool ViewerOps::ExitFullScreen() {
 void ViewerOps::LeaveFullScreen() {
   if (!fullScreen_) return;
   fullScreen_ = false;
+  doubleClickTail_.Disarm();
   if (toolBar_) toolBar_->hide();
   if (capture_) capture_->hide();
   placement_.Restore(frame_);
+}
+
+void ViewerOps::BringFullScreenForward() {
+  if (!fullScreen_) return;
+  QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
+  if (!window || !window->isWindow()) return;
+  // Given back from a minimise, the viewer covers the screen again by
+  // itself and reports it (the overlays follow then).
+  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  window->show();
+  window->raise();
+  window->activateWindow();
+  if (window->isFullScreen()) ShowOverlays();
 }
 
 void ViewerOps::OnFullScreenChanged() {

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/sdk/Sdk.h"
+#include "app/viewer/DoubleClickTail.h"
 #include "app/viewer/SavedPlacement.h"
 
 namespace scanner {
@@ -48,6 +49,9 @@ class ViewerOps {
   bool EnterFullScreen();
   bool ExitFullScreen();
   bool IsFullScreen() const { return fullScreen_; }
+  // In full screen: the viewer's window comes to the front (given back when
+  // minimised) with the overlays over it; the main window stays hidden.
+  void BringFullScreenForward();
 
   // The viewer reports that full screen was entered or left: when it was
   // left by the viewer's own road (Esc), the main window comes back.
@@ -77,6 +81,9 @@ class ViewerOps {
   std::function<void()> stopRecording_;
   bool fullScreen_ = false;
   SavedPlacement placement_;
+  // The viewer's window comes up under the pointer that clicked for full
+  // screen: a second click of a double click there is part of that request.
+  DoubleClickTail doubleClickTail_;
 };
 
 }  // namespace scanner

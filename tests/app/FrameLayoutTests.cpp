@@ -29,6 +29,23 @@ TEST(FrameLayout, FirstSizeIsTwoThirdsOfTheWorkAreaWithinItsLimits) {
   for (const Case& c : cases) EXPECT_EQ(FirstWindowSize(c.work), c.expected) << c.work.width();
 }
 
+// As a restored geometry is fitted: kept when inside, else moved the least
+// that brings it in, and made no larger than the area.
+TEST(FrameLayout, APlaceIsFittedIntoTheWorkArea) {
+  const QRect work(0, 0, 1280, 800);
+  struct Case {
+    QRect place, expected;
+  } cases[] = {
+      {{100, 50, 1066, 710}, {100, 50, 1066, 710}},   // inside
+      {{534, 290, 1066, 710}, {214, 90, 1066, 710}},  // past the right and bottom edges
+      {{-40, -20, 986, 657}, {0, 0, 986, 657}},       // past the left and top edges
+      {{576, 290, 1600, 1000}, {0, 0, 1280, 800}},    // larger than the area
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitToWorkArea(c.place, work), c.expected) << c.place.x();
+  // A work area that does not start at the origin (a panel at the top).
+  EXPECT_EQ(FitToWorkArea({0, 0, 986, 657}, QRect(0, 30, 1024, 738)), QRect(0, 30, 986, 657));
+}
+
 std::vector<ToolGroup> Groups(std::initializer_list<bool> visible) {
   std::vector<ToolGroup> groups;
   int i = 0;

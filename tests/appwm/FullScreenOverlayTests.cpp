@@ -6,15 +6,24 @@
 // changes size meanwhile, and leaving by either road brings the main window
 // back. With $TQ_SCREENSHOT_DIR set, the screen of each round is saved there
 // as a PNG to look at.
+#include <sys/wait.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/FrameTools.h"
+#include "app/Scanner.h"
+#include "app/SingleInstance.h"
 #include "app/viewer/ViewerOps.h"
 #include "appwm/ScannerFullScreen.h"
 #include "support/PrivateDisplay.h"
 #include "support/TestEnv.h"
+#include "support/TestProgram.h"
 
 namespace scannertest {
 namespace {
@@ -192,6 +201,179 @@ TEST_F(ScannerFullScreen, ComesBackAsItStoodAfterAMinimiseAndARestore) {
                                       std::chrono::seconds(10)));
       }
     }
+  });
+}
+
+// Pressed twice with the server's own events, as a user used to double
+// clicks does: the first click puts the viewer's window over the screen,
+// under the pointer, and the second press comes within the double-click
+// interval. That press is not the second half of a double click in the
+// viewer, nor in an overlay that came up under it: full screen is entered
+// once and stays, from a normal or a maximised main window. Quick clicks may come before the viewer's window
+// is up; for the slow ones the interval is made long enough, once the first
+// click is in, that the second press surely lands on the viewer's window
+// and still pairs with the first.
+// Counts the double clicks that reach a widget of the program.
+class DoubleClicksSeen : public QObject {
+ public:
+  DoubleClicksSeen() { QCoreApplication::instance()->installEventFilter(this); }
+  ~DoubleClicksSeen() override { QCoreApplication::instance()->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched->isWidgetType() && event->type() == QEvent::MouseButtonDblClick) ++count;
+    return false;
+  }
+};
+
+TEST_F(ScannerFullScreen, ADoubleClickOnTheFullScreenButtonIsOneRequest) {
+  QStyleHints* hints = QGuiApplication::styleHints();
+  const int interval = hints->mouseDoubleClickInterval();
+  const std::shared_ptr<void> restoreInterval(nullptr, [&](void*) { hints->setMouseDoubleClickInterval(interval); });
+  WithMainWindow([&](scanner::FrameWnd& frame, QWidget& viewer) {
+    struct Round {
+      bool maximised;
+      bool slow;
+      const char* name;
+    };
+    for (const Round round : {Round{false, false, "normal-quick"}, Round{false, true, "normal-slow"},
+                              Round{true, false, "maximised-quick"}, Round{true, true, "maximised-slow"}}) {
+      SCOPED_TRACE(round.name);
+      const WId main = frame.winId();
+      if (round.maximised) {
+        frame.Notify({"click", "maxbtn", nullptr, 0, {}});
+        ASSERT_TRUE(tqtest::PumpUntil([&] {
+          return frame.isMaximized() && HasManagerState(main, "_NET_WM_STATE_MAXIMIZED_VERT");
+        }, std::chrono::seconds(10)));
+      }
+      QWidget* button = frame.Ui().Find("fullscreen");
+      ASSERT_NE(button, nullptr);
+      ASSERT_TRUE(tqtest::PumpUntil([&] {
+        const std::optional<QRect> atServer = tqtest::ServerGeometry(main);
+        return tqtest::Viewable(main) && atServer && atServer->topLeft() == frame.geometry().topLeft();
+      }, std::chrono::seconds(10)));
+      const QPoint at = button->mapToGlobal(button->rect().center());
+      const std::string x = std::to_string(at.x()), y = std::to_string(at.y());
+      // Made first, so it hears what the program's own filters let through.
+      DoubleClicksSeen seen;
+      if (round.slow) {
+        tqtest::ProgramOutput({"xdotool", "mousemove", x, y, "click", "1"});
+        ASSERT_TRUE(tqtest::PumpUntil([&] { return FullScreenWithOverlays(frame, viewer); }, std::chrono::seconds(10)))
+            << Describe(frame, viewer);
+        // Long from here on only: the first press pairs with no earlier one.
+        hints->setMouseDoubleClickInterval(60000);
+        tqtest::ProgramOutput({"xdotool", "click", "1"});
+      } else {
+        tqtest::ProgramOutput({"xdotool", "mousemove", x, y, "click", "--repeat", "2", "--delay", "80", "1"});
+      }
+      EXPECT_TRUE(tqtest::PumpUntil([&] { return FullScreenWithOverlays(frame, viewer); }, std::chrono::seconds(10)))
+          << Describe(frame, viewer);
+      tqtest::PumpFor(std::chrono::seconds(2));
+      hints->setMouseDoubleClickInterval(interval);
+      SaveScreen(std::string("scanner-full-screen-after-double-click-") + round.name);
+      EXPECT_TRUE(frame.Tools()->Ops().IsFullScreen());
+      EXPECT_FALSE(frame.isVisible());
+      EXPECT_TRUE(FullScreenWithOverlays(frame, viewer)) << Describe(frame, viewer);
+      // Nor did the second press act anywhere else (a button of an overlay
+      // that came up under the pointer).
+      EXPECT_EQ(seen.count, 0);
+
+      frame.Tools()->Ops().ExitFullScreen();
+      ASSERT_TRUE(tqtest::PumpUntil([&] { return frame.isVisible() && !viewer.isWindow(); },
+                                    std::chrono::seconds(10)));
+      ExpectViewerInMainWindow(frame, viewer);
+      if (round.maximised) {
+        ASSERT_TRUE(tqtest::PumpUntil([&] { return HasManagerState(main, "_NET_WM_STATE_MAXIMIZED_VERT"); },
+                                      std::chrono::seconds(10)));
+        frame.Notify({"click", "restorebtn", nullptr, 0, {}});
+        ASSERT_TRUE(tqtest::PumpUntil([&] { return !HasManagerState(main, "_NET_WM_STATE_MAXIMIZED_VERT"); },
+                                      std::chrono::seconds(10)));
+      }
+    }
+  });
+}
+
+// The full-screen viewer is what the user looks at, and what comes back
+// when it went out of sight: minimised by the manager (a key of the
+// desktop's) or covered by another window, and given back by a task bar
+// (the manager activates it) or by starting the program again (a real
+// second process, which asks this one as a second start does). It comes
+// back covering the screen in the manager's full-screen state, above the
+// other window, with its overlays; the main window stays hidden.
+TEST_F(ScannerFullScreen, TheFullScreenViewerComesBackWhenTheUserReturnsToIt) {
+  scanner::SingleInstance instance(scanner::kInstanceName);
+  ASSERT_TRUE(instance.Acquire());
+  scanner::FrameWnd* running = nullptr;
+  ASSERT_TRUE(instance.Listen([&] {
+    if (running) running->BringToFront();
+  }));
+  WithMainWindow([&](scanner::FrameWnd& frame, QWidget& viewer) {
+    running = &frame;
+    QWidget other;
+    other.setWindowTitle("another program");
+    other.resize(640, 480);
+    enum class Away { kMinimised, kCovered };
+    enum class Back { kTaskBar, kSecondStart };
+    struct Round {
+      Away away;
+      Back back;
+      const char* name;
+    };
+    for (const Round round : {Round{Away::kMinimised, Back::kTaskBar, "minimised-task-bar"},
+                              Round{Away::kMinimised, Back::kSecondStart, "minimised-second-start"},
+                              Round{Away::kCovered, Back::kSecondStart, "covered-second-start"},
+                              Round{Away::kCovered, Back::kTaskBar, "covered-task-bar"}}) {
+      SCOPED_TRACE(round.name);
+      frame.Notify({"click", "fullscreen", nullptr, 0, {}});
+      ASSERT_TRUE(tqtest::PumpUntil([&] { return FullScreenWithOverlays(frame, viewer); }, std::chrono::seconds(10)))
+          << Describe(frame, viewer);
+      const WId main = frame.winId();
+      const WId full = viewer.winId();
+      if (round.away == Away::kMinimised) {
+        tqtest::ProgramOutput({"xdotool", "windowminimize", std::to_string(full)});
+        ASSERT_TRUE(tqtest::PumpUntil([&] {
+          return !tqtest::Viewable(full) && HasManagerState(full, "_NET_WM_STATE_HIDDEN");
+        }, std::chrono::seconds(10)));
+      } else {
+        other.show();
+        tqtest::ProgramOutput({"xdotool", "windowactivate", std::to_string(other.winId())});
+        ASSERT_TRUE(tqtest::PumpUntil([&] {
+          const std::vector<WId> order = tqtest::ManagerStackingOrder();
+          return tqtest::Viewable(other.winId()) && StackingPlace(order, other.winId()) > StackingPlace(order, full);
+        }, std::chrono::seconds(10)));
+      }
+      tqtest::PumpFor(std::chrono::milliseconds(300));
+
+      if (round.back == Back::kTaskBar) {
+        tqtest::ProgramOutput({"xdotool", "windowactivate", std::to_string(full)});
+      } else {
+        tqtest::TestProgram second({tqtest::BinDir() + "/TqScanner"});
+        ASSERT_TRUE(second.Started());
+        ASSERT_TRUE(tqtest::PumpUntil([&] { return second.Ended(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(WIFEXITED(second.Status()) && WEXITSTATUS(second.Status()) == 0);
+      }
+      const auto forward = [&] {
+        const std::vector<WId> order = tqtest::ManagerStackingOrder();
+        return FullScreenWithOverlays(frame, viewer) && !tqtest::Viewable(main) &&
+               !HasManagerState(viewer.winId(), "_NET_WM_STATE_HIDDEN") &&
+               (!other.isVisible() || StackingPlace(order, viewer.winId()) > StackingPlace(order, other.winId()));
+      };
+      const bool back = tqtest::PumpUntil(forward, std::chrono::seconds(10));
+      SaveScreen(std::string("scanner-full-screen-back-") + round.name);
+      EXPECT_TRUE(back) << Describe(frame, viewer) << ", main window viewable " << tqtest::Viewable(main)
+                        << ", Qt shows it " << frame.isVisible() << ", viewer hidden state "
+                        << HasManagerState(viewer.winId(), "_NET_WM_STATE_HIDDEN");
+      EXPECT_FALSE(frame.isVisible());
+      EXPECT_TRUE(frame.Tools()->Ops().IsFullScreen());
+
+      other.hide();
+      frame.Tools()->Ops().ExitFullScreen();
+      ASSERT_TRUE(tqtest::PumpUntil([&] { return frame.isVisible() && tqtest::Viewable(main) && !viewer.isWindow(); },
+                                    std::chrono::seconds(10)));
+      ExpectViewerInMainWindow(frame, viewer);
+    }
+    running = nullptr;
   });
 }
 

@@ -340,13 +340,31 @@ void EnterViewerFullScreen(TqViewerRec& viewer) {
 // with it, but may take it away when the mapped window's size hints change
 // (openbox does: a tool window may not be made full screen later). So the
 // window is made anew on the screen as it is now, as on entry.
+namespace {
+
+void RemakeFullScreenWindow(TqViewerRec& viewer, ViewerWidget* widget, QScreen* screen) {
+  ReturnToParent(viewer);
+  ShowFullScreenWindow(widget, screen);
+  NotifyViewer(viewer, TQ_VIEWER_EVENT_FULLSCREEN, 0);
+}
+
+}  // namespace
+
 void RefitViewerFullScreen(TqViewerRec& viewer) {
   ViewerWidget* widget = viewer.widget;
   QScreen* screen = widget ? widget->screen() : nullptr;
   if (!viewer.fullScreen || !screen || widget->geometry() == screen->geometry()) return;
-  ReturnToParent(viewer);
-  ShowFullScreenWindow(widget, screen);
-  NotifyViewer(viewer, TQ_VIEWER_EVENT_FULLSCREEN, 0);
+  RemakeFullScreenWindow(viewer, widget, screen);
+}
+
+// For the same reason as the refit, the state is not asked of the mapped
+// window but given to a new one.
+void RestoreViewerFullScreen(TqViewerRec& viewer) {
+  ViewerWidget* widget = viewer.widget;
+  if (!viewer.fullScreen || !widget || !widget->isWindow() || widget->isMinimized()) return;
+  QScreen* screen = widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+  if (widget->isFullScreen() && screen && widget->geometry() == screen->geometry()) return;
+  RemakeFullScreenWindow(viewer, widget, screen);
 }
 
 void LeaveViewerFullScreen(TqViewerRec& viewer) {

@@ -27,6 +27,10 @@ void LeaveViewerFullScreen(TqViewerRec& viewer);
 // another screen: covers the screen it is on now and sends event 3 again,
 // so that what the caller keeps over the window can follow.
 void RefitViewerFullScreen(TqViewerRec& viewer);
+// While full screen, once the window is given back after a minimise (a
+// manager may take the full-screen state away with it): covers its screen
+// in that state again and sends event 3 again.
+void RestoreViewerFullScreen(TqViewerRec& viewer);
 
 TqResult EnableViewerTimer(TqViewerRec& viewer, int32_t intervalMs, ViewerTimerProc proc, void* user);
 void DisableViewerTimer(TqViewerRec& viewer);

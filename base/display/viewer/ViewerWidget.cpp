@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <utility>
 
 #include "display/PictureDrawing.h"
 #include "display/viewer/ViewerFrames.h"
@@ -102,6 +103,34 @@ void ViewerWidget::OnMessage(uint32_t message, uintptr_t) {
     OnViewerRedrawMessage(*viewer);
   else if (message == kViewerBarcodeInfo || message == kViewerFaceFeature || message == kViewerFaceFeatureEx)
     OnViewerResultMessage(*viewer);
+}
+
+bool ViewerWidget::event(QEvent* event) {
+  // Full screen and back move the widget between windows (a new parent).
+  if (event->type() == QEvent::ParentChange) minimisedInFullScreen_ = false;
+  return SdkWindow::event(event);
+}
+
+// A manager may take the full-screen state away from a window it minimises
+// (openbox does, before the minimise), and gives the window back as a plain
+// one: once back, it covers the screen again. Only a window given back after
+// a minimise is made full screen again; a state taken away otherwise stays
+// as the manager left it. The new window comes on the loop's next turn, not
+// inside the change of the window it replaces.
+void ViewerWidget::changeEvent(QEvent* event) {
+  SdkWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !isWindow()) return;
+  auto viewer = Record();
+  if (!viewer || !viewer->fullScreen) return;
+  if (isMinimized()) {
+    minimisedInFullScreen_ = true;
+    return;
+  }
+  if (!std::exchange(minimisedInFullScreen_, false)) return;
+  QMetaObject::invokeMethod(this, [this] {
+    HandlerScope scope(handlerDepth_);
+    if (auto record = Record()) RestoreViewerFullScreen(*record);
+  }, Qt::QueuedConnection);
 }
 
 void ViewerWidget::paintEvent(QPaintEvent* event) {

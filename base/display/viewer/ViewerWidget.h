@@ -38,6 +38,8 @@ class ViewerWidget : public SdkWindow {
 
  protected:
   void OnMessage(uint32_t message, uintptr_t wParam) override;
+  bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
@@ -61,6 +63,8 @@ class ViewerWidget : public SdkWindow {
   // The left button went down in the window and has not come up yet (the
   // window holds the mouse meanwhile).
   bool leftHeld_ = false;
+  // Minimised while full screen, and not given back yet.
+  bool minimisedInFullScreen_ = false;
   QMetaObject::Connection screenResized_;
   QMetaObject::Connection screenSwitched_;
 };
