@@ -33,10 +33,12 @@ class LocalClock final : public Clock {
 
 enum class Reserve { kMade, kTaken, kFailed };
 
-// Creates the file only when nothing exists at the path.
+// Creates the file only when nothing exists at the path. The save that
+// follows replaces it and keeps its mode, so it is made as any new file is
+// (0666 less the umask, or what the folder's default ACL gives).
 Reserve CreateExclusive(const std::wstring& path) {
   const std::string name = platform::WideToUtf8(path);
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd >= 0) {
     ::close(fd);
     return Reserve::kMade;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 #include "RecordingSdk.h"
 #include "app/FrameTools.h"
 #include "app/FrameWnd.h"
@@ -80,6 +82,18 @@ TEST(FileNaming, TimeNamesHaveSeventeenDigitsAndTheSameMillisecondNeverReplacesA
   EXPECT_EQ(Content(first), "first capture");
   EXPECT_EQ(fs::path(scanner::MakeFileName(folder, L"", L".jpg", scanner::kNameByTime, clock)).filename(),
             "20240102030405006_2.jpg");
+}
+
+TEST(FileNaming, AReservedNameIsMadeAsAnyNewFileUnderTheUmask) {
+  const FixedClock clock;
+  for (const mode_t mask : {mode_t{000}, mode_t{022}, mode_t{077}}) {
+    const std::wstring folder = Folder("umask" + std::to_string(mask));
+    const mode_t old = ::umask(mask);
+    const std::wstring name = scanner::MakeFileName(folder, L"", L".jpg", scanner::kNameByCounter, clock);
+    ::umask(old);
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(fs::status(name).permissions(), static_cast<fs::perms>(0666 & ~mask)) << "umask " << std::oct << mask;
+  }
 }
 
 TEST(FileNaming, NoNameWhereNoFileCanBeMade) {
