@@ -258,7 +258,20 @@ TEST_F(RecorderTest, APausedStreamLosesNothing) {
   }
 }
 
-TEST_F(RecorderTest, SoundStaysWithItsPicturesHoweverTheMicrophoneDelivers) {
+// A microphone that keeps to its own rate: a block of kBlockMs comes every
+// `everyMs` for `onMs`, then none for `offMs` (0: never pausing).
+struct Microphone {
+  const char* what;
+  int everyMs;
+  int onMs;
+  int offMs;
+};
+
+// Each microphone is a test of its own, so that the three minutes of
+// recording run side by side.
+struct RecorderSoundTest : RecorderTest, ::testing::WithParamInterface<Microphone> {};
+
+TEST_P(RecorderSoundTest, SoundStaysWithItsPicturesHoweverTheMicrophoneDelivers) {
   // A minute of pictures at their rate with a microphone that keeps to its
   // own: one that pauses 0.8 s after each second, one that delivers 100 ms
   // of sound every 200 ms, one that delivers it every 50 ms. Each block is
@@ -267,78 +280,75 @@ TEST_F(RecorderTest, SoundStaysWithItsPicturesHoweverTheMicrophoneDelivers) {
   // the microphone paused the file holds silence), every picture is there,
   // nothing is refused, and what waits in memory stays within a couple of
   // seconds.
-  struct Microphone {
-    const char* what;
-    int everyMs;  // a block of kBlockMs comes this often...
-    int onMs;     // ...for this long, then none for offMs (0: never pausing)
-    int offMs;
-  };
-  const Microphone microphones[] = {{"pausing", 100, 1000, 800}, {"slow", 200, 0, 0}, {"fast", 50, 0, 0}};
+  const Microphone mic = GetParam();
   constexpr int kSeconds = 60, kStepMs = 50, kBlockMs = 100;
   constexpr double kBlock = kBlockMs / 1000.0;
   // What the encoders add at either end of the sound: a frame or two of
   // priming and padding.
   constexpr double kEncoderEnds = 0.05;
   const uint32_t blockSamples = static_cast<uint32_t>(kAudio.sampleRate * kBlockMs / 1000);
-  for (const Microphone& mic : microphones) {
-    for (const std::string extension : {"avi", "mp4", "mkv", "wmv", "flv", "mpg"}) {
-      const std::string name = std::string(mic.what) + "." + extension;
-      SCOPED_TRACE(name);
-      TqRecorder recorder = Create(name, &kVideo, &kAudio);
-      ASSERT_NE(recorder, nullptr);
-      int pictures = 0;
-      uint64_t toneAt = 0;
-      double waitingMost = 0;
-      for (int t = 0; t < kSeconds * 1000; t += kStepMs) {
-        now = 1000 * kMs + static_cast<uint64_t>(t) * kMs;
-        if (t % (1000 / kVideo.frameRate) == 0) {
-          TqImage image = mediatest::GradientImage(kVideo.width, kVideo.height, t / 100);
-          EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_OK) << t;
-          TqDestroyImage(image);
-          ++pictures;
-        }
-        const bool sounding = mic.offMs == 0 || t % (mic.onMs + mic.offMs) < mic.onMs;
-        if (sounding && t % mic.everyMs == 0) {
-          TqVoice voice = mediatest::ToneVoice(blockSamples, kAudio.channels, kAudio.sampleRate, toneAt);
-          toneAt += blockSamples;
-          EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK) << t;
-          TqDestroyVoice(voice);
-        }
-        waitingMost = std::max(waitingMost, WaitingSeconds(*recorder));
+  for (const std::string extension : {"avi", "mp4", "mkv", "wmv", "flv", "mpg"}) {
+    const std::string name = std::string(mic.what) + "." + extension;
+    SCOPED_TRACE(name);
+    TqRecorder recorder = Create(name, &kVideo, &kAudio);
+    ASSERT_NE(recorder, nullptr);
+    int pictures = 0;
+    uint64_t toneAt = 0;
+    double waitingMost = 0;
+    for (int t = 0; t < kSeconds * 1000; t += kStepMs) {
+      now = 1000 * kMs + static_cast<uint64_t>(t) * kMs;
+      if (t % (1000 / kVideo.frameRate) == 0) {
+        TqImage image = mediatest::GradientImage(kVideo.width, kVideo.height, t / 100);
+        EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_OK) << t;
+        TqDestroyImage(image);
+        ++pictures;
       }
-      EXPECT_LE(waitingMost, 2.5);
-      EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
-      const std::string path = Path(name);
-      EXPECT_EQ(mediatest::DecodeErrors(path), "");
-      const double frameSeconds = 1.0 / kVideo.frameRate;
-      const mediatest::DecodedSpan seen = mediatest::DecodedPictures(path, frameSeconds);
-      const mediatest::DecodedSpan heard = mediatest::DecodedSound(path, kAudio.sampleRate);
-      EXPECT_EQ(seen.count, pictures);
-      // (AVI shifts all pictures but the first by one frame: the
-      // container's own offset, against the sound's first packet before 0.)
-      EXPECT_NEAR(seen.end - seen.start, kSeconds, 1.5 * frameSeconds);
-      EXPECT_NEAR(heard.end, seen.end, kBlock + kEncoderEnds);
-      // Sample after sample, as a player that goes by the samples alone
-      // (AVI keeps no times for sound) plays it.
-      const double soundSeconds = static_cast<double>(heard.count) / kAudio.sampleRate;
-      EXPECT_NEAR(soundSeconds, seen.end - seen.start, kBlock + 2 * kEncoderEnds);
-      if (mic.offMs == 0) continue;
-      // The tone where the microphone gave it, silence where it paused
-      // (away from the edges by more than a block).
-      const std::vector<double> levels = mediatest::SoundLevels(path, kBlock);
-      EXPECT_GE(levels.size(), static_cast<size_t>(kSeconds * 10 - 2));
-      const int period = (mic.onMs + mic.offMs) / kBlockMs, on = mic.onMs / kBlockMs;
-      std::string misplaced;
-      for (size_t window = 0; window + 1 < levels.size(); ++window) {
-        const int inPeriod = static_cast<int>(window) % period;
-        const bool tone = inPeriod >= 2 && inPeriod < on - 2, silence = inPeriod >= on + 2 && inPeriod < period - 2;
-        if ((tone && levels[window] < 0.1) || (silence && levels[window] > 0.01))
-          misplaced += " " + std::to_string(window * kBlockMs) + " ms";
+      const bool sounding = mic.offMs == 0 || t % (mic.onMs + mic.offMs) < mic.onMs;
+      if (sounding && t % mic.everyMs == 0) {
+        TqVoice voice = mediatest::ToneVoice(blockSamples, kAudio.channels, kAudio.sampleRate, toneAt);
+        toneAt += blockSamples;
+        EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK) << t;
+        TqDestroyVoice(voice);
       }
-      EXPECT_EQ(misplaced.substr(0, 200), "");
+      waitingMost = std::max(waitingMost, WaitingSeconds(*recorder));
     }
+    EXPECT_LE(waitingMost, 2.5);
+    EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+    const std::string path = Path(name);
+    EXPECT_EQ(mediatest::DecodeErrors(path), "");
+    const double frameSeconds = 1.0 / kVideo.frameRate;
+    const mediatest::DecodedSpan seen = mediatest::DecodedPictures(path, frameSeconds);
+    const mediatest::DecodedSpan heard = mediatest::DecodedSound(path, kAudio.sampleRate);
+    EXPECT_EQ(seen.count, pictures);
+    // (AVI shifts all pictures but the first by one frame: the
+    // container's own offset, against the sound's first packet before 0.)
+    EXPECT_NEAR(seen.end - seen.start, kSeconds, 1.5 * frameSeconds);
+    EXPECT_NEAR(heard.end, seen.end, kBlock + kEncoderEnds);
+    // Sample after sample, as a player that goes by the samples alone
+    // (AVI keeps no times for sound) plays it.
+    const double soundSeconds = static_cast<double>(heard.count) / kAudio.sampleRate;
+    EXPECT_NEAR(soundSeconds, seen.end - seen.start, kBlock + 2 * kEncoderEnds);
+    if (mic.offMs == 0) continue;
+    // The tone where the microphone gave it, silence where it paused
+    // (away from the edges by more than a block).
+    const std::vector<double> levels = mediatest::SoundLevels(path, kBlock);
+    EXPECT_GE(levels.size(), static_cast<size_t>(kSeconds * 10 - 2));
+    const int period = (mic.onMs + mic.offMs) / kBlockMs, on = mic.onMs / kBlockMs;
+    std::string misplaced;
+    for (size_t window = 0; window + 1 < levels.size(); ++window) {
+      const int inPeriod = static_cast<int>(window) % period;
+      const bool tone = inPeriod >= 2 && inPeriod < on - 2, silence = inPeriod >= on + 2 && inPeriod < period - 2;
+      if ((tone && levels[window] < 0.1) || (silence && levels[window] > 0.01))
+        misplaced += " " + std::to_string(window * kBlockMs) + " ms";
+    }
+    EXPECT_EQ(misplaced.substr(0, 200), "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Microphones, RecorderSoundTest,
+                         ::testing::Values(Microphone{"pausing", 100, 1000, 800}, Microphone{"slow", 200, 0, 0},
+                                           Microphone{"fast", 50, 0, 0}),
+                         [](const ::testing::TestParamInfo<Microphone>& info) { return std::string(info.param.what); });
 
 TEST_F(RecorderTest, PicturesWaitingForAStuckSoundWriterAreBoundedAndTold) {
   // A microphone's writer that stays inside the recorder (here another
