@@ -13,6 +13,7 @@
 
 #include "platform/Spawn.h"
 #include "platform/UsableCpus.h"
+#include "support/AllowedCpus.h"
 #include "support/TestEnv.h"
 
 using namespace platform;
@@ -39,17 +40,7 @@ TEST(UsableCpusTest, CgroupQuotaTextsGiveWholeCpusRoundedUp) {
   EXPECT_EQ(CpusOfCfsQuota("50000\n", "garbage"), std::nullopt);
 }
 
-// The CPUs the calling thread may run on now.
-std::vector<int> AllowedCpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  std::vector<int> cpus;
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  }
-  return cpus;
-}
+using tqtest::AllowedCpus;
 
 // The child's "<cpus> <search threads> <stripes>" when started by this
 // thread held to the first `count` of its allowed CPUs (the child inherits
