@@ -33,7 +33,7 @@ for preset in ${TQ_TEST_PRESETS:-release asan tsan}; do
     exit 1
   fi
   echo "=== $preset tests ==="
-  ctest --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" --output-on-failure
   # The optimised build's test programs once more, each as one process in a
   # shuffled order with the seed printed: tests must not lean on running
   # alone or on ctest's environment.
