@@ -8,9 +8,11 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include "app/About.h"
 #include "app/FrameLayout.h"
@@ -33,6 +35,9 @@ constexpr const char* kToolGroups[] = {
 constexpr const char* kPopupOptions[] = {"image_setting", "deskew", "watermark"};
 // How soon a close put off by a modal window is tried again.
 constexpr int kCloseRetryMilliseconds = 20;
+// How long after leaving the maximised state the window manager's place for
+// the window is still awaited.
+constexpr int kUnmaximisedFitMilliseconds = 2000;
 
 // True while an event loop runs above the program's own (a modal window's),
 // or a modal window is up.
@@ -202,6 +207,12 @@ void FrameWnd::closeEvent(QCloseEvent* event) {
 void FrameWnd::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   UpdateLayout();
+  FitUnmaximisedPlace();
+}
+
+void FrameWnd::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  FitUnmaximisedPlace();
 }
 
 void FrameWnd::changeEvent(QEvent* event) {
@@ -210,6 +221,20 @@ void FrameWnd::changeEvent(QEvent* event) {
   const bool maximised = isMaximized();
   skin_.SetVisible("maxbtn", !maximised);
   skin_.SetVisible("restorebtn", maximised);
+  // Un-maximised, the window goes back to the place it had before, which a
+  // screen made smaller meanwhile may no longer hold. The window manager
+  // gives that place around the change of state, before or after it.
+  const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+  if (change->oldState().testFlag(Qt::WindowMaximized) && windowState() == Qt::WindowNoState) {
+    fitUnmaximised_.setRemainingTime(kUnmaximisedFitMilliseconds);
+    FitUnmaximisedPlace();
+  }
+}
+
+void FrameWnd::FitUnmaximisedPlace() {
+  if (fitUnmaximised_.hasExpired() || windowState() != Qt::WindowNoState) return;
+  const QRect work = WorkAreaOf(*this);
+  if (!work.isEmpty() && !work.contains(geometry())) PlaceInWorkArea(*this, geometry());
 }
 
 void FrameWnd::paintEvent(QPaintEvent*) {

@@ -5,6 +5,7 @@
 // order when it is closed (the SDK needs the camera and microphones gone
 // before the device manager, and every object destroyed on this thread), and
 // is the only reader and writer of the settings file.
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -117,6 +118,7 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -131,6 +133,7 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   void SetStripColumnShown(bool shown);
   void OpenSaveFolder();
   void WriteSettingsFile();
+  void FitUnmaximisedPlace();
   void VideoArrived(Handle manager, int32_t index);
   void VideoRemoved(Handle manager, int32_t index);
   void AudioArrived(Handle manager, int32_t index);
@@ -151,6 +154,9 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   std::function<void()> onDestroyed_;
   bool destroyed_ = false;
   int toolbarHeight_ = 70;
+  // While it runs, a place given to the window just un-maximised is fitted
+  // into the screen's available area.
+  QDeadlineTimer fitUnmaximised_;
 
   TqImage fpImage_ = nullptr;
   TqBuffer fpTemplate_ = nullptr;

@@ -147,10 +147,17 @@ TEST_F(ScannerFullScreenAcrossScreenSizes, MainWindowComesBackWhollyOnAScreenTha
       }
       ExpectViewerInMainWindow(frame, viewer);
       if (round.maximised) {
+        // Restored, it goes back to its place before maximising as much of
+        // it as the smaller screen holds.
         frame.Notify({"click", "restorebtn", nullptr, 0, {}});
         ASSERT_TRUE(tqtest::PumpUntil([&] {
           return !frame.isMaximized() && !HasManagerState(main, "_NET_WM_STATE_MAXIMIZED_VERT");
         }, std::chrono::seconds(10)));
+        const bool restoredWhole = tqtest::PumpUntil(onScreen, std::chrono::seconds(10));
+        SaveScreen("window-restored-after-shrink-" + name);
+        const QRect restored = tqtest::ServerGeometry(main).value_or(QRect());
+        EXPECT_TRUE(restoredWhole) << "restored to " << restored.x() << "," << restored.y() << " "
+                                   << restored.width() << "x" << restored.height();
       }
 
       ASSERT_TRUE(tqtest::SetScreenSize(kFirstSize.width(), kFirstSize.height()));
