@@ -15,6 +15,10 @@
 
 #include "support/TestIsolation.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 std::string MakePrivateDir() {
@@ -40,6 +44,13 @@ int main(int argc, char** argv) {
   ::testing::UnitTest::GetInstance()->listeners().Append(new tqtest::PerTestIsolation(root));
   QApplication app(argc, argv);
   const int result = RUN_ALL_TESTS();
+#if defined(__SANITIZE_ADDRESS__)
+  // Leaks are looked for now, while the libraries' worker threads sleep (the
+  // check at exit then does nothing). At exit TBB's workers end on their
+  // own, and the checker, stopping a thread half gone, can fault and end
+  // the run with an error of its own.
+  __lsan_do_leak_check();
+#endif
   if (!std::getenv("TQ_KEEP_TEST_DIRS")) {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
