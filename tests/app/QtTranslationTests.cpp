@@ -47,6 +47,10 @@ class ChineseUser {
 };
 
 TEST(QtTranslations, QtsOwnFolderPickerSpeaksTheUsersLanguage) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "Qt's file dialog gathers file details on a thread of its own, whose hand-overs are invisible "
+                  "to ThreadSanitizer";
+#endif
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   ASSERT_TRUE(QFile::exists(folder + "/qtbase_zh_CN.qm")) << "Qt's translations are not installed in "
                                                           << folder.toStdString();

@@ -105,12 +105,6 @@ void ViewerWidget::OnMessage(uint32_t message, uintptr_t) {
     OnViewerResultMessage(*viewer);
 }
 
-bool ViewerWidget::event(QEvent* event) {
-  // Full screen and back move the widget between windows (a new parent).
-  if (event->type() == QEvent::ParentChange) minimisedInFullScreen_ = false;
-  return SdkWindow::event(event);
-}
-
 // A manager may take the full-screen state away from a window it minimises
 // (openbox does, before the minimise), and gives the window back as a plain
 // one: once back, it covers the screen again. Only a window given back after
@@ -119,6 +113,8 @@ bool ViewerWidget::event(QEvent* event) {
 // inside the change of the window it replaces.
 void ViewerWidget::changeEvent(QEvent* event) {
   SdkWindow::changeEvent(event);
+  // Full screen and back move the widget between windows (a new parent).
+  if (event->type() == QEvent::ParentChange) minimisedInFullScreen_ = false;
   if (event->type() != QEvent::WindowStateChange || !isWindow()) return;
   auto viewer = Record();
   if (!viewer || !viewer->fullScreen) return;

@@ -38,7 +38,6 @@ class ViewerWidget : public SdkWindow {
 
  protected:
   void OnMessage(uint32_t message, uintptr_t wParam) override;
-  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

@@ -108,6 +108,10 @@ struct CommandConditions : ::testing::Test {
 };
 
 TEST_F(CommandConditions, EveryCommandTellsWhatFailedAndWhy) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the windows of these commands start Qt's pooled threads, whose hand-overs are invisible to "
+                  "ThreadSanitizer";
+#endif
   const fs::path fullImages = fs::path(full.path()) / "Image";
   const struct {
     const char* name;
