@@ -42,13 +42,17 @@ int main(int argc, char** argv) {
 #endif
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new tqtest::PerTestIsolation(root));
-  QApplication app(argc, argv);
-  const int result = RUN_ALL_TESTS();
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    result = RUN_ALL_TESTS();
+  }
 #if defined(__SANITIZE_ADDRESS__)
-  // Leaks are looked for now, while the libraries' worker threads sleep (the
-  // check at exit then does nothing). At exit TBB's workers end on their
-  // own, and the checker, stopping a thread half gone, can fault and end
-  // the run with an error of its own.
+  // Leaks are looked for now, with Qt gone (and the font caches it lets go)
+  // while the libraries' worker threads sleep; the check at exit then does
+  // nothing. At exit TBB's workers end on their own, and the checker,
+  // stopping a thread half gone, can fault and end the run with an error of
+  // its own.
   __lsan_do_leak_check();
 #endif
   if (!std::getenv("TQ_KEEP_TEST_DIRS")) {
