@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -76,14 +75,6 @@ std::string ElfLayoutProblem(std::string_view file) {
 }
 
 std::string ElfFileProblem(const std::string& path) {
-  int fd = -1;
-  std::string problem = ElfFileProblem(path, fd);
-  if (fd >= 0) close(fd);
-  return problem;
-}
-
-std::string ElfFileProblem(const std::string& path, int& fd) {
-  fd = -1;
   // Looked at before anything opens it: opening a device can set it going.
   struct stat info{};
   if (stat(path.c_str(), &info) != 0) return OpenProblem(errno);
@@ -98,12 +89,8 @@ std::string ElfFileProblem(const std::string& path, int& fd) {
   } else if (problem = NotRegularFileProblem(info.st_mode); problem.empty()) {
     problem = ElfLayoutProblem(DescriptorReader(file), static_cast<uint64_t>(info.st_size));
   }
-  if (!problem.empty()) {
-    close(file);
-    return problem;
-  }
-  fd = file;
-  return {};
+  close(file);
+  return problem;
 }
 
 FileReader DescriptorReader(int fd) {
@@ -118,89 +105,6 @@ FileReader DescriptorReader(int fd) {
     }
     return true;
   };
-}
-
-bool ReadElfDependencies(const FileReader& read, uint64_t fileSize, ElfDependencies& out) {
-  out = {};
-  if (!ElfLayoutProblem(read, fileSize).empty()) return false;
-  Elf64_Ehdr header;
-  if (!read(0, &header, sizeof header)) return false;
-  // Where the loaded image's addresses lie in the file, and the dynamic
-  // section.
-  struct Load {
-    uint64_t address, offset, size;
-  };
-  std::vector<Load> loads;
-  uint64_t dynamicOffset = 0, dynamicSize = 0;
-  for (uint16_t i = 0; i < header.e_phnum; ++i) {
-    Elf64_Phdr segment;
-    if (!read(header.e_phoff + uint64_t{i} * sizeof segment, &segment, sizeof segment)) return false;
-    if (segment.p_type == PT_LOAD) loads.push_back({segment.p_vaddr, segment.p_offset, segment.p_filesz});
-    if (segment.p_type == PT_DYNAMIC) {
-      dynamicOffset = segment.p_offset;
-      dynamicSize = segment.p_filesz;
-    }
-  }
-  if (dynamicSize == 0 || !Within(dynamicOffset, dynamicSize, fileSize)) return false;
-  constexpr uint64_t kMaxEntries = 4096;
-  const uint64_t entries = std::min<uint64_t>(dynamicSize / sizeof(Elf64_Dyn), kMaxEntries);
-  uint64_t table = 0, tableSize = 0;
-  bool hasTable = false, hasSize = false;
-  std::vector<uint64_t> needed, runPath, rPath;
-  for (uint64_t i = 0; i < entries; ++i) {
-    Elf64_Dyn entry;
-    if (!read(dynamicOffset + i * sizeof entry, &entry, sizeof entry)) return false;
-    if (entry.d_tag == DT_NULL) break;
-    switch (entry.d_tag) {
-      case DT_STRTAB: table = entry.d_un.d_ptr, hasTable = true; break;
-      case DT_STRSZ: tableSize = entry.d_un.d_val, hasSize = true; break;
-      case DT_NEEDED: needed.push_back(entry.d_un.d_val); break;
-      case DT_RUNPATH: runPath.push_back(entry.d_un.d_val); break;
-      case DT_RPATH: rPath.push_back(entry.d_un.d_val); break;
-      default: break;
-    }
-  }
-  if (!hasTable || !hasSize) return false;
-  // The string table by its address in the loaded image.
-  uint64_t tableOffset = 0;
-  bool found = false;
-  for (const Load& load : loads) {
-    if (table >= load.address && table - load.address < load.size) {
-      tableOffset = load.offset + (table - load.address);
-      tableSize = std::min(tableSize, load.size - (table - load.address));
-      found = true;
-      break;
-    }
-  }
-  if (!found || !Within(tableOffset, tableSize, fileSize)) return false;
-  constexpr size_t kMaxString = 4096;
-  const auto stringAt = [&](uint64_t at, std::string& text) {
-    if (at >= tableSize) return false;
-    const size_t length = static_cast<size_t>(std::min<uint64_t>(tableSize - at, kMaxString));
-    text.assign(length, '\0');
-    if (!read(tableOffset + at, text.data(), length)) return false;
-    const size_t end = text.find('\0');
-    if (end == std::string::npos) return false;
-    text.resize(end);
-    return true;
-  };
-  for (const uint64_t at : needed) {
-    std::string name;
-    if (!stringAt(at, name)) return false;
-    out.needed.push_back(std::move(name));
-  }
-  for (const uint64_t at : runPath.empty() ? rPath : runPath) {
-    std::string path;
-    if (!stringAt(at, path)) return false;
-    for (size_t start = 0;;) {
-      const size_t colon = path.find(':', start);
-      const std::string folder = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-      if (!folder.empty()) out.searchPath.push_back(folder);
-      if (colon == std::string::npos) break;
-      start = colon + 1;
-    }
-  }
-  return true;
 }
 
 }  // namespace platform

@@ -13,7 +13,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -35,23 +34,5 @@ std::string ElfLayoutProblem(std::string_view file);
 // (the loader would wait for ever on a FIFO). Empty when nothing is at the
 // path: the loader then says so itself, and loads nothing.
 std::string ElfFileProblem(const std::string& path);
-
-// The same, keeping the file that was checked: `fd` is then a descriptor of
-// it (read-only, close-on-exec), for loading that very file whatever takes
-// its path meanwhile; -1 when there is a problem or nothing at the path.
-std::string ElfFileProblem(const std::string& path, int& fd);
-
-// What a library names of other libraries: its DT_NEEDED entries, and the
-// folders its run path gives for them (DT_RUNPATH, else DT_RPATH, split at
-// ':', as written: "$ORIGIN" is left to the caller).
-struct ElfDependencies {
-  std::vector<std::string> needed;
-  std::vector<std::string> searchPath;
-};
-
-// Reads them from the library of `fileSize` bytes that `read` reads; false
-// when its dynamic section or string table cannot be found or read within
-// the file (every count and length bounded: the file is outside input).
-bool ReadElfDependencies(const FileReader& read, uint64_t fileSize, ElfDependencies& out);
 
 }  // namespace platform

@@ -3,7 +3,6 @@
 // "Name.dll"; on Linux that is the file "libName.so" in the same folder.
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -23,25 +22,23 @@ class SharedLibrary {
 
   // Loads `path` with every symbol bound now and kept out of the global
   // namespace, so two vendors' libraries never resolve against each other.
-  // A bare name goes to the system's search. A path with a folder is first
-  // checked to be a regular file holding every segment it maps
-  // (ElfCheck.h); one that is not is reported (ReportLibraryFailure) and
-  // never reaches the loader. The file checked is the file loaded: the
-  // loader gets it through the checked descriptor ("/proc/self/fd/N"), so
-  // whatever takes the path meanwhile (a FIFO, another library) is never
-  // opened. That descriptor stays open while the library is loaded, and
-  // ModulePathOf gives the path for the library's code.
+  // The loader gets the path itself, so the library is loaded as a plain
+  // dlopen of that path loads it: its own file as dladdr names it, "$ORIGIN"
+  // in its run path, a DT_RPATH that its dependencies' dependencies are
+  // looked for along, dependencies without a SONAME, LD_LIBRARY_PATH; with
+  // or without /proc. A bare name goes to the system's search.
   //
-  // What that changes for the library, which the loader knows by the
-  // descriptor's name: libraries its run path finds through "$ORIGIN" (its
-  // own folder, or one relative to it) are loaded first the same checked
-  // way, and are then found by their SONAME (one without a SONAME is not
-  // found); a library that looks up its own file (dladdr) sees the
-  // descriptor's name, which names its file while it is loaded.
-  //
-  // Where /proc is not mounted (a chroot, a mount namespace) no descriptor
-  // can be named: the loader then opens the path again after the check, as
-  // it must, and a swap in that moment is not caught.
+  // A path with a folder is first looked at (opened without waiting,
+  // ElfCheck.h): what is not a regular ELF file of this machine holding
+  // every segment it maps (a FIFO, folder, socket, device, a file cut short)
+  // is refused, reported (ReportLibraryFailure) and never reaches the
+  // loader, which would wait for ever on a FIFO and end the process with
+  // SIGBUS on a file cut short. That check guards against accidents of an
+  // install, not against someone who may write the library's folder: the
+  // loader opens the path again, so whatever is put there between the check
+  // and the load (another library, a FIFO, a file cut short) reaches it
+  // unchecked. Whoever may write that folder can place any library there
+  // anyway.
   //
   // False (and the reason, naming `path`, in Error()) when it cannot be
   // loaded.
@@ -71,20 +68,11 @@ class SharedLibrary {
   bool FailureReported() const { return refusalReported_; }
 
  private:
-  bool Load(const std::string& path, int depth);
-  bool LoadOriginDependencies(int fd, const std::string& path, int depth);
-
   void* handle_ = nullptr;
-  std::string loaderName_;  // what the loader was given
-  std::vector<SharedLibrary> dependencies_;  // loaded first, closed last
+  std::string path_;  // what the loader was given
   std::string error_;
   bool refusalReported_ = false;
 };
-
-// The path a library loaded by SharedLibrary through its descriptor came
-// from, given the name the loader knows it by (as dladdr gives it); empty
-// for any other name.
-std::string LoadedLibraryPath(const std::string& loaderName);
 
 // System libraries that only some work needs (image codecs, device lists)
 // are loaded the first time that work runs, not at start-up.

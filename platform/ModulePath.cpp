@@ -5,8 +5,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include "platform/Library.h"
-
 namespace platform {
 
 std::string ProgramPath() {
@@ -19,8 +17,6 @@ std::string ModulePathOf(const void* address) {
   Dl_info info{};
   if (!dladdr(address, &info) || !info.dli_fname) return {};
   const std::string name = info.dli_fname;
-  // A library loaded through its descriptor: the loader knows it by that.
-  if (std::string path = LoadedLibraryPath(name); !path.empty()) return path;
   if (!name.empty() && name[0] == '/') return name;
   // The program itself, or a library opened by a relative path: resolve it
   // against the current folder, the way the loader found it.

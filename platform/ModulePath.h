@@ -5,8 +5,7 @@
 namespace platform {
 
 // Full path of the module that holds `address` (a function or object of that
-// module); empty when the address belongs to no loaded module. For a library
-// SharedLibrary loaded, the path it was loaded from.
+// module); empty when the address belongs to no loaded module.
 std::string ModulePathOf(const void* address);
 
 // Full path of the running program.

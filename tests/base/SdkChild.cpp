@@ -41,6 +41,16 @@
 //                         stays) or the packed barcode engine <rounds> times;
 //                         writes "<loaded> <refused as missing> <other>" to
 //                         <folder>/load
+//   layout <export> <sibling> <report> - calls the create (or open) export named
+//                         <export> (media, barcode, text, idreader, certreader,
+//                         collector-zv, collector-idfprcap, collector-zaz,
+//                         collector-zkfp, matcher-own, matcher-idfpr, signpad)
+//                         and destroys what it made; writes "<result>
+//                         <sibling loaded 0|1>" to <report>, where <sibling> is
+//                         the library a vendor library finds beside itself
+//   dlopen <library> <sibling> <report> - the same for a plain dlopen of
+//                         <library>: "<loaded 0|1> <sibling loaded 0|1>"
+#include <dlfcn.h>
 #include <csignal>
 #include <cstdio>
 #include <cwchar>
@@ -59,6 +69,74 @@
 #include "TqBase.h"
 
 namespace {
+
+void IgnoreCertEvent(TqCertRecoDevice, int32_t, CertRecoInfo, void*) {}
+
+// What the export called `name` gives; what it made is destroyed again.
+TqResult CreateAndDestroy(const std::string& name) {
+  const auto collector = [](const wchar_t* classId) {
+    TqFpCollectorMgr manager = nullptr;
+    const TqResult result = TqCreateFpCollectorMgr(classId, nullptr, nullptr, &manager);
+    if (result == TQ_OK) TqDestroyFpCollectorMgr(manager);
+    return result;
+  };
+  const auto matcher = [](const wchar_t* classId) {
+    TqFpMgr manager = nullptr;
+    const TqResult result = TqCreateFpMgr(classId, &manager);
+    if (result == TQ_OK) TqDestroyFpMgr(manager);
+    return result;
+  };
+  if (name == "media") {
+    TqMediaMgr manager = nullptr;
+    const TqResult result = TqCreateMediaMgr(0, &manager);
+    if (result == TQ_OK) TqDestroyMediaMgr(manager);
+    return result;
+  }
+  if (name == "barcode") {
+    TqBarcodeMgr manager = nullptr;
+    const TqResult result = TqCreateBarcodeMgr(nullptr, &manager);
+    if (result == TQ_OK) TqDestroyBarcodeMgr(manager);
+    return result;
+  }
+  if (name == "text") {
+    TqOcrMgr manager = nullptr;
+    const TqResult result = TqCreateOcrMgr(TQ_CLSID_OCR_MGR_TEXT, &manager);
+    if (result == TQ_OK) TqDestroyOcrMgr(manager);
+    return result;
+  }
+  if (name == "idreader") {
+    TqIdReaderMgr manager = nullptr;
+    const TqResult result = TqCreateIdReaderMgr(nullptr, nullptr, &manager);
+    if (result == TQ_OK) TqDestroyIdReaderMgr(manager);
+    return result;
+  }
+  if (name == "certreader") {
+    TqCertRecoDevice device = nullptr;
+    const TqResult result = TqOpenCertRecoDevice(IgnoreCertEvent, nullptr, &device);
+    if (result == TQ_OK) TqCloseCertRecoDevice(device);
+    return result;
+  }
+  if (name == "collector-zv") return collector(TQ_CLSID_FP_COLLECTOR_ZV);
+  if (name == "collector-idfprcap") return collector(TQ_CLSID_FP_COLLECTOR_ID_FPRCAP);
+  if (name == "collector-zaz") return collector(TQ_CLSID_FP_COLLECTOR_ZAZ);
+  if (name == "collector-zkfp") return collector(TQ_CLSID_FP_COLLECTOR_ZKFP);
+  if (name == "matcher-own") return matcher(TQ_CLSID_FP_MGR_OWN);
+  if (name == "matcher-idfpr") return matcher(TQ_CLSID_FP_MGR_ID_FPR);
+  if (name == "signpad") {
+    TqSignPadMgr manager = nullptr;
+    const TqResult result = TqCreateSignPadMgr(nullptr, nullptr, &manager);
+    if (result == TQ_OK) TqDestroySignPadMgr(manager);
+    return result;
+  }
+  return -1;
+}
+
+// Whether the library at `path` is loaded in the process.
+int Loaded(const char* path) {
+  void* handle = dlopen(path, RTLD_LAZY | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle ? 1 : 0;
+}
 
 // A crash that is expected makes no core file.
 void NoCoreFile() {
@@ -250,6 +328,18 @@ int main(int argc, char** argv) {
     std::ofstream(folder + "/race") << expected.load() << ' ' << kThreads;
     std::ofstream(folder + "/maps") << std::ifstream("/proc/self/maps").rdbuf();
     TqDeinitSdk();
+    return 0;
+  }
+  if (argc == 5 && std::strcmp(argv[1], "layout") == 0) {
+    TqInitSdk();
+    const TqResult result = CreateAndDestroy(argv[2]);
+    std::ofstream(argv[4]) << result << ' ' << Loaded(argv[3]);
+    TqDeinitSdk();
+    return 0;
+  }
+  if (argc == 5 && std::strcmp(argv[1], "dlopen") == 0) {
+    void* handle = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
+    std::ofstream(argv[4]) << (handle ? 1 : 0) << ' ' << Loaded(argv[3]);
     return 0;
   }
   if (argc == 5 && std::strcmp(argv[1], "load") == 0) {

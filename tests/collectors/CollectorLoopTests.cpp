@@ -1,7 +1,12 @@
 // Detection loops: finger states, the hand-back between worker and callback,
 // one loop at a time, and the zvCapacitiveDriver family end to end with
 // synthetic prints and the real fingerprint library.
+#include <dlfcn.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "CollectorTestSupport.h"
@@ -193,6 +198,37 @@ TEST_F(CollectorLoopTest, ThreeTouchesEnrolledAndAFourthComparedThroughTheFinger
   };
   EXPECT_EQ(compareFourth(0, 3), std::make_pair(1, 0));  // the finger, the stranger
   EXPECT_EQ(compareFourth(1, 2), std::make_pair(1, 1));
+}
+
+// The main road with a matcher whose vendor library finds its feature
+// extractor beside itself through dladdr of its own code: a finished touch
+// brings a feature, as that library loaded by a plain dlopen of the same
+// path makes one.
+TEST_F(CollectorLoopTest, AMatcherLibraryThatFindsItsExtractorBesideItselfMakesTheTouchsFeature) {
+  namespace fs = std::filesystem;
+  const std::string folder = tqtest::TestDir() + "/id-fpr-beside/";
+  fs::create_directories(folder);
+  for (const char* file : {"libID_Fpr.so", "libID_FprExtract.so"})
+    fs::copy_file(std::string(TQ_FAKES_DIR "/idfpr/lib-beside/") + file, folder + file, fs::copy_options::overwrite_existing);
+  std::ofstream(std::string(std::getenv("XDG_CONFIG_HOME")) + "/Tq/Cfg/TqBase.ini", std::ios::app)
+      << "[FpMgr2]\nLibPath=" << folder << "\n";
+  ASSERT_EQ(TqCreateFpMgr(TQ_CLSID_FP_MGR_ID_FPR, &matcher_), TQ_OK);
+  Touch(fpsynth::RandomMasterPrint(5), fpsynth::CleanImpression(), 1);
+  Script(Family::kZv, {F});
+  ASSERT_EQ(TqEnableFpCollectorGetFpFeatureDetect(collector_, matcher_, &CollectorTest::OnBuffer, this), TQ_OK);
+  ASSERT_TRUE(tqtest::PumpUntil([&] { return !reports_.empty() && reports_.back().state == 3; }));
+  EXPECT_EQ(TqDisableFpCollectorDetect(collector_), TQ_OK);
+  EXPECT_EQ(reports_.back().buffer.size(), 512u) << "a finished touch without a feature";
+
+  void* plain = dlopen((folder + "libID_Fpr.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(plain, nullptr) << dlerror();
+  const auto extract = reinterpret_cast<int32_t (*)(int32_t, int32_t, const unsigned char*, unsigned char*)>(
+      dlsym(plain, "FP_FeatureExtract"));
+  ASSERT_NE(extract, nullptr);
+  std::vector<unsigned char> pixels(256 * 360, 90), feature(512);
+  EXPECT_EQ(extract(0, 99, pixels.data(), feature.data()), 1) << "a plain dlopen of the same file makes a feature";
+  EXPECT_EQ(feature[511], 90);
+  dlclose(plain);
 }
 
 }  // namespace

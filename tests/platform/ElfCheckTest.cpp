@@ -113,33 +113,6 @@ TEST(ElfCheckTest, ACutCopyOfALibraryIsRefusedBeforeItIsMapped) {
   EXPECT_EQ(platform::ElfFileProblem(tqtest::TestDir() + "/not-there.so"), "") << "left to the loader to report";
 }
 
-// What a library needs, and where its run path looks, read from the file;
-// a dynamic section or string table outside the file is no answer.
-TEST(ElfCheckTest, DependenciesAndRunPathAreReadWithinTheFile) {
-  const std::string needing = TQ_ORIGIN_FIXTURES "/libtqplatformfixture_origin.so";
-  const std::string bytes = platformtest::ReadFile(needing);
-  const platform::FileReader read = [&bytes](uint64_t offset, void* out, size_t size) {
-    if (offset > bytes.size() || size > bytes.size() - offset) return false;
-    std::memcpy(out, bytes.data() + offset, size);
-    return true;
-  };
-  platform::ElfDependencies dependencies;
-  ASSERT_TRUE(platform::ReadElfDependencies(read, bytes.size(), dependencies));
-  EXPECT_NE(std::find(dependencies.needed.begin(), dependencies.needed.end(), "libtqplatformfixture_dep.so"),
-            dependencies.needed.end());
-  EXPECT_EQ(dependencies.searchPath, std::vector<std::string>{"$ORIGIN"});
-
-  Image image;  // its dynamic section reaches past the end
-  const std::string made = image.Bytes();
-  EXPECT_FALSE(platform::ReadElfDependencies(
-      [&made](uint64_t offset, void* out, size_t size) {
-        if (offset > made.size() || size > made.size() - offset) return false;
-        std::memcpy(out, made.data() + offset, size);
-        return true;
-      },
-      made.size(), dependencies));
-}
-
 std::vector<std::string> g_reported;
 void Keep(const std::string& text) { g_reported.push_back(text); }
 

@@ -11,8 +11,10 @@
 #include "platform/Library.h"
 #include "platform/ModulePath.h"
 #include "platform/Spawn.h"
+#include "support/NotAFile.h"
 #include "support/PathSwapper.h"
 #include "support/TestEnv.h"
+#include "support/VendorLayouts.h"
 
 using namespace platform;
 
@@ -88,54 +90,103 @@ std::string CopyInto(const std::string& folder, const std::string& file) {
   return copy.string();
 }
 
-// The library is swapped for a FIFO, a copy cut short and itself again, over
-// and over, while a child loads it round after round: every load ends, and
-// what is loaded is the file checked (a cut copy mapped would end the child
-// with SIGBUS).
-TEST(LibraryTest, WhatIsCheckedIsWhatIsLoadedWhileTheFileIsSwapped) {
-  const std::string pristine = CopyInto("swapped", tqtest::BinDir() + "/libtqplatformfixture.so");
-  const std::string folder = std::filesystem::path(pristine).parent_path().string();
-  const std::string cut = folder + "/cut.so", path = folder + "/libvendor.so", report = folder + "/report";
-  ASSERT_TRUE(tqtest::WriteCutCopy(pristine, cut));
-  ASSERT_EQ(link(pristine.c_str(), path.c_str()), 0);
-  constexpr int kRounds = 400;
-  {
-    const tqtest::PathSwapper swapper(path, {tqtest::MakeFifo(), tqtest::MakeHardLink(cut), tqtest::MakeHardLink(pristine)});
-    const pid_t child = platformtest::StartChild({"load", path, std::to_string(kRounds), report});
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_TRUE(platformtest::ExitsWithin(child, 120, status)) << "a load waits on the FIFO";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": what was loaded was not checked";
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_GT(swapper.Swaps(), 0);
+// What one child makes of `library` opened once by `how` ("loader":
+// SharedLibrary, "dlopen": a plain dlopen): "<loaded> <answer> <sibling>"
+// (see PlatformChild.cpp), or why the child gave none. Run in a mount
+// namespace without /proc when `withoutProc`.
+std::string OpenedInChild(const char* how, const tqtest::LaidOutVendor& laid, bool withoutProc = false) {
+  const std::string report = tqtest::TestDir() + "/opened-report";
+  std::filesystem::remove(report);
+  const std::string child = tqtest::BinDir() + "/tq_platform_child";
+  const std::string searched = "LD_LIBRARY_PATH=" + laid.libraryPath;
+  if (withoutProc) {
+    const platform::ProgramResult run = platform::RunProgram(
+        {"unshare", "-m", "sh", "-c",
+         "umount -l /proc && test ! -e /proc/self && exec env \"$1\" \"$0\" open-by \"$2\" \"$3\" \"$4\"", child,
+         laid.libraryPath.empty() ? "TQ_NO_SEARCH=" : searched, how, laid.library, report},
+        1024, 60000);
+    if (!run.exited || run.exitCode != 0) return "child ended with " + std::to_string(run.exitCode);
+    return platformtest::ReadFile(report);
   }
-  int loaded = -1, refused = -1, wrong = -1;
-  ASSERT_EQ(std::sscanf(platformtest::ReadFile(report).c_str(), "%d %d %d", &loaded, &refused, &wrong), 3);
-  EXPECT_GE(loaded + refused, kRounds);
-  EXPECT_GT(loaded, 0);
-  EXPECT_EQ(wrong, 0);
+  std::vector<std::string> environment;
+  if (!laid.libraryPath.empty()) environment.push_back(searched);
+  const pid_t pid = platformtest::StartHelper("tq_platform_child", {"open-by", how, laid.library, report}, environment);
+  int status = 0;
+  if (pid <= 0) return "no child";
+  if (!platformtest::ExitsWithin(pid, 60, status)) return "the load waits";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child ended with status " + std::to_string(status);
+  return platformtest::ReadFile(report);
 }
 
-// Where /proc is not mounted (a mount namespace without it), no descriptor
-// can be named to the loader: the library checked is loaded by its path.
-TEST(LibraryTest, WithoutProcALibraryStillLoads) {
+// A vendor library in each layout vendors ship: the loader loads it as a
+// plain dlopen of the same path does, with what it needs found and its own
+// file known to it (the fixture answers 42 through the front; a front that
+// found its sibling through dladdr answers 7).
+TEST(LibraryTest, VendorLayoutsLoadAsAPlainDlopenLoadsThem) {
+  const std::string vendor = tqtest::BinDir() + "/libtqplatformfixture.so";
+  int row = 0;
+  for (const tqtest::VendorLayout layout : tqtest::AllVendorLayouts()) {
+    const std::string folder = tqtest::TestDir() + "/layout-" + std::to_string(row++);
+    const tqtest::LaidOutVendor laid = tqtest::LayOutVendor(layout, vendor, folder, "libvendor.so");
+    const std::string expected = OpenedInChild("dlopen", laid);
+    EXPECT_EQ(expected, layout == tqtest::VendorLayout::kBeside ? "1 42 7" : "1 42 0")
+        << tqtest::LayoutName(layout) << ": the layout itself is not what it should be";
+    EXPECT_EQ(OpenedInChild("loader", laid), expected) << tqtest::LayoutName(layout);
+  }
+}
+
+// Whatever is put at the library's path between loads (a FIFO, folder,
+// socket, device, a copy cut short, or the library again) is refused or
+// loaded whole: no load waits on the FIFO or maps the cut copy (which would
+// end the child with SIGBUS). The check guards against such accidents; a
+// swap in the moment between the check and the loader's own open is not
+// defended (see Library.h).
+TEST(LibraryTest, WhatReplacesALibraryBetweenLoadsIsRefusedOrLoadedWhole) {
+  const std::string pristine = CopyInto("swapped", tqtest::BinDir() + "/libtqplatformfixture.so");
+  const std::string folder = std::filesystem::path(pristine).parent_path().string();
+  const std::string cut = folder + "/cut.so", path = folder + "/libvendor.so";
+  ASSERT_TRUE(tqtest::WriteCutCopy(pristine, cut));
+  const tqtest::LaidOutVendor laid{path, {}};
+  for (int round = 0; round < 2; ++round) {
+    for (const tqtest::NotAFile kind : tqtest::kEveryNotAFile) {
+      ASSERT_TRUE(tqtest::PlaceNotAFile(kind, path)) << tqtest::NameOf(kind);
+      EXPECT_EQ(OpenedInChild("loader", laid), "0 0 0") << tqtest::NameOf(kind);
+    }
+    const auto renameOver = [&](const std::string& file) {
+      const std::string spare = path + ".new";
+      std::filesystem::remove(spare);
+      std::filesystem::copy_file(file, spare);
+      std::filesystem::remove_all(path);
+      std::filesystem::rename(spare, path);
+    };
+    renameOver(cut);
+    EXPECT_EQ(OpenedInChild("loader", laid), "0 0 0") << "cut short";
+    renameOver(pristine);
+    EXPECT_EQ(OpenedInChild("loader", laid), "1 42 0") << "the library again";
+  }
+}
+
+// Where /proc is not mounted (a mount namespace without it), every layout
+// loads as a plain dlopen loads it there.
+TEST(LibraryTest, WithoutProcVendorLayoutsLoadAsAPlainDlopenLoadsThem) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // Their runtimes read the process's memory map and threads from /proc:
   // LeakSanitizer's check at exit fails without it, ThreadSanitizer's start.
   GTEST_SKIP() << "the sanitizers' runtimes need /proc";
 #endif
-  const std::string library = CopyInto("no-proc", tqtest::BinDir() + "/libtqplatformfixture.so");
-  const std::string report = tqtest::TestDir() + "/no-proc/report";
-  const platform::ProgramResult run = platform::RunProgram(
-      {"unshare", "-m", "sh", "-c", "umount -l /proc && test ! -e /proc/self && exec \"$0\" load \"$1\" 3 \"$2\"",
-       tqtest::BinDir() + "/tq_platform_child", library, report},
-      1024, 60000);
-  ASSERT_TRUE(run.exited && run.exitCode == 0) << "exit " << run.exitCode;
-  EXPECT_EQ(platformtest::ReadFile(report), "3 0 0");
+  const std::string vendor = tqtest::BinDir() + "/libtqplatformfixture.so";
+  int row = 0;
+  for (const tqtest::VendorLayout layout : tqtest::AllVendorLayouts()) {
+    const std::string folder = tqtest::TestDir() + "/no-proc-" + std::to_string(row++);
+    const tqtest::LaidOutVendor laid = tqtest::LayOutVendor(layout, vendor, folder, "libvendor.so");
+    const std::string expected = OpenedInChild("dlopen", laid, true);
+    EXPECT_EQ(expected, layout == tqtest::VendorLayout::kBeside ? "1 42 7" : "1 42 0") << tqtest::LayoutName(layout);
+    EXPECT_EQ(OpenedInChild("loader", laid, true), expected) << tqtest::LayoutName(layout);
+  }
 }
 
-// Loaded through its descriptor, a library finds a library of its own folder
-// that its run path names by "$ORIGIN"; its code knows the path it came from.
+// A library finds a library of its own folder that its run path names by
+// "$ORIGIN"; its code knows the path it came from.
 TEST(LibraryTest, ALibraryFindsWhatItsRunPathNamesInItsOwnFolder) {
   const std::string dependency = CopyInto("vendor", TQ_ORIGIN_FIXTURES "/libtqplatformfixture_dep.so");
   const std::string needing = CopyInto("vendor", TQ_ORIGIN_FIXTURES "/libtqplatformfixture_origin.so");
@@ -151,8 +202,7 @@ TEST(LibraryTest, ALibraryFindsWhatItsRunPathNamesInItsOwnFolder) {
 }
 
 // One library kept in the process and another loaded after it: each is what
-// its own file holds (a descriptor number given up while the loader still
-// knew the first library by it would hand that one out again).
+// its own file holds.
 TEST(LibraryTest, ALibraryKeptLoadedIsNeverHandedOutForAnother) {
   const std::string kept = CopyInto("kept", tqtest::BinDir() + "/libtqplatformfixture.so");
   const std::string other = CopyInto("kept", TQ_ORIGIN_FIXTURES "/libtqplatformfixture_dep.so");

@@ -1,6 +1,5 @@
 // libFuzzer harness: settings files, text conversions and the layout of
 // library files take outside bytes.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,13 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (platform::Utf8ToWide(platform::WideToUtf8(wide)) != wide) std::abort();
   platform::Utf16LeToWide(data, size);
   platform::ElfLayoutProblem(bytes);
-  platform::ElfDependencies dependencies;
-  platform::ReadElfDependencies(
-      [bytes](uint64_t offset, void* out, size_t length) {
-        if (offset > bytes.size() || length > bytes.size() - offset) return false;
-        std::copy_n(bytes.data() + offset, length, static_cast<char*>(out));
-        return true;
-      },
-      bytes.size(), dependencies);
   return 0;
 }

@@ -1,0 +1,2 @@
+// The file a vendor library looks for beside itself.
+extern "C" int TqLayoutSiblingAnswer() { return 7; }
