@@ -41,9 +41,8 @@ platform::SharedLibrary* Load(Module& module) {
   const std::string folder = platform::FolderOf(platform::ModulePathOf(reinterpret_cast<const void*>(&TqInitSdk)));
   const std::string path = folder + module.file;
   // Checked first (a module cut short would be mapped all the same and end
-  // the process on first use), and the file checked is the one loaded. Its
-  // start-up registers its services (see ImagingServices.h,
-  // WindowServices.h).
+  // the process on first use). Its start-up registers its services (see
+  // ImagingServices.h, WindowServices.h).
   auto library = std::make_unique<platform::SharedLibrary>();
   if (!library->Open(path)) {
     LogLoadFailure(module, library->Error());

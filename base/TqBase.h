@@ -35,6 +35,16 @@
  * writable by its owner alone (0600): another user who sees it appear in
  * the folder cannot open it. An existing file the caller may not write is
  * never replaced: 15, and it stays as it was.
+ *
+ * Libraries: every export that loads a library from a folder of TqBase.ini
+ * ("LibPath") or from the SDK's own folder loads it by its path, as a plain
+ * dlopen of that path does (what the library finds beside itself through
+ * dladdr, its "$ORIGIN" run path and LD_LIBRARY_PATH work as they do there).
+ * What is not a whole ELF library of this machine (a FIFO, folder, socket,
+ * device, a file cut short) is refused first: 18 and a log line. That check
+ * guards against a damaged install, not against whoever may write the
+ * library folder: a file put in place between the check and the load is
+ * loaded unchecked.
  */
 #ifndef TQBASE_H
 #define TQBASE_H

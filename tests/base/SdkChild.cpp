@@ -332,8 +332,11 @@ int main(int argc, char** argv) {
   }
   if (argc == 5 && std::strcmp(argv[1], "layout") == 0) {
     TqInitSdk();
+    // The device families follow hot-plug on the creating thread's loop.
+    TqCreateApplication();
     const TqResult result = CreateAndDestroy(argv[2]);
     std::ofstream(argv[4]) << result << ' ' << Loaded(argv[3]);
+    TqDestroyApplication();
     TqDeinitSdk();
     return 0;
   }

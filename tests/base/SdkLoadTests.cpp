@@ -473,19 +473,30 @@ std::string SystemLibrary(const std::string& soname) {
   return {};
 }
 
+// A copy of `library` that ends halfway through what the loader maps (half
+// the file may hold all of that, the rest being symbols and sections).
+bool WriteCopyCutInItsSegments(const std::string& library, const std::string& cut) {
+  std::error_code error;
+  std::filesystem::copy_file(library, cut, std::filesystem::copy_options::overwrite_existing, error);
+  const uint64_t loaded = tqtest::LoadedBytes(library);
+  if (!error && loaded > 0) std::filesystem::resize_file(cut, loaded / 2, error);
+  return !error && loaded > 0;
+}
+
 // What the SDK loads (FFmpeg from a configured folder, the imaging module
-// beside libTqBase.so, the packed barcode engine as unpacked) is swapped
-// for a FIFO, a copy cut short and itself, over and over, while children
-// load it round after round: every load ends (0 or 18), and what is loaded
-// is what was checked (a cut copy mapped would end the child with SIGBUS).
-// With the swapping over, the library loads.
-TEST(SdkLoadTest, WhatIsCheckedIsWhatIsLoadedWhileTheFileIsSwapped) {
+// beside libTqBase.so, the packed barcode engine as unpacked) is replaced
+// by a FIFO, a folder, a copy cut short or itself again between loads: every
+// load ends, with 18 or the library loaded whole (a FIFO waited on would
+// hold the child, a cut copy mapped would end it with SIGBUS). FFmpeg and
+// the module are refused in each damaged form; the barcode engine is
+// unpacked over whatever lies there. A swap in the moment between the
+// check and the loader's own open is not defended (see platform/Library.h).
+TEST(SdkLoadTest, WhatReplacesALibraryBetweenLoadsGives18OrLoadsWhole) {
   namespace fs = std::filesystem;
   struct Row {
     std::string load;  // what the child loads
     std::string swapped;
     std::vector<tqtest::PathMaker> kinds;  // the last one is the library
-    int children, rounds;
   };
   const std::string log = tqtest::TestDir() + "/sdk.log";
   const auto rowFor = [&](const std::string& load) {
@@ -500,10 +511,10 @@ TEST(SdkLoadTest, WhatIsCheckedIsWhatIsLoadedWhileTheFileIsSwapped) {
         fs::create_symlink(system, folder / soname);
       }
       const std::string format = SystemLibrary(tq::capture::kFfmpegLibraryFiles[0]);
-      EXPECT_TRUE(tqtest::WriteCutCopy(format, (folder / "cut").string()));
+      EXPECT_TRUE(WriteCopyCutInItsSegments(format, (folder / "cut").string()));
       WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + log + "\n[MediaMgr]\nLibPath=" + folder.string() + "/\n");
       return Row{load, (folder / tq::capture::kFfmpegLibraryFiles[0]).string(),
-                 {tqtest::MakeFifo(), tqtest::MakeHardLink((folder / "cut").string()), tqtest::MakeSymlink(format)}, 8, 10};
+                 {tqtest::MakeFifo(), tqtest::MakeHardLink((folder / "cut").string()), tqtest::MakeSymlink(format)}};
     }
     fs::path pristine;
     fs::path swapped;
@@ -526,17 +537,16 @@ TEST(SdkLoadTest, WhatIsCheckedIsWhatIsLoadedWhileTheFileIsSwapped) {
       swapped = fs::path(engines) / (members.empty() ? "none" : members[0]);
       pristine /= members.empty() ? "none" : members[0];
     }
-    EXPECT_TRUE(tqtest::WriteCutCopy(pristine.string(), pristine.string() + ".cut"));
+    EXPECT_TRUE(WriteCopyCutInItsSegments(pristine.string(), pristine.string() + ".cut"));
     EXPECT_EQ(link(pristine.c_str(), swapped.c_str()), 0);
     return Row{load, swapped.string(),
-               {tqtest::MakeFifo(), tqtest::MakeHardLink(pristine.string() + ".cut"), tqtest::MakeHardLink(pristine.string())},
-               load == "module" ? 30 : 4, load == "module" ? 1 : 40};
+               {tqtest::MakeFifo(), tqtest::MakeHardLink(pristine.string() + ".cut"), tqtest::MakeHardLink(pristine.string())}};
   };
   const std::string report = tqtest::TestDir() + "/load";
   // The counts of one child's loads: "<loaded> <refused> <other>"; empty when
   // it did not end by itself within the bound or ended by a signal.
   const auto runChild = [&](const Row& row, int rounds, const std::string& what) {
-    fs::remove(report);
+    fs::remove_all(report);
     const pid_t child = StartSdkChild({"load", row.load, std::to_string(rounds), tqtest::TestDir()});
     int status = 0;
     if (child <= 0) return std::string();
@@ -545,30 +555,32 @@ TEST(SdkLoadTest, WhatIsCheckedIsWhatIsLoadedWhileTheFileIsSwapped) {
       return std::string();
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      ADD_FAILURE() << what << ": status " << status << " (ended by a signal: what was loaded was not checked)";
+      ADD_FAILURE() << what << ": status " << status << " (ended by a signal: a damaged file was mapped)";
       return std::string();
     }
     return ReadFile(report);
   };
+  const tqtest::PathMaker folder = [](const std::string& at) { return fs::create_directory(at); };
   for (const char* load : {"media", "module", "barcode"}) {
-    const Row row = rowFor(load);
+    Row row = rowFor(load);
     if (::testing::Test::HasFailure()) return;
+    row.kinds.insert(row.kinds.begin() + 1, folder);
     // The module is looked for beside the libTqBase.so the child uses.
     std::optional<SearchedFirst> search;
     if (row.load == "module") search.emplace(fs::path(row.swapped).parent_path().string());
-    {
-      const tqtest::PathSwapper swapper(row.swapped, row.kinds);
-      for (int child = 0; child < row.children; ++child) {
-        const std::string what = row.load + ", child " + std::to_string(child);
-        const std::string counts = runChild(row, row.rounds, what);
-        if (counts.empty()) break;
-        int loaded = -1, refused = -1, other = -1;
-        ASSERT_EQ(std::sscanf(counts.c_str(), "%d %d %d", &loaded, &refused, &other), 3) << what << ": " << counts;
-        EXPECT_EQ(loaded + refused, row.rounds) << what << ": " << counts;
-        EXPECT_EQ(other, 0) << what;
+    for (int round = 0; round < 2; ++round) {
+      for (size_t kind = 0; kind < row.kinds.size(); ++kind) {
+        const bool library = kind + 1 == row.kinds.size();
+        const std::string what = row.load + ", kind " + std::to_string(kind) + ", round " + std::to_string(round);
+        fs::remove_all(row.swapped);
+        ASSERT_TRUE(row.kinds[kind](row.swapped)) << what;
+        const std::string counts = runChild(row, 1, what);
+        if (library || row.load != "barcode")
+          EXPECT_EQ(counts, library ? "1 0 0" : "0 1 0") << what;
+        else
+          EXPECT_TRUE(counts == "1 0 0" || counts == "0 1 0") << what << ": " << counts;
       }
     }
-    EXPECT_EQ(runChild(row, 1, row.load + " after the swapping"), "1 0 0") << row.load;
   }
 }
 
