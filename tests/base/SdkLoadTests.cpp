@@ -23,7 +23,7 @@
 #include "platform/Spawn.h"
 #include "support/LoadedBytes.h"
 #include "support/NotAFile.h"
-#include "support/PathSwapper.h"
+#include "support/PathMakers.h"
 #include "support/TestEnv.h"
 
 using namespace sdktest;

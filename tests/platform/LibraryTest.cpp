@@ -11,8 +11,8 @@
 #include "platform/Library.h"
 #include "platform/ModulePath.h"
 #include "platform/Spawn.h"
+#include "support/LoadedBytes.h"
 #include "support/NotAFile.h"
-#include "support/PathSwapper.h"
 #include "support/TestEnv.h"
 #include "support/VendorLayouts.h"
 
@@ -145,7 +145,9 @@ TEST(LibraryTest, WhatReplacesALibraryBetweenLoadsIsRefusedOrLoadedWhole) {
   const std::string pristine = CopyInto("swapped", tqtest::BinDir() + "/libtqplatformfixture.so");
   const std::string folder = std::filesystem::path(pristine).parent_path().string();
   const std::string cut = folder + "/cut.so", path = folder + "/libvendor.so";
-  ASSERT_TRUE(tqtest::WriteCutCopy(pristine, cut));
+  // Cut within what the loader maps (the rest of the file is symbols).
+  std::filesystem::copy_file(pristine, cut);
+  std::filesystem::resize_file(cut, tqtest::LoadedBytes(pristine) / 2);
   const tqtest::LaidOutVendor laid{path, {}};
   for (int round = 0; round < 2; ++round) {
     for (const tqtest::NotAFile kind : tqtest::kEveryNotAFile) {
