@@ -34,7 +34,14 @@
  * its own. Until it takes the name, the temporary file is readable and
  * writable by its owner alone (0600): another user who sees it appear in
  * the folder cannot open it. An existing file the caller may not write is
- * never replaced: 15, and it stays as it was.
+ * never replaced: 15, and it stays as it was. Only a regular file is
+ * replaced: a FIFO or device at the path is written into as a shell's
+ * `> path` writes it (waiting for a FIFO's reader), a socket or folder
+ * gives 15. A file of another user that the caller may write (group, ACL)
+ * is written in place and stays theirs, its new content reserved on the
+ * disk first (not atomic for readers then). A link planted by another user
+ * in a sticky folder such as /tmp is not followed (15), as open() does not
+ * follow it; a lease on the file is waited for, as open() waits.
  *
  * Libraries: every export that loads a library from a folder of TqBase.ini
  * ("LibPath") or from the SDK's own folder loads it by its path, as a plain

@@ -1,18 +1,28 @@
 #include "platform/AtomicFile.h"
 
 #include <acl/libacl.h>
-#include <cerrno>
-#include <climits>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
-#include <string_view>
+#include <pthread.h>
+#include <stdio_ext.h>
 #include <sys/acl.h>
+#include <sys/fsuid.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -65,11 +75,40 @@ void CloseKeepingErrno(int fd) {
   errno = error;
 }
 
+// fs.protected_symlinks, read where it matters: it can be changed at any
+// time. Where it cannot be read (no /proc), it is taken as set, as Debian
+// sets it.
+bool ProtectedSymlinks() {
+  const int fd = open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char value = '1';
+  const ssize_t got = read(fd, &value, 1);
+  close(fd);
+  return got != 1 || value != '0';
+}
+
+// Whether the kernel would follow the link `name` in `folder` at the end of
+// a path: in a sticky folder anyone may write to, only a link of the caller
+// (its fsuid) or of the folder's owner is followed, so that a link another
+// user planted in /tmp cannot lead a save onto a file of the caller's.
+// False with EACCES, as open() fails there.
+bool MayFollow(int folder, const std::string& name) {
+  struct stat in {}, link {};
+  if (fstat(folder, &in) != 0 || fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if ((in.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  // An invalid id changes nothing and gives the thread's file-system uid.
+  const uid_t fsuid = static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1)));
+  if (link.st_uid == fsuid || link.st_uid == in.st_uid || !ProtectedSymlinks()) return true;
+  errno = EACCES;
+  return false;
+}
+
 // Follows the symlinks at the target's last name to the name that is
 // replaced: `folder` (to close) is the folder it lies in, `folderPath` a path
 // to that folder as far as it could be spelt ("" or ending in '/'), `name`
 // its name there. Links to nothing are followed as open(O_CREAT) follows
-// them; the folders on the way are the system's to resolve.
+// them, and links only where the kernel would; the folders on the way are
+// the system's to resolve.
 bool FollowLinks(const std::string& target, int& folder, std::string& folderPath, std::string& name) {
   PathParts parts = SplitPath(target);
   if (parts.name.empty()) {
@@ -90,7 +129,8 @@ bool FollowLinks(const std::string& target, int& folder, std::string& folderPath
       return false;
     }
     int error = 0;
-    if (static_cast<size_t>(length) >= sizeof buffer) error = ENAMETOOLONG;
+    if (!MayFollow(fd, name)) error = errno;
+    else if (static_cast<size_t>(length) >= sizeof buffer) error = ENAMETOOLONG;
     else if (links == kMaxLinks) error = ELOOP;
     const std::string link(buffer, static_cast<size_t>(length));
     PathParts next = SplitPath(link);
@@ -235,30 +275,32 @@ bool NewFileRights(int folder, AtomicFile::Kept& kept) {
   return true;
 }
 
-// What the file at `name` in `folder` is, for its replacement to keep; for
-// a missing one, what a new file gets there. False when the caller may not
-// write it or it could not be read.
-bool ReadTarget(int folder, const std::string& name, AtomicFile::Kept& kept) {
-  struct stat info {};
-  if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT && NewFileRights(folder, kept);
+// What sits at the target, opened for writing as `open(path, O_WRONLY)`
+// opens it (the shell's O_TRUNC does nothing to a node, and left out it
+// cannot cut a regular file that took a node's place meanwhile).
+enum class AtTarget { kNothing, kFile, kNode, kLink, kFailed };
+
+AtTarget OpenTarget(int folder, const std::string& name, int& fd, struct stat& info) {
+  do {
+    fd = openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ENOENT) return AtTarget::kNothing;
+    // O_NOFOLLOW met a link: it was made since the links were followed.
+    if (errno == ELOOP) return AtTarget::kLink;
+    return AtTarget::kFailed;
   }
-  if (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode)) {
-    // A link here was made since the links were followed: they are again.
-    errno = S_ISDIR(info.st_mode) ? EISDIR : EAGAIN;
-    return false;
-  }
-  // The rename would replace it whatever its bits: only a writer of it may.
-  if (faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) return false;
-  if (S_ISREG(info.st_mode)) {
-    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = openat(folder, name.c_str(), O_RDONLY | kFlags);
-    if (fd < 0 && errno == EACCES) fd = openat(folder, name.c_str(), O_WRONLY | kFlags);
-    if (fd < 0) return false;
-    const bool ok = fstat(fd, &info) == 0 && ReadAcl(fd, kept.acl) && ReadAttributes(fd, kept.attributes);
+  if (fstat(fd, &info) != 0) {
     CloseKeepingErrno(fd);
-    if (!ok) return false;
+    fd = -1;
+    return AtTarget::kFailed;
   }
+  return S_ISREG(info.st_mode) ? AtTarget::kFile : AtTarget::kNode;
+}
+
+// What the regular file open as `fd` is, for its replacement to keep.
+bool ReadTarget(int fd, const struct stat& info, AtomicFile::Kept& kept) {
+  if (!ReadAcl(fd, kept.acl) || !ReadAttributes(fd, kept.attributes)) return false;
   kept.replacing = true;
   kept.uid = info.st_uid;
   kept.gid = info.st_gid;
@@ -268,18 +310,134 @@ bool ReadTarget(int folder, const std::string& name, AtomicFile::Kept& kept) {
 
 bool Tolerated(int error) { return error == EPERM || error == EINVAL || error == EACCES || error == ENOTSUP; }
 
+// Where the content for a FIFO or device waits when the writer needs a file:
+// the user's temporary folder, as the node's own folder (/dev) may take no
+// file of the caller's.
+std::string TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string path = folder && folder[0] == '/' ? folder : "/tmp";
+  if (path.back() != '/') path += '/';
+  return path;
+}
+
+// Writing into a FIFO whose reader has gone raises SIGPIPE, which would end
+// the host process: while this lives the calling thread holds the signal,
+// the write fails with EPIPE, and a SIGPIPE the write raised is taken back.
+class SigpipeHeld {
+ public:
+  explicit SigpipeHeld(bool hold) {
+    if (!hold) return;
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    held_ = pthread_sigmask(SIG_BLOCK, &pipe_, &previous_) == 0;
+  }
+  ~SigpipeHeld() {
+    if (!held_) return;
+    const int error = errno;
+    sigset_t pending;
+    if (!wasPending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec now{};
+      sigtimedwait(&pipe_, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    errno = error;
+  }
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t previous_{};
+  bool held_ = false;
+  bool wasPending_ = false;
+};
+
+// Copies bytes [from, to) of `source` into `target`: at the same place, or,
+// for a node, in order.
+bool CopyRange(int source, int target, off_t from, off_t to, bool inOrder) {
+  constexpr size_t kPiece = 1 << 16;
+  const std::unique_ptr<char[]> room(from < to ? new (std::nothrow) char[kPiece] : nullptr);
+  if (from < to && !room) {
+    errno = ENOMEM;
+    return false;
+  }
+  char* const buffer = room.get();
+  for (off_t at = from; at < to;) {
+    const size_t want = static_cast<size_t>(std::min<off_t>(to - at, static_cast<off_t>(kPiece)));
+    const ssize_t got = pread(source, buffer, want, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;  // the temporary file shrank
+      return false;
+    }
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t wrote = inOrder ? write(target, buffer + put, static_cast<size_t>(got - put))
+                                    : pwrite(target, buffer + put, static_cast<size_t>(got - put), at + put);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        if (wrote == 0) errno = ENOSPC;
+        return false;
+      }
+      put += wrote;
+    }
+    at += got;
+  }
+  return true;
+}
+
+// A file system that keeps nothing to sync (a FIFO, a character device)
+// says so with EINVAL.
+bool SyncNode(int fd) { return fsync(fd) == 0 || errno == EINVAL || errno == EROFS; }
+
+// Writes the whole content of `source` over the regular file `target`,
+// keeping its inode. Room for the new content is taken before any old byte
+// is overwritten, so that a full disk leaves the old content whole.
+bool WriteInPlace(int source, int target) {
+  struct stat fresh {}, old {};
+  if (fstat(source, &fresh) != 0 || fstat(target, &old) != 0) return false;
+  const off_t size = fresh.st_size, oldSize = old.st_size;
+  off_t copied = size;  // what is left to copy is [0, copied)
+  bool reserved = size == 0 || fallocate(target, 0, 0, size) == 0;
+  if (!reserved && (errno == EOPNOTSUPP || errno == ENOSYS)) {
+    // No reservations here: the new content past the old end goes first,
+    // which takes the room without touching the old content.
+    reserved = size <= oldSize || CopyRange(source, target, oldSize, size, false);
+    copied = std::min(size, oldSize);
+  }
+  if (!reserved) {
+    // What a reservation or write left past the old end is cut off again.
+    const int error = errno;
+    struct stat now {};
+    if (fstat(target, &now) == 0 && now.st_size != oldSize && ftruncate(target, oldSize) != 0) {
+      // The old content is whole all the same.
+    }
+    errno = error;
+    return false;
+  }
+  if (!CopyRange(source, target, 0, copied, false)) return false;
+  if (oldSize > size && ftruncate(target, size) != 0) return false;
+  return fsync(target) == 0;
+}
+
 }  // namespace
 
-AtomicFile::AtomicFile(std::string target, std::string temporaryPrefix)
-    : target_(std::move(target)), temporaryPrefix_(std::move(temporaryPrefix)) {}
+AtomicFile::AtomicFile(std::string target, std::string temporaryPrefix, Writes writes)
+    : target_(std::move(target)), temporaryPrefix_(std::move(temporaryPrefix)), writes_(writes) {}
 
 AtomicFile::~AtomicFile() { Discard(); }
 
 int AtomicFile::Descriptor() const { return file_ ? fileno(file_) : -1; }
 
 bool AtomicFile::Fail(int error) {
+  if (temporaryFolder_ >= 0 && temporaryFolder_ != folder_) close(temporaryFolder_);
+  temporaryFolder_ = -1;
   if (folder_ >= 0) close(folder_);
   folder_ = -1;
+  if (existing_ >= 0) close(existing_);
+  existing_ = -1;
+  node_ = fifo_ = false;
   name_.clear();
   temporaryName_.clear();
   temporaryPath_.clear();
@@ -288,55 +446,93 @@ bool AtomicFile::Fail(int error) {
   return false;
 }
 
+void AtomicFile::RemoveTemporary() {
+  if (temporaryFolder_ >= 0 && !temporaryName_.empty()) unlinkat(temporaryFolder_, temporaryName_.c_str(), 0);
+}
+
 bool AtomicFile::Open() {
   if (file_) return true;
   auto kept = std::make_unique<Kept>();
   std::string folderPath;
   for (int attempt = 0;; ++attempt) {
     if (!FollowLinks(target_, folder_, folderPath, name_)) return Fail(errno);
-    if (ReadTarget(folder_, name_, *kept)) break;
-    if (errno != EAGAIN || attempt == 3) return Fail(errno == EAGAIN ? ELOOP : errno);
+    struct stat info {};
+    const AtTarget at = OpenTarget(folder_, name_, existing_, info);
+    if (at == AtTarget::kFailed) return Fail(errno);
+    if (at == AtTarget::kNothing && !NewFileRights(folder_, *kept)) return Fail(errno);
+    if (at == AtTarget::kFile && !ReadTarget(existing_, info, *kept)) return Fail(errno);
+    if (at == AtTarget::kNode) {
+      node_ = true;
+      fifo_ = S_ISFIFO(info.st_mode);
+    }
+    if (at != AtTarget::kLink) break;
+    if (attempt == 3) return Fail(ELOOP);
     close(folder_);
     folder_ = -1;
-    kept = std::make_unique<Kept>();
   }
-  const int fd = CreateUnique(folder_, TemporaryNames(name_, temporaryPrefix_), 0600, temporaryName_);
-  if (fd < 0) return Fail(errno);
+  if (node_ && writes_ == Writes::kInOrder) {
+    // Straight into the node, as the shell writes into it.
+    file_ = fdopen(existing_, "wb");
+    if (!file_) return Fail(errno);
+    existing_ = -1;
+    failed_ = false;
+    return true;
+  }
+  if (node_) {
+    const std::string folder = TemporaryFolder();
+    temporaryFolder_ = OpenFolder(AT_FDCWD, folder);
+    if (temporaryFolder_ < 0 || !OpenTemporary(temporaryFolder_, folder)) return Fail(errno);
+  } else {
+    temporaryFolder_ = folder_;
+    if (!OpenTemporary(folder_, folderPath)) return Fail(errno);
+    kept_ = std::move(kept);
+  }
+  failed_ = false;
+  return true;
+}
+
+bool AtomicFile::OpenTemporary(int folder, const std::string& folderPath) {
+  const int fd = CreateUnique(folder, TemporaryNames(name_, temporaryPrefix_), 0600, temporaryName_);
+  if (fd < 0) return false;
   file_ = fdopen(fd, "wb");
   if (!file_) {
     const int error = errno;
     close(fd);
-    unlinkat(folder_, temporaryName_.c_str(), 0);
-    return Fail(error);
+    unlinkat(folder, temporaryName_.c_str(), 0);
+    errno = error;
+    return false;
   }
   temporaryPath_ = folderPath + temporaryName_;
   if (temporaryPath_.size() >= PATH_MAX) temporaryPath_ = "/proc/self/fd/" + std::to_string(fd);
-  kept_ = std::move(kept);
-  failed_ = false;
   return true;
 }
 
 bool AtomicFile::Write(const void* data, size_t size) {
   if (!file_) return false;
+  const SigpipeHeld held(fifo_);
   if (size && std::fwrite(data, 1, size, file_) != size) failed_ = true;
   return !failed_;
 }
 
 // Owner and group first (a change of owner clears the set-id bits), then the
 // ACL, then the bits (which agree with the ACL's mask), then the attributes.
-// What the process may not set is left as a new file has it.
-bool AtomicFile::GiveWhatTheTargetWas(int fd) {
+// kNotTheOwner when the owner and group cannot be given: the file is then
+// written in place. Other attributes the process may not set are left as a
+// new file has them.
+AtomicFile::Given AtomicFile::GiveWhatTheTargetWas(int fd) {
   const Kept& kept = *kept_;
-  if (kept.replacing && fchown(fd, kept.uid, kept.gid) != 0) {
-    if (!Tolerated(errno)) return false;
-    if (fchown(fd, static_cast<uid_t>(-1), kept.gid) != 0 && !Tolerated(errno)) return false;
+  if (kept.replacing) {
+    struct stat own {};
+    if (fstat(fd, &own) != 0) return Given::kFailed;
+    if ((own.st_uid != kept.uid || own.st_gid != kept.gid) && fchown(fd, kept.uid, kept.gid) != 0)
+      return errno == EPERM || errno == EINVAL ? Given::kNotTheOwner : Given::kFailed;
   }
-  if (kept.acl && acl_set_fd(fd, kept.acl) != 0 && errno != ENOTSUP) return false;
-  if (fchmod(fd, kept.mode) != 0) return false;
+  if (kept.acl && acl_set_fd(fd, kept.acl) != 0 && errno != ENOTSUP) return Given::kFailed;
+  if (fchmod(fd, kept.mode) != 0) return Given::kFailed;
   for (const auto& [name, value] : kept.attributes) {
-    if (fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0 && !Tolerated(errno)) return false;
+    if (fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0 && !Tolerated(errno)) return Given::kFailed;
   }
-  return true;
+  return Given::kAll;
 }
 
 bool AtomicFile::Commit(IfNotRenamed ifNotRenamed) {
@@ -344,21 +540,40 @@ bool AtomicFile::Commit(IfNotRenamed ifNotRenamed) {
     errno = EBADF;
     return false;
   }
-  // The final owner, bits and ACL go on only now that the data is all
-  // there, and before the sync, so that they reach the disk with it.
   const int fd = fileno(file_);
-  bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_) && GiveWhatTheTargetWas(fd) && fsync(fd) == 0;
+  const SigpipeHeld held(fifo_);
+  bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
   int error = ok ? 0 : (errno ? errno : EIO);
+  bool renamed = false;
+  if (ok && node_) {
+    // Into the node: straight, or the temporary file copied in.
+    ok = (existing_ < 0 || CopyRange(fd, existing_, 0, lseek(fd, 0, SEEK_END), true)) &&
+         SyncNode(existing_ >= 0 ? existing_ : fd);
+  } else if (ok) {
+    // The final owner, bits and ACL go on only now that the data is all
+    // there, and before the sync, so that they reach the disk with it.
+    const Given given = GiveWhatTheTargetWas(fd);
+    if (given == Given::kNotTheOwner) {
+      ok = WriteInPlace(fd, existing_);
+    } else {
+      ok = given == Given::kAll && fsync(fd) == 0;
+      renamed = ok;
+    }
+  }
+  if (!ok && !error) error = errno ? errno : EIO;
   if (std::fclose(file_) != 0 && ok) {
     ok = false;
+    renamed = false;
     error = errno;
   }
   file_ = nullptr;
-  if (ok && renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) {
-    ok = false;
+  if (renamed && renameat(folder_, temporaryName_.c_str(), folder_, name_.c_str()) != 0) {
+    ok = renamed = false;
     error = errno;
   }
-  if (!ok && ifNotRenamed == IfNotRenamed::kRemove) unlinkat(folder_, temporaryName_.c_str(), 0);
+  // What was renamed is gone from its temporary name; what was copied in is
+  // dropped; what failed goes unless it is to be kept.
+  if (!renamed && (ok || ifNotRenamed == IfNotRenamed::kRemove)) RemoveTemporary();
   Fail(error);
   return ok;
 }
@@ -366,9 +581,12 @@ bool AtomicFile::Commit(IfNotRenamed ifNotRenamed) {
 void AtomicFile::Discard() {
   if (!file_) return;
   const int error = errno;
+  const SigpipeHeld held(fifo_);
+  // What a writer straight into a node left in the buffer is not sent.
+  if (node_ && temporaryFolder_ < 0) __fpurge(file_);
   std::fclose(file_);
   file_ = nullptr;
-  unlinkat(folder_, temporaryName_.c_str(), 0);
+  RemoveTemporary();
   Fail(error);
 }
 

@@ -40,12 +40,14 @@ timespec Now() {
 
 // Reads the whole file. It is opened without blocking, so a named pipe or a
 // device put where the settings file belongs cannot stop the reader;
-// anything but a regular file is no settings file. `fault` tells why a
-// file is kUnreadable.
+// anything but a regular file is no settings file. A lease on the file is
+// waited for, as a plain open waits (only a lease makes such an open fail
+// with EWOULDBLOCK). `fault` tells why a file is kUnreadable.
 ProfileFileState ReadFileBytes(const std::string& path, std::string& bytes, LoadedProfile::Stamp& stamp,
                                ProfileFault& fault) {
   fault = {};
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == EWOULDBLOCK) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     stamp = StampAt(path);

@@ -4,7 +4,9 @@
 
 namespace platform {
 
-PrintOutputFile::PrintOutputFile(std::string target) : file_(target), intoFile_(!target.empty()) {}
+// The engine opens the file by its name, and it is read back to be judged.
+PrintOutputFile::PrintOutputFile(std::string target)
+    : file_(target, {}, AtomicFile::Writes::kAnywhere), intoFile_(!target.empty()) {}
 
 bool PrintOutputFile::Open() { return !intoFile_ || file_.Open(); }
 

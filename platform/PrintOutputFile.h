@@ -1,7 +1,8 @@
 #pragma once
 // Where a print job that goes into a PDF file writes: a temporary file beside
 // the target, which replaces the target only when the job's paint engine
-// finished it whole. Qt's PDF engine never reports a failed write, so a disk
+// finished it whole (or is then copied into a FIFO or device at the target,
+// see AtomicFile.h). Qt's PDF engine never reports a failed write, so a disk
 // that fills mid-job would otherwise leave a cut file under the caller's name.
 // Dropping the object without Commit() removes the temporary file. One thread
 // at a time; the paint engine opens and closes Path() itself.

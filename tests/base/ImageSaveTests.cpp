@@ -179,7 +179,9 @@ TEST_F(ImageSave, ASaveThatRunsOutOfDiskFailsAndKeepsTheOldFile) {
 }
 
 // What a saved file meets on a real machine (links, owners, ACLs,
-// attributes, a folder's default ACL, no /proc, a long path), against every
+// attributes, a folder's default ACL, no /proc, a long path, a FIFO, device,
+// socket or folder in its place, another user's file, a planted link, a
+// lease), against every
 // way of saving a picture or a document into a file.
 TEST_F(ImageSave, EveryWayOfSavingKeepsWhatAReplacedFileWasAndGivesANewOneWhatTheFolderGives) {
   Image picture = MakeCoded(40, 30, TQ_IMAGE_COLOR);
@@ -190,6 +192,20 @@ TEST_F(ImageSave, EveryWayOfSavingKeepsWhatAReplacedFileWasAndGivesANewOneWhatTh
       return SaveAs(picture.get(), std::wstring(path.begin(), path.end())) == TQ_OK;
     }};
     tqtest::CheckReplacedFiles(tqtest::TestDir() + "/conditions" + extension, writer);
+  }
+  TqAlphaImageRec* record = nullptr;
+  ASSERT_EQ(tq::CreateAlphaImageRecord(40, 30, 120, 120, &record), TQ_OK);
+  AlphaImage alpha(record);
+  for (int y = 0; y < alpha->height; ++y) {
+    uint8_t* row = tq::PictureRow(*alpha, y);
+    for (int x = 0; x < 4 * alpha->width; ++x) row[x] = static_cast<uint8_t>(x * y + x / 3);
+  }
+  for (const char* extension : {".bmp", ".jpg", ".png", ".tif", ".gif", ".pdf"}) {
+    SCOPED_TRACE(std::string("alpha ") + extension);
+    const tqtest::FileWriterUnderTest writer{extension, "old", [&](const std::string& path) {
+      return TqSaveAlphaImage(alpha.get(), std::wstring(path.begin(), path.end()).c_str(), 80) == TQ_OK;
+    }};
+    tqtest::CheckReplacedFiles(tqtest::TestDir() + "/alpha-conditions" + extension, writer);
   }
 }
 

@@ -258,7 +258,9 @@ std::string FileBytes(const fs::path& path) {
 }
 
 // What a saved file meets on a real machine (links, owners, ACLs,
-// attributes, a folder's default ACL, no /proc, a long path), for a job
+// attributes, a folder's default ACL, no /proc, a long path, a FIFO, device,
+// socket or folder in its place, another user's file, a planted link, a
+// lease), for a job
 // printed into a PDF file (which Qt's engine opens by its path).
 TEST_F(Printing, APdfFileKeepsWhatAReplacedFileWasAndGetsWhatTheFolderGives) {
   TqImage page = SolidImage(200, 100, TQ_IMAGE_GRAY, 100, 0);

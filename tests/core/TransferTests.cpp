@@ -274,7 +274,9 @@ TEST_F(HttpTransfers, DownloadsIntoFilesAndStreams) {
 }
 
 // What a saved file meets on a real machine (links, owners, ACLs,
-// attributes, a folder's default ACL, no /proc, a long path), for a
+// attributes, a folder's default ACL, no /proc, a long path, a FIFO, device,
+// socket or folder in its place, another user's file, a planted link, a
+// lease), for a
 // download into a file.
 TEST_F(HttpTransfers, ADownloadKeepsWhatAReplacedFileWasAndGetsWhatTheFolderGives) {
   const std::wstring url = Url("/file/3000");
@@ -501,6 +503,18 @@ TEST_F(FtpTransfers, TenMegabytesRoundTripThroughFilesAndStreams) {
   EXPECT_EQ(TqDestroyFtp(ftp), TQ_OK);
   EXPECT_TRUE(fs::exists(root_ / "big.bin"));
   TqDestroyStream(stream);
+}
+
+// What a saved file meets on a real machine, for a file fetched over FTP.
+TEST_F(FtpTransfers, ADownloadKeepsWhatAReplacedFileWasAndGetsWhatTheFolderGives) {
+  WriteAll(root_ / "remote.bin", std::string(3000, 'r'));
+  TqFtp ftp = nullptr;
+  ASSERT_EQ(TqCreateFtp(Url("").c_str(), &ftp), TQ_OK);
+  const tqtest::FileWriterUnderTest writer{".bin", "old", [&](const std::string& path) {
+    return TqFtpDownload(ftp, L"remote.bin", Wide(fs::path(path)).c_str()) == TQ_OK;
+  }};
+  tqtest::CheckReplacedFiles((dir_ / "conditions").string(), writer);
+  EXPECT_EQ(TqDestroyFtp(ftp), TQ_OK);
 }
 
 TEST_F(FtpTransfers, LoginsAndBadUrls) {

@@ -742,19 +742,24 @@ TEST_F(RecorderTest, NamesAndPermissionsFollowTheFileRules) {
 }
 
 // What a saved file meets on a real machine (links, owners, ACLs,
-// attributes, a folder's default ACL, no /proc, a long path), for a
+// attributes, a folder's default ACL, no /proc, a long path, a FIFO, device,
+// socket or folder in its place, another user's file, a planted link, a
+// lease), for a
 // recording: its working file gets the same treatment as any saved file.
 TEST_F(RecorderTest, ARecordingKeepsWhatAReplacedFileWasAndGetsWhatTheFolderGives) {
-  const tqtest::FileWriterUnderTest writer{".avi", "old", [&](const std::string& path) {
-    const std::wstring wide(path.begin(), path.end());
-    TqRecorder made = nullptr;
-    if (TqCreateRecorder(manager, wide.c_str(), &kVideo, nullptr, &made) != TQ_OK) return false;
-    TqImage image = mediatest::GradientImage(kVideo.width, kVideo.height);
-    const bool written = TqWriteImageToRecorder(made, image) == TQ_OK;
-    TqDestroyImage(image);
-    return TqDestroyRecorder(made) == TQ_OK && written;
-  }};
-  tqtest::CheckReplacedFiles(folder + "/conditions", writer);
+  for (const std::string extension : {".avi", ".mp4", ".mkv", ".wmv", ".flv", ".mpg"}) {
+    SCOPED_TRACE(extension);
+    const tqtest::FileWriterUnderTest writer{extension, "old", [&](const std::string& path) {
+      const std::wstring wide(path.begin(), path.end());
+      TqRecorder made = nullptr;
+      if (TqCreateRecorder(manager, wide.c_str(), &kVideo, nullptr, &made) != TQ_OK) return false;
+      TqImage image = mediatest::GradientImage(kVideo.width, kVideo.height);
+      const bool written = TqWriteImageToRecorder(made, image) == TQ_OK;
+      TqDestroyImage(image);
+      return TqDestroyRecorder(made) == TQ_OK && written;
+    }};
+    tqtest::CheckReplacedFiles(folder + "/conditions" + extension, writer);
+  }
 }
 
 // Another user watching the folder is told of the working file the moment

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sys/statvfs.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,8 +24,12 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/ProfileFile.h"
+#include "support/AsNobody.h"
+#include "support/NotAFile.h"
 #include "support/OtherUserWatch.h"
+#include "support/ReachableByOthers.h"
 #include "support/ReplacedFiles.h"
+#include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -174,7 +182,7 @@ TEST(AtomicFile, AReplacedFileKeepsWhatItWasAndANewOneGetsWhatTheFolderGives) {
 // can open however long the target's path is.
 TEST(AtomicFile, AWriterThatOpensTheTemporaryFileByItsPathMeetsTheSameConditions) {
   const tqtest::FileWriterUnderTest writer{".pdf", "old", [](const std::string& path) {
-    platform::AtomicFile file(path);
+    platform::AtomicFile file(path, {}, platform::AtomicFile::Writes::kAnywhere);
     if (!file.Open()) return false;
     FILE* byName = std::fopen(file.TemporaryPath().c_str(), "wb");
     if (!byName) return false;
@@ -185,10 +193,165 @@ TEST(AtomicFile, AWriterThatOpensTheTemporaryFileByItsPathMeetsTheSameConditions
 }
 
 TEST(AtomicFile, TheSettingsFileMeetsTheSameConditions) {
-  const tqtest::FileWriterUnderTest writer{".ini", "[Capture]\nQuality=80\n", [](const std::string& path) {
-    return platform::WriteProfileString(L"Capture", L"Folder", L"/home/scans", path);
-  }};
+  // A settings file is read before it is written: what is no file to read
+  // is left alone.
+  const tqtest::FileWriterUnderTest writer{".ini", "[Capture]\nQuality=80\n",
+                                           [](const std::string& path) {
+                                             return platform::WriteProfileString(L"Capture", L"Folder",
+                                                                                 L"/home/scans", path);
+                                           },
+                                           false};
   tqtest::CheckReplacedFiles(tqtest::TestDir() + "/settings", writer);
+}
+
+// Where the save cannot go ahead, Open() tells the reason `open(path,
+// O_WRONLY)` gives on the same path, never one of its own.
+TEST(AtomicFile, AFailedOpenTellsTheReasonOpenGives) {
+  const std::string folder = tqtest::TestDir() + "/reasons";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const auto plainOpen = [](const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    close(fd);
+    return 0;
+  };
+  const auto ours = [](const std::string& path, platform::AtomicFile::Writes writes) {
+    platform::AtomicFile file(path, {}, writes);
+    return file.Open() ? 0 : errno;
+  };
+  for (const auto writes : {platform::AtomicFile::Writes::kInOrder, platform::AtomicFile::Writes::kAnywhere}) {
+    SCOPED_TRACE(writes == platform::AtomicFile::Writes::kInOrder ? "in order" : "anywhere");
+    for (const tqtest::NotAFile kind : {tqtest::NotAFile::kSocket, tqtest::NotAFile::kDirectory}) {
+      const std::string path = folder + "/" + tqtest::NameOf(kind);
+      ASSERT_TRUE(tqtest::PlaceNotAFile(kind, path));
+      const int plain = plainOpen(path);
+      EXPECT_EQ(plain, kind == tqtest::NotAFile::kSocket ? ENXIO : EISDIR);
+      EXPECT_EQ(ours(path, writes), plain) << tqtest::NameOf(kind);
+    }
+  }
+  if (geteuid() != 0) GTEST_SKIP() << "another user's rows need root";
+  // Not the caller's to write.
+  const std::string readOnly = folder + "/read-only.jpg";
+  ASSERT_TRUE(platform::WriteFileAtomically(readOnly, "old", 3));
+  ASSERT_EQ(chmod(readOnly.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  int plain = 0, saved = 0;
+  {
+    const tqtest::ReachableByOthers reach(folder);
+    tqtest::AsNobody nobody;
+    ASSERT_TRUE(nobody.Active());
+    plain = plainOpen(readOnly);
+    saved = ours(readOnly, platform::AtomicFile::Writes::kInOrder);
+  }
+  EXPECT_EQ(plain, EACCES);
+  EXPECT_EQ(saved, plain);
+  // A link another user planted in a sticky folder, where the kernel
+  // protects such links.
+  const std::string sticky = folder + "/sticky", planted = sticky + "/planted.jpg";
+  ASSERT_EQ(mkdir(sticky.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  ASSERT_EQ(symlink(readOnly.c_str(), planted.c_str()), 0);
+  ASSERT_EQ(lchown(planted.c_str(), 65534, 65534), 0);
+  if (tqtest::SymlinksProtected()) {
+    EXPECT_EQ(plainOpen(planted), EACCES);
+    EXPECT_EQ(ours(planted, platform::AtomicFile::Writes::kInOrder), EACCES);
+  } else {
+    EXPECT_EQ(plainOpen(planted), 0);
+    EXPECT_EQ(ours(planted, platform::AtomicFile::Writes::kInOrder), 0);
+    int refused = 0;
+    ASSERT_TRUE(tqtest::RunWithSymlinksProtected([&] { refused = ours(planted, platform::AtomicFile::Writes::kInOrder); }));
+    EXPECT_EQ(refused, EACCES);
+  }
+}
+
+std::string ContentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Another user's file written in place (the caller may not give a
+// replacement its owner): the room for the new content is taken before the
+// old content is touched, so a disk that holds the new content once but not
+// twice fails with the old content whole; with room, the file is the new
+// content exactly, longer or shorter than the old, and still the other
+// user's.
+TEST(AtomicFile, WritingInPlaceTakesTheRoomBeforeTheOldContentIsTouched) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's file, a mount and saving as nobody need root";
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  tqtest::SmallDisk disk(128 * page);
+  if (!disk.mounted()) GTEST_SKIP() << disk.error();
+  ASSERT_EQ(chown(disk.path().c_str(), 0, 65534), 0);
+  ASSERT_EQ(chmod(disk.path().c_str(), 02775), 0);
+  const std::string path = disk.path() + "/page.tif", filler = disk.path() + "/filler";
+  const std::string old(page, 'o'), longer(40 * page, 'n'), shorter = "short";
+  std::ofstream(path, std::ios::binary) << old;
+  ASSERT_EQ(chown(path.c_str(), 4321, 65534), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  // Room for 50 pages: the temporary file's 40 fit, the target's 39 more do not.
+  struct statvfs room {};
+  ASSERT_EQ(statvfs(disk.path().c_str(), &room), 0);
+  const size_t free = room.f_bavail * room.f_frsize;
+  ASSERT_GT(free, 50 * page);
+  std::ofstream(filler, std::ios::binary) << std::string(free - 50 * page, 'f');
+  const tqtest::ReachableByOthers reach(disk.path());
+  const auto save = [&](const std::string& content) {
+    tqtest::AsNobody nobody;
+    EXPECT_TRUE(nobody.Active());
+    platform::AtomicFile file(path);
+    const bool saved = file.Open() && file.Write(content.data(), content.size()) && file.Commit();
+    return saved ? 0 : errno;
+  };
+  EXPECT_EQ(save(longer), ENOSPC);
+  EXPECT_EQ(ContentOf(path), old) << "the old content whole";
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(disk.path())) entries.push_back(entry.path().filename());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"filler", "page.tif"}));
+  ASSERT_EQ(unlink(filler.c_str()), 0);
+  for (const std::string* content : {&longer, &shorter}) {
+    EXPECT_EQ(save(*content), 0);
+    EXPECT_EQ(ContentOf(path), *content);
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 4321u);
+    EXPECT_EQ(after.st_gid, 65534u);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+  }
+}
+
+// A FIFO whose reader reads a byte and goes: the save fails with EPIPE, as
+// a shell's redirection does where SIGPIPE is ignored, and the process
+// lives on (SIGPIPE would end it), with no signal left pending.
+TEST(AtomicFile, AFifoWhoseReaderLeavesFailsTheSaveAndNotTheProcess) {
+  const std::string path = tqtest::TestDir() + "/leaving-reader";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const std::string content(1 << 20, 'p');
+  for (const auto writes : {platform::AtomicFile::Writes::kInOrder, platform::AtomicFile::Writes::kAnywhere}) {
+    SCOPED_TRACE(writes == platform::AtomicFile::Writes::kInOrder ? "in order" : "anywhere");
+    std::thread reader([&] {
+      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      char byte;
+      if (fd >= 0 && read(fd, &byte, 1) < 0) std::perror("read");
+      if (fd >= 0) close(fd);
+    });
+    platform::AtomicFile file(path, {}, writes);
+    const bool opened = file.Open();
+    const bool saved = opened && file.Write(content.data(), content.size()) && file.Commit();
+    const int error = errno;
+    reader.join();
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, EPIPE);
+    sigset_t pending;
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  }
 }
 
 }  // namespace

@@ -154,7 +154,9 @@ TEST_F(OcrFakeTest, DocumentsFollowTheFileRules) {
 }
 
 // What a saved file meets on a real machine (links, owners, ACLs,
-// attributes, a folder's default ACL, no /proc, a long path), for the
+// attributes, a folder's default ACL, no /proc, a long path, a FIFO, device,
+// socket or folder in its place, another user's file, a planted link, a
+// lease), for the
 // recognised document.
 TEST_F(OcrFakeTest, ADocumentKeepsWhatAReplacedFileWasAndGetsWhatTheFolderGives) {
   Start(false, true);

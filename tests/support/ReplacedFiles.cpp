@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +25,14 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "support/AsNobody.h"
+#include "support/NotAFile.h"
+#include "support/ReachableByOthers.h"
+#include "support/SmallDisk.h"
+#include "support/TestEnv.h"
+
+extern char** environ;
 
 namespace tqtest {
 namespace {
@@ -226,6 +242,360 @@ void PathNearTheLimit(const std::string& folder, const FileWriterUnderTest& w) {
   EXPECT_EQ(Entries(deepest), std::vector<std::string>{name});
 }
 
+constexpr uid_t kOtherUser = 4321;  // owns the other user's files; no name needed
+
+// The kind of file at `path` (S_IFIFO, S_IFCHR, ...), a link not followed;
+// 0 where there is none.
+mode_t KindOf(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+// The plain call: a shell's `printf new > path`, with the effective ids the
+// test runs under (-p keeps them where they differ from the real ones).
+// True when the shell succeeded.
+bool ShellRedirects(const std::string& path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {"/bin/sh", "-p", "-c", "printf new > \"$1\"", "sh", path.c_str(), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The plain call of a program: `open(path, O_WRONLY)`; 0 or its errno.
+int PlainOpen(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  close(fd);
+  return 0;
+}
+
+// A reader waiting on a FIFO before any writer comes. It takes what writers
+// send until the last of them has closed; Finish(), once the save returned,
+// ends the wait where no writer ever came (the FIFO was replaced rather
+// than written into) instead of leaving the test hanging.
+class FifoReader {
+ public:
+  explicit FifoReader(const std::string& path)
+      : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), thread_([this] { Run(); }) {}
+  ~FifoReader() { Finish(); }
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+
+  std::string Finish() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    return got_;
+  }
+
+ private:
+  void Run() {
+    if (fd_ < 0) return;
+    pollfd wait{fd_, POLLIN, 0};
+    for (;;) {
+      // A hang-up is told only once a writer has come and gone.
+      if (poll(&wait, 1, 50) > 0) {
+        char buffer[1 << 16];
+        const ssize_t n = read(fd_, buffer, sizeof buffer);
+        if (n > 0) got_.append(buffer, static_cast<size_t>(n));
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return;
+      } else if (stop_) {
+        return;
+      }
+    }
+  }
+
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::string got_;
+  std::thread thread_;
+};
+
+// Another process holding a write lease on a file, which gives it up 0.1 s
+// after it is told someone else opens the file (as a file server that
+// caches it does). Held() is false where the system grants no lease.
+class LeaseHolder {
+ public:
+  explicit LeaseHolder(const std::string& path) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    const char* name = path.c_str();
+    sigset_t io;
+    sigemptyset(&io);
+    sigaddset(&io, SIGIO);
+    child_ = fork();
+    if (child_ == 0) {
+      // System calls only: the parent has threads.
+      sigprocmask(SIG_BLOCK, &io, nullptr);
+      const int fd = open(name, O_RDONLY | O_CLOEXEC);
+      const char held = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+      if (write(ready[1], &held, 1) != 1 || !held) _exit(1);
+      const timespec bound{30, 0}, pause{0, 100'000'000};
+      if (sigtimedwait(&io, nullptr, &bound) == SIGIO) nanosleep(&pause, nullptr);
+      fcntl(fd, F_SETLEASE, F_UNLCK);
+      _exit(0);
+    }
+    close(ready[1]);
+    char held = 0;
+    held_ = child_ > 0 && read(ready[0], &held, 1) == 1 && held;
+    close(ready[0]);
+  }
+  ~LeaseHolder() {
+    if (child_ <= 0) return;
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  LeaseHolder(const LeaseHolder&) = delete;
+  LeaseHolder& operator=(const LeaseHolder&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  pid_t child_ = -1;
+  bool held_ = false;
+};
+
+// The common road beside the rare rows: a file of the caller's, and a new
+// file, each beside what a shell's redirection gives in its place (the
+// content aside, the same owner, group and bits).
+void PlainAndNewFiles(const std::string& folder, const FileWriterUnderTest& w) {
+  const std::string existing = "existing" + w.extension, fresh = "new" + w.extension;
+  for (const std::string& name : {existing, std::string("plain-existing")}) {
+    WriteBytes(folder + "/" + name, w.oldContent);
+    ASSERT_EQ(chmod((folder + "/" + name).c_str(), 0640), 0);
+  }
+  const std::pair<std::string, std::string> cases[] = {{existing, "plain-existing"}, {fresh, "plain-new"}};
+  for (const auto& [name, plain] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(ShellRedirects(folder + "/" + plain));
+    EXPECT_TRUE(w.save(folder + "/" + name));
+    ExpectReplaced(folder + "/" + name, w);
+    const struct stat ours = StatOf(folder + "/" + name), shell = StatOf(folder + "/" + plain);
+    EXPECT_EQ(ours.st_mode, shell.st_mode);
+    EXPECT_EQ(ours.st_uid, shell.st_uid);
+    EXPECT_EQ(ours.st_gid, shell.st_gid);
+  }
+  std::vector<std::string> expected{existing, fresh, "plain-existing", "plain-new"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(folder), expected);
+}
+
+// A FIFO with a reader waiting: what is saved goes to the reader, as a
+// shell's redirection sends it, and the FIFO stays a FIFO.
+void FifoWithAReader(const std::string& folder, const FileWriterUnderTest& w) {
+  const std::string name = "picture" + w.extension, path = folder + "/" + name;
+  const std::string plain = folder + "/plain", reference = folder + "/reference" + w.extension;
+  ASSERT_TRUE(w.save(reference));
+  ASSERT_EQ(mkfifo(plain.c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  FifoReader plainReader(plain);
+  const bool shellWrote = ShellRedirects(plain);
+  EXPECT_TRUE(shellWrote);
+  EXPECT_EQ(plainReader.Finish(), "new");
+  EXPECT_EQ(KindOf(plain), S_IFIFO);
+  FifoReader reader(path);
+  EXPECT_EQ(w.save(path), shellWrote && w.writesIntoNodes);
+  const std::string got = reader.Finish();
+  EXPECT_EQ(KindOf(path), S_IFIFO) << "the FIFO stays a FIFO";
+  EXPECT_EQ(Entries(folder), (std::vector<std::string>{name, "plain", "reference" + w.extension}));
+  if (!w.writesIntoNodes) {
+    EXPECT_EQ(got, "");
+    return;
+  }
+  EXPECT_NE(got, w.oldContent);
+  ASSERT_GE(got.size(), 4u) << "the reader gets what was saved";
+  EXPECT_EQ(got.substr(0, 4), ReadBytes(reference).substr(0, 4));
+}
+
+// A copy of /dev/null: written into, it stays that device.
+void DeviceNode(const std::string& folder, const FileWriterUnderTest& w) {
+  if (!Root()) return Skipped("making a device node needs root");
+  const std::string name = "picture" + w.extension, path = folder + "/" + name, plain = folder + "/plain";
+  const dev_t null = makedev(1, 3);
+  ASSERT_EQ(mknod(plain.c_str(), S_IFCHR | 0666, null), 0);
+  ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0666, null), 0);
+  const bool shellWrote = ShellRedirects(plain);
+  EXPECT_EQ(KindOf(plain), S_IFCHR);
+  EXPECT_EQ(w.save(path), shellWrote && w.writesIntoNodes);
+  EXPECT_EQ(KindOf(path), S_IFCHR) << "the device stays a device";
+  EXPECT_EQ(StatOf(path).st_rdev, null);
+  EXPECT_EQ(Entries(folder), (std::vector<std::string>{name, "plain"}));
+}
+
+// A socket or a folder: refused, as a shell's redirection is, and left as
+// it was.
+template <NotAFile kKind>
+void NotWrittenInto(const std::string& folder, const FileWriterUnderTest& w) {
+  const std::string name = "picture" + w.extension, path = folder + "/" + name, plain = folder + "/plain";
+  ASSERT_TRUE(PlaceNotAFile(kKind, plain));
+  ASSERT_TRUE(PlaceNotAFile(kKind, path));
+  const mode_t kind = KindOf(path);
+  EXPECT_FALSE(ShellRedirects(plain));
+  EXPECT_EQ(KindOf(plain), kind);
+  EXPECT_FALSE(w.save(path));
+  EXPECT_EQ(KindOf(path), kind);
+  EXPECT_EQ(Entries(folder), (std::vector<std::string>{name, "plain"}));
+  if (kKind == NotAFile::kDirectory) {
+    EXPECT_TRUE(Entries(path).empty());
+  }
+}
+
+// A file of another user that the caller (nobody) may write, through an
+// ACL entry or its group, in a folder of that group: saved as a shell's
+// redirection saves it by that user. It stays the other user's, with its
+// mode and ACL; the set-group-ID bit goes, as a write by another clears it.
+void SaveAsNobodyBeside(const std::string& folder, const FileWriterUnderTest& w,
+                        const std::function<void(const std::string&)>& give) {
+  if (!Root()) return Skipped("another user's file and saving as nobody need root");
+  ASSERT_EQ(chown(folder.c_str(), 0, kNogroup), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
+  const std::string name = "picture" + w.extension, path = folder + "/" + name, plain = folder + "/plain";
+  for (const std::string& file : {plain, path}) {
+    WriteBytes(file, w.oldContent);
+    give(file);
+  }
+  const struct stat before = StatOf(path);
+  bool shellWrote = false, saved = false;
+  {
+    const ReachableByOthers reach(folder);
+    const AsNobody nobody;
+    ASSERT_TRUE(nobody.Active());
+    shellWrote = ShellRedirects(plain);
+    saved = w.save(path);
+  }
+  EXPECT_TRUE(shellWrote);
+  EXPECT_EQ(ReadBytes(plain), "new");
+  EXPECT_EQ(saved, shellWrote);
+  ExpectReplaced(path, w);
+  const struct stat after = StatOf(path), plainAfter = StatOf(plain);
+  EXPECT_EQ(after.st_uid, kOtherUser) << "the file stays the other user's";
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+  EXPECT_EQ(after.st_mode & 07777, plainAfter.st_mode & 07777) << std::oct << (before.st_mode & 07777);
+  EXPECT_EQ(after.st_mode & S_ISGID, 0u);
+  EXPECT_EQ(AclOf(path), AclOf(plain));
+  EXPECT_EQ(Entries(folder), (std::vector<std::string>{name, "plain"}));
+}
+
+void AnotherUsersFileThroughAnAcl(const std::string& folder, const FileWriterUnderTest& w) {
+  SaveAsNobodyBeside(folder, w, [](const std::string& file) {
+    ASSERT_EQ(chown(file.c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    ASSERT_EQ(Output("setfacl -m u:nobody:rw -- '" + file + "'"), "");
+  });
+}
+
+void AnotherUsersFileThroughTheGroup(const std::string& folder, const FileWriterUnderTest& w) {
+  SaveAsNobodyBeside(folder, w, [](const std::string& file) {
+    ASSERT_EQ(chown(file.c_str(), kOtherUser, kNogroup), 0);
+    ASSERT_EQ(chmod(file.c_str(), 02774), 0);
+  });
+}
+
+// Written in place on a full disk: the disk holds the new content once (in
+// the temporary file) but not in the target as well, or, for a writer of a
+// page or less, not at all. The save fails; the old content is whole.
+void AnotherUsersFileOnAFullDisk(const std::string& folder, const FileWriterUnderTest& w) {
+  if (!Root()) return Skipped("another user's file, a mount and saving as nobody need root");
+  const std::string reference = folder + "/reference" + w.extension;
+  ASSERT_TRUE(w.save(reference));
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t pages = (static_cast<size_t>(StatOf(reference).st_size) + page - 1) / page;
+  SmallDisk disk((pages + 64) * page);
+  if (!disk.mounted()) return Skipped("no tmpfs could be mounted");
+  ASSERT_EQ(chown(disk.path().c_str(), 0, kNogroup), 0);
+  ASSERT_EQ(chmod(disk.path().c_str(), 02775), 0);
+  const std::string name = "picture" + w.extension, path = disk.path() + "/" + name;
+  WriteBytes(path, w.oldContent);
+  ASSERT_EQ(chown(path.c_str(), kOtherUser, kNogroup), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+  struct statvfs room {};
+  ASSERT_EQ(statvfs(disk.path().c_str(), &room), 0);
+  const size_t free = room.f_bavail * room.f_frsize, leave = pages >= 2 ? pages * page : 0;
+  ASSERT_GE(free, leave);
+  WriteBytes(disk.path() + "/filler", std::string(free - leave, 'f'));
+  bool saved = true;
+  {
+    const ReachableByOthers reach(disk.path());
+    const AsNobody nobody;
+    ASSERT_TRUE(nobody.Active());
+    saved = w.save(path);
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(ReadBytes(path), w.oldContent) << "the old content whole";
+  EXPECT_EQ(StatOf(path).st_uid, kOtherUser);
+  EXPECT_EQ(Entries(disk.path()), (std::vector<std::string>{"filler", name}));
+}
+
+// In a sticky folder anyone may write to (/tmp), a link another user
+// planted is not followed, as open() does not follow it where
+// fs.protected_symlinks is set: nothing is written anywhere. A link of the
+// caller's own beside it is followed.
+void LinksInAStickyFolder(const std::string& folder, const FileWriterUnderTest& w) {
+  if (!Root()) return Skipped("a link of another user needs root");
+  ASSERT_EQ(chmod(folder.c_str(), 01777), 0);
+  const std::string real = folder + "/real";
+  ASSERT_EQ(mkdir(real.c_str(), 0755), 0);
+  const std::string victim = "victim" + w.extension, mine = "mine" + w.extension;
+  const std::string planted = "planted" + w.extension, own = "own" + w.extension;
+  WriteBytes(real + "/" + victim, w.oldContent);
+  WriteBytes(real + "/" + mine, w.oldContent);
+  ASSERT_EQ(symlink((real + "/" + victim).c_str(), (folder + "/" + planted).c_str()), 0);
+  ASSERT_EQ(lchown((folder + "/" + planted).c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(symlink((real + "/" + mine).c_str(), (folder + "/" + own).c_str()), 0);
+  const auto untouched = [&] {
+    EXPECT_EQ(ReadBytes(real + "/" + victim), w.oldContent);
+    EXPECT_TRUE(IsLinkTo(folder + "/" + planted, real + "/" + victim));
+    EXPECT_EQ(Entries(real), (std::vector<std::string>{mine, victim}));
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{own, planted, "real"}));
+  };
+  const bool protectedHere = SymlinksProtected();
+  EXPECT_EQ(PlainOpen(folder + "/" + planted), protectedHere ? EACCES : 0);
+  EXPECT_EQ(PlainOpen(folder + "/" + own), 0);
+  if (!protectedHere) {
+    bool saved = true;
+    ASSERT_TRUE(RunWithSymlinksProtected([&] { saved = w.save(folder + "/" + planted); }));
+    EXPECT_FALSE(saved) << "followed a planted link where fs.protected_symlinks is 1";
+    untouched();
+  }
+  EXPECT_EQ(w.save(folder + "/" + planted), !protectedHere);
+  if (protectedHere) untouched();
+  EXPECT_TRUE(w.save(folder + "/" + own));
+  ExpectReplaced(real + "/" + mine, w);
+  EXPECT_TRUE(IsLinkTo(folder + "/" + own, real + "/" + mine));
+}
+
+// A file under a write lease, which its holder gives up 0.1 s after it is
+// told: the save waits for it, as open() and a shell's redirection wait.
+void LeasedFile(const std::string& folder, const FileWriterUnderTest& w) {
+  if (!Root()) return Skipped("a lease on a file the test made needs root here");
+  const std::string path = folder + "/picture" + w.extension, plain = folder + "/plain";
+  WriteBytes(plain, w.oldContent);
+  WriteBytes(path, w.oldContent);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    const LeaseHolder holder(plain);
+    ASSERT_TRUE(holder.Held());
+    EXPECT_TRUE(ShellRedirects(plain));
+  }
+  EXPECT_EQ(ReadBytes(plain), "new");
+  {
+    const LeaseHolder holder(path);
+    ASSERT_TRUE(holder.Held());
+    EXPECT_TRUE(w.save(path)) << "the lease is waited for";
+  }
+  ExpectReplaced(path, w);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40)) << "each lease is given up at once";
+}
+
 struct NamedRow {
   const char* name;
   Row row;
@@ -244,9 +614,42 @@ constexpr NamedRow kRows[] = {
     {"a new file under umask 022 without /proc", UmaskWithoutProc<022>},
     {"a new file under umask 000 without /proc", UmaskWithoutProc<000>},
     {"a path of 4090 bytes in a deep folder tree", PathNearTheLimit},
+    {"a file of the caller's and a new file", PlainAndNewFiles},
+    {"a FIFO with a reader waiting", FifoWithAReader},
+    {"a character device (a copy of /dev/null)", DeviceNode},
+    {"a socket", NotWrittenInto<NotAFile::kSocket>},
+    {"a folder", NotWrittenInto<NotAFile::kDirectory>},
+    {"another user's file written through an ACL entry (as nobody)", AnotherUsersFileThroughAnAcl},
+    {"another user's setgid file written through its group (as nobody)", AnotherUsersFileThroughTheGroup},
+    {"another user's file written in place on a full disk (as nobody)", AnotherUsersFileOnAFullDisk},
+    {"a planted link and an own link in a sticky folder", LinksInAStickyFolder},
+    {"a file under a write lease", LeasedFile},
 };
 
 }  // namespace
+
+bool SymlinksProtected() {
+  std::ifstream in("/proc/sys/fs/protected_symlinks");
+  int value = 1;
+  in >> value;
+  return value != 0;
+}
+
+bool RunWithSymlinksProtected(const std::function<void()>& work) {
+  const std::string setting = TestDir() + "/protected_symlinks";
+  std::ofstream(setting) << "1\n";
+  bool ready = false;
+  std::thread thread([&] {
+    if (unshare(CLONE_NEWNS) != 0) return;
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+    if (mount(setting.c_str(), "/proc/sys/fs/protected_symlinks", nullptr, MS_BIND, nullptr) != 0) return;
+    if (!SymlinksProtected()) return;
+    ready = true;
+    work();
+  });
+  thread.join();
+  return ready;
+}
 
 bool RunWithoutProc(unsigned mask, const std::function<void()>& work) {
   bool ready = false;

@@ -4,9 +4,14 @@
 // real file (into another folder, relative, a loop), a file of another owner,
 // an access ACL, an extended attribute, a hard link, a folder with a default
 // ACL, umasks in a mount namespace without /proc, a path near the system's
-// limit in a real deep folder tree. What was there must be kept; a new file
-// gets what open(O_CREAT, 0666) gives one in its place. Most rows need root
-// (they are skipped, and said so, without it).
+// limit in a real deep folder tree; a FIFO with a reader waiting, a device
+// node, a socket, a folder; another user's file the caller (nobody) may
+// write through an ACL entry or its group, also on a full disk; a link
+// another user planted in a sticky folder beside one of the caller's; a file
+// under a lease. What was there must be kept; a new file gets what
+// open(O_CREAT, 0666) gives one in its place; where a row has a plain call
+// to compare with (a shell's `> path`, open()), the writer does as it does.
+// Most rows need root (they are skipped, and said so, without it).
 #include <functional>
 #include <string>
 
@@ -22,6 +27,10 @@ struct FileWriterUnderTest {
   // reports success. Called on the test's thread or on a thread of the
   // table's own.
   std::function<bool(const std::string& path)> save;
+  // False for a writer that reads what it replaces first and leaves alone
+  // what is no file to read (the settings writer): a FIFO or device at the
+  // path is then refused and left as it was, not written into.
+  bool writesIntoNodes = true;
 };
 
 // Runs every row against `writer`, each in a fresh folder under `root` and
@@ -33,5 +42,14 @@ void CheckReplacedFiles(const std::string& root, const FileWriterUnderTest& writ
 // thread's own file-system state with it, so the rest of the process keeps
 // its umask and its /proc). False when that could not be set up.
 bool RunWithoutProc(unsigned mask, const std::function<void()>& work);
+
+// fs.protected_symlinks as the machine has it (on where it cannot be read).
+bool SymlinksProtected();
+
+// Runs `work` on a thread of its own in a mount namespace where
+// /proc/sys/fs/protected_symlinks reads 1 (a file bound over it): the
+// kernel's rule as it stands on machines that set it, for code that reads
+// the setting. False when that could not be set up (it needs root).
+bool RunWithSymlinksProtected(const std::function<void()>& work);
 
 }  // namespace tqtest

@@ -313,7 +313,8 @@ TiffWriter::~TiffWriter() {
 TqResult TiffWriter::OpenFile(const std::string& path) {
   if (IsOpen() || path.empty()) return TQ_E_BAD_ARGUMENT;
   state_ = std::make_unique<State>();
-  state_->file = std::make_unique<platform::AtomicFile>(path);
+  // libtiff seeks back to write each directory's offset.
+  state_->file = std::make_unique<platform::AtomicFile>(path, std::string(), platform::AtomicFile::Writes::kAnywhere);
   if (!state_->file->Open()) {
     state_ = std::make_unique<State>();
     return TQ_E_IO;

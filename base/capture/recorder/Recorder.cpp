@@ -379,7 +379,8 @@ void Discard(TqRecorderRec& r) {
 // hidden while it is written. False when the folder does not take one, the
 // path is a folder or a file the caller may not write.
 bool MakeWorkingFile(TqRecorderRec& r, const std::string& path) {
-  auto file = std::make_unique<platform::AtomicFile>(path, ".tqrec-");
+  // FFmpeg opens it by name and seeks; room is reserved on it.
+  auto file = std::make_unique<platform::AtomicFile>(path, ".tqrec-", platform::AtomicFile::Writes::kAnywhere);
   if (!file->Open()) return false;
   r.workingFd = file->Descriptor();
   r.file = std::move(file);

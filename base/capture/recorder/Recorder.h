@@ -8,7 +8,9 @@
 // file the SDK writes takes (platform/AtomicFile.h): a link at the path is
 // followed, a replaced file keeps its owner, bits, ACL and attributes, a
 // new one gets what the folder gives a new file, and an existing file the
-// caller may not write is refused.
+// caller may not write is refused. A FIFO or device at the path gets the
+// finished file copied into it when the recorder closes (opening it waits
+// for a FIFO's reader, as a shell's redirection does).
 // A recording refused at opening leaves no file and never touches a file
 // already there.
 //
