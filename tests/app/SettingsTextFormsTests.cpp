@@ -100,7 +100,9 @@ void ExpectWrittenBack(const std::vector<TextLine>& read, const LineEnds& ends, 
       continue;
     }
     ++added;
-    if (i + 1 < lines.size() || ends.finalEnd) EXPECT_EQ(lines[i].end, ends.usual) << "line " << i << lines[i].text;
+    if (i + 1 < lines.size() || ends.finalEnd) {
+      EXPECT_EQ(lines[i].end, ends.usual) << "line " << i << ": " << lines[i].text;
+    }
   }
   EXPECT_GT(added, 0u) << "the keys and sections the file lacked were not added";
   EXPECT_EQ(lines.back().end.empty(), !ends.finalEnd);
@@ -141,12 +143,12 @@ TEST(SettingsTextForms, EveryEncodingAndLineEndIsReadAndWrittenBackByTheSettings
 
 // The program started as its start command starts it, on the real SDK, with
 // YDPI changed before it is closed; what it read and told on standard error.
-struct Run {
+struct ProgramRun {
   scanner::Settings read;
   std::string told;
 };
-Run StartChangeAndQuit() {
-  Run run;
+ProgramRun StartChangeAndQuit() {
+  ProgramRun run;
   QTimer::singleShot(0, [&run] {
     for (QWidget* window : QApplication::topLevelWidgets())
       if (auto* frame = dynamic_cast<scanner::FrameWnd*>(window)) {
@@ -177,7 +179,7 @@ TEST(SettingsTextForms, ARealStartAndQuitKeepsTheFileInItsEncodingAndLineEnds) {
     SCOPED_TRACE(std::string(row.ends.name) + ", form " + std::to_string(static_cast<int>(row.form)));
     const std::vector<TextLine> lines = tqtest::WithEnds(HandKeptLines(), row.ends);
     WriteSettingsFile(tqtest::EncodeText(tqtest::Joined(lines), row.form));
-    const Run run = StartChangeAndQuit();
+    const ProgramRun run = StartChangeAndQuit();
     ExpectTheValuesRead(run.read);
     EXPECT_EQ(run.told.find("TqScanner: " + scanner::ConfigFilePath()), std::string::npos) << run.told;
     EXPECT_EQ(run.told.find("settings: "), std::string::npos) << run.told;
@@ -214,14 +216,14 @@ TEST(SettingsTextForms, ValuesThatDoNotDecodeAreToldAndKeepTheirBytesAtExit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteSettingsFile(c.bytes);
-    const Run first = StartChangeAndQuit();
+    const ProgramRun first = StartChangeAndQuit();
     EXPECT_EQ(first.read.xDpi, 300);
     EXPECT_NE(first.told.find("TqScanner: " + scanner::ConfigFilePath() + " " + c.told), std::string::npos)
         << first.told;
     const std::string stored = ReadSettingsFile();
     EXPECT_NE(stored.find(c.line), std::string::npos) << "rewritten";
     EXPECT_NE(stored.find("YDPI=200"), std::string::npos);
-    const Run second = StartChangeAndQuit();
+    const ProgramRun second = StartChangeAndQuit();
     EXPECT_EQ(second.read.textWatermarkText, first.read.textWatermarkText);
     EXPECT_EQ(second.read.textWatermarkFontName, first.read.textWatermarkFontName);
     EXPECT_NE(second.told.find(c.told), std::string::npos) << second.told;
