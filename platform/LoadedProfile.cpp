@@ -142,7 +142,8 @@ LoadedProfile LoadedProfile::Load(const std::string& path) {
       profile.fault_.text = fault;
     }
   }
-  if (profile.state_ == ProfileFileState::kReadable) profile.document_ = ProfileDocument::Parse(text);
+  if (profile.state_ == ProfileFileState::kReadable)
+    profile.document_ = ProfileDocument::Parse(text, CharsetOf(profile.encoding_));
   profile.Settle(loadedAt);
   return profile;
 }
@@ -184,10 +185,8 @@ bool LoadedProfile::Change(const wchar_t* section, const wchar_t* key, const wch
     changed_ = document_.RemoveSection(sectionName) || changed_;
   else if (!value)
     changed_ = document_.RemoveEntry(sectionName, key) || changed_;
-  else {
-    document_.SetEntry(sectionName, key, value);
-    changed_ = true;
-  }
+  else
+    changed_ = document_.SetEntry(sectionName, key, value) || changed_;
   return true;
 }
 

@@ -58,8 +58,9 @@ class LoadedProfile {
   bool IsCurrent();
 
   // WriteProfileString's change, made in memory: a null `value` removes the
-  // key, a null `key` the section. False, with nothing changed, for what
-  // WriteProfileString refuses for its arguments.
+  // key, a null `key` the section; the value the key holds already changes
+  // nothing. False, with nothing changed, for what WriteProfileString
+  // refuses for its arguments.
   bool Change(const wchar_t* section, const wchar_t* key, const wchar_t* value);
   bool Changed() const { return changed_; }
 

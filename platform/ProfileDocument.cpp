@@ -3,8 +3,6 @@
 #include <QChar>
 #include <algorithm>
 
-#include "platform/Text.h"
-
 namespace platform {
 namespace {
 
@@ -19,7 +17,9 @@ std::wstring_view Trim(std::wstring_view text) {
 // The structure of a line (blanks, brackets, '=', quotes, ';') is ASCII,
 // which in UTF-8 never occurs inside a character and which a byte that is no
 // UTF-8 never swallows: lines are taken apart as bytes, and only names and
-// values are decoded.
+// values are decoded. In GB18030 only '[', ']' and digits occur as a later
+// byte of a character, and of them only the closing ']' is looked for
+// inside a line.
 bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view TrimBytes(std::string_view text) {
@@ -34,20 +34,28 @@ std::string_view UnquoteBytes(std::string_view value) {
   return value;
 }
 
-ProfileLine Classify(std::string raw) {
+// The key's bytes of an entry line, blanks trimmed.
+std::string_view KeyBytes(std::string_view raw) {
+  const std::string_view text = TrimBytes(raw);
+  return TrimBytes(text.substr(0, text.find('=')));
+}
+
+ProfileLine Classify(std::string raw, ProfileCharset charset) {
   ProfileLine line;
   line.raw = std::move(raw);
+  line.charset = charset;
   const std::string_view text = TrimBytes(line.raw);
   if (text.empty() || text.front() == ';') return line;
   if (text.front() == '[') {
-    const size_t close = text.find(']');
+    const size_t close = FindProfileChar(text, ']', charset);
     line.kind = ProfileLine::Kind::kSection;
-    line.name = Utf8ToWide(TrimBytes(text.substr(1, close == std::string_view::npos ? close : close - 1)));
+    line.name =
+        DecodeProfileText(TrimBytes(text.substr(1, close == std::string_view::npos ? close : close - 1)), charset);
     return line;
   }
   line.kind = ProfileLine::Kind::kEntry;
+  line.name = DecodeProfileText(KeyBytes(text), charset);
   const size_t equals = text.find('=');
-  line.name = Utf8ToWide(TrimBytes(text.substr(0, equals)));
   if (equals == std::string_view::npos) return line;
   const std::string_view stored = UnquoteBytes(TrimBytes(text.substr(equals + 1)));
   line.valueAt = static_cast<size_t>(stored.data() - line.raw.data());
@@ -55,15 +63,20 @@ ProfileLine Classify(std::string raw) {
   return line;
 }
 
-std::string EntryText(std::wstring_view key, std::wstring_view value) {
-  return WideToUtf8(key) + "=" + WideToUtf8(value);
+std::string_view EndBytes(ProfileLineEnd end) {
+  switch (end) {
+    case ProfileLineEnd::kCrLf: return "\r\n";
+    case ProfileLineEnd::kCr: return "\r";
+    case ProfileLineEnd::kLf: break;
+  }
+  return "\n";
 }
 
 }  // namespace
 
 std::wstring ProfileLine::Value() const {
   const std::string_view stored = StoredValue();
-  return Utf8ToWide(stored.substr(0, stored.find('\0')));
+  return DecodeProfileText(stored.substr(0, stored.find('\0')), charset);
 }
 
 bool SameProfileName(std::wstring_view a, std::wstring_view b) {
@@ -76,43 +89,50 @@ bool SameProfileName(std::wstring_view a, std::wstring_view b) {
   return true;
 }
 
-ProfileDocument ProfileDocument::Parse(std::string_view bytes) {
+ProfileDocument ProfileDocument::Parse(std::string_view bytes, ProfileCharset charset) {
   ProfileDocument document;
+  document.charset_ = charset;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     bytes.remove_prefix(3);
     document.bom_ = true;
   }
   document.lines_.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-  bool first = true;
+  size_t counts[3] = {};
+  bool seen = false;
   while (!bytes.empty()) {
-    const size_t end = bytes.find('\n');
-    std::string_view raw = bytes.substr(0, end);
-    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
-    const bool terminated = end != std::string_view::npos;
-    const bool crlf = terminated && !raw.empty() && raw.back() == '\r';
-    if (crlf) raw.remove_suffix(1);
-    if (first) document.crlf_ = crlf;
-    first = false;
-    ProfileLine line = Classify(std::string(raw));
-    // A last line without an ending gets the file's usual one when written.
-    line.crlf = terminated ? crlf : document.crlf_;
+    const size_t at = bytes.find_first_of("\r\n");
+    ProfileLine line = Classify(std::string(bytes.substr(0, at)), charset);
+    if (at == std::string_view::npos) {
+      document.finalEnd_ = false;
+      bytes = {};
+    } else {
+      line.end = bytes[at] == '\n'                                ? ProfileLineEnd::kLf
+                 : at + 1 < bytes.size() && bytes[at + 1] == '\n' ? ProfileLineEnd::kCrLf
+                                                                  : ProfileLineEnd::kCr;
+      bytes.remove_prefix(at + EndBytes(line.end).size());
+      const size_t count = ++counts[static_cast<size_t>(line.end)];
+      if (!seen || count > counts[static_cast<size_t>(document.usualEnd_)]) document.usualEnd_ = line.end;
+      seen = true;
+    }
     document.lines_.push_back(std::move(line));
   }
+  // A last line without an end gets the usual one should a line follow it.
+  if (!document.finalEnd_) document.lines_.back().end = document.usualEnd_;
   return document;
 }
 
 std::string ProfileDocument::Serialize() const {
   std::string out = bom_ ? "\xEF\xBB\xBF" : "";
-  for (const ProfileLine& line : lines_) {
-    out += line.raw;
-    out += line.crlf ? "\r\n" : "\n";
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    out += lines_[i].raw;
+    if (i + 1 < lines_.size() || finalEnd_) out += EndBytes(lines_[i].end);
   }
   return out;
 }
 
 ProfileLine ProfileDocument::NewLine(std::string raw) const {
-  ProfileLine line = Classify(std::move(raw));
-  line.crlf = crlf_;
+  ProfileLine line = Classify(std::move(raw), charset_);
+  line.end = usualEnd_;
   return line;
 }
 
@@ -153,24 +173,28 @@ std::vector<std::wstring> ProfileDocument::KeyNames(int header) const {
   return names;
 }
 
-void ProfileDocument::SetEntry(std::wstring_view section, std::wstring_view key, std::wstring_view value) {
+bool ProfileDocument::SetEntry(std::wstring_view section, std::wstring_view key, std::wstring_view value) {
   section = Trim(section);
   key = Trim(key);
+  const std::wstring_view given = value;
   value = Trim(value);
   int header = FindSection(section);
   if (header < 0) {
     if (!lines_.empty() && !TrimBytes(lines_.back().raw).empty()) lines_.push_back(NewLine(""));
-    lines_.push_back(NewLine("[" + WideToUtf8(section) + "]"));
+    lines_.push_back(NewLine("[" + EncodeProfileText(section, charset_) + "]"));
     header = static_cast<int>(lines_.size()) - 1;
   }
   const int existing = FindEntry(header, key);
   if (existing >= 0) {
-    // The key keeps the spelling it has in the file.
     ProfileLine& line = lines_[existing];
-    const bool crlf = line.crlf;
-    line = Classify(EntryText(line.name, value));
-    line.crlf = crlf;
-    return;
+    // A value read with blanks kept by its quotes comes back with them.
+    const std::wstring held = line.Value();
+    if (held == given || held == value) return false;
+    // The key keeps the spelling, and the bytes, it has in the file.
+    const ProfileLineEnd end = line.end;
+    line = Classify(std::string(KeyBytes(line.raw)) + "=" + EncodeProfileText(value, charset_), charset_);
+    line.end = end;
+    return true;
   }
   // A new key goes after the section's last entry, before the blank lines
   // and comments that separate it from the next section.
@@ -178,7 +202,9 @@ void ProfileDocument::SetEntry(std::wstring_view section, std::wstring_view key,
   const int end = SectionEnd(header);
   for (int i = header + 1; i < end; ++i)
     if (lines_[i].kind == ProfileLine::Kind::kEntry) at = i + 1;
-  lines_.insert(lines_.begin() + at, NewLine(EntryText(key, value)));
+  lines_.insert(lines_.begin() + at,
+                NewLine(EncodeProfileText(key, charset_) + "=" + EncodeProfileText(value, charset_)));
+  return true;
 }
 
 bool ProfileDocument::RemoveEntry(std::wstring_view section, std::wstring_view key) {

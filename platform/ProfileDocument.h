@@ -1,33 +1,44 @@
 #pragma once
 // The line model of an ini file: every line kept as read, so that a write
-// changes only the lines it has to.
+// changes only the lines it has to. A line ends at LF, CR LF or a lone CR
+// (as editors of every platform save them); each line read keeps its own
+// end, and a line added takes the end most lines of the file have (the one
+// met first among equals; LF in a file without any). A file whose last line
+// has no end still ends so after a write.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ProfileEncoding.h"
+
 namespace platform {
+
+enum class ProfileLineEnd : uint8_t { kLf, kCrLf, kCr };
 
 struct ProfileLine {
   enum class Kind { kOther, kSection, kEntry };
   Kind kind = Kind::kOther;  // kOther: blank lines and comments
-  std::string raw;           // the line's bytes without its ending
+  std::string raw;           // the line's bytes without its end, in `charset`
   std::wstring name;         // section or key name, blanks trimmed
-  bool crlf = false;         // ends with CR LF rather than LF
+  ProfileLineEnd end = ProfileLineEnd::kLf;
+  ProfileCharset charset = ProfileCharset::kUtf8;
   // Where the entry value lies in `raw`: blanks and enclosing quotes removed.
   size_t valueAt = 0;
   size_t valueSize = 0;
 
   // The entry value's bytes as the file holds them (NULs and all).
   std::string_view StoredValue() const { return std::string_view(raw).substr(valueAt, valueSize); }
-  // The entry value, ending at a NUL as a C string would, bytes that are not
-  // UTF-8 read as U+FFFD. Decoded when asked for: a large file holds many
-  // values nobody reads.
+  // The entry value, ending at a NUL as a C string would, bytes that begin
+  // no character read as U+FFFD. Decoded when asked for: a large file holds
+  // many values nobody reads.
   std::wstring Value() const;
 };
 
 class ProfileDocument {
  public:
-  static ProfileDocument Parse(std::string_view bytes);
+  // `bytes` in `charset` (DecodeProfileBytes' text).
+  static ProfileDocument Parse(std::string_view bytes, ProfileCharset charset = ProfileCharset::kUtf8);
   std::string Serialize() const;
 
   // Index of the header line of the first section called `name`, or -1.
@@ -41,7 +52,10 @@ class ProfileDocument {
   std::vector<std::wstring> SectionNames() const;
   std::vector<std::wstring> KeyNames(int header) const;
 
-  void SetEntry(std::wstring_view section, std::wstring_view key, std::wstring_view value);
+  // False when the entry held that value already (as Value() reads it): the
+  // line then keeps its bytes, so a value read with bytes that are no text
+  // and written back as read is never replaced by U+FFFD.
+  bool SetEntry(std::wstring_view section, std::wstring_view key, std::wstring_view value);
   // False when there was nothing to remove.
   bool RemoveEntry(std::wstring_view section, std::wstring_view key);
   bool RemoveSection(std::wstring_view section);
@@ -52,8 +66,10 @@ class ProfileDocument {
   ProfileLine NewLine(std::string raw) const;
 
   std::vector<ProfileLine> lines_;
-  bool crlf_ = false;  // line ending for lines this module adds: the first line's
-  bool bom_ = false;   // the file began with a byte-order mark, kept on writing
+  ProfileCharset charset_ = ProfileCharset::kUtf8;
+  ProfileLineEnd usualEnd_ = ProfileLineEnd::kLf;  // for lines this module adds
+  bool finalEnd_ = true;  // the last line has its end
+  bool bom_ = false;      // the file began with a byte-order mark, kept on writing
 };
 
 // Case-insensitive equality of section and key names.

@@ -1,6 +1,11 @@
 #include "platform/ProfileEncoding.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cwchar>
+#include <iconv.h>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 #include "platform/Text.h"
@@ -49,13 +54,15 @@ bool IsUtf8(std::string_view bytes) {
   return true;
 }
 
-// Whether units [begin, end) (a line without its LF) are a section header
+bool IsLineEnd(uint32_t unit) { return unit == '\n' || unit == '\r'; }
+
+// Whether units [begin, end) (a line without its end) are a section header
 // or an entry with an ASCII key, with no zero unit anywhere, and, read as
 // bytes, UTF-8 throughout: what a settings file's lines are in the form it
 // was written in, and what the same bytes read in another form are not.
 bool IsIniLine(const Reading& reading, size_t begin, size_t end) {
   while (begin < end && IsBlankUnit(reading[begin])) ++begin;
-  while (end > begin && (IsBlankUnit(reading[end - 1]) || reading[end - 1] == '\r')) --end;
+  while (end > begin && IsBlankUnit(reading[end - 1])) --end;
   if (begin == end) return false;
   for (size_t i = begin; i < end; ++i)
     if (reading[i] == 0) return false;
@@ -77,7 +84,7 @@ bool ShowsIniLines(const Reading& reading) {
   const size_t count = reading.size();
   for (size_t begin = 0; begin < count;) {
     size_t end = begin;
-    while (end < count && reading[end] != '\n') ++end;
+    while (end < count && !IsLineEnd(reading[end])) ++end;
     if (IsIniLine(reading, begin, end)) return true;
     begin = end + 1;
   }
@@ -132,9 +139,124 @@ std::string_view MarkOf(ProfileEncoding encoding) {
   return {};
 }
 
+constexpr char32_t kReplacement = 0xFFFD;
+
+// GB18030 through the C library's converter. A converter carries state from
+// call to call, so each thread has its own.
+class Gb18030 {
+ public:
+  static Gb18030& ForThisThread() {
+    thread_local Gb18030 converter;
+    return converter;
+  }
+  bool Available() const { return decoder_ != kClosed && encoder_ != kClosed; }
+
+  // The character that the bytes of one character (by the structure, see
+  // CharacterLength) stand for, or nothing when GB18030 maps none to them.
+  std::optional<char32_t> Decode(std::string_view character) {
+    char out[8];
+    if (Convert(decoder_, character, out, sizeof out) != 4) return std::nullopt;
+    const auto byte = [&](int k) { return static_cast<char32_t>(static_cast<uint8_t>(out[k])); };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+  }
+
+  // The bytes of one Unicode scalar value; empty when it cannot be had.
+  std::string Encode(char32_t value) {
+    const char in[4] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF),
+                        static_cast<char>(value >> 16 & 0xFF), static_cast<char>(value >> 24 & 0xFF)};
+    char out[8];
+    const size_t length = Convert(encoder_, std::string_view(in, sizeof in), out, sizeof out);
+    return std::string(out, length);
+  }
+
+  Gb18030(const Gb18030&) = delete;
+  Gb18030& operator=(const Gb18030&) = delete;
+
+ private:
+  static inline const iconv_t kClosed = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
+
+  Gb18030() : decoder_(iconv_open("UTF-32LE", "GB18030")), encoder_(iconv_open("GB18030", "UTF-32LE")) {}
+  ~Gb18030() {
+    if (decoder_ != kClosed) iconv_close(decoder_);
+    if (encoder_ != kClosed) iconv_close(encoder_);
+  }
+
+  // The bytes written, 0 unless all of `in` was converted.
+  static size_t Convert(iconv_t converter, std::string_view in, char* out, size_t capacity) {
+    if (converter == kClosed) return 0;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    char* from = const_cast<char*>(in.data());
+    size_t fromLeft = in.size();
+    char* to = out;
+    size_t toLeft = capacity;
+    if (iconv(converter, &from, &fromLeft, &to, &toLeft) == static_cast<size_t>(-1) || fromLeft != 0) return 0;
+    return capacity - toLeft;
+  }
+
+  iconv_t decoder_;
+  iconv_t encoder_;
+};
+
+bool InRange(uint8_t byte, uint8_t low, uint8_t high) { return byte >= low && byte <= high; }
+
+// The length of the character that begins at bytes[at] by the structure of
+// the charset, or 0 when none begins there. A GB18030 character is one byte
+// below 0x80, or a lead byte 0x81..0xFE with a second byte 0x40..0x7E or
+// 0x80..0xFE, or with a digit, a byte 0x81..0xFE and a digit.
+size_t CharacterLength(std::string_view bytes, size_t at, ProfileCharset charset) {
+  const auto byte = [&](size_t k) { return static_cast<uint8_t>(bytes[at + k]); };
+  const size_t left = bytes.size() - at;
+  if (byte(0) < 0x80) return 1;
+  if (charset == ProfileCharset::kGb18030) {
+    if (!InRange(byte(0), 0x81, 0xFE) || left < 2) return 0;
+    if (InRange(byte(1), 0x40, 0x7E) || InRange(byte(1), 0x80, 0xFE)) return 2;
+    if (left >= 4 && InRange(byte(1), 0x30, 0x39) && InRange(byte(2), 0x81, 0xFE) && InRange(byte(3), 0x30, 0x39))
+      return 4;
+    return 0;
+  }
+  const size_t length = InRange(byte(0), 0xC2, 0xDF) ? 2 : InRange(byte(0), 0xE0, 0xEF) ? 3
+                        : InRange(byte(0), 0xF0, 0xF4)                               ? 4
+                                                                                     : 0;
+  if (length == 0 || length > left) return 0;
+  for (size_t k = 1; k < length; ++k)
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+  // Overlong forms and surrogates are no characters.
+  const std::string_view character = bytes.substr(at, length);
+  return WideToUtf8(Utf8ToWide(character)) == character ? length : 0;
+}
+
+// One character of the bytes, or bytes that are none.
+struct Character {
+  size_t length;
+  std::optional<char32_t> value;  // nothing: `length` bytes that begin no character
+};
+
+Character NextCharacter(std::string_view bytes, size_t at, ProfileCharset charset) {
+  const size_t length = CharacterLength(bytes, at, charset);
+  if (length == 0) return {1, std::nullopt};
+  if (length == 1) return {1, static_cast<uint8_t>(bytes[at])};
+  const std::string_view character = bytes.substr(at, length);
+  if (charset == ProfileCharset::kUtf8) return {length, static_cast<char32_t>(Utf8ToWide(character)[0])};
+  // Well formed but not mapped: the whole sequence is one unknown character,
+  // as FindProfileChar steps over it.
+  return {length, Gb18030::ForThisThread().Decode(character)};
+}
+
+bool IsAscii(std::string_view bytes) {
+  for (const char c : bytes)
+    if (static_cast<uint8_t>(c) >= 0x80) return false;
+  return true;
+}
+
+bool IsScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
 }  // namespace
 
-ProfileTextFault DecodeProfileBytes(std::string_view bytes, std::string& utf8, ProfileEncoding& encoding) {
+ProfileCharset CharsetOf(ProfileEncoding encoding) {
+  return encoding == ProfileEncoding::kGb18030 ? ProfileCharset::kGb18030 : ProfileCharset::kUtf8;
+}
+
+ProfileTextFault DecodeProfileBytes(std::string_view bytes, std::string& text, ProfileEncoding& encoding) {
   if (bytes.substr(0, 2) == kUtf16LeMark)
     encoding = ProfileEncoding::kUtf16Le;
   else if (bytes.substr(0, 2) == kUtf16BeMark)
@@ -142,24 +264,97 @@ ProfileTextFault DecodeProfileBytes(std::string_view bytes, std::string& utf8, P
   else if (!UnmarkedForm(bytes, encoding))
     return ProfileTextFault::kMixedEncodings;
   if (encoding == ProfileEncoding::kUtf8) {
-    utf8.assign(bytes);
+    // A file marked as UTF-8 is UTF-8 whatever it holds.
+    if (bytes.substr(0, 3) != kUtf8Mark && !IsUtf8(bytes) && Gb18030::ForThisThread().Available())
+      encoding = ProfileEncoding::kGb18030;
+    text.assign(bytes);
     return ProfileTextFault::kNone;
   }
   const std::string_view units = bytes.substr(MarkOf(encoding).size());
   if (units.size() % 2 != 0) return ProfileTextFault::kOddByteCount;
   const std::string little = LittleEndian(encoding) ? std::string(units) : SwapPairs(units);
-  const std::wstring text = Utf16LeToWide(little.data(), little.size());
+  const std::wstring wide = Utf16LeToWide(little.data(), little.size());
   // The conversion is lenient; what does not come back byte for byte was
   // ill-formed and would be damaged by a write.
-  if (WideToUtf16Le(text) != little) return ProfileTextFault::kUnpairedSurrogate;
-  utf8 = WideToUtf8(text);
+  if (WideToUtf16Le(wide) != little) return ProfileTextFault::kUnpairedSurrogate;
+  text = WideToUtf8(wide);
   return ProfileTextFault::kNone;
 }
 
-std::string EncodeProfileBytes(std::string_view utf8, ProfileEncoding encoding) {
-  if (encoding == ProfileEncoding::kUtf8) return std::string(utf8);
-  const std::string little = WideToUtf16Le(Utf8ToWide(utf8));
+std::string EncodeProfileBytes(std::string_view text, ProfileEncoding encoding) {
+  if (CharsetOf(encoding) == ProfileCharset::kGb18030 || encoding == ProfileEncoding::kUtf8) return std::string(text);
+  const std::string little = WideToUtf16Le(Utf8ToWide(text));
   return std::string(MarkOf(encoding)) + (LittleEndian(encoding) ? little : SwapPairs(little));
+}
+
+std::wstring DecodeProfileText(std::string_view bytes, ProfileCharset charset) {
+  if (charset == ProfileCharset::kUtf8) return Utf8ToWide(bytes);
+  if (IsAscii(bytes)) return std::wstring(bytes.begin(), bytes.end());
+  std::wstring text;
+  text.reserve(bytes.size());
+  for (size_t at = 0; at < bytes.size();) {
+    const Character character = NextCharacter(bytes, at, charset);
+    text += static_cast<wchar_t>(character.value.value_or(kReplacement));
+    at += character.length;
+  }
+  return text;
+}
+
+std::string EncodeProfileText(std::wstring_view text, ProfileCharset charset) {
+  if (charset == ProfileCharset::kUtf8) return WideToUtf8(text);
+  std::string bytes;
+  bytes.reserve(text.size() * 2);
+  Gb18030& converter = Gb18030::ForThisThread();
+  for (const wchar_t w : text) {
+    const auto value = static_cast<char32_t>(w);
+    if (value < 0x80) {
+      bytes += static_cast<char>(value);
+      continue;
+    }
+    std::string character = converter.Encode(IsScalarValue(value) ? value : kReplacement);
+    // GB18030 maps every scalar value; only a converter that failed leaves a gap.
+    bytes += character.empty() ? converter.Encode(kReplacement) : character;
+  }
+  return bytes;
+}
+
+bool DecodesWhole(std::string_view bytes, ProfileCharset charset) {
+  if (charset == ProfileCharset::kUtf8) return WideToUtf8(Utf8ToWide(bytes)) == bytes;
+  for (size_t at = 0; at < bytes.size();) {
+    const Character character = NextCharacter(bytes, at, charset);
+    if (!character.value) return false;
+    at += character.length;
+  }
+  return true;
+}
+
+std::wstring ShowProfileBytes(std::string_view bytes, ProfileCharset charset) {
+  std::wstring shown;
+  for (size_t at = 0; at < bytes.size();) {
+    const Character character = NextCharacter(bytes, at, charset);
+    const bool control = character.value && *character.value < 0x20 && *character.value != '\t';
+    if (character.value && !control) {
+      shown += static_cast<wchar_t>(*character.value);
+    } else {
+      for (size_t k = 0; k < character.length; ++k) {
+        const auto byte = static_cast<uint8_t>(bytes[at + k]);
+        wchar_t escaped[8];
+        std::swprintf(escaped, std::size(escaped), byte == 0 ? L"\\0" : L"\\x%02X", byte);
+        shown += escaped;
+      }
+    }
+    at += character.length;
+  }
+  return shown;
+}
+
+size_t FindProfileChar(std::string_view bytes, char ascii, ProfileCharset charset) {
+  if (charset == ProfileCharset::kUtf8) return bytes.find(ascii);
+  for (size_t at = 0; at < bytes.size();) {
+    if (bytes[at] == ascii) return at;
+    at += std::max<size_t>(CharacterLength(bytes, at, charset), 1);
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace platform

@@ -14,10 +14,14 @@
 //     file and a rename, so a reader never sees half a file; a file that is
 //     a symbolic link is written through it (the link stays). A file is
 //     never written larger than the largest one read (kMaxProfileBytes).
-// Files are UTF-8 (a leading byte-order mark is skipped) or UTF-16 in either
-// byte order, with a byte-order mark or plainly UTF-16 without one (the rule
-// is in ProfileEncoding.h), written back in the form they came in; lines end
-// in LF or CR LF; lines starting with ';' are comments. A value ends at a NUL.
+//     Writing the value a key holds already (as read) leaves its line, and
+//     the file, as they are.
+// Files are UTF-8 (a leading byte-order mark is skipped), UTF-16 in either
+// byte order, with a byte-order mark or plainly UTF-16 without one, or, when
+// their bytes are no UTF-8, GB18030 (the rules are in ProfileEncoding.h),
+// written back in the form they came in; lines end in LF, CR LF or CR, and
+// keep their ends (ProfileDocument.h); lines starting with ';' are comments.
+// A value ends at a NUL.
 // Each call reads the file anew; LoadedProfile.h keeps one read for many.
 // Only a regular file is a settings file: a named pipe, a device or a folder
 // at the path reads as no file (without waiting for a writer) and is never

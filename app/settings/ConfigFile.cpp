@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -122,39 +121,15 @@ void WriteValue(const wchar_t* section, const wchar_t* key, const std::wstring& 
   if (file.batchDepth == 0) Save(file);
 }
 
-bool IsControl(uint8_t byte) { return byte < 0x20 && byte != '\t'; }
-
-size_t SequenceLength(uint8_t lead) { return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2; }
-
-// The bytes for a message: UTF-8 characters as they are, everything else
-// spelled out so that it reaches the terminal as what it was.
-std::wstring Printable(std::string_view bytes) {
-  std::wstring out;
-  for (size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<uint8_t>(bytes[i]);
-    const std::string_view one = bytes.substr(i, SequenceLength(lead));
-    const std::wstring character = platform::Utf8ToWide(one);
-    if (!IsControl(lead) && character.size() == 1 && platform::WideToUtf8(character) == one) {
-      out += character;
-      i += one.size();
-      continue;
-    }
-    wchar_t escaped[8];
-    std::swprintf(escaped, std::size(escaped), lead == 0 ? L"\\0" : L"\\x%02X", lead);
-    out += escaped;
-    ++i;
-  }
-  return out;
-}
-
 ConfigText Describe(const platform::ProfileLine& line, uint32_t capacity) {
   ConfigText value;
   const std::string_view stored = line.StoredValue();
   const std::wstring whole = line.Value();
   value.text = whole.substr(0, capacity == 0 ? 0 : capacity - 1);
+  value.charset = line.charset;
   value.cutAtNul = stored.find('\0') != std::string_view::npos;
-  value.notUtf8 = platform::WideToUtf8(platform::Utf8ToWide(stored)) != stored;
-  value.stored = value.cutAtNul || value.notUtf8 ? Printable(stored) : whole;
+  value.undecodable = !platform::DecodesWhole(stored, line.charset);
+  value.stored = platform::ShowProfileBytes(stored, line.charset);
   return value;
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ProfileEncoding.h"
 #include "platform/ProfileFile.h"
 
 namespace scanner {
@@ -26,14 +27,17 @@ platform::ProfileFileState ConfigFileState(std::string* reason = nullptr);
 
 // A value as the program takes it and as the file holds it.
 struct ConfigText {
-  // Up to a NUL, bytes that are not UTF-8 as U+FFFD, at most `capacity` - 1
+  // Up to a NUL, bytes that begin no character of the file's charset (UTF-8,
+  // or GB18030 for a file that is no UTF-8) as U+FFFD, at most `capacity` - 1
   // characters.
   std::wstring text;
   // The file's bytes for a message: a NUL as \0, a control character or a
-  // byte that is not UTF-8 as \xHH. Empty when the key is missing or empty.
+  // byte that begins no character as \xHH. Empty when the key is missing or
+  // empty.
   std::wstring stored;
   bool cutAtNul = false;
-  bool notUtf8 = false;
+  bool undecodable = false;  // some bytes begin no character
+  platform::ProfileCharset charset = platform::ProfileCharset::kUtf8;
 };
 ConfigText ReadConfigText(const wchar_t* section, const wchar_t* key, uint32_t capacity = 260);
 

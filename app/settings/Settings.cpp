@@ -79,7 +79,9 @@ void Note(SettingsReport* report, const wchar_t* section, const wchar_t* key, co
 
 // Why a value was not taken as the file holds it, when it was not.
 std::optional<SettingNote::Reason> TextFault(const ConfigText& value) {
-  if (value.notUtf8) return SettingNote::Reason::kNotUtf8;
+  if (value.undecodable)
+    return value.charset == platform::ProfileCharset::kGb18030 ? SettingNote::Reason::kNotGb18030
+                                                               : SettingNote::Reason::kNotUtf8;
   if (value.cutAtNul) return SettingNote::Reason::kCutAtNul;
   return std::nullopt;
 }
@@ -108,7 +110,7 @@ int32_t ReadChecked(const wchar_t* section, const wchar_t* key, int32_t defaultV
 }
 
 // A text key; empty gives the default. A value cut at a NUL or holding bytes
-// that are not UTF-8 is noted.
+// that are no text is noted.
 std::wstring ReadText(const wchar_t* section, const wchar_t* key, const std::wstring& defaultValue,
                       uint32_t capacity, SettingsReport* report) {
   const ConfigText value = ReadConfigText(section, key, capacity);

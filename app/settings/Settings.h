@@ -71,10 +71,10 @@ const IntSetting* FindIntSetting(int32_t Settings::*field);
 // start: a person who edited the file by hand sees why a change had no effect.
 struct SettingNote {
   // Why the value in the file is not used as it stands.
-  enum class Reason { kOutOfRange, kNotANumber, kCutAtNul, kNotUtf8 };
+  enum class Reason { kOutOfRange, kNotANumber, kCutAtNul, kNotUtf8, kNotGb18030 };
   std::wstring section;
   std::wstring key;
-  std::wstring read;  // the value in the file, NULs and bytes that are not UTF-8 spelled out
+  std::wstring read;  // the value in the file, NULs and bytes that are no text spelled out
   std::wstring used;  // what the program uses instead
   Reason reason = Reason::kOutOfRange;
 };
@@ -89,8 +89,9 @@ struct SettingsReport {
 // Section Setting: every key fixed into its domain; an empty save path
 // becomes <documents>/TqScanner. The save folder is created with all levels.
 // Values not used as the file holds them (out of range and replaced by their
-// defaults, more than a number, cut at a NUL, not UTF-8), the state of the
-// file and a save folder that could not be made go to `report` when given.
+// defaults, more than a number, cut at a NUL, bytes that are no text), the
+// state of the file and a save folder that could not be made go to `report`
+// when given.
 Settings ReadSettings(SettingsReport* report = nullptr);
 void WriteSettings(const Settings& settings);
 

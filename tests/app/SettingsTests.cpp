@@ -290,10 +290,16 @@ TEST(SettingsFile, ValuesNotUsedAndAMissingSaveFolderAreToldAtStart) {
        {"[Setting] XDPI=300\\0junk is cut at a NUL; 300 is used",
         "[Setting] TextWatermarkText=机密\\0草稿 is cut at a NUL; 机密 is used",
         "[Custom] Type=1\\0 is cut at a NUL; 1 is used"}},
+      // Bytes that are neither UTF-8 (the file is then read as GB18030) nor GB18030.
       {"[Setting]\nTimeWatermarkFontName=Noto\xFFSans\nSavePath=" + tqtest::TestDir() + "/\xC3(\n",
-       {"[Setting] TimeWatermarkFontName=Noto\\xFFSans is not valid UTF-8; Noto\uFFFDSans is used",
-        "[Setting] SavePath=" + tqtest::TestDir() + "/\\xC3( is not valid UTF-8; " + tqtest::TestDir() +
-            "/\uFFFD( is used"}},
+       {"[Setting] TimeWatermarkFontName=Noto\\xFFSans is neither valid UTF-8 nor GB18030; Noto\uFFFDSans is used",
+        "[Setting] SavePath=" + tqtest::TestDir() + "/\\xC3( is neither valid UTF-8 nor GB18030; " +
+            tqtest::TestDir() + "/\uFFFD( is used"}},
+      // A bare CR ends a line of a CR LF file; a control character inside
+      // a value is told spelled out.
+      {"[Setting]\r\nXDPI=300dpi\rYDPI=150\r\nCaptureQuality=5\x1B[0m0\r\n",
+       {"[Setting] XDPI=300dpi is not a number; 300 is used",
+        "[Setting] CaptureQuality=5\\x1B[0m0 is not a number; 5 is used"}},
       {"[Setting]\nXDPI=300\n", {}},
   };
   for (const Case& c : cases) {

@@ -158,6 +158,9 @@ struct EntryPoint {
   std::wstring (*savePath)(const std::string& path);
   // Sets XDPI; the reason when it fails, where the entry point tells one.
   bool (*write)(const std::string& path, const std::string& xdpi, std::optional<ProfileFault>& fault);
+  // Any key's value ("default" when missing), and a write of one.
+  std::wstring (*value)(const std::string& path, const wchar_t* section, const wchar_t* key);
+  bool (*set)(const std::string& path, const wchar_t* section, const wchar_t* key, const wchar_t* value);
 };
 
 const EntryPoint kEntryPoints[] = {
@@ -165,6 +168,12 @@ const EntryPoint kEntryPoints[] = {
      [](const std::string& path) { return ReadProfileValue(L"Setting", L"SavePath", L"default", 4096, path); },
      [](const std::string& path, const std::string& xdpi, std::optional<ProfileFault>&) {
        return WriteProfileString(L"Setting", L"XDPI", std::wstring(xdpi.begin(), xdpi.end()).c_str(), path);
+     },
+     [](const std::string& path, const wchar_t* section, const wchar_t* key) {
+       return ReadProfileValue(section, key, L"default", 4096, path);
+     },
+     [](const std::string& path, const wchar_t* section, const wchar_t* key, const wchar_t* value) {
+       return WriteProfileString(section, key, value, path);
      }},
     {"LoadedProfile", [](const std::string& path) { return LoadedProfile::Load(path).State(); },
      [](const std::string& path) {
@@ -178,6 +187,15 @@ const EntryPoint kEntryPoints[] = {
            profile.Change(L"Setting", L"XDPI", std::wstring(xdpi.begin(), xdpi.end()).c_str()) && profile.Save();
        fault = profile.Fault();
        return saved;
+     },
+     [](const std::string& path, const wchar_t* section, const wchar_t* key) {
+       const LoadedProfile profile = LoadedProfile::Load(path);
+       const ProfileLine* line = profile.FindEntry(section, key);
+       return line ? line->Value() : std::wstring(L"default");
+     },
+     [](const std::string& path, const wchar_t* section, const wchar_t* key, const wchar_t* value) {
+       LoadedProfile profile = LoadedProfile::Load(path);
+       return profile.Change(section, key, value) && profile.Save();
      }},
 };
 
@@ -242,6 +260,109 @@ TEST(ProfileConditions, EveryEntryPointReadsAndWritesTheFileAsItIsKept) {
     }
   }
   if (!skipped.empty()) GTEST_SKIP() << "not met here: " << ::testing::PrintToString(skipped);
+}
+
+// A settings file kept by hand: mostly Chinese (fewer than half of its UTF-16
+// units are ASCII), a Chinese section and key, its last line a value.
+const std::vector<std::string> kHandKeptLines = {
+    "; 手工编辑的设置文件",
+    "[Setting]",
+    "XDPI=300",
+    "TextWatermarkText=机密文件仅供公司内部传阅请勿复制外传违者依法追究法律责任并承担相应的赔偿",
+    "SavePath=/home/张伟/文档/扫描件/二〇二六年十二月合同发票与客户签字资料归档备份第一批次共计三十七份",
+    "",
+    "[其他]",
+    "键=值",
+};
+
+// Every encoding a user brings (GB18030 made by iconv) with every kind of
+// line end, through every entry point: the values read as the text holds
+// them; a value written as it was read leaves the file as it is; a change
+// and an added key reach the file in its own encoding, each line read keeps
+// its own end, an added line takes the end most lines have, and every other
+// byte stays. The expected file is the text edited as a person would and
+// encoded by the same tool.
+TEST(ProfileConditions, EveryEncodingAndLineEndIsReadAndWrittenBackAsItCame) {
+  size_t ascii = 0, units = 0;
+  for (wchar_t c : Utf8ToWide(tqtest::Joined(tqtest::WithEnds(kHandKeptLines, tqtest::kLineEnds[2])))) {
+    ascii += c < 0x80;
+    ++units;
+  }
+  ASSERT_LT(ascii * 2, units) << "mostly ASCII: not the file this is about";
+  const std::wstring watermark = Utf8ToWide(kHandKeptLines[3].substr(kHandKeptLines[3].find('=') + 1));
+
+  int serial = 0;
+  for (const tqtest::NamedTextForm& form : tqtest::kTextForms) {
+    for (const tqtest::LineEnds& ends : tqtest::kLineEnds) {
+      const std::vector<tqtest::TextLine> lines = tqtest::WithEnds(kHandKeptLines, ends);
+      const std::string bytes = EncodeText(tqtest::Joined(lines), form.form);
+      std::vector<tqtest::TextLine> changed = lines;
+      changed[2].text = "XDPI=600";
+      tqtest::AddLine(changed, changed.size(), "新键=新值", ends);
+      const std::string expected = EncodeText(tqtest::Joined(changed), form.form);
+      for (const EntryPoint& entry : kEntryPoints) {
+        SCOPED_TRACE(std::string(form.name) + ", " + ends.name + ", through " + entry.name);
+        const std::string path = tqtest::TestDir() + "/forms" + std::to_string(serial++) + ".ini";
+        Put(path, bytes);
+        EXPECT_EQ(entry.state(path), ProfileFileState::kReadable);
+        EXPECT_EQ(entry.value(path, L"Setting", L"XDPI"), L"300");
+        EXPECT_EQ(entry.value(path, L"setting", L"TextWatermarkText"), watermark);
+        EXPECT_EQ(entry.value(path, L"Setting", L"SavePath"), kSavePath);
+        EXPECT_EQ(entry.value(path, L"其他", L"键"), L"值");
+
+        EXPECT_TRUE(entry.set(path, L"Setting", L"SavePath", kSavePath.c_str()));
+        EXPECT_TRUE(ReadFile(path) == bytes) << "a value written as it was read changed the file";
+        EXPECT_TRUE(entry.set(path, L"Setting", L"XDPI", L"600"));
+        EXPECT_TRUE(entry.set(path, L"其他", L"新键", L"新值"));
+        const std::string stored = ReadFile(path);
+        EXPECT_TRUE(stored == expected) << "not the file expected: the first difference at byte "
+                                        << std::mismatch(stored.begin(), stored.end(), expected.begin(),
+                                                         expected.end()).first - stored.begin();
+        EXPECT_EQ(entry.value(path, L"Setting", L"XDPI"), L"600");
+        EXPECT_EQ(entry.value(path, L"其他", L"新键"), L"新值");
+      }
+    }
+  }
+}
+
+// Files whose bytes do not all decode: GB18030 with a stray byte, and a
+// Latin-1 file (made by iconv), which reads as GB18030 with wrong letters
+// and, where a letter is followed by no second byte, with U+FFFD. A value
+// written back as it was read keeps its bytes; a change elsewhere changes
+// only its own bytes, as a byte-wise edit of the file would.
+TEST(ProfileConditions, BytesThatDoNotDecodeAreKeptWhereverTheyAreNotChanged) {
+  std::string strayByte = EncodeText("[Setting]\nXDPI=300\nTextWatermarkText=内部资料\n", TextForm::kGb18030);
+  strayByte.insert(strayByte.find("\n", strayByte.find("Text=")) - 2, "\xFF");
+  const std::string latin1 =
+      tqtest::Iconv("[Setting]\r\nTextWatermarkFontName=Café Noir\r\nXDPI=300\r\nSavePath=/home/jürgen/Bilder\r\n",
+                    "UTF-8", "LATIN1");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const wchar_t* key;  // a value that does not decode whole
+  } cases[] = {
+      {"GB18030 with a stray byte", strayByte, L"TextWatermarkText"},
+      {"Latin-1", latin1, L"TextWatermarkFontName"},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    for (const EntryPoint& entry : kEntryPoints) {
+      SCOPED_TRACE(std::string(c.name) + ", through " + entry.name);
+      const std::string path = tqtest::TestDir() + "/undecoded" + std::to_string(serial++) + ".ini";
+      Put(path, c.bytes);
+      EXPECT_EQ(entry.state(path), ProfileFileState::kReadable);
+      EXPECT_EQ(entry.value(path, L"Setting", L"XDPI"), L"300");
+      const std::wstring undecoded = entry.value(path, L"Setting", c.key);
+      EXPECT_NE(undecoded.find(L'\uFFFD'), std::wstring::npos);
+      EXPECT_TRUE(entry.set(path, L"Setting", c.key, undecoded.c_str()));
+      EXPECT_TRUE(ReadFile(path) == c.bytes);
+      EXPECT_TRUE(entry.set(path, L"Setting", L"XDPI", L"600"));
+      std::string expected = c.bytes;
+      expected.replace(expected.find("XDPI=300"), 8, "XDPI=600");
+      EXPECT_TRUE(ReadFile(path) == expected);
+      EXPECT_EQ(entry.value(path, L"Setting", c.key), undecoded);
+    }
+  }
 }
 
 }  // namespace

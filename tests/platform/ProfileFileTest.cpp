@@ -119,7 +119,7 @@ TEST_F(ProfileFileTest, WritingCreatesFileSectionAndKeyAndKeepsEverythingElse) {
 TEST_F(ProfileFileTest, UntouchedLinesKeepTheirBytesMarkAndEndings) {
   Put("\xEF\xBB\xBF[S]\r\nodd=\xFF\xFE\nk=1\r\nlast=x");
   ASSERT_TRUE(WriteProfileString(L"S", L"k", L"2", path_));
-  EXPECT_EQ(ReadFile(path_), "\xEF\xBB\xBF[S]\r\nodd=\xFF\xFE\nk=2\r\nlast=x\r\n");
+  EXPECT_EQ(ReadFile(path_), "\xEF\xBB\xBF[S]\r\nodd=\xFF\xFE\nk=2\r\nlast=x");
 }
 
 TEST_F(ProfileFileTest, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles) {

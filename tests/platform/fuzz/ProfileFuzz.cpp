@@ -12,16 +12,33 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  platform::ProfileDocument document = platform::ProfileDocument::Parse(bytes);
-  // Parsing what was written gives the same document back.
-  const std::string written = document.Serialize();
-  if (platform::ProfileDocument::Parse(written).Serialize() != written) std::abort();
-  for (const std::wstring& section : document.SectionNames()) {
-    const int header = document.FindSection(section);
-    for (const std::wstring& key : document.KeyNames(header)) document.FindEntry(header, key);
+  for (const platform::ProfileCharset charset : {platform::ProfileCharset::kUtf8, platform::ProfileCharset::kGb18030}) {
+    platform::ProfileDocument document = platform::ProfileDocument::Parse(bytes, charset);
+    // A file read is written back as the same bytes, and parsing what was
+    // written gives the same document back.
+    const std::string written = document.Serialize();
+    if (written != bytes) std::abort();
+    if (platform::ProfileDocument::Parse(written, charset).Serialize() != written) std::abort();
+    for (const std::wstring& section : document.SectionNames()) {
+      const int header = document.FindSection(section);
+      for (const std::wstring& key : document.KeyNames(header)) {
+        const int entry = document.FindEntry(header, key);
+        // A value written back as it reads leaves its line's bytes.
+        const platform::ProfileLine before = document.Lines()[static_cast<size_t>(entry)];
+        if (document.SetEntry(section, key, before.Value()) ||
+            document.Lines()[static_cast<size_t>(entry)].raw != before.raw)
+          std::abort();
+        platform::ShowProfileBytes(before.StoredValue(), charset);
+      }
+    }
+    document.SetEntry(L"Sdk", L"LogName", L"Description");
+    document.SetEntry(L"设置", L"路径", L"/home/张伟/文档");
+    const platform::ProfileDocument reread = platform::ProfileDocument::Parse(document.Serialize(), charset);
+    const int header = reread.FindSection(L"设置");
+    const int entry = header < 0 ? -1 : reread.FindEntry(header, L"路径");
+    if (entry < 0 || reread.Lines()[static_cast<size_t>(entry)].Value() != L"/home/张伟/文档") std::abort();
+    document.RemoveSection(L"Sdk");
   }
-  document.SetEntry(L"Sdk", L"LogName", L"Description");
-  document.RemoveSection(L"Sdk");
 
   // A file taken as settings text is written back as the same bytes.
   std::string text;
