@@ -21,17 +21,22 @@ int WhyWritesFail(int fd) {
   struct stat info{};
   if (fd < 0 || ::fstat(fd, &info) != 0) return 0;
   rlimit limit{};
-  off_t room = 64 * 1024;  // more than the last, partly filled page of any disk
+  off_t room = 64 * 1024;  // past the last, partly filled page of any disk
   if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
     if (static_cast<rlim_t>(info.st_size) >= limit.rlim_cur) return EFBIG;
     room = std::min<off_t>(room, static_cast<off_t>(limit.rlim_cur - static_cast<rlim_t>(info.st_size)));
   }
   const std::vector<char> block(static_cast<size_t>(room), 0);
-  ssize_t written;
-  do {
-    written = ::pwrite(fd, block.data(), block.size(), info.st_size);
-  } while (written < 0 && errno == EINTR);
-  return written < 0 ? errno : 0;
+  // A short write filled what room was left; the next one says why not more.
+  for (size_t done = 0; done < block.size();) {
+    const ssize_t written =
+        ::pwrite(fd, block.data() + done, block.size() - done, info.st_size + static_cast<off_t>(done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) break;
+    done += static_cast<size_t>(written);
+  }
+  return 0;
 }
 
 }  // namespace

@@ -91,7 +91,8 @@ int32_t ThumbCommands::BuildMenu(ThumbnailMenuItem* items, int32_t capacity) {
 }
 
 bool ThumbCommands::LeftStrip(const std::vector<std::wstring>& paths) {
-  const std::vector<std::wstring> listed = StripItemPaths(frame_.SdkCalls(), frame_.Strip(), [](int32_t) { return true; });
+  const std::vector<std::wstring> listed =
+      StripItemPaths(frame_.SdkCalls(), frame_.Strip(), [](int32_t) { return true; });
   return std::any_of(paths.begin(), paths.end(), [&](const std::wstring& path) {
     return std::find(listed.begin(), listed.end(), path) == listed.end();
   });

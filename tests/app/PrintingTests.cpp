@@ -214,7 +214,7 @@ TEST(Printing, APrintIntoAFileOnAReadOnlyDiskGivesTheSystemsReason) {
   EXPECT_FALSE(scanner::PrintImageFile(scanner::RealSdk(), picture.wstring(), printer, &error));
   EXPECT_EQ(error, EROFS);
   EXPECT_EQ(scanner::PrintFailedMessage(picture.wstring(), {error, printer.outputFileName().toStdWString()}),
-            QStringLiteral("打印“small.png”失败!：无法写入“%1/small.pdf”：只读文件系统").arg(disk.path().c_str()));
+            QStringLiteral("打印“small.png”失败!：无法写入“%1/small.pdf”：只读文件系统").arg(QString::fromStdString(disk.path())));
 }
 
 TEST(Printing, APrintIntoAFileThatFillsTheDiskFailsAndLeavesNoCutFile) {

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -38,7 +39,8 @@ constexpr char kChildMark[] = "TQ_DIALOG_TEXTS_CHILD";
 // runs; the window is answered with Cancel.
 QString ModalTexts(const std::function<void()>& open) {
   QString texts;
-  QTimer::singleShot(300, [&] {
+  QObject answering;  // the timers go with it, should the window not come
+  QTimer::singleShot(300, &answering, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return;
     texts = modal->windowTitle();
@@ -48,7 +50,7 @@ QString ModalTexts(const std::function<void()>& open) {
     modal->close();
   });
   // Should none come, nothing waits.
-  QTimer::singleShot(10000, [] {
+  QTimer::singleShot(10000, &answering, [] {
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
   });
   open();

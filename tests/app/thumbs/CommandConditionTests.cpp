@@ -25,6 +25,7 @@
 #include "app/capture/FileNaming.h"
 #include "app/thumbs/DesktopShell.h"
 #include "app/thumbs/ThumbCommands.h"
+#include "platform/Text.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
@@ -131,14 +132,14 @@ TEST_F(CommandConditions, EveryCommandTellsWhatFailedAndWhy) {
          List(folder, {"a.png", "b.png", "c.png"}, false, true);
          Command(L"pdf");
        },
-       QStringLiteral("合成文档未能保存到“%1/Image”：磁盘空间不足").arg(full.path().c_str()),
+       QStringLiteral("合成文档未能保存到“%1/Image”：磁盘空间不足").arg(QString::fromStdString(full.path())),
        [&](const fs::path&) { EXPECT_TRUE(fs::is_empty(fullImages)); }},
       {"compose TIFF onto a full disk", full.path(),
        [&](const fs::path& folder) {
          List(folder, {"a.png", "b.png", "c.png"}, false, true);
          Command(L"tiff");
        },
-       QStringLiteral("合成文档未能保存到“%1/Image”：磁盘空间不足").arg(full.path().c_str()),
+       QStringLiteral("合成文档未能保存到“%1/Image”：磁盘空间不足").arg(QString::fromStdString(full.path())),
        [&](const fs::path&) { EXPECT_TRUE(fs::is_empty(fullImages)); }},
       {"compose three ticked, one replaced by text", own / "save",
        [&](const fs::path& folder) {
@@ -272,6 +273,7 @@ struct CommandTable : CommandConditions {
     }
     Fill(fullOfPictures.path());
     if (!readOnly.MakeReadOnly()) GTEST_SKIP() << readOnly.error();
+    fs::create_directories(own);
     frame->Thumbs().SetShell(std::make_unique<scanner::FreedesktopShell>(
         QDBusConnection(QString()), MissingPathOpener(own / "opener").string()));
   }
@@ -286,7 +288,7 @@ struct CommandTable : CommandConditions {
     fs::create_directories(folder);
     for (const std::string& name : names) {
       if (!fs::exists(folder / name)) Picture(folder / name);
-      ASSERT_EQ(sdk.AddThumbnailItem(frame->Strip(), (folder / name).wstring()), TQ_OK);
+      ASSERT_EQ(sdk.AddThumbnailItem(frame->Strip(), platform::Utf8ToWide((folder / name).string())), TQ_OK);
     }
     for (int32_t i = 0; i < Tiles(); ++i) {
       ASSERT_EQ(TqSetThumbnailItemState(Strip(), i, select ? 1 : 0), TQ_OK);
@@ -392,7 +394,7 @@ TEST_F(CommandTable, EveryCommandNamesTheFileAndTheSystemsReasonInWords) {
       {"compose TIFF, full disk", L"tiff", mine / "f3", {"a.png", "b.png"}, kTicked, nullptr,
        QStringLiteral("合成文档未能保存到“%1”：磁盘空间不足").arg(fullImages), fullOfPictures.path()},
       {"print into a PDF, full disk", L"print", mine / "f4", {"a.png"}, kCurrent, nullptr,
-       QStringLiteral("打印“a.png”失败!：无法写入“%1/a.pdf”：磁盘空间不足").arg(fullOfPictures.path().c_str()), {},
+       QStringLiteral("打印“a.png”失败!：无法写入“%1/a.pdf”：磁盘空间不足").arg(QString::fromStdString(fullOfPictures.path())), {},
        fs::path(fullOfPictures.path()) / "a.pdf"},
       // A read-only disk (the tests run as root, whom a folder's mode does
       // not stop).
@@ -405,10 +407,10 @@ TEST_F(CommandTable, EveryCommandNamesTheFileAndTheSystemsReasonInWords) {
       {"compose PDF, read-only", L"pdf", mine / "o2", {"a.png", "b.png"}, kTicked, nullptr,
        QStringLiteral("合成文档未能保存到“%1”：只读文件系统").arg(readOnlyImages), readOnly.path()},
       {"compose TIFF, read-only save folder missing", L"tiff", mine / "o3", {"a.png"}, kTicked, nullptr,
-       QStringLiteral("合成文档未能保存到“%1/new/Image”：只读文件系统").arg(readOnly.path().c_str()),
+       QStringLiteral("合成文档未能保存到“%1/new/Image”：只读文件系统").arg(QString::fromStdString(readOnly.path())),
        readOnly.path() + "/new"},
       {"print into a PDF, read-only", L"print", mine / "o4", {"a.png"}, kCurrent, nullptr,
-       QStringLiteral("打印“a.png”失败!：无法写入“%1/a.pdf”：只读文件系统").arg(readOnly.path().c_str()), {},
+       QStringLiteral("打印“a.png”失败!：无法写入“%1/a.pdf”：只读文件系统").arg(QString::fromStdString(readOnly.path())), {},
        fs::path(readOnly.path()) / "a.pdf"},
       // A name of 250+ bytes, with each command's failure.
       {"open, long name removed", L"open", mine / "l1", {longName}, kCurrent, removed(mine / "l1" / longName),
@@ -417,6 +419,10 @@ TEST_F(CommandTable, EveryCommandNamesTheFileAndTheSystemsReasonInWords) {
        removed(mine / "l2"), QStringLiteral("无法打开“%1”所在的文件夹：文件不存在").arg(longShown)},
       {"properties, long name, folder removed", L"property", mine / "l3", {longName}, kCurrent, removed(mine / "l3"),
        QStringLiteral("无法显示“%1”的属性，也无法打开它所在的文件夹：文件不存在").arg(longShown)},
+      // The Trash's record of a file is named after it with ".trashinfo"
+      // added, which a name this long leaves no room for.
+      {"delete, long name", L"delete", mine / "l7", {longName}, kSelected, nullptr,
+       QStringLiteral("无法删除“%1”：文件名或路径太长").arg(longShown)},
       {"delete, long name, read-only", L"delete", onReadOnly, {longName}, kSelected, nullptr,
        QStringLiteral("无法删除“%1”：只读文件系统").arg(longShown)},
       {"rename, long name, read-only", L"rename", onReadOnly, {longName}, kCurrent, nullptr,

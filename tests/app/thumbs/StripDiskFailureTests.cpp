@@ -98,9 +98,9 @@ TEST_F(StripOnDisks, EachCommandThatCannotWriteIsToldWithTheSystemsReasonAndChan
   } cases[] = {
       {"combine onto a read-only disk", readOnly.path(), readOnly.path(), true,
        [&] { frame->ThumbnailCommand(frame->Strip(), L"combine"); },
-       QStringLiteral("合成图像未能保存到“%1/Image”：只读文件系统").arg(readOnly.path().c_str())},
+       QStringLiteral("合成图像未能保存到“%1/Image”：只读文件系统").arg(QString::fromStdString(readOnly.path()))},
       {"combine onto a full disk", full.path(), readOnly.path(), true, [&] { frame->ThumbnailCommand(frame->Strip(), L"combine"); },
-       QStringLiteral("合成图像未能保存到“%1/Image”：磁盘空间不足").arg(full.path().c_str())},
+       QStringLiteral("合成图像未能保存到“%1/Image”：磁盘空间不足").arg(QString::fromStdString(full.path()))},
       {"delete from a read-only disk", readOnly.path(), readOnly.path(), false,
        [&] {
          auto* window = frame->findChild<QAbstractScrollArea*>("ThumbnailWnd");
