@@ -461,7 +461,7 @@ TEST_F(CommandTable, EveryCommandNamesTheFileAndTheSystemsReasonInWords) {
     }
     EXPECT_TRUE(tqtest::PumpUntil([&] { return !answer.Told().isEmpty(); }));
     tqtest::PumpFor(std::chrono::milliseconds(100));
-    ASSERT_EQ(answer.Told(), QStringList{row.told});
+    EXPECT_EQ(answer.Told().join("\n---\n").toStdString(), row.told.toStdString());
     EXPECT_FALSE(row.told.contains(QStringLiteral("错误码")));
     // What the box shows keeps the reason whole, whatever it elides of a
     // long name.
