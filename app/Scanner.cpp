@@ -51,4 +51,8 @@ QTranslator* InstallQtTranslations(const QLocale& locale) {
   return nullptr;
 }
 
+QTranslator* InstallProgramTranslations() {
+  return InstallQtTranslations(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
+}
+
 }  // namespace scanner

@@ -21,4 +21,10 @@ int RunScanner(Sdk& sdk);
 // translation for that language (English stays).
 QTranslator* InstallQtTranslations(const QLocale& locale);
 
+// Qt's own texts in the program's language, Chinese, whatever the system's
+// locale: every text of the program is Chinese, and its dialogs in another
+// language would be a program of two languages. What the program's start
+// installs.
+QTranslator* InstallProgramTranslations();
+
 }  // namespace scanner

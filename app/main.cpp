@@ -1,6 +1,5 @@
 // TqScanner: the document camera's desktop program.
 #include <QApplication>
-#include <QLocale>
 
 #include "app/Scanner.h"
 
@@ -9,6 +8,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("TqScanner");
   QApplication::setDesktopFileName("TqScanner");
   QApplication::setQuitOnLastWindowClosed(false);
-  scanner::InstallQtTranslations(QLocale());
+  scanner::InstallProgramTranslations();
   return scanner::RunScanner(scanner::RealSdk());
 }

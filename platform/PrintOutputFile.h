@@ -26,7 +26,10 @@ class PrintOutputFile {
   bool IntoFile() const { return intoFile_; }
   // Call after the engine closed the file. False when the file is not a
   // whole PDF or could not be synced and renamed; the target is then left
-  // as it was and the temporary file removed.
+  // as it was and the temporary file removed. errno then tells why: the
+  // reason the disk gives for writing on past the cut file's end (ENOSPC,
+  // EDQUOT, EFBIG), as the engine's own failed writes are not reported; 0
+  // when the disk would take more and the cause is unknown.
   bool Commit();
   // Throws the output away (a cancelled job): the target is left as it was.
   void Discard() { file_.Discard(); }

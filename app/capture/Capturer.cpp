@@ -71,8 +71,8 @@ bool WriteWholeFile(const std::wstring& path, const QByteArray& bytes, int* erro
 
 Capturer::Capturer(FrameWnd& frame) : frame_(frame) {
   message_ = [&frame](const QString& text) { ShowMessage(&frame, text); };
-  print_ = [&frame](const std::wstring& path, int* error) {
-    return PrintWithDialog(frame.SdkCalls(), &frame, path, error);
+  print_ = [&frame](const std::wstring& path, PrintFailure* failure) {
+    return PrintWithDialog(frame.SdkCalls(), &frame, path, failure);
   };
   readBarcodes_ = [this](TqImage image, QString* result, QString* error) {
     ReadBarcodeTexts(frame_.SdkCalls(), frame_.BarcodeMgr(), image, result, error);
@@ -188,9 +188,8 @@ void Capturer::Print() {
   for (int32_t index = 0; !found && index < count; ++index) found = selectedImage(index, &path);
   if (!found) return message_(kNothingSelected);
   // A cancelled print dialog needs no word.
-  int error = 0;
-  if (print_(path, &error) == PrintOutcome::kFailed)
-    message_(PrintFailedMessage(path, error));
+  PrintFailure failure;
+  if (print_(path, &failure) == PrintOutcome::kFailed) message_(PrintFailedMessage(path, failure));
 }
 
 void Capturer::CaptureBarcode() {

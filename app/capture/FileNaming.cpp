@@ -142,10 +142,14 @@ bool MakeFolder(const std::wstring& folder, int* error) {
   return false;
 }
 
-std::wstring SaveFolder(const std::wstring& savePath, const wchar_t* name, int* error) {
+std::wstring SaveFolderPath(const std::wstring& savePath, const wchar_t* name) {
   std::wstring folder = savePath;
   if (folder.empty() || folder.back() != L'/') folder += L'/';
-  folder += name;
+  return folder + name;
+}
+
+std::wstring SaveFolder(const std::wstring& savePath, const wchar_t* name, int* error) {
+  const std::wstring folder = SaveFolderPath(savePath, name);
   if (error) *error = 0;
   MakeFolder(folder, error);
   return folder;

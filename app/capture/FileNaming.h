@@ -57,6 +57,10 @@ std::wstring ReserveFileName(const std::wstring& folder, const std::wstring& nam
 // with the system's error in `error` when one is asked for.
 bool MakeFolder(const std::wstring& folder, int* error = nullptr);
 
+// The path of the folder `name` ("Image", "Info", "Video") under
+// `savePath`, as the files saved there are told.
+std::wstring SaveFolderPath(const std::wstring& savePath, const wchar_t* name);
+
 // The folder `name` ("Image", "Info", "Video") under `savePath`, made when
 // missing; `error`, when asked, gets the system's reason when it could not
 // be made, else 0.

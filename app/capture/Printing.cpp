@@ -102,16 +102,20 @@ bool PrintImageFile(Sdk& sdk, const std::wstring& path, QPrinter& printer, int* 
   return printed;
 }
 
-QString PrintFailedMessage(const std::wstring& path, int error) {
+QString PrintFailedMessage(const std::wstring& path, const PrintFailure& failure) {
   const QString failed = QStringLiteral("打印“%1”失败!").arg(QString::fromStdWString(path).section('/', -1));
-  if (error != 0) return WithSystemReason(failed, error, FailedPlace::kFolder);
+  if (failure.error != 0 && !failure.output.empty())
+    return failed + QStringLiteral("：无法写入“%1”：%2")
+                        .arg(QString::fromStdWString(failure.output),
+                             SystemReason(failure.error, TQ_E_IO, FailedPlace::kFolder));
+  if (failure.error != 0) return WithSystemReason(failed, failure.error, FailedPlace::kFolder);
   // No system reason: the picture itself may be what failed.
   const QString unread = PictureReadFailure(path);
   return unread.isEmpty() ? failed : failed + QStringLiteral("：") + unread;
 }
 
-PrintOutcome PrintWithDialog(Sdk& sdk, QWidget* owner, const std::wstring& path, int* error) {
-  if (error) *error = 0;
+PrintOutcome PrintWithDialog(Sdk& sdk, QWidget* owner, const std::wstring& path, PrintFailure* failure) {
+  if (failure) *failure = {};
   // A file that cannot be read is told before a printer is asked for.
   PictureReader reader(sdk, path);
   if (reader.Pages() <= 0) return PrintOutcome::kFailed;
@@ -121,7 +125,7 @@ PrintOutcome PrintWithDialog(Sdk& sdk, QWidget* owner, const std::wstring& path,
   if (dialog.exec() != QDialog::Accepted) return PrintOutcome::kCancelled;
   int reason = 0;
   const bool printed = PrintPages(reader, printer, &reason);
-  if (error) *error = reason;
+  if (failure && reason != 0) *failure = {reason, printer.outputFileName().toStdWString()};
   return printed ? PrintOutcome::kPrinted : PrintOutcome::kFailed;
 }
 

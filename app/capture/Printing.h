@@ -28,16 +28,24 @@ enum class PrintOutcome {
 // read-only disk), else 0.
 bool PrintImageFile(Sdk& sdk, const std::wstring& path, QPrinter& printer, int* error = nullptr);
 
-// Asks the user for a printer with the print dialog, then prints; `error`
-// as for PrintImageFile.
-PrintOutcome PrintWithDialog(Sdk& sdk, QWidget* owner, const std::wstring& path, int* error = nullptr);
+// Why a print failed, where the system gave a reason: its error, and the
+// file the job printed into when that file is what failed (it could not
+// be made, or did not come out whole on a full disk); "" for a printer.
+struct PrintFailure {
+  int error = 0;
+  std::wstring output;
+};
+
+// Asks the user for a printer with the print dialog, then prints; `failure`
+// as for PrintImageFile, with the file printed into.
+PrintOutcome PrintWithDialog(Sdk& sdk, QWidget* owner, const std::wstring& path, PrintFailure* failure = nullptr);
 
 // How the program's windows print a picture (a seam for tests): the outcome,
-// with the system's reason of a failure in `error` where one is known.
-using PrintPicture = std::function<PrintOutcome(const std::wstring& path, int* error)>;
+// with the system's reason of a failure in `failure` where one is known.
+using PrintPicture = std::function<PrintOutcome(const std::wstring& path, PrintFailure* failure)>;
 
-// What the user is told when the picture at `path` did not print, with the
-// reason for `error` where one is known.
-QString PrintFailedMessage(const std::wstring& path, int error);
+// What the user is told when the picture at `path` did not print: the
+// picture's name, the file printed into where that failed, and the reason.
+QString PrintFailedMessage(const std::wstring& path, const PrintFailure& failure);
 
 }  // namespace scanner

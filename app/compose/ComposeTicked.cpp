@@ -13,12 +13,15 @@
 namespace scanner {
 namespace {
 
-// The strip's items whose check box is ticked and that are picture files,
-// in strip order.
-std::vector<std::wstring> TickedImageFiles(Sdk& sdk, Handle strip) {
-  std::vector<std::wstring> files = TickedItemPaths(sdk, strip);
+// The picture files of `files`, in order.
+std::vector<std::wstring> ImageFiles(std::vector<std::wstring> files) {
   std::erase_if(files, [](const std::wstring& path) { return !IsImageFile(path); });
   return files;
+}
+
+// The document was not saved into `folder` for `reason`.
+QString NotSaved(const QString& folder, const QString& reason) {
+  return QStringLiteral("合成文档未能保存到“%1”：%2").arg(folder, reason);
 }
 
 QString Quoted(const std::wstring& path) {
@@ -27,26 +30,29 @@ QString Quoted(const std::wstring& path) {
 
 // What the user is told of a composition that left something out or wrote
 // nothing; empty when every file went in.
-QString ComposeMessage(bool written, const ComposeReport& report, bool cancelled) {
+QString ComposeMessage(bool written, const ComposeReport& report, bool cancelled, const QString& folder) {
   FailuresByReason out;
   for (const ComposeReport::LeftOut& file : report.leftOut) {
     if (file.result == TQ_E_NOT_DECODABLE) out.Add(Quoted(file.file), PictureNotLoadedReason(file.file));
     else if (written || file.result != report.result) out.Add(Quoted(file.file), file.error, file.result);
   }
   if (written) return out.Message(QStringLiteral("%1未合成到文档中：%2"));
-  QString reason;
-  if (report.result != TQ_OK) reason = SystemReason(report.error, report.result);
+  QString head;
+  // The folder is named where the writing failed, not where the pictures did.
+  if (report.result != TQ_OK) head = NotSaved(folder, SystemReason(report.error, report.result));
   else if (cancelled) return {};  // ended by the user before any picture went in
-  else reason = QStringLiteral("勾选的图片都无法读取");
+  else head = QStringLiteral("合成文档未能保存：勾选的图片都无法读取");
   const QString unread = out.Message(QStringLiteral("无法读取%1：%2"));
-  return QStringLiteral("合成文档未能保存：%1").arg(reason) + (unread.isEmpty() ? QString() : "\n" + unread);
+  return head + (unread.isEmpty() ? QString() : "\n" + unread);
 }
 
 }  // namespace
 
-void ComposeTickedImages(FrameWnd& frame, const std::wstring& extension) {
+void ComposeTickedImages(FrameWnd& frame, const std::wstring& extension,
+                         const std::vector<std::wstring>& tickedWhenAsked) {
   Sdk& sdk = frame.SdkCalls();
-  const std::vector<std::wstring> files = TickedImageFiles(sdk, frame.Strip());
+  const std::vector<std::wstring> files =
+      ImageFiles(tickedWhenAsked.empty() ? TickedItemPaths(sdk, frame.Strip()) : tickedWhenAsked);
   if (files.empty()) {
     ShowMessage(&frame, QStringLiteral("你还未选中任何图片!"));
     return;
@@ -56,9 +62,10 @@ void ComposeTickedImages(FrameWnd& frame, const std::wstring& extension) {
   int error = 0;
   const std::wstring output =
       ReserveSaveFile(options.GetSavePath(), L"Image", L"", extension, options.GetNameStyle(), SystemClock(), &error);
+  // Told with the folder: a document not written has no name to tell.
+  const QString folder = QString::fromStdWString(SaveFolderPath(options.GetSavePath(), L"Image"));
   if (output.empty()) {
-    // Nothing can be written there: told as a failed capture is.
-    ShowMessage(&frame, QStringLiteral("合成文档未能保存：%1").arg(SystemReason(error, TQ_E_IO)));
+    ShowMessage(&frame, NotSaved(folder, SystemReason(error, TQ_E_IO)));
     return;
   }
 
@@ -68,7 +75,7 @@ void ComposeTickedImages(FrameWnd& frame, const std::wstring& extension) {
   const bool written = window.Finish() == 1;
   if (written) sdk.AddThumbnailItem(frame.Strip(), output);
   else DropReservedFile(output);
-  const QString told = ComposeMessage(written, window.Report(), window.Cancelled());
+  const QString told = ComposeMessage(written, window.Report(), window.Cancelled(), folder);
   if (!told.isEmpty()) ShowMessage(&frame, told);
 }
 

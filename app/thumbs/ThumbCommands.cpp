@@ -3,8 +3,10 @@
 #include <QFileInfo>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
+#include <utility>
 
 #include "app/FailuresByReason.h"
 #include "app/FrameWnd.h"
@@ -23,7 +25,7 @@ namespace {
 
 const QString kSaveFolderFailed = QStringLiteral("无法打开保存位置“%1”：%2");
 const QString kRenameFailed = QStringLiteral("文件未能重命名：%1");
-const QString kCombineNotSaved = QStringLiteral("合成图像未能保存：%1");
+const QString kCombineNotSaved = QStringLiteral("合成图像未能保存到“%1”：%2");
 const QString kCombineFailed = QStringLiteral("合成图像失败：%1");
 
 // What a failed move to the Trash blames: the Trash where the file is still
@@ -35,14 +37,27 @@ FailedPlace TrashFailurePlace(const std::wstring& path) {
 
 QString FileName(const std::wstring& path) { return QFileInfo(QString::fromStdWString(path)).fileName(); }
 
+QString RenameFailed(const std::wstring& path, const QString& reason) {
+  return kRenameFailed.arg(path.empty() ? reason : QStringLiteral("“%1”：%2").arg(FileName(path), reason));
+}
+
+// Why the file of a tile the strip dropped is not there.
+QString WhyGone(const std::wstring& path) {
+  struct stat info{};
+  const int error = ::lstat(platform::WideToUtf8(path).c_str(), &info) == 0 ? ENOENT : errno;
+  return SystemReason(error, TQ_E_IO, FailedPlace::kFile);
+}
+
 }  // namespace
 
 ThumbCommands::ThumbCommands(FrameWnd& frame) : frame_(frame), shell_(std::make_unique<FreedesktopShell>()) {
   message_ = [&frame](const QString& text) { ShowMessage(&frame, text); };
-  print_ = [&frame](const std::wstring& path, int* error) {
-    return PrintWithDialog(frame.SdkCalls(), &frame, path, error);
+  print_ = [&frame](const std::wstring& path, PrintFailure* failure) {
+    return PrintWithDialog(frame.SdkCalls(), &frame, path, failure);
   };
-  compose_ = [&frame](const std::wstring& extension) { ComposeTickedImages(frame, extension); };
+  compose_ = [&frame](const std::wstring& extension, const std::vector<std::wstring>& tickedWhenAsked) {
+    ComposeTickedImages(frame, extension, tickedWhenAsked);
+  };
 }
 
 ThumbCommands::~ThumbCommands() = default;
@@ -67,7 +82,20 @@ StripFacts ThumbCommands::ReadFacts() {
 }
 
 int32_t ThumbCommands::BuildMenu(ThumbnailMenuItem* items, int32_t capacity) {
+  asked_ = {};
+  int32_t index = -1;
+  if (!Current(&index, &asked_.current)) asked_.current.clear();
+  asked_.selected = SelectedItemPaths(frame_.SdkCalls(), frame_.Strip());
+  asked_.ticked = TickedItemPaths(frame_.SdkCalls(), frame_.Strip());
   return WriteMenuRecords(ThumbnailMenuEntries(ReadFacts()), items, capacity);
+}
+
+bool ThumbCommands::LeftStrip(const std::vector<std::wstring>& paths) {
+  const std::vector<std::wstring> listed =
+      StripItemPaths(frame_.SdkCalls(), frame_.Strip(), [](int32_t) { return true; });
+  return std::any_of(paths.begin(), paths.end(), [&](const std::wstring& path) {
+    return std::find(listed.begin(), listed.end(), path) == listed.end();
+  });
 }
 
 void ThumbCommands::OnEvent(int32_t event, int32_t param) {
@@ -75,9 +103,10 @@ void ThumbCommands::OnEvent(int32_t event, int32_t param) {
     case TQ_THUMBNAIL_EVENT_DOUBLE_CLICK: Activate(); break;
     case TQ_THUMBNAIL_EVENT_DELETE_KEY: RemoveSelected(); break;
     case TQ_THUMBNAIL_EVENT_CHECKS: SyncSelectAll(param); break;
-    // The tile may no longer be current by now: the reason alone is told.
+    // Told after the rename box closed, when another tile may be current:
+    // the file is the one the box was opened on.
     case TQ_THUMBNAIL_EVENT_RENAME_FAILED:
-      message_(kRenameFailed.arg(SystemReason(param, TQ_E_IO, FailedPlace::kFile)));
+      message_(RenameFailed(renaming_, SystemReason(param, TQ_E_IO, FailedPlace::kFile)));
       break;
     default: break;
   }
@@ -151,6 +180,7 @@ void ThumbCommands::SyncSelectAll(int32_t ticked) {
 void ThumbCommands::OnCommand(const std::wstring& command) {
   Sdk& sdk = frame_.SdkCalls();
   const Handle strip = frame_.Strip();
+  const AskedFor asked = std::exchange(asked_, {});
   if (command == L"select_all") {
     sdk.SetThumbnailAllItemsState(strip, true);
   } else if (command == L"refresh") {
@@ -158,14 +188,20 @@ void ThumbCommands::OnCommand(const std::wstring& command) {
   } else if (command == L"delete") {
     RemoveSelected();
   } else if (command == L"combine") {
-    Combine();
+    Combine(LeftStrip(asked.selected) ? asked.selected : SelectedItemPaths(sdk, strip));
   } else if (command == L"pdf" || command == L"tiff") {
-    compose_(L"." + command);
+    compose_(L"." + command, LeftStrip(asked.ticked) ? asked.ticked : std::vector<std::wstring>());
   } else {
-    // The rest work on the current tile and do nothing without one.
+    // The rest work on the current tile and do nothing without one; a tile
+    // the strip dropped since the menu opened (its file went) is still the
+    // file the command was chosen for, and its failure is told.
     int32_t index = -1;
     std::wstring path;
-    if (!Current(&index, &path)) return;
+    if (!Current(&index, &path)) {
+      if (asked.current.empty() || !LeftStrip({asked.current})) return;
+      index = -1;
+      path = asked.current;
+    }
     if (command == L"open") {
       OpenWithDesktop(path);
     } else if (command == L"open_position") {
@@ -174,12 +210,14 @@ void ThumbCommands::OnCommand(const std::wstring& command) {
       shell_->ShowProperties(path,
                              Tell(QStringLiteral("无法显示“%1”的属性，也无法打开它所在的文件夹：%2"), FileName(path)));
     } else if (command == L"rename") {
-      sdk.EnableThumbnailCurrentItemRename(strip);
+      if (index >= 0 && sdk.EnableThumbnailCurrentItemRename(strip) == TQ_OK) renaming_ = path;
+      else if (index < 0) message_(RenameFailed(path, WhyGone(path)));
     } else if (command == L"rotate_left" || command == L"rotate_right") {
       Rotate(index, path, command == L"rotate_left");
     } else if (command == L"print") {
-      int error = 0;
-      if (IsImageFile(path) && print_(path, &error) == PrintOutcome::kFailed) message_(PrintFailedMessage(path, error));
+      PrintFailure failure;
+      if (IsImageFile(path) && print_(path, &failure) == PrintOutcome::kFailed)
+        message_(PrintFailedMessage(path, failure));
     }
   }
 }
@@ -192,22 +230,25 @@ void ThumbCommands::Rotate(int32_t index, const std::wstring& path, bool left) {
                                           options.GetYDpi(), options.GetCaptureQuality(), &error)
                         : RotateOutcome::kNotSupported;
   const QString failed = QStringLiteral("无法旋转“%1”!").arg(FileName(path));
-  if (outcome == RotateOutcome::kRotated)
-    frame_.SdkCalls().RefreshThumbnailItem(frame_.Strip(), index);
-  else if (outcome == RotateOutcome::kNotLoaded)
+  if (outcome == RotateOutcome::kRotated) {
+    if (index >= 0) frame_.SdkCalls().RefreshThumbnailItem(frame_.Strip(), index);
+  } else if (outcome == RotateOutcome::kNotLoaded) {
     message_(failed + QStringLiteral("：") + PictureNotLoadedReason(path));
-  else
+  } else {
     message_(WithSystemReason(failed, error, FailedPlace::kFile));
+  }
 }
 
-void ThumbCommands::Combine() {
+void ThumbCommands::Combine(const std::vector<std::wstring>& selected) {
   const OptionStore& options = frame_.Options();
   const CombineOptions how{options.GetImageCombineStyle(), options.GetImageCombineAlign() != 0,
                            options.GetImageCombineGaps()};
   CombineFailure failure;
-  const OwnedImage canvas = CombineImageFiles(SelectedItemPaths(frame_.SdkCalls(), frame_.Strip()), how, &failure);
+  const OwnedImage canvas = CombineImageFiles(selected, how, &failure);
   if (!canvas) {
     if (failure.tooLarge) return message_(kCombineFailed.arg(QStringLiteral("合成后的图像太大")));
+    if (selected.size() < 2)
+      return message_(kCombineFailed.arg(QStringLiteral("选中的图片不足两张")));
     if (failure.result != TQ_OK) return message_(kCombineFailed.arg(SystemReason(0, failure.result)));
     FailuresByReason unread;
     for (const std::wstring& path : failure.notLoaded)
@@ -218,7 +259,9 @@ void ThumbCommands::Combine() {
   const std::wstring path = ReserveSaveFile(options.GetSavePath(), L"Image", L"",
                                             CaptureExtension(options.GetCaptureFormat()), options.GetNameStyle(),
                                             *clock_, &error);
-  if (path.empty()) return message_(kCombineNotSaved.arg(SystemReason(error, TQ_E_IO)));
+  // Told with the folder: the picture's own name is not there to tell.
+  const QString folder = QString::fromStdWString(SaveFolderPath(options.GetSavePath(), L"Image"));
+  if (path.empty()) return message_(kCombineNotSaved.arg(folder, SystemReason(error, TQ_E_IO)));
   TqSetImageXDPI(canvas.get(), options.GetXDpi());
   TqSetImageYDPI(canvas.get(), options.GetYDpi());
   errno = 0;
@@ -226,7 +269,7 @@ void ThumbCommands::Combine() {
   if (saved != TQ_OK) {
     error = errno;
     DropReservedFile(path);  // a picture that cannot be saved leaves the strip as it was
-    return message_(kCombineNotSaved.arg(SystemReason(error, saved)));
+    return message_(kCombineNotSaved.arg(folder, SystemReason(error, saved)));
   }
   frame_.SdkCalls().AddThumbnailItem(frame_.Strip(), path);
 }

@@ -44,12 +44,29 @@ class ThumbCommands {
   void SetShell(std::unique_ptr<DesktopShell> shell) { shell_ = std::move(shell); }
   void SetMessageSink(std::function<void(const QString&)> sink) { message_ = std::move(sink); }
   void SetPrinter(PrintPicture printer) { print_ = std::move(printer); }
-  void SetComposer(std::function<void(const std::wstring&)> composer) { compose_ = std::move(composer); }
+  // The composer gets the extension and the ticked files the menu was
+  // opened for, when some of them have left the strip since (their files
+  // went), else nothing.
+  using Composer = std::function<void(const std::wstring& extension, const std::vector<std::wstring>& tickedWhenAsked)>;
+  void SetComposer(Composer composer) { compose_ = std::move(composer); }
   void SetClock(const Clock& clock) { clock_ = &clock; }
 
  private:
+  // What the strip showed when its menu was opened: a command chosen there
+  // is meant for those files, also when the strip has dropped a tile since
+  // because its file went (the menu waits for the user).
+  struct AskedFor {
+    std::wstring current;                // "" without a current tile
+    std::vector<std::wstring> selected;  // in strip order
+    std::vector<std::wstring> ticked;
+  };
+
   // The current tile's index and path; false when there is none.
   bool Current(int32_t* index, std::wstring* path);
+  // Whether one of `paths` (files the menu was opened for) has left the
+  // strip since: the command then works on what the menu was opened for
+  // and tells the file that went, rather than acting on a smaller choice.
+  bool LeftStrip(const std::vector<std::wstring>& paths);
 
   void Activate();
   void OpenWithDesktop(const std::wstring& path);
@@ -59,14 +76,16 @@ class ThumbCommands {
   void RemoveSelected();
   void SyncSelectAll(int32_t ticked);
   void Rotate(int32_t index, const std::wstring& path, bool left);
-  void Combine();
+  void Combine(const std::vector<std::wstring>& selected);
 
   FrameWnd& frame_;
   std::unique_ptr<DesktopShell> shell_;
   std::function<void(const QString&)> message_;
   PrintPicture print_;
-  std::function<void(const std::wstring&)> compose_;
+  Composer compose_;
   const Clock* clock_ = &SystemClock();
+  AskedFor asked_;          // by the last menu
+  std::wstring renaming_;   // the file the rename box was opened on
 };
 
 }  // namespace scanner

@@ -146,9 +146,9 @@ struct CaptureFixture : ::testing::Test {
     frame.Options().SetSavePath(Folder("save"));
     capturer().SetClock(clock);
     capturer().SetMessageSink([this](const QString& text) { messages.push_back(text); });
-    capturer().SetPrinter([this](const std::wstring& path, int* error) {
+    capturer().SetPrinter([this](const std::wstring& path, scanner::PrintFailure* failure) {
       printed.push_back(path);
-      *error = printError;
+      failure->error = printError;
       return printOutcome;
     });
     capturer().SetBarcodeResultView([this](const QString& text) { shown.push_back(text); });

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SystemReason.h"
 #include "app/capture/Printing.h"
 #include "platform/Spawn.h"
 #include "support/FileSizeLimit.h"
@@ -211,7 +213,8 @@ TEST(Printing, APrintIntoAFileOnAReadOnlyDiskGivesTheSystemsReason) {
   int error = 0;
   EXPECT_FALSE(scanner::PrintImageFile(scanner::RealSdk(), picture.wstring(), printer, &error));
   EXPECT_EQ(error, EROFS);
-  EXPECT_EQ(scanner::PrintFailedMessage(picture.wstring(), error), QStringLiteral("打印“small.png”失败!：只读文件系统"));
+  EXPECT_EQ(scanner::PrintFailedMessage(picture.wstring(), {error, printer.outputFileName().toStdWString()}),
+            QStringLiteral("打印“small.png”失败!：无法写入“%1/small.pdf”：只读文件系统").arg(QString::fromStdString(disk.path())));
 }
 
 TEST(Printing, APrintIntoAFileThatFillsTheDiskFailsAndLeavesNoCutFile) {
@@ -235,9 +238,13 @@ TEST(Printing, APrintIntoAFileThatFillsTheDiskFailsAndLeavesNoCutFile) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(QString::fromStdString(pdf.string()));
-  EXPECT_FALSE(scanner::PrintImageFile(scanner::RealSdk(), picture.wstring(), printer));
+  int error = 0;
+  EXPECT_FALSE(scanner::PrintImageFile(scanner::RealSdk(), picture.wstring(), printer, &error));
   EXPECT_EQ(FilesIn(full), std::vector<fs::path>{});
   EXPECT_EQ(printer.outputFileName().toStdString(), pdf.string());
+  // The engine's writes failed unheard; the reason is the disk's all the same.
+  const int reason = disk.mounted() ? ENOSPC : EFBIG;
+  EXPECT_EQ(error, reason) << std::strerror(error);
 
 #if defined(__SANITIZE_THREAD__)
   // The dialog's file chooser starts Qt's own file-information thread, whose
@@ -263,9 +270,16 @@ TEST(Printing, APrintIntoAFileThatFillsTheDiskFailsAndLeavesNoCutFile) {
     else
       dialog->reject();
   });
-  EXPECT_EQ(scanner::PrintWithDialog(scanner::RealSdk(), nullptr, picture.wstring()), scanner::PrintOutcome::kFailed);
+  scanner::PrintFailure failure;
+  EXPECT_EQ(scanner::PrintWithDialog(scanner::RealSdk(), nullptr, picture.wstring(), &failure),
+            scanner::PrintOutcome::kFailed);
   EXPECT_TRUE(chosen);
   EXPECT_EQ(FilesIn(full), std::vector<fs::path>{});
+  EXPECT_EQ(failure.error, reason) << std::strerror(failure.error);
+  EXPECT_EQ(failure.output, pdf.wstring());
+  EXPECT_EQ(scanner::PrintFailedMessage(picture.wstring(), failure),
+            QStringLiteral("打印“noise.tiff”失败!：无法写入“%1”：%2")
+                .arg(QString::fromStdString(pdf.string()), scanner::SystemReason(reason, TQ_E_IO)));
 }
 
 }  // namespace

@@ -1,94 +1,127 @@
-// Qt's own windows (the folder picker, the print and file dialogs, their
-// standard buttons) in the user's language: the program loads Qt's
-// translations for the locale, as Qt programs do.
+// Qt's own windows (the folder picker, the print and colour dialogs, their
+// standard buttons) speak the program's language, Chinese, whatever the
+// system's locale: a program whose every text is Chinese loads Qt's Chinese
+// translations at start. Each locale is a process of its own, started with
+// that LANG, since Qt reads the system's locale once.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QLabel>
 #include <QLibraryInfo>
-#include <QLocale>
-#include <QPushButton>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTimer>
-#include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "AppTestSupport.h"
 #include "RecordingSdk.h"
 #include "app/FrameWnd.h"
 #include "app/Scanner.h"
 #include "app/settingsdlg/SettingDialog.h"
+#include "platform/Spawn.h"
 #include "support/TestEnv.h"
 
 namespace scannertest {
 namespace {
 
-// The user's locale for the life of the object, as LANG=zh_CN.UTF-8 sets
-// it at start; Qt's translations and the locale go back after it.
-class ChineseUser {
- public:
-  ChineseUser() : before_(QLocale()) {
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
-    translator_ = scanner::InstallQtTranslations(QLocale());
-  }
-  ~ChineseUser() {
-    if (translator_) {
-      QCoreApplication::removeTranslator(translator_);
-      delete translator_;
-    }
-    QLocale::setDefault(before_);
-  }
-  const QTranslator* Translator() const { return translator_; }
+constexpr char kChildMark[] = "TQ_DIALOG_TEXTS_CHILD";
 
- private:
-  QLocale before_;
-  QTranslator* translator_ = nullptr;
-};
+// The title and button texts of the modal window that opens while `open`
+// runs; the window is answered with Cancel.
+QString ModalTexts(const std::function<void()>& open) {
+  QString texts;
+  QObject answering;  // the timers go with it, should the window not come
+  QTimer::singleShot(300, &answering, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    texts = modal->windowTitle();
+    for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
+      if (button->isVisible() && !button->text().isEmpty()) texts += " | " + button->text();
+    if (qobject_cast<QFileDialog*>(modal)) SaveScreenshot(*modal, "folder-picker-" + std::string(getenv(kChildMark)));
+    modal->close();
+  });
+  // Should none come, nothing waits.
+  QTimer::singleShot(10000, &answering, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  open();
+  return texts;
+}
 
-TEST(QtTranslations, QtsOwnFolderPickerSpeaksTheUsersLanguage) {
+// The child's part: the program's start-up translations, then the texts of
+// Qt's dialogs as the program opens them, one "name=texts" line each.
+TEST(QtTranslations, DialogTextsInAChildProcess) {
+  if (!std::getenv(kChildMark)) GTEST_SKIP() << "runs in the processes QtsOwnDialogsAreChineseWhateverTheLocale starts";
+  ASSERT_NE(scanner::InstallProgramTranslations(), nullptr);
+  RecordingSdk sdk;
+  scanner::FrameWnd frame(sdk);
+  frame.show();
+  scanner::SettingDialog settings(&frame, frame.Options(), {});
+  const QString folder = ModalTexts([&] { settings.Notify({"click", "set_save_path"}); });
+  QPrinter printer;
+  QPrintDialog print(&printer, &frame);
+  const QString printing = ModalTexts([&] { print.exec(); });
+  QColorDialog colour(&frame);
+  const QString colours = ModalTexts([&] { colour.exec(); });
+  std::printf("\nfolder=%s\nprint=%s\ncolour=%s\ncancel=%s\n", qPrintable(folder), qPrintable(printing),
+              qPrintable(colours), qPrintable(QCoreApplication::translate("QPlatformTheme", "Cancel")));
+  std::fflush(stdout);
+  frame.close();
+}
+
+std::map<std::string, std::string> Lines(const std::string& output) {
+  std::map<std::string, std::string> lines;
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(start, end - start);
+    if (const size_t equals = line.find('='); equals != std::string::npos)
+      lines[line.substr(0, equals)] = line.substr(equals + 1);
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST(QtTranslations, QtsOwnDialogsAreChineseWhateverTheLocale) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "Qt's file dialog gathers file details on a thread of its own, whose hand-overs are invisible "
                   "to ThreadSanitizer";
 #endif
-  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  ASSERT_TRUE(QFile::exists(folder + "/qtbase_zh_CN.qm")) << "Qt's translations are not installed in "
-                                                          << folder.toStdString();
-  RecordingSdk sdk;
-  scanner::FrameWnd frame(sdk);
-  frame.show();
-  {
-    const ChineseUser user;
-    ASSERT_NE(user.Translator(), nullptr);
-    EXPECT_EQ(user.Translator()->language(), "zh_CN");
-    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
-
-    // The settings dialog's folder picker, as the user opens it.
-    scanner::SettingDialog settings(&frame, frame.Options(), {});
-    QStringList buttons;
-    QString title;
-    bool seen = false;
-    QTimer::singleShot(300, &settings, [&] {
-      auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!picker) return;
-      seen = true;
-      title = picker->windowTitle();
-      for (QAbstractButton* button : picker->findChild<QDialogButtonBox*>()->buttons()) buttons << button->text();
-      SaveScreenshot(*picker, "folder-picker-zh");
-      picker->reject();
-    });
-    // The timer answers the picker; should none come, nothing waits.
-    QTimer::singleShot(10000, &settings, [] {
-      if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    });
-    settings.Notify({"click", "set_save_path"});
-    ASSERT_TRUE(seen);
-    EXPECT_TRUE(buttons.contains(QStringLiteral("取消"))) << buttons.join(' ').toStdString();
-    EXPECT_EQ(title, QStringLiteral("查找目录")) << title.toStdString();
+  const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  ASSERT_TRUE(QFile::exists(translations + "/qtbase_zh_CN.qm"))
+      << "Qt's translations are not installed in " << translations.toStdString();
+  // What else would choose the language goes; the row's LANG alone speaks.
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) unsetenv(name);
+  for (const char* lang : {"C.UTF-8", "en_US.UTF-8", "", "zh_CN.UTF-8"}) {
+    const std::string row = *lang ? lang : "unset";
+    SCOPED_TRACE("LANG " + row);
+    if (*lang) setenv("LANG", lang, 1);
+    else unsetenv("LANG");
+    setenv(kChildMark, row.c_str(), 1);
+    const platform::ProgramResult child = platform::RunProgram(
+        {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=QtTranslations.DialogTextsInAChildProcess"}, 1 << 20, 60000);
+    ASSERT_TRUE(child.exited && child.exitCode == 0) << child.output;
+    const std::map<std::string, std::string> texts = Lines(child.output);
+    const auto has = [&](const char* dialog, const char* text) {
+      const auto found = texts.find(dialog);
+      return found != texts.end() && found->second.find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(has("folder", "查找目录") && has("folder", "取消")) << child.output;
+    EXPECT_TRUE(has("print", "打印") && has("print", "取消")) << child.output;
+    EXPECT_TRUE(has("colour", "选择颜色")) << child.output;
+    EXPECT_TRUE(has("cancel", "取消")) << child.output;
   }
-  // Gone with the user: English again for the tests after this one.
-  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
-  frame.close();
+  unsetenv(kChildMark);
 }
 
 }  // namespace

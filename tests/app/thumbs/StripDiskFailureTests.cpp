@@ -98,9 +98,9 @@ TEST_F(StripOnDisks, EachCommandThatCannotWriteIsToldWithTheSystemsReasonAndChan
   } cases[] = {
       {"combine onto a read-only disk", readOnly.path(), readOnly.path(), true,
        [&] { frame->ThumbnailCommand(frame->Strip(), L"combine"); },
-       QStringLiteral("合成图像未能保存：只读文件系统")},
+       QStringLiteral("合成图像未能保存到“%1/Image”：只读文件系统").arg(QString::fromStdString(readOnly.path()))},
       {"combine onto a full disk", full.path(), readOnly.path(), true, [&] { frame->ThumbnailCommand(frame->Strip(), L"combine"); },
-       QStringLiteral("合成图像未能保存：磁盘空间不足")},
+       QStringLiteral("合成图像未能保存到“%1/Image”：磁盘空间不足").arg(QString::fromStdString(full.path()))},
       {"delete from a read-only disk", readOnly.path(), readOnly.path(), false,
        [&] {
          auto* window = frame->findChild<QAbstractScrollArea*>("ThumbnailWnd");
@@ -112,9 +112,9 @@ TEST_F(StripOnDisks, EachCommandThatCannotWriteIsToldWithTheSystemsReasonAndChan
        [&] { frame->ThumbnailCommand(frame->Strip(), L"delete"); },
        QStringLiteral("无法删除“b.png”、“a.png”：只读文件系统")},
       {"rename on a read-only disk", readOnly.path(), readOnly.path(), false, [&] { Rename(QStringLiteral("c.png")); },
-       QStringLiteral("文件未能重命名：只读文件系统")},
+       QStringLiteral("文件未能重命名：“a.png”：只读文件系统")},
       {"rename to 300 characters", readOnly.path(), writable, false, [&] { Rename(QString(300, QChar('n')) + ".png"); },
-       QStringLiteral("文件未能重命名：文件名或路径太长")},
+       QStringLiteral("文件未能重命名：“a.png”：文件名或路径太长")},
       {"turn on a read-only disk", readOnly.path(), readOnly.path(), false,
        [&] { frame->ThumbnailCommand(frame->Strip(), L"rotate_left"); },
        QStringLiteral("无法旋转“a.png”!：只读文件系统")},

@@ -10,12 +10,13 @@ ThumbFixture::ThumbFixture() : frame(sdk) {
   shell = recording.get();
   thumbs().SetShell(std::move(recording));
   thumbs().SetMessageSink([this](const QString& text) { messages.push_back(text); });
-  thumbs().SetPrinter([this](const std::wstring& path, int* error) {
+  thumbs().SetPrinter([this](const std::wstring& path, scanner::PrintFailure* failure) {
     printed.push_back(path);
-    *error = 0;
+    *failure = {};
     return scanner::PrintOutcome::kPrinted;
   });
-  thumbs().SetComposer([this](const std::wstring& extension) { composed.push_back(extension); });
+  thumbs().SetComposer(
+      [this](const std::wstring& extension, const std::vector<std::wstring>&) { composed.push_back(extension); });
   frame.Options().SetSavePath(Folder("save").wstring());
   sdk.calls.clear();
 }
