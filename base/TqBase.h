@@ -1284,11 +1284,10 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  * four seconds before the present moment, never over the time of a voice
  * still to come. So while the camera pauses, what waits is at most about
  * two seconds of the sound's packets, and while the sound pauses about five
- * seconds of the frames' (measured with recorder_bench
- * at 1920x1080, 30 frames a second and 2.7 Mbit/s over a 60 s pause: 0.3
- * MB more memory with the sound paused, the packets waiting at most 0.06
- * MB, as the video encoder holds its look-ahead; none with the pictures
- * paused);
+ * seconds of the frames' (measured with recorder_bench at 1920x1080, 30
+ * frames a second and 2.7 Mbit/s: over a 20 s pause of the sound 1.2 MB
+ * more memory, the packets waiting at most 1.1 MB; none over a 60 s pause
+ * of the pictures);
  * while frames come, sound also waits for the frames the video encoder
  * holds back (up to about 60). Without video, or with both streams paused, the silence
  * for a gap is encoded by the write of the sound that ends it (about a
