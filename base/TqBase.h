@@ -1254,9 +1254,19 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  * voice's own length, at least 0.1 s) of that moment; further behind (a
  * microphone that paused, or one that delivers slower than its rate) the
  * gap is filled with silence, further ahead (one faster than its rate) the
- * voice's first samples are dropped, as many as put it ahead. So the sound
- * in the file has no holes in any container and never drifts from the
- * frames by more than a block. The file is
+ * voice's first samples are dropped, as many as put it ahead, and once
+ * sound is being dropped it is dropped until it is at its time again. So
+ * the sound in the file has no holes in any container and never drifts from
+ * the frames by more than a block. Voices of any length up to 3 s, given up
+ * to a second after their last sample, land at their time (see Pauses
+ * below). A microphone's backlog given at once after a stall is sound
+ * faster than its rate: its first voice is placed as the sound up to the
+ * moment it is given (the stall's time before it holds silence), the voices
+ * after it within a block of that, and the rest of the backlog is dropped,
+ * each of those writes returning 0 all the same (a 10 s stall: about 9.9 s
+ * dropped); the SDK log (channel "Description") has a line for each stretch
+ * dropped, "Recorder: <seconds> s of sound dropped at <seconds> s into the
+ * recording: ...". The file is
  * written under the file rules (at the top): under a hidden temporary name
  * in the given one's folder (".tqrec-" and six characters), and it gets its
  * name when the recorder is destroyed. A recorder refused at creation
@@ -1285,14 +1295,16 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  * packets wait in memory while the other stream may still bring earlier
  * ones. A camera given nothing for a second counts as paused: its encoder
  * gives up what it holds (its next frame starts afresh, as a key frame) and
- * the sound no longer waits for it. Sound given nothing for a second is
- * carried on with silence by the writes of frames, up to a second before
- * the present moment. So while one stream pauses, what waits is at most
- * about two seconds of the other's packets (measured with recorder_bench
- * at 1920x1080, 30 frames a second and 2.7 Mbit/s over a 60 s pause: 0.3
- * MB more memory with the sound paused, the packets waiting at most 0.06
- * MB, as the video encoder holds its look-ahead; none with the pictures
- * paused);
+ * the sound no longer waits for it. Sound given nothing for four seconds
+ * (the longest voice a microphone is counted on to give, 3 s, given a
+ * second late) is carried on with silence by the writes of frames, up to
+ * four seconds before the present moment, never over the time of a voice
+ * still to come. So while the camera pauses, what waits is at most about
+ * two seconds of the sound's packets, and while the sound pauses about five
+ * seconds of the frames' (measured with recorder_bench at 1920x1080, 30
+ * frames a second and 2.7 Mbit/s: over a 20 s pause of the sound 1.2 MB
+ * more memory, the packets waiting at most 1.1 MB; none over a 60 s pause
+ * of the pictures);
  * while frames come, sound also waits for the frames the video encoder
  * holds back (up to about 60). Without video, or with both streams paused, the silence
  * for a gap is encoded by the write of the sound that ends it (about a
@@ -1300,7 +1312,7 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  * The packets of one stream waiting for the other never exceed 32 MiB:
  * beyond that its writes return 7 and take nothing until the other stream
  * catches up. As both streams are placed by the clock, this happens only
- * while the other stream's writer stays inside a write, or where two
+ * while the other stream's writer stays inside a write, or where five
  * seconds of packets pass 32 MiB.
  *
  * FFmpeg's own messages at warning level and above go to the SDK log

@@ -195,6 +195,23 @@ std::vector<double> SoundLevels(const std::string& path, double windowSeconds) {
   return levels;
 }
 
+std::vector<double> SoundOnsets(const std::string& path, double quietSeconds) {
+  constexpr double kWindowSeconds = 0.005, kLoud = 0.05;
+  const std::vector<double> levels = SoundLevels(path, kWindowSeconds);
+  const size_t quietWindows = static_cast<size_t>(quietSeconds / kWindowSeconds + 0.5);
+  std::vector<double> onsets;
+  size_t quiet = quietWindows;
+  for (size_t window = 0; window < levels.size(); ++window) {
+    if (levels[window] <= kLoud) {
+      ++quiet;
+      continue;
+    }
+    if (quiet >= quietWindows) onsets.push_back(static_cast<double>(window) * kWindowSeconds);
+    quiet = 0;
+  }
+  return onsets;
+}
+
 std::string DecodeErrors(const std::string& path, const std::string& streams) {
   // FFmpeg reports on standard error, which the program runner drops: a
   // shell hands it over, the path and streams reaching ffmpeg as arguments

@@ -66,6 +66,11 @@ DecodedSpan DecodedPictures(const std::string& path, double frameSeconds);
 // stream decoded as a player plays it, sample after sample from its start,
 // in windows of `windowSeconds`.
 std::vector<double> SoundLevels(const std::string& path, double windowSeconds);
+// The moments, in seconds from the start of the first audio stream decoded
+// as a player plays it (sample after sample), where the sound turns loud
+// (past 5% of full scale, in windows of 5 ms) after `quietSeconds` of quiet
+// or at the start.
+std::vector<double> SoundOnsets(const std::string& path, double quietSeconds);
 // What FFmpeg reports at error level while decoding the file's `streams`
 // (an ffmpeg stream map; all of them by default): empty for a file that
 // plays.

@@ -10,10 +10,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "MediaTestSupport.h"
@@ -202,8 +206,9 @@ TEST_F(RecorderTest, APausedStreamLosesNothing) {
   // Cameras and microphones stop and start (a cable, a driver, a busy
   // viewer): whatever comes before, during and after a pause of any length
   // is in the file at its time, while what waits in memory for the paused
-  // stream stays within a couple of seconds. A pause at the start is a
-  // stream that begins late.
+  // stream stays within a couple of seconds (five for the sound, whose
+  // blocks may be seconds long). A pause at the start is a stream that
+  // begins late.
   struct Case {
     bool picturesPause;  // else the sound
     int before;          // seconds of both streams before the pause
@@ -245,7 +250,7 @@ TEST_F(RecorderTest, APausedStreamLosesNothing) {
         if (paused && step >= (c.before + 5) * stepsPerSecond)
           waitingLate = std::max(waitingLate, WaitingSeconds(*recorder));
       }
-      EXPECT_LE(waitingLate, 2.5);
+      EXPECT_LE(waitingLate, c.picturesPause ? 2.5 : 5.5);
       EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
       const std::string path = Path(name);
       EXPECT_EQ(mediatest::DecodeErrors(path), "");
@@ -349,6 +354,129 @@ INSTANTIATE_TEST_SUITE_P(Microphones, RecorderSoundTest,
                          ::testing::Values(Microphone{"pausing", 100, 1000, 800}, Microphone{"slow", 200, 0, 0},
                                            Microphone{"fast", 50, 0, 0}),
                          [](const ::testing::TestParamInfo<Microphone>& info) { return std::string(info.param.what); });
+
+// A microphone that hands its sound over in blocks of one length, each as
+// its last sample is taken. With `stall`, it hands nothing over for ten
+// seconds and then all of that time's sound at once, as its blocks, before
+// going on as before.
+struct SoundBlocks {
+  const char* what;
+  int blockMs;
+  bool stall;
+};
+
+void PrintTo(const SoundBlocks& blocks, std::ostream* out) { *out << blocks.what; }
+
+// The sound of a microphone from its sample `from` on: a marker, 0.1 s of
+// tone, at the start of every half second of its own time, silence between.
+TqVoice MarkedVoice(uint32_t samplesPerChannel, int32_t channels, int32_t sampleRate, uint64_t from) {
+  TqVoice voice = mediatest::ToneVoice(samplesPerChannel, channels, sampleRate, from);
+  unsigned char* bits = nullptr;
+  TqGetVoiceBits(voice, &bits);
+  auto* samples = reinterpret_cast<int16_t*>(bits);
+  const uint64_t period = static_cast<uint64_t>(sampleRate) / 2, marker = static_cast<uint64_t>(sampleRate) / 10;
+  for (uint32_t i = 0; i < samplesPerChannel; ++i)
+    if ((from + i) % period >= marker)
+      std::fill_n(samples + static_cast<size_t>(i) * static_cast<size_t>(channels), channels, int16_t{0});
+  return voice;
+}
+
+// Each block length is a test of its own, so that they run side by side.
+struct RecorderBlockTest : RecorderTest, ::testing::WithParamInterface<SoundBlocks> {
+  void SetUp() override {
+    mediatest::WriteSdkIni("[Sdk]\nLogName=Description\nLogPathName=" + LogPath() + "\n");
+    RecorderTest::SetUp();
+  }
+  void TearDown() override {
+    RecorderTest::TearDown();
+    mediatest::WriteSdkIni("");
+  }
+  static std::string LogPath() { return tqtest::TestDir() + "/sdk.log"; }
+};
+
+TEST_P(RecorderBlockTest, EachBlockOfSoundLandsAtItsTime) {
+  // Pictures at their rate from the recording's start, and a microphone
+  // whose first block begins with them. Whatever the length of its blocks,
+  // each marker of its sound (so the start of each block of half a second
+  // or longer) is heard at its time, as a player plays the sound sample
+  // after sample; every write returns 0 and the file plays. After a stall,
+  // the backlog handed over at once comes faster than time passes: the
+  // stall's time is already past, so its sound is dropped, the SDK log says
+  // how much, the file holds silence there and the sound after the backlog
+  // is at its time again. (The stall begins between two markers, so that
+  // the backlog's first blocks, kept as the sound of the moment they come,
+  // hold none.)
+  const SoundBlocks blocks = GetParam();
+  constexpr int kStepMs = 10, kStallFromMs = 2250, kStallMs = 10000;
+  constexpr double kOnTime = 0.05;
+  const int seconds = blocks.stall ? 16 : 12;
+  const uint32_t blockSamples = static_cast<uint32_t>(kAudio.sampleRate * blocks.blockMs / 1000);
+  std::vector<double> expected;
+  for (int marker = 0; marker * 500 + 100 <= seconds * 1000; ++marker) {
+    const int atMs = marker * 500;
+    if (!blocks.stall || atMs < kStallFromMs || atMs >= kStallFromMs + kStallMs) expected.push_back(atMs / 1000.0);
+  }
+  for (const std::string extension : {"mp4", "mkv", "avi"}) {
+    const std::string name = std::string(blocks.what) + "." + extension;
+    SCOPED_TRACE(name);
+    TqRecorder recorder = Create(name, &kVideo, &kAudio);
+    ASSERT_NE(recorder, nullptr);
+    uint64_t handed = 0;  // samples handed over
+    for (int t = 0; t <= seconds * 1000; t += kStepMs) {
+      now = 1000 * kMs + static_cast<uint64_t>(t) * kMs;
+      if (t < seconds * 1000 && t % (1000 / kVideo.frameRate) == 0) {
+        TqImage image = mediatest::GradientImage(kVideo.width, kVideo.height, t / 100);
+        EXPECT_EQ(TqWriteImageToRecorder(recorder, image), TQ_OK) << t;
+        TqDestroyImage(image);
+      }
+      if (blocks.stall && t > kStallFromMs && t < kStallFromMs + kStallMs) continue;
+      const uint64_t taken = static_cast<uint64_t>(kAudio.sampleRate) * static_cast<uint64_t>(t) / 1000;
+      while (handed + blockSamples <= taken) {
+        TqVoice voice = MarkedVoice(blockSamples, kAudio.channels, kAudio.sampleRate, handed);
+        EXPECT_EQ(TqWriteVoiceToRecorder(recorder, voice), TQ_OK) << t;
+        TqDestroyVoice(voice);
+        handed += blockSamples;
+      }
+    }
+    EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
+    const std::string path = Path(name);
+    EXPECT_EQ(mediatest::DecodeErrors(path), "");
+    const std::vector<double> heard = mediatest::SoundOnsets(path, 0.2);
+    std::string misplaced;
+    for (size_t i = 0; i < std::max(heard.size(), expected.size()); ++i) {
+      if (i < heard.size() && i < expected.size() && std::abs(heard[i] - expected[i]) <= kOnTime) continue;
+      misplaced += " [" + (i < expected.size() ? std::to_string(expected[i]).substr(0, 5) : "none") + " s heard at " +
+                   (i < heard.size() ? std::to_string(heard[i]).substr(0, 5) : "none") + " s]";
+    }
+    EXPECT_EQ(misplaced.substr(0, 300), "");
+  }
+  // What was dropped, one line for each recording.
+  const std::vector<uint8_t> bytes = mediatest::ReadFileBytes(LogPath());
+  const std::string log(bytes.begin(), bytes.end());
+  std::vector<double> dropped;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find("] Recorder: ");
+    if (at != std::string::npos && line.find(" of sound dropped at ") != std::string::npos)
+      dropped.push_back(std::strtod(line.c_str() + at + std::strlen("] Recorder: "), nullptr));
+  }
+  if (!blocks.stall) {
+    EXPECT_EQ(dropped, std::vector<double>{}) << log;
+  } else {
+    ASSERT_EQ(dropped.size(), 3u) << log;
+    // All of the backlog but its first blocks, and the sound that came
+    // after them up to its time.
+    for (double seconds : dropped) EXPECT_NEAR(seconds, kStallMs / 1000.0 - 0.1, 0.1) << log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BlockLengths, RecorderBlockTest,
+    ::testing::Values(SoundBlocks{"blocks10ms", 10, false}, SoundBlocks{"blocks500ms", 500, false},
+                      SoundBlocks{"blocks1s", 1000, false}, SoundBlocks{"blocks1500ms", 1500, false},
+                      SoundBlocks{"blocks2s", 2000, false}, SoundBlocks{"blocks3s", 3000, false},
+                      SoundBlocks{"backlogAfterStall", 50, true}),
+    [](const ::testing::TestParamInfo<SoundBlocks>& info) { return std::string(info.param.what); });
 
 TEST_F(RecorderTest, PicturesWaitingForAStuckSoundWriterAreBoundedAndTold) {
   // A microphone's writer that stays inside the recorder (here another

@@ -82,12 +82,13 @@ int64_t ClockStamp(const TqRecorderRec& r, const RecorderStream& s, uint64_t now
   return static_cast<int64_t>(StampsPerSecond(s) * elapsed + 0.5);
 }
 
-bool IsSilent(const RecorderStream& s, uint64_t now) {
-  return !s.given || (now > s.inputNs && now - s.inputNs > kSilentNs);
+bool IsSilent(const TqRecorderRec& r, const RecorderStream& s, uint64_t now) {
+  const uint64_t after = &s == &r.audio ? kSoundBlockNs : kSilentNs;
+  return !s.given || (now > s.inputNs && now - s.inputNs > after);
 }
 
 int64_t SilenceEnd(const TqRecorderRec& r, uint64_t now) {
-  return now > r.originNs + kSilentNs ? ClockStamp(r, r.audio, now - kSilentNs) : 0;
+  return now > r.originNs + kSoundBlockNs ? ClockStamp(r, r.audio, now - kSoundBlockNs) : 0;
 }
 
 void NoteInput(RecorderStream& s, int64_t stamp) {
@@ -152,9 +153,9 @@ HeldBack WriteWhatIsDue(TqRecorderRec& r, uint64_t now, bool final, bool& writte
     if (!final && other && other->waiting.empty() &&
         api.av_compare_ts(Floor(r, *other, now), other->stream->time_base, packet->dts, next->stream->time_base) < 0) {
       // Silent sound is carried on with silence, as far as that goes.
-      if (other == &r.audio && IsSilent(*other, now) && other->nextStamp < SilenceEnd(r, now))
+      if (other == &r.audio && IsSilent(r, *other, now) && other->nextStamp < SilenceEnd(r, now))
         return {other, Unblock::kFillSilence};
-      const bool paused = other == &r.video && IsSilent(*other, now);
+      const bool paused = other == &r.video && IsSilent(r, *other, now);
       const bool drainHelps = other->holding && (paused || next->waitingBytes > r.waitingBound) &&
                               api.av_compare_ts(FloorOfNextInput(r, *other, now), other->stream->time_base,
                                                 packet->dts, next->stream->time_base) >= 0;

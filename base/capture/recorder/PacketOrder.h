@@ -21,8 +21,8 @@
 //
 // What the other writer does for packets held back: a camera given nothing
 // for kSilentNs has its encoder drained (it gives up what it holds and
-// starts afresh); sound given nothing for kSilentNs is carried on with
-// silence up to kSilentNs before the present moment; past the bound of
+// starts afresh); sound given nothing for kSoundBlockNs is carried on with
+// silence up to kSoundBlockNs before the present moment; past the bound of
 // what may wait, either stream's encoder is drained.
 //
 // Every function here runs under the recorder's muxLock.
@@ -32,8 +32,15 @@
 
 namespace tq::capture {
 
-// How long a stream may be given nothing before it counts as paused.
+// How long a camera may be given nothing before it counts as paused.
 constexpr uint64_t kSilentNs = 1000ull * 1000 * 1000;
+// The longest block of sound a microphone is counted on to hand over: a
+// block of 3 s, handed over up to a second late. A block is the sound up to
+// the moment it is given, so sound may be given nothing for this long
+// without pausing, and silence carried on for it stays this far behind the
+// present moment: the time of a block still to come is never filled before
+// it comes.
+constexpr uint64_t kSoundBlockNs = 4000ull * 1000 * 1000;
 // The decoding delay an encoder is counted on to have at most.
 constexpr uint64_t kLeadNs = 1000ull * 1000 * 1000;
 
@@ -43,10 +50,11 @@ int64_t WrittenBytes(const AVIOContext& pb);
 // Stamp of the clock reading `now` in the stream's encoder time base,
 // counted from the recording's first input (rounded half up).
 int64_t ClockStamp(const TqRecorderRec& r, const RecorderStream& s, uint64_t now);
-// Given nothing for kSilentNs, or never.
-bool IsSilent(const RecorderStream& s, uint64_t now);
+// Given nothing for kSilentNs (kSoundBlockNs for the sound), or never.
+bool IsSilent(const TqRecorderRec& r, const RecorderStream& s, uint64_t now);
 // Where silence carried on by the picture writer may reach at `now`, in
-// samples from the recording's start: kSilentNs before the present moment.
+// samples from the recording's start: kSoundBlockNs before the present
+// moment.
 int64_t SilenceEnd(const TqRecorderRec& r, uint64_t now);
 // The stream's encoder takes input stamped `stamp`.
 void NoteInput(RecorderStream& s, int64_t stamp);

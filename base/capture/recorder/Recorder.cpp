@@ -8,13 +8,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <memory>
+#include <string>
 
 #include "capture/recorder/DiskRoom.h"
 #include "capture/recorder/MediaManager.h"
 #include "capture/recorder/PacketOrder.h"
 #include "core/image/ImageRecord.h"
 #include "core/objects/BufferRecord.h"
+#include "core/sdk/SdkLog.h"
 #include "platform/AtomicFile.h"
 
 namespace tq::capture {
@@ -280,12 +283,13 @@ bool AddSilence(TqRecorderRec& r, int64_t count, bool deliver) {
   return written;
 }
 
-// By the picture writer: sound given nothing for kSilentNs is carried on
-// with silence up to kSilentNs before the present moment, so that pictures
-// wait no longer for it, and sound that comes back goes on from there
-// (PacketOrder.h). A second at a time, so that what it brings is written
-// as it goes. False when the sound writer is busy (the sound is no longer
-// silent) or there is nothing to add.
+// By the picture writer: sound given nothing for kSoundBlockNs is carried
+// on with silence up to kSoundBlockNs before the present moment, so that
+// pictures wait no longer for it, and sound that comes back goes on from
+// there (PacketOrder.h). Never nearer the present: a microphone's block
+// still to come may be the sound of that time. A second at a time, so that
+// what it brings is written as it goes. False when the sound writer is
+// busy (the sound is no longer silent) or there is nothing to add.
 bool FillSilentSound(TqRecorderRec& r) {
   std::unique_lock<std::mutex> lock(r.audioLock, std::try_to_lock);
   if (!lock.owns_lock()) return false;
@@ -293,7 +297,7 @@ bool FillSilentSound(TqRecorderRec& r) {
   {
     std::lock_guard<std::mutex> guard(r.muxLock);
     const uint64_t now = r.clock();
-    if (!IsSilent(r.audio, now)) return false;
+    if (!IsSilent(r, r.audio, now)) return false;
     count = std::min<int64_t>(SilenceEnd(r, now) - (r.audio.nextStamp + r.carryCount), r.audioParams.sampleRate);
   }
   if (count <= 0) return false;
@@ -358,6 +362,26 @@ void WriteTheRest(TqRecorderRec& r) {
   std::lock_guard<std::mutex> guard(r.muxLock);
   bool written = true;
   WriteWhatIsDue(r, r.clock(), true, written);
+}
+
+// Tells the SDK log of the sound dropped since the sound last went on at
+// its time, which the writes that dropped it do not tell their caller.
+// Under the audio encode lock, or once the writers have stopped.
+void ReportDroppedSound(TqRecorderRec& r) {
+  // Seconds with two decimals whatever the host's locale.
+  const auto seconds = [&](int64_t samples) {
+    const long long hundredths = (samples * 100 + r.audioParams.sampleRate / 2) / r.audioParams.sampleRate;
+    wchar_t text[32];
+    std::swprintf(text, sizeof text / sizeof text[0], L"%lld.%02lld s", hundredths / 100, hundredths % 100);
+    return std::wstring(text);
+  };
+  const std::wstring line = L"Recorder: " + seconds(r.droppedSound) + L" of sound dropped at " +
+                            seconds(r.droppedSoundAt) +
+                            L" into the recording: it was handed over faster than time passed (a microphone's "
+                            L"backlog after a stall, or one faster than its rate), and that time already held "
+                            L"sound or silence";
+  WriteSdkLogLine(L"Description", line.c_str());
+  r.droppedSound = 0;
 }
 
 // Frees every FFmpeg object and the working file when it is still there.
@@ -529,15 +553,22 @@ TqResult WriteRecorderVoice(TqRecorderRec& r, const TqVoiceRec* voice) {
     // carries included) while that stays within a block of where its
     // arrival puts it: the block ends as it is handed over. Further behind,
     // the gap is filled with silence; further ahead (sound coming faster
-    // than its rate), the block's first samples are dropped.
+    // than its rate, a backlog after a stall), the block's first samples
+    // are dropped, and once sound is being dropped it is dropped until it
+    // is at its time again, so that it does not stay a block late.
     const int64_t placed = s.nextStamp + r.carryCount;
     const int64_t due = ClockStamp(r, s, arrived) - count;
     const int64_t tolerance = std::max<int64_t>(count, r.audioParams.sampleRate * kSoundToleranceMs / 1000);
     if (due - placed > tolerance) silence = due - placed;
-    if (placed - due > tolerance) dropped = std::min(placed - due, count);
+    if (placed - due > tolerance || (r.droppedSound > 0 && placed > due)) dropped = std::min(placed - due, count);
     s.given = true;
     s.inputNs = arrived;
+    if (dropped > 0 && r.droppedSound == 0) r.droppedSoundAt = placed;
   }
+  // A backlog handed over at once is dropped block after block: one line
+  // for all of it, once sound goes on at its time again.
+  r.droppedSound += dropped;
+  if (r.droppedSound > 0 && dropped < count) ReportDroppedSound(r);
   const int32_t frameSamples = r.audioFrameSamples;
   const size_t bytesPerFrame = static_cast<size_t>(r.channels) * 2;
   bool written = silence > 0 ? AddSilence(r, silence, true) : true;
@@ -573,6 +604,7 @@ TqResult WriteRecorderVoice(TqRecorderRec& r, const TqVoiceRec* voice) {
 
 TqResult CloseRecorder(TqRecorderRec* r) {
   const FfmpegApi& api = *r->api;
+  if (r->droppedSound > 0) ReportDroppedSound(*r);
   // Once the disk is full the sound is not finished and the encoders' last
   // packets could not join the file; those that wait have their room.
   WriteTheRest(*r);

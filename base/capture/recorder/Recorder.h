@@ -31,9 +31,14 @@
 // within a block (its own length, at least kSoundToleranceMs) of where its
 // arrival puts it; further behind (a microphone that paused, or one slower
 // than its rate) the gap is filled with silence, further ahead (one faster
-// than its rate) the block's first samples are dropped. So the sound has no
-// holes, whatever the container keeps of its stamps, and never drifts from
-// the pictures by more than a block.
+// than its rate) the block's first samples are dropped, and once sound is
+// being dropped it is dropped until it is at its time again. So the sound
+// has no holes, whatever the container keeps of its stamps, and never
+// drifts from the pictures by more than a block. A backlog handed over at once after a
+// stall is sound faster than its rate: its first block is placed as the
+// sound up to that moment and what follows within a block of it, the rest
+// is dropped (the stall's time already holds silence), with a line in the
+// SDK log that says how much; the writes return 0 all the same.
 //
 // Packets go to the file in time order across the streams (PacketOrder.h):
 // a stream's packets wait in memory only while the other stream could
@@ -41,12 +46,16 @@
 // drained by the sound's writer: its encoder gives up the input it holds
 // and is opened afresh, and the stream counts as being at the present
 // moment, since its next picture is stamped by the clock. Sound given
-// nothing for a second is carried on with silence by the pictures' writer,
-// up to a second before the present moment. So every picture and sound
-// block given is written, and while one stream pauses what waits stays
-// within about two seconds of the other's packets; a stream's waiting
-// packets never pass waitingBound (only a writer that stays inside a write
-// lets them reach it).
+// nothing for kSoundBlockNs (4 s: a microphone may hand over blocks of up
+// to 3 s, and one may come a second late) is carried on with silence by the
+// pictures' writer, up to that long before the present moment, so that a
+// block still to come lands at its time, never after silence given its
+// place. So every picture, and every sound block not ahead of its time, is
+// written, and while one stream pauses what waits stays within about two
+// seconds of the sound's packets (the camera paused) or five of the
+// pictures' (the sound paused); a stream's waiting packets never pass
+// waitingBound (only a writer that stays inside a write lets them reach
+// it).
 //
 // Video and sound may be written from two threads at once (one each): each
 // uses its stream's encoder under the stream's lock (`videoLock`, `audioLock`), which the other
@@ -126,6 +135,8 @@ struct TqRecorderRec {
   int32_t audioFrameSamples = 0;  // the encoder's frame, in sample frames
   std::vector<uint8_t> carry;     // sound short of one encoder frame
   int32_t carryCount = 0;
+  int64_t droppedSound = 0;    // samples dropped since the sound last went on at its time (under audioLock)
+  int64_t droppedSoundAt = 0;  // where the stream was when they began to be dropped
   std::atomic<bool> writeFailed{false};  // a packet was refused or not written (sticky; both writers set it)
   bool writeBroken = false;  // a write reached the file and failed: it can only be cut back (under muxLock)
   std::atomic<int> failureErrno{0};  // the system's reason for the refusal, left in errno with every 15
