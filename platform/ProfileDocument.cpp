@@ -99,17 +99,21 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes, ProfileCharset ch
   document.lines_.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   size_t counts[3] = {};
   bool seen = false;
-  while (!bytes.empty()) {
-    const size_t at = bytes.find_first_of("\r\n");
-    ProfileLine line = Classify(std::string(bytes.substr(0, at)), charset);
-    if (at == std::string_view::npos) {
+  // The next LF and the next CR, each looked for again only once passed
+  // (memchr: a file of many megabytes is split in a blink).
+  constexpr size_t kNone = std::string_view::npos;
+  size_t lf = bytes.find('\n'), cr = bytes.find('\r');
+  for (size_t begin = 0; begin < bytes.size();) {
+    if (lf != kNone && lf < begin) lf = bytes.find('\n', begin);
+    if (cr != kNone && cr < begin) cr = bytes.find('\r', begin);
+    const size_t at = std::min(lf, cr);
+    ProfileLine line = Classify(std::string(bytes.substr(begin, at - begin)), charset);
+    if (at == kNone) {
       document.finalEnd_ = false;
-      bytes = {};
+      begin = bytes.size();
     } else {
-      line.end = bytes[at] == '\n'                                ? ProfileLineEnd::kLf
-                 : at + 1 < bytes.size() && bytes[at + 1] == '\n' ? ProfileLineEnd::kCrLf
-                                                                  : ProfileLineEnd::kCr;
-      bytes.remove_prefix(at + EndBytes(line.end).size());
+      line.end = at == lf ? ProfileLineEnd::kLf : lf == at + 1 ? ProfileLineEnd::kCrLf : ProfileLineEnd::kCr;
+      begin = at + EndBytes(line.end).size();
       const size_t count = ++counts[static_cast<size_t>(line.end)];
       if (!seen || count > counts[static_cast<size_t>(document.usualEnd_)]) document.usualEnd_ = line.end;
       seen = true;
