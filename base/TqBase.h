@@ -758,7 +758,10 @@ TQAPI TqResult TqClosePrinter(TqPrinter printer);
  * finishes). An upload is over only once the server has acknowledged all of
  * it, or once the server has answered: an answer that comes before the
  * server has read the whole body (as for a body too large or a login
- * missing) ends the upload with that answer, whatever it did not read. A
+ * missing) ends the upload with that answer, whatever it did not read;
+ * only a server that also closes the connection while a body larger than
+ * the connection's buffers is still being sent can reset it before the
+ * answer is read (15, no reply; the curl command meets the same). A
  * download into a stream whose body goes past TQ_STREAM_DOWNLOAD_LIMIT bytes
  * (1 GiB) stops with 7; until then the body holds no more memory than that
  * limit, whatever length the server announces. Every transfer export gives 18
