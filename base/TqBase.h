@@ -767,11 +767,18 @@ TQAPI TqResult TqClosePrinter(TqPrinter printer);
  * trickles a byte now and then both fail within about
  * TQ_TRANSFER_IDLE_SECONDS of the last real traffic. A reader is seen only
  * as its system acknowledges, and once a slow reader's receive buffer is
- * full, TCP acknowledges more only when a good part of that buffer is free
- * again: a reader so slow that this takes longer than
- * TQ_TRANSFER_IDLE_SECONDS counts as stalled (with the usual 128 KiB buffer
- * on loopback, one taking less than about 1.1 KB a second). An upload is over
- * only once the server has acknowledged all of it. A
+ * full, TCP acknowledges more only when that buffer is nearly empty again: a
+ * reader so slow that this takes longer than TQ_TRANSFER_IDLE_SECONDS counts
+ * as stalled (measured with the usual 128 KiB buffer on loopback: about
+ * 125 KB must be read per TQ_TRANSFER_IDLE_SECONDS, so a reader taking less
+ * than about 2 KB a second fails, one taking 2.5 KB a second or more
+ * finishes). An upload is over only once the server has acknowledged all of
+ * it, or once the server has answered: an answer that comes before the
+ * server has read the whole body (as for a body too large or a login
+ * missing) ends the upload with that answer, whatever it did not read;
+ * only a server that also closes the connection while a body larger than
+ * the connection's buffers is still being sent can reset it before the
+ * answer is read (15, no reply; the curl command meets the same). A
  * download into a stream whose body goes past TQ_STREAM_DOWNLOAD_LIMIT bytes
  * (1 GiB) stops with 7; until then the body holds no more memory than that
  * limit, whatever length the server announces. Every transfer export gives 18
@@ -833,8 +840,9 @@ TQAPI TqResult TqDestroyHttp(TqHttp http);
  * text, when another is chosen that it does not hold. When reply is not
  * null it receives the reply body up to its first zero byte as wide text,
  * allocated with malloc (the caller frees it with free), or null when the
- * body is empty; a reply body over 64 MiB fails the call. 3: null path or
- * name; 15: see above. */
+ * body is empty or no answer came; an answer with a status of 400 or more
+ * gives 15 and its body all the same (the server's reason); a reply body
+ * over 64 MiB fails the call. 3: null path or name; 15: see above. */
 TQAPI TqResult TqHttpUpload(TqHttp http, const wchar_t* localPath, const wchar_t* name, wchar_t** reply);
 /* Posts the whole stream, from its start, the same way. 3: null stream or
  * name. */

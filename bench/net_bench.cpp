@@ -1,10 +1,13 @@
 // Framed TCP on loopback: round trips per second and one-way throughput of
 // the SDK's client and server, beside a plain pair of loopback sockets doing
 // the same framing with blocking calls on two threads (bench/compare.sh
-// prints the ratios).
+// prints the ratios). And an HTTP download over loopback into a file, the
+// SDK's beside the curl command's: the CPU time each takes (counter
+// cpu_seconds, per download).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
@@ -12,8 +15,13 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -206,6 +214,121 @@ void BM_Throughput(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(sent * payload.size()));
 }
+
+// An HTTP server on loopback that answers each GET /<n> with n bytes, one
+// connection at a time, from a buffer (the server's own CPU is no part of
+// what is measured: it runs on a thread or process of its own).
+class BulkHttpServer {
+ public:
+  BulkHttpServer() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    listen(listener_, 4);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~BulkHttpServer() {
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+  }
+  std::string Url(uint64_t bytes) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + std::to_string(bytes);
+  }
+
+ private:
+  void Serve() {
+    const std::vector<char> piece(1 << 20, 'x');
+    for (;;) {
+      const int connection = accept(listener_, nullptr, nullptr);
+      if (connection < 0) return;
+      std::string request;
+      char buffer[4096];
+      ssize_t got;
+      while (request.find("\r\n\r\n") == std::string::npos && (got = recv(connection, buffer, sizeof buffer, 0)) > 0)
+        request.append(buffer, static_cast<size_t>(got));
+      const size_t slash = request.find('/');
+      const uint64_t bytes = slash == std::string::npos ? 0 : std::strtoull(request.c_str() + slash + 1, nullptr, 10);
+      const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bytes) + "\r\nConnection: close\r\n\r\n";
+      bool ok = send(connection, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
+      for (uint64_t left = bytes; ok && left > 0;) {
+        const ssize_t sent = send(connection, piece.data(), std::min<uint64_t>(left, piece.size()), MSG_NOSIGNAL);
+        ok = sent > 0;
+        if (ok) left -= static_cast<uint64_t>(sent);
+      }
+      close(connection);
+    }
+  }
+  int listener_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+double ThreadCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+std::string DownloadTarget() {
+  const char* folder = std::getenv("TMPDIR");
+  return std::string(folder && *folder ? folder : "/tmp") + "/net_bench_download." + std::to_string(getpid());
+}
+
+// TqDownloadUrlFile; its CPU is the calling thread's, where libcurl runs.
+void BM_HttpDownload_Sdk(benchmark::State& state) {
+  TqInitSdk();
+  BulkHttpServer server;
+  const std::string url = server.Url(static_cast<uint64_t>(state.range(0)));
+  const std::wstring wideUrl(url.begin(), url.end());
+  const std::string target = DownloadTarget();
+  const std::wstring wideTarget(target.begin(), target.end());
+  double cpu = 0;
+  for (auto _ : state) {
+    const double start = ThreadCpuSeconds();
+    if (TqDownloadUrlFile(wideUrl.c_str(), wideTarget.c_str()) != TQ_OK) state.SkipWithError("download failed");
+    cpu += ThreadCpuSeconds() - start;
+  }
+  unlink(target.c_str());
+  TqDeinitSdk();
+  state.counters["cpu_seconds"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// The curl command on the same download; its CPU is the child's.
+void BM_HttpDownload_Curl(benchmark::State& state) {
+  BulkHttpServer server;
+  const std::string url = server.Url(static_cast<uint64_t>(state.range(0)));
+  const std::string target = DownloadTarget();
+  double cpu = 0;
+  for (auto _ : state) {
+    const pid_t child = fork();
+    if (child == 0) {
+      execlp("curl", "curl", "-s", "-o", target.c_str(), url.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("curl failed or is missing");
+      break;
+    }
+    cpu += Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  }
+  unlink(target.c_str());
+  state.counters["cpu_seconds"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+BENCHMARK(BM_HttpDownload_Sdk)->Arg(200 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HttpDownload_Curl)->Arg(200 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_TEMPLATE(BM_RoundTrip, SdkPair)->Arg(64)->Arg(4096)->Arg(65536)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_RoundTrip, PlainPair)->Arg(64)->Arg(4096)->Arg(65536)->UseRealTime();

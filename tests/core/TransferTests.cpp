@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "TqBase.h"
 #include "base/SdkFixture.h"
 #include "core/net/TransferLimits.h"
+#include "platform/Spawn.h"
 #include "support/ReplacedFiles.h"
 #include "support/TestEnv.h"
 
@@ -330,10 +332,15 @@ TEST_F(HttpTransfers, FailuresGiveFifteenAndLeaveNoPartialFile) {
 
   TqHttp http = nullptr;
   ASSERT_EQ(TqCreateHttp(Url("/up?status=500&reply=broken").c_str(), &http), TQ_OK);
+  // A refusal still hands back the server's text.
   wchar_t* reply = nullptr;
   EXPECT_EQ(TqHttpUploadFromStream(http, stream, L"x", &reply), TQ_E_IO);
-  EXPECT_EQ(reply, nullptr);
-  EXPECT_EQ(TqHttpUpload(http, Wide(absent).c_str(), L"x", nullptr), TQ_E_IO) << "no such local file";
+  ASSERT_NE(reply, nullptr);
+  EXPECT_STREQ(reply, L"broken");
+  free(reply);
+  reply = reinterpret_cast<wchar_t*>(1);
+  EXPECT_EQ(TqHttpUpload(http, Wide(absent).c_str(), L"x", &reply), TQ_E_IO) << "no such local file";
+  EXPECT_EQ(reply, nullptr) << "no answer, no text";
   TqDestroyHttp(http);
   // No server at the port: refused at creation.
   http = nullptr;
@@ -446,6 +453,78 @@ TEST_F(HttpTransfers, ATrickleFailsAndSlowHeadersCountAsTraffic) {
   // window to fail this).
   ASSERT_EQ(TqDownloadUrlFile(Url("/trickle-headers?every=0.25&lines=24").c_str(), Wide(target).c_str()), TQ_OK);
   EXPECT_EQ(ReadAll(target), Pattern(4));
+}
+
+// A server that answers an upload at once after its headers, without
+// reading the body (a body too large, a login missing), and then keeps the
+// connection unread or closes it: the upload ends with that answer, as the
+// curl command's does in the same row, whatever the server did not read.
+// The common road beside them: a server that reads everything, then answers.
+TEST_F(HttpTransfers, AnUploadAnsweredEarlyEndsWithTheAnswerAsCurlDoes) {
+  const nettest::Watchdog watchdog("uploads answered early", std::chrono::seconds(240));
+  struct Case {
+    const char* path;
+    const char* status;
+    TqResult expected;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"/up?reply=stored", "200", TQ_OK, false},
+      {"/answer-early?status=413&reply=too%20large", "413", TQ_E_IO, false},
+      {"/answer-early?status=413&reply=too%20large&close=1", "413", TQ_E_IO, true},
+      {"/answer-early?status=401&reply=log%20in%20first", "401", TQ_E_IO, false},
+      {"/answer-early?status=401&reply=log%20in%20first&close=1", "401", TQ_E_IO, true},
+  };
+  // The answer comes at once: room for a loaded machine, far below the idle
+  // window that ends a stall.
+  constexpr double kAnswerBound = 10.0;
+  // A body the connection's buffers take in whole, and one they do not. A
+  // server that closes a connection with a body unread resets it, and a
+  // client still sending the body then may meet the reset before the answer
+  // (the curl command as well): the larger body goes to servers that keep
+  // the connection.
+  for (const size_t size : {size_t{300000}, size_t{3000000}}) {
+    for (const Case& c : cases) {
+      if (c.closes && size > 300000) continue;
+      SCOPED_TRACE(std::to_string(size) + " bytes");
+      const std::string content = Pattern(size);
+      const fs::path file = dir_ / "early.bin";
+      WriteAll(file, content);
+      TqStream stream = nullptr;
+      ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
+      ASSERT_EQ(TqWriteStream(stream, content.data(), static_cast<uint32_t>(content.size()), nullptr), TQ_OK);
+      const std::wstring url = Url(c.path);
+      // The plain client on the same row; no "Expect: 100-continue", as the
+      // uploads send none (it would let the server answer before any body).
+      const std::string urlText(url.begin(), url.end());
+      const platform::ProgramResult curl = platform::RunProgram(
+          {"curl", "-s", "-H", "Expect:", "-F", "filedata=@" + file.string(), "-w", "\n%{http_code}", urlText}, 1 << 20,
+          60000);
+      ASSERT_TRUE(curl.started && curl.exited) << c.path << ": curl did not run";
+      EXPECT_EQ(curl.exitCode, 0) << c.path;
+      const size_t codeAt = curl.output.rfind('\n');
+      ASSERT_NE(codeAt, std::string::npos) << c.path;
+      EXPECT_EQ(curl.output.substr(codeAt + 1), c.status) << c.path;
+      const std::string curlReply = curl.output.substr(0, codeAt);
+
+      TqHttp http = nullptr;
+      ASSERT_EQ(TqCreateHttp(url.c_str(), &http), TQ_OK);
+      for (const bool fromStream : {false, true}) {
+        const std::string which = std::string(c.path) + (fromStream ? ", from a stream" : ", from a file");
+        wchar_t* reply = nullptr;
+        const Clock::time_point start = Clock::now();
+        const TqResult r = fromStream ? TqHttpUploadFromStream(http, stream, L"early.bin", &reply)
+                                      : TqHttpUpload(http, Wide(file).c_str(), L"early.bin", &reply);
+        EXPECT_LT(SecondsSince(start), kAnswerBound) << which;
+        EXPECT_EQ(r, c.expected) << which;
+        ASSERT_NE(reply, nullptr) << which;
+        EXPECT_EQ(std::wstring(reply), std::wstring(curlReply.begin(), curlReply.end())) << which;
+        free(reply);
+      }
+      TqDestroyHttp(http);
+      TqDestroyStream(stream);
+    }
+  }
 }
 
 class FtpTransfers : public SdkTest {
@@ -616,172 +695,263 @@ TEST_F(FtpTransfers, DestroyReturnsWithinSecondsWhateverTheServerDoes) {
 namespace {
 
 // Peers that move slowly but steadily, or stop, in either direction of
-// every transfer entry point. The rule on traffic gets a short window, so
-// that the socket queues of loopback hide far more than a window's worth:
-// what the client hands to its socket, and what arrives before libcurl can
-// pass it on (a long header line or FTP reply, as a TLS record would be).
-// A steady peer must finish; one that stops must fail.
+// every upload and download export. The rule on traffic gets a short
+// window, so that the socket queues of loopback hide far more than a
+// window's worth: what the client hands to its socket, and what arrives
+// before libcurl can pass it on (a long header line or FTP reply, as a TLS
+// record would be).
 class PacedTransfers : public SdkTest {
  protected:
-  // The rule needs 3 bytes in every 2.5 s.
-  static constexpr std::chrono::milliseconds kWindow{2500};
-  // Uploads: what the peer takes at 1000 bytes a second, 100 bytes at a
-  // time through its smallest receive buffer, so that each read reopens its
-  // receive window and shows on the wire. Slower readers reopen it in steps
-  // the short window could not tell from a stall.
-  static constexpr size_t kUploadBytes = 5000;
-  // Downloads: the peer sends everything at 100 bytes a second, with a
-  // header line or an FTP reply that alone takes longer than a window.
-  static constexpr size_t kDownloadBytes = 100;
-  static constexpr int kLongLine = 400;
-  // A peer that stops: an upload's reader takes this much, the FTP peer
-  // sends this much data, then nothing; the HTTP peer sends its head and a
-  // few bytes of the body.
-  static constexpr int kStopAfter = 1000;
-  static constexpr int kHttpStopAfter = 10;
-
-  enum class Pace { kSteady, kStops };
+  // How the peers of one row of a table behave, and what each direction
+  // moves.
+  struct Peers {
+    std::string upload;    // the content every upload sends
+    std::string download;  // what every download is sent
+    // The upload's path on the HTTP peer; the tag names it in the record.
+    std::function<std::string(const std::string& tag)> httpUploadPath;
+    std::string httpDownloadPath;
+    std::string ftpMode;  // the FTP peer's mode
+  };
+  struct Row {
+    std::string tag;  // names the row's files and requests
+    const char* condition;
+    Peers peers;
+    TqResult uploads;
+    std::optional<TqResult> downloads;  // nothing: the row runs uploads only
+  };
+  struct Export {
+    const char* name;
+    bool upload;
+    // Runs the transfer; on success, what arrived (remote or local) is
+    // compared with what was sent.
+    std::function<TqResult(std::string* arrived, std::string* sent)> run;
+  };
 
   void SetUp() override {
     SdkTest::SetUp();
     fs::create_directories(record_);
     fs::create_directories(root_);
-    http_ = std::make_unique<PeerProcess>("tq_http_peer.py", std::vector<std::string>{record_.string(), "small-window"});
-    ASSERT_NE(http_->Port(), 0) << "the HTTP test server did not start";
   }
 
-  std::wstring HttpUrl(const std::string& path) const {
-    const std::string url = "http://127.0.0.1:" + std::to_string(http_->Port()) + path;
+  static std::wstring HttpUrl(const PeerProcess& peer, const std::string& path) {
+    const std::string url = "http://127.0.0.1:" + std::to_string(peer.Port()) + path;
     return std::wstring(url.begin(), url.end());
+  }
+
+  // The body of the one recorded request whose line carries the tag; empty
+  // when the peer recorded none (it records only what it read whole).
+  std::string RecordedBody(const std::string& tag) const {
+    for (const auto& entry : fs::directory_iterator(record_)) {
+      const fs::path line = entry.path();
+      if (line.extension() != ".line" || ReadAll(line).find("tag=" + tag + " ") == std::string::npos) continue;
+      return ReadAll(fs::path(line).replace_extension(".body"));
+    }
+    return "";
+  }
+
+  // The eight exports against the row's peers, each with files and names
+  // of its own: every FTP export has a peer of its own too.
+  std::vector<Export> EveryExport(const Row& row, const PeerProcess& http) {
+    const std::string tag = row.tag;
+    const Peers& peers = row.peers;
+    auto streamOf = [](const std::string& bytes) {
+      TqStream stream = nullptr;
+      if (TqCreateStream(&stream) == TQ_OK) TqWriteStream(stream, bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr);
+      return stream;
+    };
+    auto httpUpload = [=, this, &http](bool fromFile) {
+      return [=, this, &http](std::string* arrived, std::string* sent) -> TqResult {
+        const std::string name = tag + (fromFile ? "-file" : "-stream");
+        TqHttp target = nullptr;
+        if (TqCreateHttp(HttpUrl(http, peers.httpUploadPath(name)).c_str(), &target) != TQ_OK) return TQ_E_FAILED;
+        TqResult r;
+        if (fromFile) {
+          const fs::path local = dir_ / (name + ".up");
+          WriteAll(local, peers.upload);
+          r = TqHttpUpload(target, Wide(local).c_str(), L"paced.bin", nullptr);
+        } else {
+          const TqStream stream = streamOf(peers.upload);
+          r = TqHttpUploadFromStream(target, stream, L"paced.bin", nullptr);
+          TqDestroyStream(stream);
+        }
+        TqDestroyHttp(target);
+        *arrived = RecordedBody(name);
+        *sent = ExpectedBody(kBoundary, "paced.bin", peers.upload);
+        return r;
+      };
+    };
+    auto httpDownload = [=, this, &http](bool toFile) {
+      return [=, this, &http](std::string* arrived, std::string* sent) -> TqResult {
+        *sent = peers.download;
+        if (toFile) {
+          const fs::path local = dir_ / (tag + "-http.down");
+          const TqResult r = TqDownloadUrlFile(HttpUrl(http, peers.httpDownloadPath).c_str(), Wide(local).c_str());
+          *arrived = ReadAll(local);
+          return r;
+        }
+        const TqStream stream = streamOf("");
+        const TqResult r = TqDownloadUrlFileToStream(HttpUrl(http, peers.httpDownloadPath).c_str(), stream);
+        *arrived = StreamText(stream);
+        TqDestroyStream(stream);
+        return r;
+      };
+    };
+    // Logs in to a peer of its own and runs the transfer on the session.
+    auto ftp = [=, this](const std::function<TqResult(TqFtp)>& transfer) -> TqResult {
+      const PeerProcess peer("tq_ftp_peer.py", {root_.string(), peers.ftpMode});
+      const std::wstring url = L"ftp://127.0.0.1:" + std::to_wstring(peer.Port()) + L"/";
+      TqFtp session = nullptr;
+      if (peer.Port() == 0 || TqCreateFtp(url.c_str(), &session) != TQ_OK) return TQ_E_FAILED;
+      const TqResult r = transfer(session);
+      TqDestroyFtp(session);
+      return r;
+    };
+    auto ftpUpload = [=, this](bool fromFile) {
+      return [=, this](std::string* arrived, std::string* sent) -> TqResult {
+        const std::string name = tag + (fromFile ? "-file" : "-stream") + ".bin";
+        const std::wstring remote(name.begin(), name.end());
+        const TqResult r = ftp([&](TqFtp session) {
+          if (fromFile) {
+            const fs::path local = dir_ / (name + ".up");
+            WriteAll(local, peers.upload);
+            return TqFtpUpload(session, Wide(local).c_str(), remote.c_str());
+          }
+          const TqStream stream = streamOf(peers.upload);
+          const TqResult sentResult = TqFtpUploadFromStream(session, stream, remote.c_str());
+          TqDestroyStream(stream);
+          return sentResult;
+        });
+        *arrived = ReadAll(root_ / name);
+        *sent = peers.upload;
+        return r;
+      };
+    };
+    auto ftpDownload = [=, this](bool toFile) {
+      return [=, this](std::string* arrived, std::string* sent) -> TqResult {
+        // A long name, which the slow peer's reply opening the download
+        // repeats.
+        const std::string name = std::string(230, 'n') + "-" + tag + (toFile ? "-file" : "-stream");
+        const std::wstring remote(name.begin(), name.end());
+        WriteAll(root_ / name, peers.download);
+        *sent = peers.download;
+        return ftp([&](TqFtp session) {
+          if (toFile) {
+            const fs::path local = dir_ / (tag + "-ftp.down");
+            const TqResult r = TqFtpDownload(session, remote.c_str(), Wide(local).c_str());
+            *arrived = ReadAll(local);
+            return r;
+          }
+          const TqStream stream = streamOf("");
+          const TqResult r = TqFtpDownloadToStream(session, remote.c_str(), stream);
+          *arrived = StreamText(stream);
+          TqDestroyStream(stream);
+          return r;
+        });
+      };
+    };
+    return {
+        {"TqHttpUpload", true, httpUpload(true)},
+        {"TqHttpUploadFromStream", true, httpUpload(false)},
+        {"TqFtpUpload", true, ftpUpload(true)},
+        {"TqFtpUploadFromStream", true, ftpUpload(false)},
+        {"TqDownloadUrlFile", false, httpDownload(true)},
+        {"TqDownloadUrlFileToStream", false, httpDownload(false)},
+        {"TqFtpDownload", false, ftpDownload(true)},
+        {"TqFtpDownloadToStream", false, ftpDownload(false)},
+    };
+  }
+
+  // Every export of every row side by side, each on a thread of its own,
+  // as callers may run them; every one meets its own connections.
+  void RunTable(const std::vector<Row>& rows, const PeerProcess& http) {
+    struct Job {
+      const Row* row;
+      Export exported;
+      TqResult result = TQ_E_FAILED;
+      std::string arrived, sent;
+    };
+    std::vector<Job> jobs;
+    for (const Row& row : rows)
+      for (Export& exported : EveryExport(row, http))
+        if (exported.upload || row.downloads) jobs.push_back({&row, std::move(exported), TQ_E_FAILED, {}, {}});
+    std::vector<std::thread> threads;
+    for (Job& job : jobs) threads.emplace_back([&job] { job.result = job.exported.run(&job.arrived, &job.sent); });
+    for (std::thread& thread : threads) thread.join();
+    for (const Job& job : jobs) {
+      const TqResult expected = job.exported.upload ? job.row->uploads : *job.row->downloads;
+      EXPECT_EQ(job.result, expected) << job.exported.name << ", " << job.row->condition;
+      if (expected == TQ_OK) {
+        EXPECT_TRUE(job.arrived == job.sent) << job.exported.name << ", " << job.row->condition << ": "
+                                             << job.arrived.size() << " bytes of " << job.sent.size()
+                                             << " arrived, or others";
+      } else {
+        EXPECT_NE(job.arrived, job.sent) << job.exported.name << ", " << job.row->condition
+                                         << ": reported failed, yet whole";
+      }
+    }
   }
 
   const fs::path dir_ = tqtest::TestDir();
   const fs::path record_ = dir_ / "requests";
   const fs::path root_ = dir_ / "ftproot";
-  // A remote name the FTP peer's reply opening a download repeats.
-  const std::string kLongName = std::string(240, 'n');
-  std::unique_ptr<PeerProcess> http_;
 };
 
 TEST_F(PacedTransfers, ASteadyPeerFinishesAndOneThatStopsFailsInEitherDirection) {
   const nettest::Watchdog watchdog("paced transfers", std::chrono::seconds(120));
-  const ShortLimits limits(kWindow);
-  const std::string upload = Pattern(kUploadBytes);
-  // An upload of the whole stream from the thread that runs it.
-  auto uploadFrom = [&upload](const std::function<TqResult(TqStream)>& send) -> TqResult {
-    TqStream stream = nullptr;
-    if (TqCreateStream(&stream) != TQ_OK) return TQ_E_FAILED;
-    TqResult r = TqWriteStream(stream, upload.data(), static_cast<uint32_t>(upload.size()), nullptr);
-    if (r == TQ_OK) r = send(stream);
-    TqDestroyStream(stream);
-    return r;
+  // Peers with the smallest receive buffer the system allows, so that each
+  // read reopens the receive window and shows on the wire: a reader taking
+  // 100 bytes each 0.1 s. The rule needs 3 bytes in every 2.5 s.
+  const ShortLimits limits(std::chrono::milliseconds(2500));
+  const PeerProcess http("tq_http_peer.py", {record_.string(), "small-window"});
+  ASSERT_NE(http.Port(), 0) << "the HTTP test server did not start";
+  // Uploads: what the peer takes at 1000 bytes a second. Downloads: the peer
+  // sends everything at 100 bytes a second, with a header line (a large
+  // cookie) or an FTP reply that alone takes longer than a window. A peer
+  // that stops: an upload's reader takes 1000 bytes, the FTP peer sends as
+  // many, then nothing; the HTTP peer sends its head and a few bytes.
+  const std::string upload = Pattern(5000);
+  const std::vector<Row> rows = {
+      {"steady", "a slow but steady peer",
+       {upload, Pattern(100), [](const std::string& tag) { return "/paced-read?tag=" + tag; },
+        "/paced-send?bytes=100&line=400", "slow"},
+       TQ_OK, TQ_OK},
+      {"stops", "a peer that stops",
+       {upload, Pattern(3000), [](const std::string& tag) { return "/paced-read?stop=1000&tag=" + tag; },
+        "/paced-send?bytes=3000&line=40&stop=10", "stop"},
+       TQ_E_IO, TQ_E_IO},
   };
-  auto ftpPeer = [this](Pace pace) {
-    return std::make_unique<PeerProcess>(
-        "tq_ftp_peer.py", std::vector<std::string>{root_.string(), pace == Pace::kSteady ? "slow" : "stop"});
-  };
-  auto ftpUrl = [](const PeerProcess& peer) { return L"ftp://127.0.0.1:" + std::to_wstring(peer.Port()) + L"/"; };
-  int httpUploads = 0;
+  RunTable(rows, http);
+}
 
-  struct EntryPoint {
-    const char* name;
-    // Runs the transfer against a peer at the given pace; on success, what
-    // arrived (remote or local) is compared with what was sent.
-    std::function<TqResult(Pace, std::string* arrived, std::string* sent)> run;
+// The same through the system's usual buffers, where TCP shows a reader's
+// progress only in steps of about a whole receive buffer: a reader above the
+// rate the header states finishes, one well below it counts as stalled. The
+// figures scale with the window (the header's are for
+// TQ_TRANSFER_IDLE_SECONDS); the bodies are just larger than a receive
+// buffer holds, so that they meet a full one.
+TEST_F(PacedTransfers, ThroughTheUsualBuffersAReaderAboveTheStatedRateFinishes) {
+  const nettest::Watchdog watchdog("paced transfers through the usual buffers", std::chrono::seconds(120));
+  // The header's figure: a reader must take in 2.5 KB a second.
+  constexpr int64_t kStatedBytesPerWindow = int64_t{2500} * TQ_TRANSFER_IDLE_SECONDS;
+  constexpr std::chrono::milliseconds kWindow{5000};
+  constexpr int kAbove = static_cast<int>(kStatedBytesPerWindow * 6 / 5 * 1000 / kWindow.count());
+  constexpr int kBelow = static_cast<int>(kStatedBytesPerWindow / 4 * 1000 / kWindow.count());
+  const ShortLimits limits(kWindow);
+  const PeerProcess http("tq_http_peer.py", {record_.string()});
+  ASSERT_NE(http.Port(), 0) << "the HTTP test server did not start";
+  const std::string body = Pattern(300000);
+  auto peersAt = [&body](int rate) {
+    const std::string pace = "rate=" + std::to_string(rate);
+    return Peers{body, body, [pace](const std::string& tag) { return "/steady-read?" + pace + "&tag=" + tag; },
+                 "/steady-send?bytes=" + std::to_string(body.size()) + "&" + pace, "steady=" + std::to_string(rate)};
   };
-  const EntryPoint entryPoints[] = {
-      {"HTTP upload",
-       [&](Pace pace, std::string* arrived, std::string* sent) -> TqResult {
-         const std::string path =
-             pace == Pace::kSteady ? "/paced-read" : "/paced-read?stop=" + std::to_string(kStopAfter);
-         TqHttp http = nullptr;
-         if (TqCreateHttp(HttpUrl(path).c_str(), &http) != TQ_OK) return TQ_E_FAILED;
-         const TqResult r =
-             uploadFrom([http](TqStream stream) { return TqHttpUploadFromStream(http, stream, L"paced.bin", nullptr); });
-         TqDestroyHttp(http);
-         // The only requests this peer records.
-         ++httpUploads;
-         *arrived = ReadAll(record_ / ("request-" + std::to_string(httpUploads) + ".body"));
-         *sent = ExpectedBody(kBoundary, "paced.bin", upload);
-         return r;
-       }},
-      {"HTTP download",
-       [&](Pace pace, std::string* arrived, std::string* sent) -> TqResult {
-         const std::string path = pace == Pace::kSteady ? "/paced-send?bytes=" + std::to_string(kDownloadBytes) +
-                                                              "&line=" + std::to_string(kLongLine)
-                                                        : "/paced-send?bytes=100&line=40&stop=" +
-                                                              std::to_string(kHttpStopAfter);
-         const fs::path target = dir_ / "http-download.bin";
-         fs::remove(target);
-         const TqResult r = TqDownloadUrlFile(HttpUrl(path).c_str(), Wide(target).c_str());
-         *arrived = ReadAll(target);
-         *sent = Pattern(kDownloadBytes);
-         return r;
-       }},
-      {"FTP upload",
-       [&](Pace pace, std::string* arrived, std::string* sent) -> TqResult {
-         const auto peer = ftpPeer(pace);
-         TqFtp ftp = nullptr;
-         if (peer->Port() == 0 || TqCreateFtp(ftpUrl(*peer).c_str(), &ftp) != TQ_OK) return TQ_E_FAILED;
-         fs::remove(root_ / "paced.bin");
-         const TqResult r =
-             uploadFrom([ftp](TqStream stream) { return TqFtpUploadFromStream(ftp, stream, L"paced.bin"); });
-         TqDestroyFtp(ftp);
-         *arrived = ReadAll(root_ / "paced.bin");
-         *sent = upload;
-         return r;
-       }},
-      {"FTP download",
-       [&](Pace pace, std::string* arrived, std::string* sent) -> TqResult {
-         const auto peer = ftpPeer(pace);
-         *sent = Pattern(pace == Pace::kSteady ? kDownloadBytes : 3 * kStopAfter);
-         WriteAll(root_ / kLongName, *sent);
-         TqFtp ftp = nullptr;
-         if (peer->Port() == 0 || TqCreateFtp(ftpUrl(*peer).c_str(), &ftp) != TQ_OK) return TQ_E_FAILED;
-         const fs::path target = dir_ / "ftp-download.bin";
-         fs::remove(target);
-         const std::wstring name(kLongName.begin(), kLongName.end());
-         const TqResult r = TqFtpDownload(ftp, name.c_str(), Wide(target).c_str());
-         TqDestroyFtp(ftp);
-         *arrived = ReadAll(target);
-         return r;
-       }},
+  // A download's reader is the export itself, which takes everything as it
+  // comes: any steady sender is seen byte by byte (the small-window table).
+  const std::vector<Row> rows = {
+      {"above", "a steady peer above the stated rate", peersAt(kAbove), TQ_OK, TQ_OK},
+      {"below", "a reader at a quarter of the stated rate", peersAt(kBelow), TQ_E_IO, std::nullopt},
   };
-  struct Condition {
-    const char* name;
-    Pace pace;
-    TqResult expected;
-  };
-  const Condition conditions[] = {
-      {"a slow but steady peer", Pace::kSteady, TQ_OK},
-      {"a peer that stops", Pace::kStops, TQ_E_IO},
-  };
-  constexpr size_t kEntryPoints = std::size(entryPoints);
-  for (const Condition& condition : conditions) {
-    // The entry points side by side, each on a thread of its own, as
-    // callers may run them; every one meets its own connections.
-    struct Outcome {
-      TqResult result = TQ_E_FAILED;
-      std::string arrived, sent;
-    };
-    Outcome outcomes[kEntryPoints];
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < kEntryPoints; ++i)
-      threads.emplace_back([&, i] {
-        outcomes[i].result = entryPoints[i].run(condition.pace, &outcomes[i].arrived, &outcomes[i].sent);
-      });
-    for (std::thread& thread : threads) thread.join();
-    for (size_t i = 0; i < kEntryPoints; ++i) {
-      const Outcome& o = outcomes[i];
-      EXPECT_EQ(o.result, condition.expected) << entryPoints[i].name << ", " << condition.name;
-      if (condition.expected == TQ_OK) {
-        EXPECT_TRUE(o.arrived == o.sent) << entryPoints[i].name << ": " << o.arrived.size() << " bytes of "
-                                         << o.sent.size() << " arrived, or others";
-      } else {
-        EXPECT_NE(o.arrived, o.sent) << entryPoints[i].name << ": reported failed, yet whole";
-      }
-    }
-  }
+  RunTable(rows, http);
 }
 
 }  // namespace

@@ -21,6 +21,13 @@ constexpr long kGoodbyeSeconds = 2;
 constexpr long kReplyWindows = 10;
 // How often the end of an upload looks whether the peer has everything.
 constexpr int kAcknowledgeCheckMs = 20;
+// libcurl's pieces from the socket, as large as the curl command's: its
+// default of 16 KiB makes a fast download cost markedly more calls.
+constexpr long kReceiveBufferBytes = 100 * 1024;
+// libcurl reports progress after every piece; the connections' counts are
+// read at most this often, which the rule on traffic (a window of seconds)
+// never notices.
+constexpr std::chrono::milliseconds kTrafficLookInterval{250};
 
 struct UrlDeleter {
   void operator()(CURLU* url) const { Curl()->url_cleanup(url); }
@@ -92,6 +99,7 @@ void CurlTransfer::Begin(const std::string& url) {
   Curl()->easy_setopt(curl_, CURLOPT_READDATA, this);
   Curl()->easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &CurlTransfer::Header);
   Curl()->easy_setopt(curl_, CURLOPT_HEADERDATA, this);
+  Curl()->easy_setopt(curl_, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   // A server that never answers, or stops half-way, must not hold the
   // caller for ever: libcurl itself waits without limit once connected.
   const TransferLimits limits = CurrentTransferLimits();
@@ -169,8 +177,13 @@ int CurlTransfer::SocketClosing(void* self, curl_socket_t fd) {
 }
 
 bool CurlTransfer::Moving() {
+  const TrafficWatch::Clock::time_point now = TrafficWatch::Clock::now();
+  // Within the interval the last verdict stands: it was "moving", or the
+  // transfer would be over.
+  if (now < nextLook_) return true;
+  nextLook_ = now + kTrafficLookInterval;
   const uint64_t wire = wire_.Moved();
-  return traffic_.Moving(wire_.Complete() ? wire : throughCallbacks_, TrafficWatch::Clock::now());
+  return traffic_.Moving(wire_.Complete() ? wire : throughCallbacks_, now);
 }
 
 bool CurlTransfer::AwaitAcknowledged() {
@@ -183,6 +196,7 @@ bool CurlTransfer::AwaitAcknowledged() {
 
 bool CurlTransfer::PerformRaw() {
   throughCallbacks_ = 0;
+  nextLook_ = {};
   wire_.Restart();
   traffic_.Start(idleLimit_, TrafficWatch::Clock::now());
   return Curl()->easy_perform(curl_) == CURLE_OK;
@@ -190,12 +204,16 @@ bool CurlTransfer::PerformRaw() {
 
 TqResult CurlTransfer::Perform() {
   if (!PerformRaw()) return TQ_E_IO;
+  return HttpRefused() ? TQ_E_IO : TQ_OK;
+}
+
+bool CurlTransfer::HttpRefused() const {
   long status = 0;
   Curl()->easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
   char* scheme = nullptr;
   Curl()->easy_getinfo(curl_, CURLINFO_SCHEME, &scheme);
   const bool http = scheme && (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0);
-  return http && status >= 400 ? TQ_E_IO : TQ_OK;
+  return http && status >= 400;
 }
 
 }  // namespace tq

@@ -59,6 +59,9 @@ class CurlTransfer {
   TqResult Perform();
   // Runs it as it is, without looking at a status; whether it completed.
   bool PerformRaw();
+  // After a transfer that completed: whether it was HTTP answered with a
+  // status of 400 or more.
+  bool HttpRefused() const;
 
  private:
   static size_t Write(char* data, size_t size, size_t count, void* self);
@@ -87,6 +90,7 @@ class CurlTransfer {
   ConnectionTraffic wire_;
   uint64_t throughCallbacks_ = 0;
   TrafficWatch traffic_;
+  TrafficWatch::Clock::time_point nextLook_{};  // when the counts are next read
 };
 
 }  // namespace tq

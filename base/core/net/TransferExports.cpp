@@ -16,10 +16,8 @@ std::optional<std::string> Narrow(const wchar_t* text) { return platform::WideTo
 
 // The reply as a malloc'ed wide string, or null for an empty reply.
 TqResult HandOutReply(const std::string& reply, wchar_t** out) {
-  if (reply.empty()) {
-    *out = nullptr;
-    return TQ_OK;
-  }
+  *out = nullptr;
+  if (reply.empty()) return TQ_OK;
   const std::wstring wide = platform::Utf8ToWide(reply);
   auto* text = static_cast<wchar_t*>(std::malloc((wide.size() + 1) * sizeof(wchar_t)));
   if (!text) return TQ_E_NO_MEMORY;
@@ -28,12 +26,16 @@ TqResult HandOutReply(const std::string& reply, wchar_t** out) {
   return TQ_OK;
 }
 
+// The reply of an upload the server answered is handed out also when the
+// upload fails for the answer's status; *reply is null when none came.
 template <typename Upload>
 TqResult UploadWithReply(wchar_t** reply, Upload&& upload) {
   return tq::Guarded([&] {
     std::string text;
-    if (TqResult r = upload(reply ? &text : nullptr)) return r;
-    return reply ? HandOutReply(text, reply) : TQ_OK;
+    const TqResult r = upload(reply ? &text : nullptr);
+    if (!reply) return r;
+    const TqResult handedOut = HandOutReply(text, reply);
+    return r != TQ_OK ? r : handedOut;
   });
 }
 

@@ -249,6 +249,12 @@ TqResult Post(TqHttpRec& http, const std::wstring& name, const std::string& boun
   t.Begin(http.url);
   CURL* curl = t.Handle();
   Curl()->easy_setopt(curl, CURLOPT_PROXY, "");
+  // Each upload has a connection of its own, closed after it. A server may
+  // answer before it has read the whole body and never read the rest, and
+  // one kept for later may be closed by the server meanwhile, which libcurl
+  // meets only by sending the body again, which a body read from its source
+  // cannot be.
+  Curl()->easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   Curl()->easy_setopt(curl, CURLOPT_POST, 1L);
   Curl()->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(total));
   curl_slist* headers = Curl()->slist_append(nullptr, form.contentTypeHeader.c_str());
@@ -264,12 +270,13 @@ TqResult Post(TqHttpRec& http, const std::wstring& name, const std::string& boun
     received.append(data, size);
     return true;
   });
-  const TqResult r = t.Perform();
+  const bool answered = t.PerformRaw();
   Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   Curl()->slist_free_all(headers);
-  if (r != TQ_OK) return r;
+  if (!answered) return TQ_E_IO;
+  // A refusal's text is handed back too: it is the server's reason.
   if (reply) *reply = received.substr(0, received.find('\0'));
-  return TQ_OK;
+  return t.HttpRefused() ? TQ_E_IO : TQ_OK;
 }
 
 }  // namespace

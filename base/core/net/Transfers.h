@@ -44,7 +44,8 @@ TqResult FtpDownloadStream(TqFtpRec& ftp, const std::wstring& remoteName, TqStre
 // URL; 15: no connection.
 TqResult CreateHttpTarget(const wchar_t* url, TqHttpRec** out);
 // Posts the file or the whole stream; the reply body (up to its first zero
-// byte, UTF-8) goes to *reply when reply is given and the body is not empty.
+// byte, UTF-8) goes to *reply when reply is given and the server answered,
+// also with a status of 400 or more (15).
 TqResult HttpUploadFile(TqHttpRec& http, const std::string& localPath, const std::wstring& name, std::string* reply);
 TqResult HttpUploadStream(TqHttpRec& http, TqStreamRec* stream, const std::wstring& name, std::string* reply);
 

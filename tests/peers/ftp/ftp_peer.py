@@ -14,6 +14,8 @@ and the anonymous user may read and write the root folder. Prints
                its size as many servers do
   stop         a data connection moves 1000 bytes either way through the
                same small buffer, then nothing more
+  steady=<n>   a data connection moves n bytes a second either way, never
+               ahead of that pace, through the system's usual buffers
 """
 import logging
 import os
@@ -27,7 +29,8 @@ from pyftpdlib.handlers import ActiveDTP, DTPHandler, FTPHandler
 from pyftpdlib.ioloop import RetryError
 from pyftpdlib.servers import FTPServer
 
-MODE = sys.argv[2] if len(sys.argv) > 2 else ""
+MODE, _, RATE = (sys.argv[2] if len(sys.argv) > 2 else "").partition("=")
+RATE = int(RATE or 0)
 STOP_AFTER = 1000
 
 
@@ -65,11 +68,14 @@ class PacedDTPHandler(DTPHandler):
         DTPHandler.__init__(self, sock, cmd_channel)
         self._moved = 0
         self._resume = None
+        self._start = time.monotonic()
 
     def use_sendfile(self):
         return False
 
     def _pause(self, seconds):
+        if self._closed:
+            return  # the read that met the end closed the connection
         self.del_channel()
         if seconds is None:
             return  # for good
@@ -84,7 +90,15 @@ class PacedDTPHandler(DTPHandler):
             self._resume.cancel()
         DTPHandler.close(self)
 
+    def _keep_pace(self, moved):
+        self._moved += moved
+        self._pause(max(0.0, self._moved / RATE - (time.monotonic() - self._start)))
+
     def recv(self, size):
+        if MODE == "steady":
+            chunk = DTPHandler.recv(self, min(size, max(1, RATE // 20)))
+            self._keep_pace(len(chunk))
+            return chunk
         if MODE == "stop":
             chunk = DTPHandler.recv(self, min(size, STOP_AFTER - self._moved))
             self._moved += len(chunk)
@@ -96,6 +110,10 @@ class PacedDTPHandler(DTPHandler):
         return chunk
 
     def send(self, data):
+        if MODE == "steady":
+            sent = DTPHandler.send(self, data[:max(1, RATE // 20)])
+            self._keep_pace(sent)
+            return sent
         if MODE == "stop":
             if self._moved >= STOP_AFTER:
                 self._pause(None)
@@ -143,7 +161,15 @@ root = sys.argv[1]
 authorizer = DummyAuthorizer()
 authorizer.add_user("tq", "secret", root, perm="elradfmwMT")
 authorizer.add_anonymous(root, perm="elradfmwMT")
-handler = {"silent-retr": SilentRetrHandler, "slow": PacedHandler, "stop": PacedHandler}.get(MODE, FTPHandler)
+
+
+
+class SteadyHandler(FTPHandler):
+    dtp_handler = PacedDTPHandler
+
+
+handler = {"silent-retr": SilentRetrHandler, "slow": PacedHandler, "stop": PacedHandler,
+           "steady": SteadyHandler}.get(MODE, FTPHandler)
 handler.authorizer = authorizer
 handler.auth_failed_timeout = 0  # a refused login answers at once
 server = FTPServer(("127.0.0.1", 0), handler)

@@ -26,11 +26,22 @@ wire as it reads it.
                          the whole reply a byte each 0.01 s: a header line
                          of m bytes (a large cookie), then n bytes of body;
                          with stop, only k of them, then nothing more
+  GET  /steady-send?bytes=<n>&rate=<r>
+                         n bytes of body at r bytes a second, never ahead of
+                         that pace
   POST /stall-reply      reads the request, then never answers
   POST /paced-read[?stop=<k>]
                          reads the body 100 bytes each 0.1 s, then answers
                          as any POST; with stop, reads k bytes of it, then
                          nothing more
+  POST /steady-read?rate=<n>
+                         reads the body steadily at n bytes a second, never
+                         ahead of that pace, then answers as any POST
+  POST /answer-early?status=<code>&reply=<text>[&close=1]
+                         answers at once after the headers without reading
+                         the body (as for a body too large or a login
+                         missing), then keeps the connection without
+                         reading more, or with close=1 closes it
   GET  /raw?length=<text>&body=<n>
                          status 200 with one Content-Length line per length=
                          (the text as given) and n pattern bytes, then closes
@@ -159,6 +170,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 paced_write(self.wfile, head + body)
             except OSError:
                 self.close_connection = True
+        elif route.path == "/steady-send":
+            body = pattern(int(query["bytes"][0]))
+            rate = int(query["rate"][0])
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            start = time.monotonic()
+            try:
+                for at in range(0, len(body), max(1, rate // 20)):
+                    ahead = at / rate - (time.monotonic() - start)
+                    if ahead > 0:
+                        time.sleep(ahead)
+                    self.wfile.write(body[at:at + max(1, rate // 20)])
+            except OSError:
+                self.close_connection = True
         elif self.path == "/redirect-file":
             self.send_response(302)
             self.send_header("Location", "file:///etc/passwd")
@@ -170,7 +196,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         route = urllib.parse.urlparse(self.path)
-        if route.path == "/paced-read":
+        if route.path == "/answer-early":
+            query = urllib.parse.parse_qs(route.query)
+            self.reply(int(query["status"][0]), query.get("reply", [""])[0].encode())
+            self.wfile.flush()
+            if "close" in query:
+                self.close_connection = True
+                return
+            stall()
+        if route.path == "/steady-read":
+            rate = int(urllib.parse.parse_qs(route.query)["rate"][0])
+            body = b""
+            start = time.monotonic()
+            while len(body) < length:
+                ahead = len(body) / rate - (time.monotonic() - start)
+                if ahead > 0:
+                    time.sleep(ahead)
+                piece = self.rfile.read(min(max(1, rate // 20), length - len(body)))
+                if not piece:
+                    return
+                body += piece
+        elif route.path == "/paced-read":
             stop = urllib.parse.parse_qs(route.query).get("stop")
             body = b""
             while len(body) < length:
