@@ -162,10 +162,14 @@ TEST_F(OcrFakeTest, ADocumentKeepsWhatAReplacedFileWasAndGetsWhatTheFolderGives)
   Start(false, true);
   TqOcrMgr mgr = nullptr;
   ASSERT_EQ(TqCreateOcrMgr(TQ_CLSID_OCR_MGR_DOCUMENT, &mgr), TQ_OK);
-  const tqtest::FileWriterUnderTest writer{".txt", "old", [&](const std::string& path) {
-    const std::wstring wide(path.begin(), path.end());
-    return TqOcrToFile(mgr, image_, wide.c_str(), TQ_OCR_FORMAT_TEXT) == TQ_OK;
-  }};
+  // The engine's working folder is held to the real user, which saving as
+  // nobody in-process leaves as root.
+  const tqtest::FileWriterUnderTest writer{".txt", "old",
+                                           [&](const std::string& path) {
+                                             const std::wstring wide(path.begin(), path.end());
+                                             return TqOcrToFile(mgr, image_, wide.c_str(), TQ_OCR_FORMAT_TEXT) == TQ_OK;
+                                           },
+                                           true, false};
   tqtest::CheckReplacedFiles(tqtest::TestDir() + "/conditions", writer);
   TqDestroyOcrMgr(mgr);
 }

@@ -455,6 +455,7 @@ void NotWrittenInto(const std::string& folder, const FileWriterUnderTest& w) {
 void SaveAsNobodyBeside(const std::string& folder, const FileWriterUnderTest& w,
                         const std::function<void(const std::string&)>& give) {
   if (!Root()) return Skipped("another user's file and saving as nobody need root");
+  if (!w.savesAsNobody) return Skipped("the writer does not work as nobody with root's real id");
   ASSERT_EQ(chown(folder.c_str(), 0, kNogroup), 0);
   ASSERT_EQ(chmod(folder.c_str(), 02775), 0);
   const std::string name = "picture" + w.extension, path = folder + "/" + name, plain = folder + "/plain";
@@ -505,6 +506,7 @@ void AnotherUsersFileThroughTheGroup(const std::string& folder, const FileWriter
 // page or less, not at all. The save fails; the old content is whole.
 void AnotherUsersFileOnAFullDisk(const std::string& folder, const FileWriterUnderTest& w) {
   if (!Root()) return Skipped("another user's file, a mount and saving as nobody need root");
+  if (!w.savesAsNobody) return Skipped("the writer does not work as nobody with root's real id");
   const std::string reference = folder + "/reference" + w.extension;
   ASSERT_TRUE(w.save(reference));
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));

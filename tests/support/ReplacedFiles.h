@@ -31,6 +31,10 @@ struct FileWriterUnderTest {
   // what is no file to read (the settings writer): a FIFO or device at the
   // path is then refused and left as it was, not written into.
   bool writesIntoNodes = true;
+  // False for a writer whose own working files are held to the real user
+  // (the OCR engine's private folder), which the tests' AsNobody leaves as
+  // root: the rows that save as another user are skipped for it, and say so.
+  bool savesAsNobody = true;
 };
 
 // Runs every row against `writer`, each in a fresh folder under `root` and
