@@ -204,7 +204,10 @@ TQAPI TqResult TqDestroyFont(TqFont font);
  * folder there gets none; the process dies by its signal all the same). The
  * calling thread gets an alternate signal stack of the SDK's, a stack for
  * that thread alone, so that a stack overflow is reported too, only when it
- * has none of its own. */
+ * has none of its own. Values of TqBase.ini are used whole or not at all:
+ * DumpPathName, ConsoleName and LogName hold up to 511 characters,
+ * LogPathName and every LibPath up to 259; a longer value is not used (it
+ * counts as not set) and a line of the log names it. */
 TQAPI TqResult TqInitSdk(void);
 /* Ends the SDK when the count of TqInitSdk calls returns to 0 (the fatal
  * signals it took get their default action back; the calling thread loses

@@ -2,21 +2,29 @@
 # Runs the benchmarks beside reference tools doing the same work on the same
 # files and prints the ratios (ours / reference; below 1 is faster). Where a
 # reference is a whole process that reads and writes files, ours is one too.
-# Usage: bench/compare.sh [build folder]   (default: build/release)
-set -euo pipefail
+# Usage: bench/compare.sh [build folder [section...]]   (default: build/release,
+# every section: documents image image_ops fpalg capture viewer thumbnail
+# thumb_commands barcode ocr net recorder)
+#
+# Each section runs on its own: one that cannot run says what it misses, and
+# one that fails says why (the command, how it ended and the last lines it
+# wrote to standard error); the next section runs all the same.
+set -uo pipefail
 BUILD=${1:-build/release}
+shift || true
 BIN=$BUILD/bin
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
 now() { date +%s.%N; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "n/a"; else printf "%.2f", a / b }'; }
 
 # The machine may be shared: every figure below says the load average (1, 5
-# and 15 minutes) when it started, and where runs are repeated the spread of
-# them, min/median/max, with ours and the reference taking turns, so that a
-# busy spell slows both alike. Ratios of such runs are the per-run ratios'
-# min/median/max.
+# and 15 minutes) when its runs started, and where runs are repeated the
+# spread of them, min/median/max, with ours and the reference taking turns,
+# so that a busy spell slows both alike. Ratios of such runs are the per-run
+# ratios' min/median/max.
+load_average() { cut -d' ' -f1-3 /proc/loadavg; }
 # The CPUs this run may use (its affinity mask, as taskset sets it), one
 # number a line in rising order.
 allowed_cpus() {
@@ -25,23 +33,108 @@ allowed_cpus() {
 }
 ALLOWED=$(allowed_cpus | paste -sd, -)
 echo "compare: $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) of $(nproc --all) CPUs (allowed: ${ALLOWED:-unknown})," \
-     "load average $(cut -d' ' -f1-3 /proc/loadavg)"
-load_average() { cut -d' ' -f1-3 /proc/loadavg; }
+     "load average $(load_average)"
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 # spread_of <printf format>: "min/median/max" of the numbers on standard input.
 spread_of() {
   sort -g | awk -v f="$1" '{ v[NR] = $1 }
     END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf f "/" f "/" f, v[1], m, v[NR] }'
 }
+
+# --- how a section runs and says why it stopped --------------------------------
+# A section is a function run in a subshell of its own that stops at its
+# first failing command (errexit); its standard error goes to
+# $WORK/<section>.err. LOAD is the load average when the section's last
+# benchmark started.
+SECTION=
+SECTION_DEPTH=0
+LOAD=
+
+# The last lines of a command's standard error (or output), on one line:
+# ": <line> | <line>", or nothing. Google Benchmark's account of the machine
+# is left out.
+last_words() {
+  [ -s "$1" ] || return 0
+  local words
+  words=$(grep -avE '^(Running |Run on |CPU Caches:|  L[0-9] |Load Average:|\*\*\*WARNING\*\*\*|[0-9]{4}-[0-9]{2}-[0-9]{2}T|[[:space:]]*$)' "$1" \
+          | tail -n 3 | cut -c1-300 | paste -sd'|' - | sed 's/|/ | /g')
+  [ -z "$words" ] || echo ": $words"
+}
+# How a command ended, from its exit status.
+ending() {
+  if [ "$1" -gt 128 ] && [ "$1" -lt 192 ]; then
+    echo "signal $(($1 - 128)) (SIG$(kill -l $(($1 - 128)) 2>/dev/null || echo '?'))"
+  else
+    echo "exit code $1"
+  fi
+}
+# give_up <reason>: says why the section stops, and stops it.
+give_up() {
+  echo "$SECTION: stopped: $*"
+  exit 1
+}
+# The trap on any other failing command of a section (not those inside a
+# command substitution, whose output is a figure).
+section_failed() {  # <status> <command> <line>
+  [ "$BASH_SUBSHELL" -eq "$SECTION_DEPTH" ] || return 0
+  echo "$SECTION: stopped at line $3 of compare.sh: '$2' ended with $(ending "$1")$(last_words "$WORK/$SECTION.err")"
+}
+run_section() {  # <section> <function>
+  (
+    set -eE
+    SECTION=$1
+    SECTION_DEPTH=$BASH_SUBSHELL
+    trap 'section_failed $? "$BASH_COMMAND" $LINENO' ERR
+    "$2"
+  ) 2>"$WORK/$1.err"
+}
+
+# require <thing...>: each a program or library in $BIN, or a program on the
+# PATH or at an absolute path. Says which are missing and fails when any is.
+require() {
+  local thing missing=()
+  for thing in "$@"; do
+    if [ -e "$BIN/$thing" ] || { [ "${thing#/}" != "$thing" ] && [ -x "$thing" ]; } \
+       || { [ "${thing#/}" = "$thing" ] && command -v "$thing" >/dev/null; }; then
+      continue
+    fi
+    missing+=("$thing")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "$SECTION: skipped: not found (in $BIN, on the PATH): ${missing[*]}"
+  return 1
+}
+
+# run_bench <name> <program> <arguments...>: one run of a benchmark program,
+# its standard output in $WORK/<name>.txt and its standard error in
+# $WORK/<name>.err; LOAD is the load average at its start. A run that fails
+# stops the section with its ending and last words; a benchmark in it that
+# reported an error is named with the error, and the section goes on.
+run_bench() {
+  local name=$1 status=0
+  shift
+  LOAD=$(load_average)
+  "$@" >"$WORK/$name.txt" 2>"$WORK/$name.err" || status=$?
+  [ "$status" -eq 0 ] || give_up "$(basename "$1") ended with $(ending "$status")$(last_words "$WORK/$name.err")"
+  # CSV rows with error_occurred (column 9) true; the console's ERROR OCCURRED.
+  awk -F, -v section="$SECTION" -v program="$(basename "$1")" '
+    $9 == "true" { name = $1; message = $10; gsub(/"/, "", name); gsub(/"/, "", message)
+                   print section ": " program ": " name " reported an error: " message }
+    /ERROR OCCURRED/ { print section ": " program ": " $0 }' "$WORK/$name.txt"
+}
+# The benchmark rows of a CSV run ("BM_..."), header left out.
+rows_of() { grep '^"BM_' "$WORK/$1.txt" || true; }
+
 # timed_run <name> <command...>: one run; appends "<wall ms> <peak KB> <CPU ms>" to
 # $WORK/<name>.runs and keeps its output in $WORK/<name>.out. The CPU time
 # (user + system) is the steadier figure on a loaded machine; it leaves out
-# waiting for the disk.
+# waiting for the disk. A run that fails stops the section.
 timed_run() {
-  local name=$1 start
+  local name=$1 start status=0
   shift
   start=$(now)
-  /usr/bin/time -v -o "$WORK/time.txt" "$@" >"$WORK/$name.out" 2>&1
+  /usr/bin/time -v -o "$WORK/time.txt" "$@" >"$WORK/$name.out" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || give_up "run $name ($*) ended with $(ending "$status")$(last_words "$WORK/$name.out")"
   echo "$(awk -v s="$start" -v e="$(now)" 'BEGIN { printf "%.1f", (e - s) * 1000 }')" \
        "$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$WORK/time.txt")" \
        "$(awk -F': ' '/User time|System time/ { cpu += $2 } END { printf "%.0f", cpu * 1000 }' "$WORK/time.txt")" \
@@ -56,6 +149,13 @@ ratio_spread() { paste -d' ' <(column_of "$1" "$3") <(column_of "$2" "$3") | awk
 figures() {
   local column
   for column in 1 2 3; do column_of "$1" $column | median; done | xargs
+}
+# counter_of <CSV file> <benchmark row name> <counter>: the named counter (or
+# column) of that row of Google Benchmark's CSV.
+counter_of() {
+  awk -F, -v name="\"$2\"" -v counter="$3" '
+    /^name,/ { for (i = 1; i <= NF; ++i) { h = $i; gsub(/"/, "", h); if (h == counter) column = i }; next }
+    $1 == name && column && $column != "" { printf "%.2f\n", $column }' "$1"
 }
 # Our programs flush what they write to the disk (fsync) before putting it in
 # place; the reference tools only write. Preloaded into them, this library
@@ -91,14 +191,14 @@ kind_name() {
 # buffer would decide the figure rather than the work. The writer's share
 # (A4 pages) is what the composition costs beyond loading and encoding alone
 # (document_bench encode: the same work into memory).
-if [ -x "$BIN/document_bench" ] && [ -x "$BIN/jpeg_reencode" ] && [ -f "$FSYNC" ] && [ -x /usr/bin/time ] \
-   && command -v img2pdf >/dev/null; then
-  QUALITY=85
-  PDF_RUNS=5
+section_documents() {
+  require document_bench jpeg_reencode libfsync_on_close.so /usr/bin/time img2pdf || return 0
+  local QUALITY=85 PDF_RUNS=5 kind pages load a4_load="" run name
   for kind in $KINDS; do
     pages=$([ "$kind" = a4 ] && echo 20 || echo 10)
     "$BIN/document_bench" make-pages "$WORK/pages" "$pages" "$kind"
     load=$(load_average)
+    [ "$kind" = a4 ] && a4_load=$load
     for run in $(seq $PDF_RUNS); do
       timed_run "pdf_ours_$kind" "$BIN/document_bench" compose "$WORK/ours.pdf" $QUALITY "$WORK"/pages/page-*.jpg
       grep -E '^[0-9.]+ load' "$WORK/pdf_ours_$kind.out" >> "$WORK/compose_$kind.lines"
@@ -109,7 +209,8 @@ if [ -x "$BIN/document_bench" ] && [ -x "$BIN/jpeg_reencode" ] && [ -f "$FSYNC" 
       timed_run "pdf_bare_$kind" env $HUGE LD_PRELOAD="$FSYNC" "$BIN/jpeg_reencode" $QUALITY "$WORK/ref" \
         "$WORK"/pages/page-*.jpg
       if [ "$kind" = a4 ]; then
-        "$BIN/document_bench" encode $QUALITY "$WORK"/pages/page-*.jpg >> "$WORK/encode.lines"
+        run_bench "encode_$run" "$BIN/document_bench" encode $QUALITY "$WORK"/pages/page-*.jpg
+        cat "$WORK/encode_$run.txt" >> "$WORK/encode.lines"
       fi
     done
     name=$(kind_name "$kind")
@@ -118,26 +219,28 @@ if [ -x "$BIN/document_bench" ] && [ -x "$BIN/jpeg_reencode" ] && [ -f "$FSYNC" 
          "jpeg_reencode (huge pages) + img2pdf, its PDF fsynced, $(spread "pdf_ref_$kind" 1) ms (CPU $(spread "pdf_ref_$kind" 3) ms)," \
          "ratio $(ratio_spread "pdf_ours_$kind" "pdf_ref_$kind" 1) (CPU $(ratio_spread "pdf_ours_$kind" "pdf_ref_$kind" 3))" \
          "(aim <= 1.2)"
-    echo "document: the same against the bare re-encode (jpeg_reencode alone, huge pages, its pages fsynced):" \
-         "$(spread "pdf_bare_$kind" 1) ms (CPU $(spread "pdf_bare_$kind" 3) ms)," \
+    echo "document: the same against the bare re-encode (jpeg_reencode alone, huge pages, its pages fsynced;" \
+         "load $load): $(spread "pdf_bare_$kind" 1) ms (CPU $(spread "pdf_bare_$kind" 3) ms)," \
          "ratio $(ratio_spread "pdf_ours_$kind" "pdf_bare_$kind" 1) (CPU $(ratio_spread "pdf_ours_$kind" "pdf_bare_$kind" 3))" \
          "(aim <= 1.1)"
     rm -rf "$WORK/pages" "$WORK/ref" "$WORK/ours.pdf" "$WORK/ref.pdf"
   done
   # Composition lines "<total> load <s> pages <s> finish <s>", encode lines
   # "<total> load <s> encode <s>", one of each per run.
-  echo "document: PDF writer share of the A4 composition: $(paste -d' ' "$WORK/compose_a4.lines" "$WORK/encode.lines" \
-       | awk '{ w = $5 + $7 - $12; if (w < 0) w = 0; printf "%.2f\n", 100 * w / ($3 + $5 + $7) }' | spread_of %.2f) %" \
+  echo "document: PDF writer share of the A4 composition (load $a4_load):" \
+       "$(paste -d' ' "$WORK/compose_a4.lines" "$WORK/encode.lines" \
+          | awk '{ w = $5 + $7 - $12; if (w < 0) w = 0; printf "%.2f\n", 100 * w / ($3 + $5 + $7) }' | spread_of %.2f) %" \
        "(aim < 5%)"
-  "$BIN/document_bench" --benchmark_filter=BM_DetectAndDeskew8MP 2>/dev/null | grep BM_ \
-    | awk '{ print "document: detection + deskew of an 8-megapixel frame: " $2 " " $3 }'
+  run_bench deskew "$BIN/document_bench" --benchmark_filter=BM_DetectAndDeskew8MP
+  grep BM_ "$WORK/deskew.txt" \
+    | awk -v load="$LOAD" '{ print "document: detection + deskew of an 8-megapixel frame: " $2 " " $3 " (load " load ")" }'
   # Detection + deskew against a bare OpenCV pipeline on the same pixels,
   # both timed in turns in one program.
-  "$BIN/document_bench" --benchmark_filter=BM_DetectAndDeskewVsBareOpenCv8MP 2>/dev/null | grep -o 'bare_ms=.*' \
-    | tr '=' ' ' | awk '{ printf "document: detection + deskew %.1f ms, bare OpenCV pipeline %.1f ms, ratio %.2f (aim <= 1.2)\n", $4, $2, $6 }'
-else
-  echo "document: skipped (document_bench, jpeg_reencode, libfsync_on_close.so, /usr/bin/time or img2pdf missing)"
-fi
+  run_bench deskew_bare "$BIN/document_bench" --benchmark_filter=BM_DetectAndDeskewVsBareOpenCv8MP
+  grep -o 'bare_ms=.*' "$WORK/deskew_bare.txt" | tr '=' ' ' \
+    | awk -v load="$LOAD" '{ printf "document: detection + deskew %.1f ms, bare OpenCV pipeline %.1f ms, ratio %.2f (aim <= 1.2) (load %s)\n", $4, $2, $6, load }'
+}
+
 # --- image codecs and pixel operations ---------------------------------------
 # Each kind of picture converted file to file by whole processes, five runs
 # in turns:
@@ -155,14 +258,16 @@ fi
 # Then the weight of loading the SDK: a 16 x 16 JPEG converted to BMP, peak
 # resident memory and the shared objects loaded (LD_DEBUG=files), beside
 # djpeg; and our in-process figures from image_codec_bench, for what they
-# are: an image in memory to JPEG bytes and back, no files, no process start.
-if [ -x "$BIN/image_codec_bench" ] && [ -x "$BIN/tq_convert" ] && [ -f "$FSYNC" ] && [ -x /usr/bin/time ] \
-   && command -v djpeg >/dev/null && command -v cjpeg >/dev/null; then
-  ENCODE_QUALITY=90
-  CODEC_RUNS=5
+# are: an image in memory to JPEG bytes and back, no files, no process start;
+# and the 13 MP frame saved into one stream again and again beside
+# libjpeg-turbo's tjCompress2 into a buffer it keeps.
+section_image() {
+  require image_codec_bench tq_convert libfsync_on_close.so /usr/bin/time djpeg cjpeg || return 0
+  local ENCODE_QUALITY=90 CODEC_RUNS=5 kind load camera_load="" run name step what tool
   "$BIN/image_codec_bench" --write-samples "$WORK"
   for kind in $KINDS; do
     load=$(load_average)
+    [ "$kind" = camera ] && camera_load=$load
     for run in $(seq $CODEC_RUNS); do
       timed_run "dec_ours_$kind" "$BIN/tq_convert" "$WORK/$kind.jpg" "$WORK/ours.bmp"
       timed_run "dec_ref_$kind" env LD_PRELOAD="$FSYNC" djpeg -bmp -outfile "$WORK/ref.bmp" "$WORK/$kind.jpg"
@@ -181,35 +286,39 @@ if [ -x "$BIN/image_codec_bench" ] && [ -x "$BIN/tq_convert" ] && [ -f "$FSYNC" 
            "$tool with its output fsynced $(spread "${step}_ref_$kind" 1) ms (CPU $(spread "${step}_ref_$kind" 3) ms)," \
            "ratio $(ratio_spread "${step}_ours_$kind" "${step}_ref_$kind" 1)" \
            "(CPU $(ratio_spread "${step}_ours_$kind" "${step}_ref_$kind" 3)) (aim <= 1.1)"
-      echo "image: $name, $what on equal footing ($tool asking for huge pages too, output fsynced):" \
+      echo "image: $name, $what on equal footing ($tool asking for huge pages too, output fsynced; load $load):" \
            "$(spread "${step}_huge_$kind" 1) ms (CPU $(spread "${step}_huge_$kind" 3) ms)," \
            "ratio $(ratio_spread "${step}_ours_$kind" "${step}_huge_$kind" 1)" \
            "(CPU $(ratio_spread "${step}_ours_$kind" "${step}_huge_$kind" 3))"
     done
   done
+  local ours_dec_kb djpeg_kb ours_enc_kb cjpeg_kb
   read -r _ ours_dec_kb _ < <(figures dec_ours_camera)
   read -r _ djpeg_kb _ < <(figures dec_ref_camera)
   read -r _ ours_enc_kb _ < <(figures enc_ours_camera)
   read -r _ cjpeg_kb _ < <(figures enc_ref_camera)
-  echo "image: camera frame peak memory (medians): JPEG to BMP ours ${ours_dec_kb} KB, djpeg ${djpeg_kb} KB," \
-       "ratio $(ratio "$ours_dec_kb" "$djpeg_kb") (aim <= 1.3); BMP to JPEG ours ${ours_enc_kb} KB," \
+  echo "image: camera frame peak memory (medians; load $camera_load): JPEG to BMP ours ${ours_dec_kb} KB," \
+       "djpeg ${djpeg_kb} KB, ratio $(ratio "$ours_dec_kb" "$djpeg_kb") (aim <= 1.3); BMP to JPEG ours ${ours_enc_kb} KB," \
        "cjpeg ${cjpeg_kb} KB, ratio $(ratio "$ours_enc_kb" "$cjpeg_kb") (aim <= 1.5)"
   # The weight of the SDK in a process that converts a tiny picture.
   { printf 'P6\n16 16\n255\n'; head -c 768 /dev/urandom; } | cjpeg -outfile "$WORK/tiny.jpg"
+  load=$(load_average)
   for run in 1 2 3 4 5; do
     timed_run tiny "$BIN/tq_convert" "$WORK/tiny.jpg" "$WORK/tiny.bmp"
     timed_run tiny_djpeg djpeg -bmp -outfile "$WORK/tiny-ref.bmp" "$WORK/tiny.jpg"
   done
+  local tiny_ms tiny_kb tiny_djpeg_ms tiny_djpeg_kb
   read -r tiny_ms tiny_kb _ < <(figures tiny)
   read -r tiny_djpeg_ms tiny_djpeg_kb _ < <(figures tiny_djpeg)
   objects() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -c 'calling init:'; }
-  echo "image: loading the SDK, a tiny JPEG to BMP: ours ${tiny_kb} KB peak, $(objects "$BIN/tq_convert" \
+  echo "image: loading the SDK, a tiny JPEG to BMP (load $load): ours ${tiny_kb} KB peak, $(objects "$BIN/tq_convert" \
        "$WORK/tiny.jpg" "$WORK/tiny.bmp") shared objects, ${tiny_ms} ms; djpeg ${tiny_djpeg_kb} KB," \
        "$(objects djpeg -bmp -outfile "$WORK/tiny-ref.bmp" "$WORK/tiny.jpg") shared objects, ${tiny_djpeg_ms} ms" \
        "(aim <= 15 MB and 40 objects)"
-  "$BIN/image_codec_bench" --benchmark_format=csv 2>/dev/null | grep '^"BM_' > "$WORK/codec.csv"
+  run_bench codec "$BIN/image_codec_bench" --benchmark_filter='BM_Jpeg|BM_SaveJpeg2MP' --benchmark_format=csv
+  rows_of codec > "$WORK/codec.csv"
   ms_of() { awk -F, -v name="$1" 'index($1, name) { print $3 }' "$WORK/codec.csv"; }
-  echo "image: in process, no files: JPEG encode 13 MP $(ms_of BM_JpegEncode13MP) ms," \
+  echo "image: in process, no files (load $LOAD): JPEG encode 13 MP $(ms_of BM_JpegEncode13MP) ms," \
        "decode to a new image $(ms_of BM_JpegDecode13MP) ms, into a frame buffer $(ms_of BM_JpegDecodeInto13MP) ms"
   # A 2 MP frame saved through the header into a file and into a stream: the
   # min/median/max of seven repetitions each.
@@ -220,19 +329,27 @@ if [ -x "$BIN/image_codec_bench" ] && [ -x "$BIN/tq_convert" ] && [ -f "$FSYNC" 
         "$WORK/codec.csv"
     done | paste -sd/ -
   }
-  echo "image: a 1920x1080 frame saved as JPEG (min/median/max ms): TqSaveImage into a file (fsynced)" \
+  echo "image: a 1920x1080 frame saved as JPEG (min/median/max ms; load $LOAD): TqSaveImage into a file (fsynced)" \
        "$(spread_of_save BM_SaveJpeg2MPToFile), TqSaveImageToStream into one stream kept" \
        "$(spread_of_save BM_SaveJpeg2MPToStream), into a new stream each time $(spread_of_save BM_SaveJpeg2MPToNewStream)"
-else
-  echo "image: codecs skipped (image_codec_bench, tq_convert, /usr/bin/time, djpeg or cjpeg missing)"
-fi
-if [ -x "$BIN/image_ops_bench" ]; then
-  "$BIN/image_ops_bench" --benchmark_format=csv 2>/dev/null | grep '^"BM_' \
-    | awk -F, '{ name = $1; gsub(/"/, "", name); sub(/\/1$/, " colour", name); sub(/\/2$/, " grey", name);
-                 sub(/^BM_/, "", name); printf "image: %-22s %.2f ms per megapixel\n", name, $3 / $NF }'
-else
-  echo "image: pixel operations skipped (image_ops_bench missing)"
-fi
+  # The 13 MP frame into one stream, frame after frame, and tjCompress2 into
+  # a kept buffer, in turns (medians); page faults per save.
+  run_bench stream "$BIN/image_codec_bench" --benchmark_filter=BM_SaveJpeg13MPToStreamVsTurbo --benchmark_format=csv
+  of() { counter_of "$WORK/stream.txt" "BM_SaveJpeg13MPToStreamVsTurbo/min_time:2.000/real_time" "$1"; }
+  echo "image: a 13 MP frame saved as JPEG into one stream again and again (load $LOAD): TqSaveImageToStream" \
+       "$(of stream_ms) ms, tjCompress2 into a kept buffer $(of turbo_ms) ms, ratio $(of ratio) (aim <= 1.1);" \
+       "CPU time $(of stream_cpu_ms) ms and $(of turbo_cpu_ms) ms, ratio $(of cpu_ratio); page faults a save" \
+       "$(of stream_faults) and $(of turbo_faults); $(of stream_bytes) and $(of turbo_bytes) bytes"
+}
+
+section_image_ops() {
+  require image_ops_bench || return 0
+  run_bench ops "$BIN/image_ops_bench" --benchmark_format=csv
+  rows_of ops | awk -F, -v load="$LOAD" '{ name = $1; gsub(/"/, "", name); sub(/\/1$/, " colour", name);
+      sub(/\/2$/, " grey", name); sub(/^BM_/, "", name);
+      printf "image: %-22s %.2f ms per megapixel (load %s)\n", name, $3 / $NF, load }'
+}
+
 # --- fingerprints: 1:N search ---------------------------------------------------
 # A probe that matches nothing, so every pass runs, over 100,000 templates: on
 # the calling thread alone and on every core, and the exhaustive loop of full
@@ -247,60 +364,67 @@ fi
 # about one CPU however many threads it starts and the speed-ups say little:
 # run on a quiet machine, or give the run's session more weight first (as
 # root: echo -20 > /proc/self/autogroup).
-if [ -x "$BIN/fpalg_match_bench" ]; then
-  "$BIN/fpalg_match_bench" --benchmark_filter='BM_Search/n:100000/genuine:0/threads:./distinct:0/|BM_ExhaustiveDecisions' \
-    --benchmark_format=csv 2>/dev/null | grep '^"BM_' > "$WORK/search.csv"
+section_fpalg() {
+  require fpalg_match_bench || return 0
+  run_bench search "$BIN/fpalg_match_bench" \
+    --benchmark_filter='BM_Search/n:100000/genuine:0/threads:./distinct:0/|BM_ExhaustiveDecisions' --benchmark_format=csv
+  rows_of search > "$WORK/search.csv"
   search_ms() { awk -F, -v name="$1" 'index($1, name) { print $3 }' "$WORK/search.csv"; }
+  local one all exhaustive_us
   one=$(search_ms "threads:1/"); all=$(search_ms "threads:0/")
   exhaustive_us=$(awk -F, '/BM_ExhaustiveDecisions/ { print $3 * 1000 / 10000 }' "$WORK/search.csv")
-  echo "fpalg: 1:N search of 100,000 templates, no match: one thread ${one} ms, $(nproc) cores ${all} ms (aim < 150 ms on 8)"
-  echo "fpalg: per template: one thread $(awk -v t="$one" 'BEGIN { printf "%.2f", t * 1000 / 100000 }') us," \
+  echo "fpalg: 1:N search of 100,000 templates, no match (load $LOAD): one thread ${one} ms, $(nproc) cores ${all} ms" \
+       "(aim < 150 ms on 8)"
+  echo "fpalg: per template (load $LOAD): one thread $(awk -v t="$one" 'BEGIN { printf "%.2f", t * 1000 / 100000 }') us," \
        "exhaustive 1:1 ${exhaustive_us} us, ratio search / exhaustive $(ratio "$(awk -v t="$one" 'BEGIN { print t * 1000 / 100000 }')" "$exhaustive_us")" \
        "(on every core $(ratio "$(awk -v t="$all" 'BEGIN { print t * 1000 / 100000 }')" "$exhaustive_us"))"
   # The pinned runs take six of the CPUs the run is given (the last six, so
   # that on a whole machine CPUs 0 and 1, which take most interrupts, are
   # left out) and the first of those for one CPU.
+  local cpus
   mapfile -t cpus < <(allowed_cpus)
   if ! command -v taskset >/dev/null; then
     echo "fpalg: search on one CPU against six skipped (every row): taskset missing"
+    return 0
   elif [ ${#cpus[@]} -lt 6 ]; then
     echo "fpalg: search on one CPU against six skipped (every row): ${#cpus[@]} CPUs allowed (${ALLOWED:-unknown})," \
          "six needed"
-  else
-    six_cpus=$(printf '%s\n' "${cpus[@]: -6}" | paste -sd, -)
-    one_cpu=${cpus[${#cpus[@]} - 6]}
-    pinned() {  # <CPU list> <threads argument of the core> <output file>: one row per repetition
-      taskset -c "$1" "$BIN/fpalg_match_bench" \
-        --benchmark_filter="BM_Search/n:100000/genuine:0/threads:$2/|BM_UsersMatch/" --benchmark_repetitions=5 \
-        --benchmark_format=csv 2>/dev/null | grep '^"BM_' | grep -v '_\(mean\|median\|stddev\|cv\)"' > "$3" || true
-    }
-    load=$(load_average)
-    pinned "$one_cpu" 1 "$WORK/pinned1.csv"
-    pinned "$six_cpus" 0 "$WORK/pinned6.csv"
-    times_of() {  # <CSV file> <benchmark name prefix> <distinct>: the repetitions' wall times
-      awk -F, -v p="$2" -v d="/distinct:$3/" 'index($1, p) && index($1, d) { print $3 }' "$1"
-    }
-    for distinct in 0 20; do
-      if [ $distinct = 0 ]; then what="100,000 distinct templates"; else what="100,000 templates, copies of 20 prints"; fi
-      for case in "search core:BM_Search/n:100000/genuine:0/threads:" "FingerUsersMatch512:BM_UsersMatch/text512/" \
-                  "FingerUsersMatchBase64:BM_UsersMatch/base64/"; do
-        label=${case%%:*}; prefix=${case#*:}
-        one=$(times_of "$WORK/pinned1.csv" "$prefix" $distinct)
-        six=$(times_of "$WORK/pinned6.csv" "$prefix" $distinct)
-        if [ -z "$one" ] || [ -z "$six" ]; then
-          echo "fpalg: $label, $what, under taskset skipped: fpalg_match_bench gave no figures" \
-               "on$([ -z "$one" ] && echo " CPU $one_cpu")$([ -z "$one" ] && [ -z "$six" ] && echo " nor")$([ -z "$six" ] && echo " CPUs $six_cpus")"
-          continue
-        fi
-        echo "fpalg: $label, $what, no match, under taskset (load $load; 5 repetitions, min/median/max):" \
-             "one CPU ($one_cpu) $(echo "$one" | spread_of %.0f) ms, 6 allowed CPUs ($six_cpus) $(echo "$six" | spread_of %.0f) ms," \
-             "speed-up $(ratio "$(echo "$one" | median)" "$(echo "$six" | median)") (aim >= 4.5)"
-      done
-    done
+    return 0
   fi
-else
-  echo "fpalg: search skipped (fpalg_match_bench missing)"
-fi
+  local six_cpus one_cpu load
+  six_cpus=$(printf '%s\n' "${cpus[@]: -6}" | paste -sd, -)
+  one_cpu=${cpus[${#cpus[@]} - 6]}
+  pinned() {  # <CPU list> <threads argument of the core> <name>: one row per repetition in $WORK/<name>.csv
+    run_bench "$3" taskset -c "$1" "$BIN/fpalg_match_bench" \
+      --benchmark_filter="BM_Search/n:100000/genuine:0/threads:$2/|BM_UsersMatch/" --benchmark_repetitions=5 \
+      --benchmark_format=csv
+    rows_of "$3" | grep -v '_\(mean\|median\|stddev\|cv\)"' > "$WORK/$3.csv" || true
+  }
+  load=$(load_average)
+  pinned "$one_cpu" 1 pinned1
+  pinned "$six_cpus" 0 pinned6
+  times_of() {  # <CSV file> <benchmark name prefix> <distinct>: the repetitions' wall times
+    awk -F, -v p="$2" -v d="/distinct:$3/" 'index($1, p) && index($1, d) { print $3 }' "$1"
+  }
+  local distinct what case label prefix six
+  for distinct in 0 20; do
+    if [ $distinct = 0 ]; then what="100,000 distinct templates"; else what="100,000 templates, copies of 20 prints"; fi
+    for case in "search core:BM_Search/n:100000/genuine:0/threads:" "FingerUsersMatch512:BM_UsersMatch/text512/" \
+                "FingerUsersMatchBase64:BM_UsersMatch/base64/"; do
+      label=${case%%:*}; prefix=${case#*:}
+      one=$(times_of "$WORK/pinned1.csv" "$prefix" $distinct)
+      six=$(times_of "$WORK/pinned6.csv" "$prefix" $distinct)
+      if [ -z "$one" ] || [ -z "$six" ]; then
+        echo "fpalg: $label, $what, under taskset skipped: fpalg_match_bench gave no figures" \
+             "on$([ -z "$one" ] && echo " CPU $one_cpu")$([ -z "$one" ] && [ -z "$six" ] && echo " nor")$([ -z "$six" ] && echo " CPUs $six_cpus")"
+        continue
+      fi
+      echo "fpalg: $label, $what, no match, under taskset (load $load; 5 repetitions, min/median/max):" \
+           "one CPU ($one_cpu) $(echo "$one" | spread_of %.0f) ms, 6 allowed CPUs ($six_cpus) $(echo "$six" | spread_of %.0f) ms," \
+           "speed-up $(ratio "$(echo "$one" | median)" "$(echo "$six" | median)") (aim >= 4.5)"
+    done
+  done
+}
 
 # --- capture ------------------------------------------------------------------
 # A camera frame into the SDK's bottom-up B, G, R image, ours and the peer in
@@ -310,38 +434,31 @@ fi
 # libjpeg-turbo's tjDecompress2 writing the rows bottom-up itself. Then the
 # stream path's own cost: frames delivered to the callback through the
 # streaming thread against our conversion alone.
-# Prints the named counter of a benchmark's median row from Google
-# Benchmark's CSV ($1: CSV file, $2: benchmark name, $3: counter).
-counter_of() {
-  awk -F, -v name="\"$2_median\"" -v counter="$3" '
-    NR == 1 { for (i = 1; i <= NF; ++i) { h = $i; gsub(/"/, "", h); if (h == counter) column = i }; next }
-    $1 == name && column { printf "%.2f\n", $column }' "$1"
-}
-if [ -x "$BIN/capture_bench" ]; then
-  "$BIN/capture_bench" --benchmark_filter=BM_VsPeer --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-    --benchmark_format=csv 2>/dev/null | sed -n '/^name,/,$p' > "$WORK/peer.csv"
+section_capture() {
+  require capture_bench || return 0
+  run_bench peer "$BIN/capture_bench" --benchmark_filter=BM_VsPeer --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv
+  local case name peer peer_load=$LOAD bare stream
   for case in Yuy2_1080p Yuy2_8MP Mjpg_1080p Mjpg_8MP; do
-    name="BM_VsPeer$case/min_time:1.000/real_time"
+    name="BM_VsPeer$case/min_time:1.000/real_time_median"
     case $case in
       Yuy2*) peer="OpenCV cvtColor + flip" ;;
       *) peer="libjpeg-turbo decode bottom-up" ;;
     esac
-    of() { counter_of "$WORK/peer.csv" "$name" "$1"; }
-    echo "capture: $case frame to bottom-up BGR: ours $(of ours_ms) ms, $peer $(of peer_ms) ms," \
+    of() { counter_of "$WORK/peer.txt" "$name" "$1"; }
+    echo "capture: $case frame to bottom-up BGR (load $peer_load): ours $(of ours_ms) ms, $peer $(of peer_ms) ms," \
          "ratio $(of ratio) (aim <= 1.2); CPU time ours $(of ours_cpu_ms) ms, peer $(of peer_cpu_ms) ms," \
          "ratio $(of cpu_ratio)"
   done
-  "$BIN/capture_bench" --benchmark_filter='BM_(Bare|Stream)' --benchmark_format=csv 2>/dev/null | grep '^"BM_' \
-    > "$WORK/capture.csv"
+  run_bench capture "$BIN/capture_bench" --benchmark_filter='BM_(Bare|Stream)' --benchmark_format=csv
+  rows_of capture > "$WORK/capture.csv"
   ms_of_capture() { awk -F, -v name="$1" 'index($1, name "/") { print $3 }' "$WORK/capture.csv"; }
   for case in Yuy2_1080p Yuy2_8MP Mjpg_1080p Mjpg_8MP; do
     bare=$(ms_of_capture "BM_Bare$case"); stream=$(ms_of_capture "BM_Stream$case")
     echo "capture: $case through the stream path ${stream} ms per frame, our conversion alone ${bare} ms," \
-         "stream overhead ratio $(ratio "$stream" "$bare")"
+         "stream overhead ratio $(ratio "$stream" "$bare") (load $LOAD)"
   done
-else
-  echo "capture: skipped (capture_bench missing)"
-fi
+}
 
 # --- viewer ---------------------------------------------------------------------
 # An 8-megapixel frame written to the viewer, composed (copy, grey mode, a
@@ -350,18 +467,15 @@ fi
 # scaled to the window by QPainter (bilinear), the same text over it.
 # Medians over the iterations, then over three repetitions; wall and process
 # CPU time.
-if [ -x "$BIN/viewer_bench" ]; then
-  "$BIN/viewer_bench" --benchmark_filter=BM_ComposeAndPaint8MP \
-    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null \
-    | sed -n '/^name,/,$p' > "$WORK/viewer.csv"
-  name="BM_ComposeAndPaint8MP/min_time:2.000/real_time"
-  of() { counter_of "$WORK/viewer.csv" "$name" "$1"; }
-  echo "viewer: 8 MP frame composed and painted into 1280x960, grey, text watermark: ours $(of viewer_ms) ms," \
+section_viewer() {
+  require viewer_bench || return 0
+  run_bench viewer "$BIN/viewer_bench" --benchmark_filter=BM_ComposeAndPaint8MP \
+    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true --benchmark_format=csv
+  of() { counter_of "$WORK/viewer.txt" "BM_ComposeAndPaint8MP/min_time:2.000/real_time_median" "$1"; }
+  echo "viewer: 8 MP frame composed and painted into 1280x960, grey, text watermark (load $LOAD): ours $(of viewer_ms) ms," \
        "bare Qt pipeline (QImage to grey, QPainter bilinear scaled draw and text) $(of qt_ms) ms," \
        "ratio $(of ratio) (aim <= 1.0); CPU time ours $(of viewer_cpu_ms) ms, Qt $(of qt_cpu_ms) ms, ratio $(of cpu_ratio)"
-else
-  echo "viewer: skipped (viewer_bench missing)"
-fi
+}
 
 # --- thumbnail strip ----------------------------------------------------------
 # A folder of 200 JPEG photos of 13 MP shown as tiles: until the first tile
@@ -370,59 +484,66 @@ fi
 # and scaled down to the tile, on one loader thread. Reference: djpeg
 # decoding the same files at the same 1/8 scale (-scale 1/8), one after the
 # other.
-if [ -x "$BIN/thumbnail_bench" ] && command -v djpeg >/dev/null; then
+section_thumbnail() {
+  require thumbnail_bench djpeg || return 0
   "$BIN/thumbnail_bench" --write-folder "$WORK/photos" 200
-  read -r add_ms first_ms all_ms < <("$BIN/thumbnail_bench" --show "$WORK/photos" 2>/dev/null)
+  local add_ms first_ms all_ms start djpeg_ms f
+  run_bench show "$BIN/thumbnail_bench" --show "$WORK/photos"
+  read -r add_ms first_ms all_ms < "$WORK/show.txt"
   start=$(now)
   for f in "$WORK"/photos/*.jpg; do djpeg -scale 1/8 -outfile /dev/null "$f"; done
   djpeg_ms=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print (e - s) * 1000 }')
-  echo "thumbnail: 200 photos of 13 MP as tiles: adding ${add_ms} ms, first tile ${first_ms} ms, all ${all_ms} ms;" \
-       "djpeg -scale 1/8 ${djpeg_ms} ms, ratio $(ratio "$all_ms" "$djpeg_ms")"
+  echo "thumbnail: 200 photos of 13 MP as tiles (load $LOAD): adding ${add_ms} ms, first tile ${first_ms} ms," \
+       "all ${all_ms} ms; djpeg -scale 1/8 ${djpeg_ms} ms, ratio $(ratio "$all_ms" "$djpeg_ms")"
   rm -rf "$WORK/photos"
-else
-  echo "thumbnail: skipped (thumbnail_bench or djpeg missing)"
-fi
+}
+
 # --- thumbnail commands ------------------------------------------------------
 # Turning a 13-megapixel JPEG a quarter turn in place, ten times, each a whole
 # process: ours (lossless, written to a temporary file, synced and renamed over)
 # against jpegtran -perfect writing a copy that is then moved over.
-if [ -x "$BIN/thumb_commands_bench" ] && command -v jpegtran >/dev/null; then
+section_thumb_commands() {
+  require thumb_commands_bench jpegtran || return 0
   "$BIN/thumb_commands_bench" --write "$WORK/turn.jpg" 4160 3120
+  local start ours_ms ref_ms load
+  load=$(load_average)
   start=$(now)
-  for i in 1 2 3 4 5 6 7 8 9 10; do "$BIN/thumb_commands_bench" --turn "$WORK/turn.jpg"; done
+  for _ in 1 2 3 4 5 6 7 8 9 10; do "$BIN/thumb_commands_bench" --turn "$WORK/turn.jpg"; done
   ours_ms=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print (e - s) * 100 }')
   start=$(now)
-  for i in 1 2 3 4 5 6 7 8 9 10; do
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
     jpegtran -rotate 90 -perfect -copy all -outfile "$WORK/turn.tmp" "$WORK/turn.jpg" && mv "$WORK/turn.tmp" "$WORK/turn.jpg"
   done
   ref_ms=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print (e - s) * 100 }')
-  echo "thumb commands: turning a 13 MP JPEG in place: ${ours_ms} ms, jpegtran ${ref_ms} ms," \
+  echo "thumb commands: turning a 13 MP JPEG in place (load $load): ${ours_ms} ms, jpegtran ${ref_ms} ms," \
        "ratio $(ratio "$ours_ms" "$ref_ms")"
-else
-  echo "thumb commands: skipped (thumb_commands_bench or jpegtran missing)"
-fi
+}
+
 # --- barcodes -------------------------------------------------------------------
 # A 5-megapixel frame with a QR code and a Code 128: the barcode manager
 # (colour and grey frame to info object) against the engine's reader called
 # directly on the grey pixels.
-if [ -x "$BIN/barcode_bench" ]; then
-  out=$("$BIN/barcode_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null)
-  colour=$(echo "$out" | awk '$1 ~ /BM_SdkDecode5MP\/1_median/ { print $2 }')
-  grey=$(echo "$out" | awk '$1 ~ /BM_SdkDecode5MP\/2_median/ { print $2 }')
-  direct=$(echo "$out" | awk '$1 ~ /BM_EngineDirect5MP_median/ { print $2 }')
-  echo "barcode: 5-megapixel frame, two codes: colour ${colour} ms, grey ${grey} ms, engine direct ${direct} ms," \
-       "ratios $(ratio "$colour" "$direct") (aim <= 1.1) and $(ratio "$grey" "$direct") (aim <= 1.05)"
-else
-  echo "barcode: skipped (barcode_bench missing)"
-fi
+section_barcode() {
+  require barcode_bench || return 0
+  run_bench barcode "$BIN/barcode_bench" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+  local colour grey direct
+  colour=$(awk '$1 ~ /BM_SdkDecode5MP\/1_median/ { print $2 }' "$WORK/barcode.txt")
+  grey=$(awk '$1 ~ /BM_SdkDecode5MP\/2_median/ { print $2 }' "$WORK/barcode.txt")
+  direct=$(awk '$1 ~ /BM_EngineDirect5MP_median/ { print $2 }' "$WORK/barcode.txt")
+  echo "barcode: 5-megapixel frame, two codes (load $LOAD): colour ${colour} ms, grey ${grey} ms," \
+       "engine direct ${direct} ms, ratios $(ratio "$colour" "$direct") (aim <= 1.1) and $(ratio "$grey" "$direct")" \
+       "(aim <= 1.05)"
+}
 
 # --- text OCR under load -----------------------------------------------------
 # A 1400 x 500 page of text read twice in a fresh process (the first read
 # starts the engine), quiet and then with one spinning thread per core
 # started by the benchmark: medians of three, wall and CPU time of the whole
 # reading process. The ratios are busy / quiet, the larger of the two reads.
-if [ -x "$BIN/ocr_bench" ]; then
-  "$BIN/ocr_bench" --benchmark_format=csv 2>/dev/null | sed -n '/^name,/,$p' > "$WORK/ocr.csv"
+section_ocr() {
+  require ocr_bench || return 0
+  run_bench ocr "$BIN/ocr_bench" --benchmark_format=csv
+  sed -n '/^name,/,$p' "$WORK/ocr.txt" > "$WORK/ocr.csv"
   of() {
     awk -F, -v counter="$1" '
       NR == 1 { for (i = 1; i <= NF; ++i) { h = $i; gsub(/"/, "", h); if (h == counter) column = i }; next }
@@ -431,7 +552,7 @@ if [ -x "$BIN/ocr_bench" ]; then
   ms() { awk -v v="$(of "$1")" 'BEGIN { printf "%.0f ms", v }'; }
   larger() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (a > b ? a : b) }'; }
   if [ -n "$(of quiet_first_ms)" ]; then
-    echo "ocr: 1400x500 page, first read quiet $(ms quiet_first_ms) (CPU $(ms quiet_first_cpu_ms))," \
+    echo "ocr: 1400x500 page (load $LOAD), first read quiet $(ms quiet_first_ms) (CPU $(ms quiet_first_cpu_ms))," \
          "busy $(ms busy_first_ms) (CPU $(ms busy_first_cpu_ms)); second read quiet $(ms quiet_second_ms)" \
          "(CPU $(ms quiet_second_cpu_ms)), busy $(ms busy_second_ms) (CPU $(ms busy_second_cpu_ms));" \
          "busy/quiet wall $(larger "$(of first_wall_ratio)" "$(of second_wall_ratio)") (aim <= 3)," \
@@ -439,45 +560,49 @@ if [ -x "$BIN/ocr_bench" ]; then
   else
     echo "ocr: no figures ($(of error_message))"
   fi
-else
-  echo "ocr: skipped (ocr_bench missing)"
-fi
+}
 
 # --- framed TCP -----------------------------------------------------------------
 # The SDK's client and server against a plain loopback socket pair doing the
 # same framing inside the benchmark: round trips per second and throughput,
 # ours / plain (above 1 is faster here; aim >= 0.8).
-if [ -x "$BIN/net_bench" ]; then
-  "$BIN/net_bench" --benchmark_format=csv --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-      2>/dev/null | grep '_median"' > "$WORK/net.csv"
+section_net() {
+  require net_bench || return 0
+  run_bench net "$BIN/net_bench" --benchmark_format=csv --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
   # real time per iteration: the same work on both sides, so plain / ours is
   # the rate ratio.
-  time_of() { awk -F, -v name="$1" 'index($1, name "/real_time_median") { print $3 }' "$WORK/net.csv"; }
+  time_of() { awk -F, -v name="\"$1/real_time_median\"" '$1 == name { print $3 }' "$WORK/net.txt"; }
+  # Why a row has no figure: the program does not have that benchmark, or it
+  # ran without a median (its error was named above).
+  why_not() {
+    if ! grep -q "^\"$1/real_time" "$WORK/net.txt"; then echo "net_bench has no benchmark $1"; else echo "$1 gave no median"; fi
+  }
+  local test size ours plain
   for test in RoundTrip Throughput; do
     for size in 64 4096 65536 1048576; do
       ours=$(time_of "BM_$test<SdkPair>/$size"); plain=$(time_of "BM_$test<PlainPair>/$size")
       if [ -z "$ours" ] || [ -z "$plain" ]; then
-        echo "net: $test of $size-byte messages skipped: net_bench gave no median for" \
-             "$([ -z "$ours" ] && echo ours)$([ -z "$ours" ] && [ -z "$plain" ] && echo " nor ")$([ -z "$plain" ] && echo "the plain pair")"
+        echo "net: $test of $size-byte messages skipped:" \
+             "$([ -z "$ours" ] && why_not "BM_$test<SdkPair>/$size")$([ -z "$ours" ] && [ -z "$plain" ] && echo "; ")$([ -z "$plain" ] && why_not "BM_$test<PlainPair>/$size")"
         continue
       fi
-      echo "net: $test of $size-byte messages: ours / plain socket pair $(ratio "$plain" "$ours") (aim >= 0.8)"
+      echo "net: $test of $size-byte messages: ours / plain socket pair $(ratio "$plain" "$ours") (aim >= 0.8)" \
+           "(load $LOAD)"
     done
   done
-else
-  echo "net: framed TCP skipped (net_bench missing)"
-fi
+}
 
 # --- recorder -----------------------------------------------------------------
 # 10 seconds of 1920x1080 at 30 fps with 44.1 kHz stereo sound into an MP4
 # (H.264 and AAC, the container's default codecs): the recorder's time
 # against ffmpeg encoding the same raw frames and sound with the same codecs,
 # bit rates and group of pictures. Best of three each.
-if [ -x "$BIN/recorder_bench" ] && command -v ffmpeg >/dev/null; then
-  SECONDS_RECORDED=10
+section_recorder() {
+  require recorder_bench ffmpeg || return 0
+  local SECONDS_RECORDED=10 bitrate best_ours=1e9 best_ref=1e9 run ours start ref load
   "$BIN/recorder_bench" audio "$WORK/sound.raw" $SECONDS_RECORDED
   bitrate=$("$BIN/recorder_bench" bitrate)
-  best_ours=1e9; best_ref=1e9
+  load=$(load_average)
   for run in 1 2 3; do
     ours=$("$BIN/recorder_bench" record "$WORK/ours.mp4" $SECONDS_RECORDED)
     best_ours=$(awk -v a="$ours" -v b="$best_ours" 'BEGIN { print (a < b ? a : b) }')
@@ -490,8 +615,16 @@ if [ -x "$BIN/recorder_bench" ] && command -v ffmpeg >/dev/null; then
     ref=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
     best_ref=$(awk -v a="$ref" -v b="$best_ref" 'BEGIN { print (a < b ? a : b) }')
   done
-  echo "recorder: ${SECONDS_RECORDED} s of 1080p30 with sound to MP4: ours ${best_ours}s, ffmpeg ${best_ref}s," \
-       "ratio $(ratio "$best_ours" "$best_ref") (aim <= 1.1)"
-else
-  echo "recorder: skipped (recorder_bench or ffmpeg missing)"
-fi
+  echo "recorder: ${SECONDS_RECORDED} s of 1080p30 with sound to MP4 (load $load): ours ${best_ours}s," \
+       "ffmpeg ${best_ref}s, ratio $(ratio "$best_ours" "$best_ref") (aim <= 1.1)"
+}
+
+ALL_SECTIONS=(documents image image_ops fpalg capture viewer thumbnail thumb_commands barcode ocr net recorder)
+[ $# -gt 0 ] || set -- "${ALL_SECTIONS[@]}"
+for section in "$@"; do
+  if ! declare -F "section_$section" >/dev/null; then
+    echo "compare: no section $section (sections: ${ALL_SECTIONS[*]})"
+    continue
+  fi
+  run_section "$section" "section_$section"
+done

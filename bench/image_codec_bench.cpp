@@ -3,10 +3,14 @@
 // the public header into a file and into a stream, side by side. `--write-samples DIR` writes a camera
 // frame, an A4 page and a noisy picture as DIR/<kind>.bmp and .jpg (kinds
 // "camera", "a4", "noisy"), for bench/compare.sh to run cjpeg, djpeg and
-// tq_convert on.
+// tq_convert on. The 13-megapixel frame saved again and again into one
+// stream runs in turns with libjpeg-turbo's tjCompress2 into a buffer kept
+// from one frame to the next.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "Image/files/ImageCodec.h"
+#include "SideBySide.h"
 #include "TqBase.h"
 #include "image_bench_pictures.h"
 
@@ -150,6 +155,69 @@ BENCHMARK(BM_SaveJpeg2MPToNewStream)
     ->Repetitions(7)
     ->ComputeStatistics("min", Least)
     ->ComputeStatistics("max", Most);
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// The 13-megapixel frame saved as a JPEG again and again into one stream
+// (TqSaveImageToStream), as a caller sending frame after frame keeps one,
+// against tjCompress2 of the same rows (bottom-up B, G, R; 4:2:0, the
+// quality the same) into a buffer it keeps, each frame in turn. Besides the
+// times (medians, SideBySide.h): the page faults of a save and the JPEG's
+// size on either side, so the two are seen to do the same work.
+void BM_SaveJpeg13MPToStreamVsTurbo(benchmark::State& state) {
+  if (!SdkReady()) return state.SkipWithError("the SDK did not start");
+  auto* image = const_cast<TqImageRec*>(&Frame());
+  TqStream stream = nullptr;
+  if (TqCreateStream(&stream) != TQ_OK) return state.SkipWithError("no stream");
+  tjhandle turbo = tjInitCompress();
+  unsigned long room = tjBufSize(image->width, image->height, TJSAMP_420);
+  unsigned char* kept = tjAlloc(static_cast<int>(room));
+  if (!turbo || !kept) {
+    if (kept) tjFree(kept);
+    if (turbo) tjDestroy(turbo);
+    TqDestroyStream(stream);
+    return state.SkipWithError("no libjpeg-turbo compressor");
+  }
+  unsigned long peerBytes = 0;
+  long oursFaults = 0, peerFaults = 0;
+  bool failed = false;
+  bench::SideBySide timing;
+  for (auto _ : state) {
+    timing.Run(
+        [&] {
+          const long before = MinorFaults();
+          failed |= TqSaveImageToStream(image, stream, TQ_STREAM_JPEG, kQuality) != TQ_OK;
+          oursFaults += MinorFaults() - before;
+        },
+        [&] {
+          const long before = MinorFaults();
+          peerBytes = room;
+          failed |= tjCompress2(turbo, image->bits, image->width, image->widthStep, image->height, TJPF_BGR, &kept,
+                                &peerBytes, TJSAMP_420, kQuality, TJFLAG_NOREALLOC | TJFLAG_BOTTOMUP) != 0;
+          peerFaults += MinorFaults() - before;
+        });
+    if (failed) {
+      state.SkipWithError("a save failed");
+      break;
+    }
+  }
+  uint64_t oursBytes = 0;
+  TqGetStreamSize(stream, &oursBytes);
+  timing.Report(state, "stream", "turbo");
+  const double saves = std::max<double>(1, static_cast<double>(state.iterations()));
+  state.counters["stream_faults"] = static_cast<double>(oursFaults) / saves;
+  state.counters["turbo_faults"] = static_cast<double>(peerFaults) / saves;
+  state.counters["stream_bytes"] = static_cast<double>(oursBytes);
+  state.counters["turbo_bytes"] = static_cast<double>(peerBytes);
+  tjFree(kept);
+  tjDestroy(turbo);
+  TqDestroyStream(stream);
+}
+BENCHMARK(BM_SaveJpeg13MPToStreamVsTurbo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Each kind of picture as DIR/<kind>.jpg (quality 75) and DIR/<kind>.bmp.
 bool WriteSamples(const std::string& folder) {

@@ -330,10 +330,11 @@ void BM_HttpDownload_Curl(benchmark::State& state) {
 BENCHMARK(BM_HttpDownload_Sdk)->Arg(200 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HttpDownload_Curl)->Arg(200 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_TEMPLATE(BM_RoundTrip, SdkPair)->Arg(64)->Arg(4096)->Arg(65536)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_RoundTrip, PlainPair)->Arg(64)->Arg(4096)->Arg(65536)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Throughput, SdkPair)->Arg(4096)->Arg(65536)->Arg(1 << 20)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_Throughput, PlainPair)->Arg(4096)->Arg(65536)->Arg(1 << 20)->UseRealTime();
+// Every size both ways, as bench/compare.sh prints them.
+BENCHMARK_TEMPLATE(BM_RoundTrip, SdkPair)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_RoundTrip, PlainPair)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Throughput, SdkPair)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Throughput, PlainPair)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->UseRealTime();
 
 }  // namespace
 

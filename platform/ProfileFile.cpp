@@ -53,6 +53,16 @@ std::wstring_view WithoutTrailingBlanks(const wchar_t* text) {
   return view;
 }
 
+// The whole value of `key` in `section`, or the default without its
+// trailing blanks when there is no such key.
+std::wstring ValueOf(const ProfileDocument& document, const wchar_t* section, const wchar_t* key,
+                     const wchar_t* defaultValue) {
+  const int header = document.FindSection(section);
+  const int entry = header < 0 ? -1 : document.FindEntry(header, key);
+  if (entry < 0) return std::wstring(WithoutTrailingBlanks(defaultValue));
+  return document.Lines()[entry].Value();
+}
+
 }  // namespace
 
 uint32_t ReadProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
@@ -61,20 +71,24 @@ uint32_t ReadProfileString(const wchar_t* section, const wchar_t* key, const wch
   const LoadedProfile profile = LoadedProfile::Load(path);
   const ProfileDocument& document = profile.Document();
   if (!section) return CopyList(document.SectionNames(), buffer, size);
-  const int header = document.FindSection(section);
-  if (!key) return CopyList(header < 0 ? std::vector<std::wstring>() : document.KeyNames(header), buffer, size);
-  const int entry = header < 0 ? -1 : document.FindEntry(header, key);
-  if (entry < 0) return CopyValue(WithoutTrailingBlanks(defaultValue), buffer, size);
-  return CopyValue(document.Lines()[entry].Value(), buffer, size);
+  if (!key) {
+    const int header = document.FindSection(section);
+    return CopyList(header < 0 ? std::vector<std::wstring>() : document.KeyNames(header), buffer, size);
+  }
+  return CopyValue(ValueOf(document, section, key, defaultValue), buffer, size);
 }
 
-std::wstring ReadProfileValue(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
+ProfileValue ReadProfileValue(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
                               uint32_t capacity, const std::string& path) {
-  if (capacity == 0) return {};
-  std::wstring buffer(capacity, L'\0');
-  const uint32_t length = ReadProfileString(section, key, defaultValue, buffer.data(), capacity, path);
-  buffer.resize(length);
-  return buffer;
+  ProfileValue result;
+  if (!section || !key || capacity == 0) return result;
+  result.text = ValueOf(LoadedProfile::Load(path).Document(), section, key, defaultValue);
+  result.length = result.text.size();
+  if (result.length > capacity - 1) {
+    result.tooLong = true;
+    result.text.clear();
+  }
+  return result;
 }
 
 namespace {
@@ -107,7 +121,7 @@ LeadingInteger ScanLeadingInteger(std::wstring_view text) {
 
 int32_t ReadProfileInt(const wchar_t* section, const wchar_t* key, int32_t defaultValue, const std::string& path) {
   if (!section || !key) return defaultValue;
-  const std::wstring text = ReadProfileValue(section, key, L"", 256, path);
+  const std::wstring text = ValueOf(LoadedProfile::Load(path).Document(), section, key, L"");
   if (text.empty()) return defaultValue;
   return static_cast<int32_t>(ScanLeadingInteger(text).wrapped);
 }

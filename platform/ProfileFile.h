@@ -7,8 +7,9 @@
 //   - values lose surrounding blanks and one pair of enclosing quotes ('...'
 //     or "...");
 //   - integers are read from the value's leading digits ("56xyz" is 56);
-//   - results are cut to the caller's buffer as the Windows functions cut
-//     them (see ReadProfileString);
+//   - ReadProfileString cuts results to the caller's buffer as the Windows
+//     functions cut them; ReadProfileValue never cuts a value, it tells
+//     that the value is longer than the reader's buffer;
 //   - writing creates the file, the section and the key as needed, keeps
 //     every other line as it was, and replaces the file through a temporary
 //     file and a rename, so a reader never sees half a file; a file that is
@@ -45,13 +46,25 @@ namespace platform {
 uint32_t ReadProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
                            wchar_t* buffer, uint32_t size, const std::string& path);
 
-// The value as ReadProfileString gives it with a buffer of `capacity`
-// characters (terminator included).
-std::wstring ReadProfileValue(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
+// A value for a reader that keeps it in `capacity` characters (terminator
+// included), as ReadProfileValue gives it.
+struct ProfileValue {
+  std::wstring text;     // the value (a missing key: `defaultValue` without its trailing blanks)
+  size_t length = 0;     // its length in characters, whether or not it fits
+  bool tooLong = false;  // more than capacity - 1 characters: `text` is empty
+};
+
+// The value of `key` in `section`, whole, or nothing when it is longer than
+// the reader's buffer holds: a value cut to the buffer would name another
+// file, folder or channel than the one written there. The same holds for
+// the default. A null `section` or `key`, or a capacity of 0, gives an empty
+// value.
+ProfileValue ReadProfileValue(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
                               uint32_t capacity, const std::string& path);
 
-// The integer at the start of the value: optional blanks, an optional sign,
-// decimal digits (none: 0), wrapping on overflow as a 32-bit value would.
+// The integer at the start of the value (read whole, however long):
+// optional blanks, an optional sign, decimal digits (none: 0), wrapping on
+// overflow as a 32-bit value would.
 // A missing key or an empty value gives `defaultValue`.
 int32_t ReadProfileInt(const wchar_t* section, const wchar_t* key, int32_t defaultValue, const std::string& path);
 

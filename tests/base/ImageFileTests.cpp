@@ -16,6 +16,7 @@
 #include "Image/files/TiffCodec.h"
 #include "TqBase.h"
 #include "base/ImageTestSupport.h"
+#include "core/objects/StreamRecord.h"
 #include "base/SdkFixture.h"
 #include "platform/Resources.h"
 #include "support/TestEnv.h"
@@ -154,6 +155,53 @@ TEST_F(ImageFiles, StreamsHoldTheBytesOfTheFile) {
     EXPECT_TRUE(streamBytes() == ReadFile(NarrowTestPath(name))) << "stream and file differ";
   }
   TqDestroyStream(stream);
+}
+
+// A stream saved into again and again, as a caller sending frame after frame
+// keeps one, keeps its room: the same picture again, or a smaller one, is
+// written into the bytes the first save left (no new block whose pages are
+// touched afresh), and the stream holds what a save into a file writes. The
+// picture is a smooth one with a busy band, which every format packs well
+// below its pixels' size and still beyond what a stream keeps as its room.
+TEST_F(ImageFiles, AStreamSavedIntoAgainKeepsItsRoom) {
+  const auto patterned = [](int width, int height) {
+    Image picture = MakeImage(width, height, TQ_IMAGE_COLOR, 300, 200);
+    for (int y = 0; y < picture->height; ++y) {
+      uint8_t* row = tq::PictureRow(*picture, y);
+      for (int x = 0; x < picture->widthStep; ++x)
+        row[x] = static_cast<uint8_t>(y < height / 4 ? (x * 7 + y * 13) ^ (x * y) : (x / 3 + y) / 8);
+    }
+    return picture;
+  };
+  Image large = patterned(900, 700);
+  Image small = patterned(450, 350);
+  for (const FormatCase& format : kFormats) {
+    SCOPED_TRACE(format.extension);
+    const std::string largeName = std::string("kept-large") + format.extension;
+    const std::string smallName = std::string("kept-small") + format.extension;
+    ASSERT_EQ(TqSaveImage(large.get(), TestPath(largeName).c_str(), 90), TQ_OK);
+    ASSERT_EQ(TqSaveImage(small.get(), TestPath(smallName).c_str(), 90), TQ_OK);
+    TqStream stream = nullptr;
+    ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
+    ASSERT_EQ(TqSaveImageToStream(large.get(), stream, format.streamFormat, 90), TQ_OK);
+    const std::vector<uint8_t>& bytes = stream->contents->bytes;
+    const uint8_t* const block = bytes.data();
+    const size_t room = bytes.capacity();
+    EXPECT_LE(room, 2 * bytes.size()) << "room beyond what it holds is given back";
+    const std::pair<TqImage, const std::string*> saves[] = {
+        {large.get(), &largeName}, {small.get(), &smallName}, {large.get(), &largeName}};
+    for (const auto& [picture, name] : saves) {
+      ASSERT_EQ(TqSaveImageToStream(picture, stream, format.streamFormat, 90), TQ_OK) << *name;
+      EXPECT_EQ(bytes.data(), block) << *name << ": the contents moved";
+      EXPECT_EQ(bytes.capacity(), room) << *name;
+      uint64_t position = 0;
+      TqGetStreamPointer(stream, &position);
+      EXPECT_EQ(position, bytes.size()) << *name;
+      EXPECT_TRUE(std::vector<uint8_t>(bytes.begin(), bytes.end()) == ReadFile(NarrowTestPath(*name)))
+          << *name << ": stream and file differ";
+    }
+    TqDestroyStream(stream);
+  }
 }
 
 TEST_F(ImageFiles, ResolutionStoredPerMetreReadsBackAsWholeDotsPerInch) {

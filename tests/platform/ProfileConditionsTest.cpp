@@ -165,7 +165,7 @@ struct EntryPoint {
 
 const EntryPoint kEntryPoints[] = {
     {"the SDK's functions", CheckProfileFile,
-     [](const std::string& path) { return ReadProfileValue(L"Setting", L"SavePath", L"default", 4096, path); },
+     [](const std::string& path) { return ReadProfileValue(L"Setting", L"SavePath", L"default", 4096, path).text; },
      [](const std::string& path, const std::string& xdpi, std::optional<ProfileFault>&) {
        return WriteProfileString(L"Setting", L"XDPI", std::wstring(xdpi.begin(), xdpi.end()).c_str(), path);
      },

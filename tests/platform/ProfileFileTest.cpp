@@ -27,7 +27,7 @@ class ProfileFileTest : public ::testing::Test {
   }
   void Put(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
   std::wstring Read(const wchar_t* section, const wchar_t* key, const wchar_t* fallback = L"", uint32_t size = 256) {
-    return ReadProfileValue(section, key, fallback, size, path_);
+    return ReadProfileValue(section, key, fallback, size, path_).text;
   }
   std::string path_;
 };
@@ -73,6 +73,41 @@ TEST_F(ProfileFileTest, ValuesAreCutToTheBuffer) {
   wchar_t untouched = L'#';
   EXPECT_EQ(ReadProfileString(L"S", L"k", L"", &untouched, 0, path_), 0u);
   EXPECT_EQ(untouched, L'#');
+}
+
+// A reader that keeps a value in a fixed buffer gets it whole or is told it
+// is longer, never a cut of it, which would name another file or folder.
+// Integers are read whole.
+TEST_F(ProfileFileTest, ValueReadsAreWholeOrToldTooLongNeverCut) {
+  std::string digits(300, '0');
+  digits.append("42");
+  std::string text = "[S]\nk=abcdef\nnumber=";
+  text.append(digits).append("\n");
+  Put(text);
+  struct Case {
+    const wchar_t* key;
+    const wchar_t* fallback;
+    uint32_t capacity;
+    const wchar_t* text;
+    size_t length;
+    bool tooLong;
+  } cases[] = {
+      {L"k", L"", 8, L"abcdef", 6, false},                // short
+      {L"k", L"", 7, L"abcdef", 6, false},                // at the limit
+      {L"k", L"", 6, L"", 6, true},                       // one over
+      {L"k", L"", 1, L"", 6, true},                       // room for the terminator alone
+      {L"missing", L"fallback  ", 9, L"fallback", 8, false},
+      {L"missing", L"fallback", 8, L"", 8, true},         // the default too
+      {L"missing", nullptr, 1, L"", 0, false},
+  };
+  for (const Case& c : cases) {
+    const ProfileValue value = ReadProfileValue(L"S", c.key, c.fallback, c.capacity, path_);
+    EXPECT_EQ(value.text, c.text) << c.capacity;
+    EXPECT_EQ(value.length, c.length) << c.capacity;
+    EXPECT_EQ(value.tooLong, c.tooLong) << c.capacity;
+  }
+  EXPECT_EQ(ReadProfileValue(L"S", L"k", L"", 0, path_).text, L"");
+  EXPECT_EQ(ReadProfileInt(L"S", L"number", -1, path_), std::stoi(digits)) << "as the C library reads it";
 }
 
 TEST_F(ProfileFileTest, ListsOfSectionsAndKeysEndWithTwoTerminatorsAndAreCutLikeWindows) {

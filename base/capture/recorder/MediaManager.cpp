@@ -2,21 +2,18 @@
 
 #include "capture/recorder/FfmpegLog.h"
 #include "core/sdk/SdkState.h"
-#include "platform/ProfileFile.h"
 #include "platform/Text.h"
 
 namespace tq::capture {
 namespace {
 
-constexpr uint32_t kLibPathCapacity = 260;
-
 // The folder prefix of the libraries: empty when LibPath is not set, so
 // that the names go to the system's library search (Debian keeps FFmpeg in
 // the multiarch folder).
 std::string LibraryPrefix() {
-  const std::wstring configured =
-      platform::ReadProfileValue(L"MediaMgr", L"LibPath", L"", kLibPathCapacity, SdkIniPath());
-  return configured.empty() ? std::string() : LibraryFolder(L"MediaMgr");
+  std::string folder = ConfiguredLibraryFolder(L"MediaMgr");
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
 }
 
 void ResolveAll(TqMediaMgrRec& manager) {

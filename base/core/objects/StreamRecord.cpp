@@ -123,8 +123,13 @@ TqResult ReplaceStreamContents(TqStreamRec* stream, std::span<const uint8_t> byt
 StreamFill StartStreamFill(TqStreamRec& stream, size_t expected) {
   std::vector<uint8_t>& bytes = stream.contents->bytes;
   stream.position = 0;
-  bytes.clear();
+  bytes.clear();  // the size only: the room stays
   const size_t room = bytes.capacity();
+  // A stream written again (a caller saving frame after frame into one)
+  // keeps the room it has, already touched, and grows only if the new
+  // contents outgrow it; moving to a block for `expected` bytes at every
+  // fill would touch its pages afresh each time.
+  if (room >= kStreamRoomKept) return StreamFill{bytes, room};
   try {
     bytes.reserve(expected);
   } catch (const std::exception&) {

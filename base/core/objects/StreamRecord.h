@@ -3,6 +3,7 @@
 // and its clones, and a seek position of each stream's own. The operations
 // here are what the image file, PDF page and network code use to measure,
 // rewind, fill and read streams without the exports' common checks.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -59,13 +60,16 @@ TqResult ReplaceStreamContents(TqStreamRec* stream, std::span<const uint8_t> byt
 
 // For a writer that makes the new contents in place (an encoder), so that no
 // second buffer is grown and then copied: StartStreamFill empties the stream
-// (position 0) and reserves room for `expected` bytes at once, so that the
-// contents are not moved each time they outgrow their room (on a virtual
-// machine every move onto pages not touched before is dear). The writer
-// appends to `bytes`; FinishStreamFill then keeps them with the position
-// after them on TQ_OK, or empties the stream and returns the failure. Room
-// reserved beyond what was written is given back, down to the room the
-// contents had before.
+// (size and position 0). A stream with room of kStreamRoomKept or more keeps
+// it and the writer fills it, growing it only when it runs short; one with
+// less gets room for `expected` bytes at once, so that the contents are not
+// moved each time they outgrow their room (on a virtual machine every move
+// onto pages not touched before is dear). The writer appends to `bytes`;
+// FinishStreamFill then keeps them with the position after them on TQ_OK, or
+// empties the stream and returns the failure. Room beyond what was written
+// is given back down to the room the contents had before when more than half
+// of it is unused, so a stream's room stays within twice the most it held.
+inline constexpr size_t kStreamRoomKept = size_t{64} << 10;
 struct StreamFill {
   std::vector<uint8_t>& bytes;
   size_t roomBefore;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "TqBase.h"
+#include "core/sdk/SdkLog.h"
 #include "core/sdk/SdkState.h"
 #include "platform/ModulePath.h"
 #include "platform/ProfileFile.h"
@@ -28,12 +29,27 @@ std::string LocateSdkIni(const std::string& moduleFolder, const std::string& con
   return configFolder + "/Tq/Cfg/TqBase.ini";
 }
 
+std::wstring ReadSdkSetting(const wchar_t* section, const wchar_t* key, uint32_t capacity,
+                            const std::string& iniPath, std::vector<std::wstring>* refusals) {
+  const platform::ProfileValue value = platform::ReadProfileValue(section, key, L"", capacity, iniPath);
+  if (!value.tooLong) return value.text;
+  const std::wstring line = L"Setting " + std::wstring(key) + L" of section " + section + L" in " +
+                            platform::Utf8ToWide(iniPath) + L" not used: its " + std::to_wstring(value.length) +
+                            L" characters are more than the " + std::to_wstring(capacity - 1) + L" it may have";
+  if (refusals)
+    refusals->push_back(line);
+  else
+    WriteSdkLogLine(L"Description", line.c_str());
+  return {};
+}
+
+std::string ConfiguredLibraryFolder(const wchar_t* section) {
+  if (!section) return {};
+  return platform::WideToUtf8(ReadSdkSetting(section, L"LibPath", kLibPathCapacity, SdkIniPath()));
+}
+
 std::string LibraryFolder(const wchar_t* section) {
-  std::string folder;
-  if (section) {
-    const std::wstring configured = platform::ReadProfileValue(section, L"LibPath", L"", kLibPathCapacity, SdkIniPath());
-    folder = platform::WideToUtf8(configured);
-  }
+  std::string folder = ConfiguredLibraryFolder(section);
   if (folder.empty()) return SdkModuleFolder();
   // Files written for the other platform end the folder with a separator;
   // one written by hand here may not, and would otherwise glue the folder

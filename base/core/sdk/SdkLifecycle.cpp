@@ -11,7 +11,6 @@
 #include "platform/CrashHandler.h"
 #include "platform/KnownFolders.h"
 #include "platform/Library.h"
-#include "platform/ProfileFile.h"
 #include "platform/Text.h"
 
 namespace tq {
@@ -44,11 +43,12 @@ void LogLibraryFailure(const std::string& text) {
 void StartUp() {
   SetIniPath(LocateSdkIni(SdkModuleFolder(), platform::ConfigFolder()));
   const std::string ini = SdkIniPath();
-  // The crash handler gets its report path now: it must not read settings
-  // while the process is dying.
-  const std::wstring dump = platform::ReadProfileValue(L"Sdk", L"DumpPathName", L"", kDumpPathCapacity, ini);
-  platform::InstallCrashHandler(platform::WideToUtf8(dump));
   StartSdkLog(ini);
+  // The crash handler gets its report path now: it must not read settings
+  // while the process is dying. The log is up first, to name a path too
+  // long to be used.
+  const std::wstring dump = ReadSdkSetting(L"Sdk", L"DumpPathName", kDumpPathCapacity, ini);
+  platform::InstallCrashHandler(platform::WideToUtf8(dump));
   platform::SetLibraryFailureSink(LogLibraryFailure);
   std::error_code ignored;
   std::filesystem::create_directories(platform::TempFolder(), ignored);

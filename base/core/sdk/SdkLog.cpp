@@ -11,9 +11,9 @@
 
 #include "TqBase.h"
 #include "core/ExportGate.h"
+#include "core/sdk/SdkState.h"
 #include "core/sdk/SdkText.h"
 #include "platform/NamedLock.h"
-#include "platform/ProfileFile.h"
 #include "platform/Text.h"
 
 namespace tq {
@@ -132,8 +132,10 @@ int OpenLogFile(const std::string& path) {
 }  // namespace
 
 void StartSdkLog(const std::string& iniPath) {
+  // A value too long to be used is logged once the log is set up.
+  std::vector<std::wstring> refusals;
   const auto read = [&](const wchar_t* key, uint32_t capacity) {
-    return platform::ReadProfileValue(L"Sdk", key, L"", capacity, iniPath);
+    return ReadSdkSetting(L"Sdk", key, capacity, iniPath, &refusals);
   };
   LogTargets fresh;
   fresh.consoleChannels = SplitChannels(read(L"ConsoleName", kChannelCapacity));
@@ -144,11 +146,14 @@ void StartSdkLog(const std::string& iniPath) {
     const std::string path = platform::WideToUtf8(read(L"LogPathName", kLogPathCapacity));
     if (!path.empty()) fresh.logFd = OpenLogFile(path);
   }
-  platform::NamedLockGuard hold(LogLock());
-  LogTargets& targets = Targets();
-  if (targets.logFd >= 0) close(targets.logFd);
-  targets = std::move(fresh);
-  g_logging.store(targets.consoleFd >= 0 || targets.logFd >= 0, std::memory_order_release);
+  {
+    platform::NamedLockGuard hold(LogLock());
+    LogTargets& targets = Targets();
+    if (targets.logFd >= 0) close(targets.logFd);
+    targets = std::move(fresh);
+    g_logging.store(targets.consoleFd >= 0 || targets.logFd >= 0, std::memory_order_release);
+  }
+  for (const std::wstring& line : refusals) WriteSdkLogLine(L"Description", line.c_str());
 }
 
 void StopSdkLog() {

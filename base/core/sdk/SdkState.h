@@ -2,7 +2,9 @@
 // Process-wide state of the SDK that the other components read: whether it
 // is initialised, where its settings file and its own library lie, and the
 // library folder of each component.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tq {
 
@@ -18,9 +20,22 @@ std::string SdkIniPath();
 std::string SdkModulePath();
 std::string SdkModuleFolder();
 
-// Where a component's vendor libraries lie: the key "LibPath" of the
-// component's section of TqBase.ini, else the SDK's own folder. Always ends
-// with '/'; the component appends its sub-folder or library file name.
+// The value of `key` in `section` of the settings file at `iniPath`, for a
+// reader that keeps it in `capacity` characters (terminator included). A
+// value longer than that is not used: it reads as not set, and a line of the
+// log names it (at once, or, while the log is not started yet, appended to
+// `refusals` for the caller to log when it is), so that it is never cut into
+// another name.
+std::wstring ReadSdkSetting(const wchar_t* section, const wchar_t* key, uint32_t capacity,
+                            const std::string& iniPath, std::vector<std::wstring>* refusals = nullptr);
+
+// The folder in the key "LibPath" of a component's section of TqBase.ini as
+// written there (UTF-8), empty when it is not set or too long to be used.
+std::string ConfiguredLibraryFolder(const wchar_t* section);
+
+// Where a component's vendor libraries lie: ConfiguredLibraryFolder, else
+// the SDK's own folder. Always ends with '/'; the component appends its
+// sub-folder or library file name.
 std::string LibraryFolder(const wchar_t* section);
 
 // Where TqBase.ini is looked for: beside the SDK's module when a file of that
