@@ -104,28 +104,6 @@ QPoint CentreOf(const std::vector<Control>& controls, const std::string& name) {
   return {-1, -1};
 }
 
-// In full screen on the user's desktop: the viewer covers the screen with
-// both overlays over it (ScannerFullScreen), every window of it seen whole
-// there, and no two overlay controls overlap.
-std::string FullScreenProblems(scanner::FrameWnd& frame, QWidget& viewer, bool* coversWithOverlays) {
-  scanner::FrameTools& tools = *frame.Tools();
-  const QRect screen = ScreenArea();
-  std::string wrong = SeenWhole("viewer", viewer.winId(), screen) +
-                      SeenWhole("tool bar", tools.ToolBar().winId(), screen) +
-                      SeenWhole("capture button", tools.CaptureButton().winId(), screen);
-  const std::vector<Control> controls = OverlayControls(tools);
-  if (controls.size() < 8) wrong += "only " + std::to_string(controls.size()) + " overlay controls found; ";
-  for (size_t i = 0; i < controls.size(); ++i) {
-    if (!screen.contains(controls[i].place)) wrong += controls[i].name + " off the screen; ";
-    for (size_t j = i + 1; j < controls.size(); ++j)
-      if (controls[i].place.intersects(controls[j].place))
-        wrong += controls[i].name + " at " + Text(controls[i].place) + " overlaps " + controls[j].name + " at " +
-                 Text(controls[j].place) + "; ";
-  }
-  *coversWithOverlays = wrong.empty() && FullScreenWithOverlays(frame, viewer);
-  return wrong;
-}
-
 class ScannerFullScreenWays : public ScannerFullScreen, public ::testing::WithParamInterface<QSize> {
  protected:
   void SetUp() override {
@@ -144,6 +122,32 @@ class ScannerFullScreenWays : public ScannerFullScreen, public ::testing::WithPa
       tqtest::PumpUntil([] { return ScreenArea().size() == kFirstSize; }, seconds(10));
     }
     ScannerFullScreen::TearDown();
+  }
+
+  // In full screen on the user's desktop: the viewer covers the screen with
+  // both overlays over it (ScannerFullScreen), every window of it seen whole
+  // there, and no two overlay controls overlap.
+  static std::string FullScreenProblems(scanner::FrameWnd& frame, QWidget& viewer, bool* coversWithOverlays) {
+    // (Asked of a child, winId would give the viewer a native window of its
+    // own, which no user's viewer has.)
+    *coversWithOverlays = false;
+    if (!viewer.isWindow()) return "viewer not a window of its own; ";
+    scanner::FrameTools& tools = *frame.Tools();
+    const QRect screen = ScreenArea();
+    std::string wrong = SeenWhole("viewer", viewer.winId(), screen) +
+                        SeenWhole("tool bar", tools.ToolBar().winId(), screen) +
+                        SeenWhole("capture button", tools.CaptureButton().winId(), screen);
+    const std::vector<Control> controls = OverlayControls(tools);
+    if (controls.size() < 8) wrong += "only " + std::to_string(controls.size()) + " overlay controls found; ";
+    for (size_t i = 0; i < controls.size(); ++i) {
+      if (!screen.contains(controls[i].place)) wrong += controls[i].name + " off the screen; ";
+      for (size_t j = i + 1; j < controls.size(); ++j)
+        if (controls[i].place.intersects(controls[j].place))
+          wrong += controls[i].name + " at " + Text(controls[i].place) + " overlaps " + controls[j].name + " at " +
+                   Text(controls[j].place) + "; ";
+    }
+    *coversWithOverlays = wrong.empty() && FullScreenWithOverlays(frame, viewer);
+    return wrong;
   }
 
   // The user goes to the desktop the program's windows are not on.

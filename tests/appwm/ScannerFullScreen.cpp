@@ -115,6 +115,8 @@ bool ScannerFullScreen::FullScreenWithOverlays(scanner::FrameWnd& frame, QWidget
 }
 
 std::string ScannerFullScreen::Describe(scanner::FrameWnd& frame, QWidget& viewer) {
+  // A child asked for its winId would get a native window of its own.
+  if (!viewer.isWindow()) return "the viewer is not a window of its own";
   const QRect at = tqtest::ServerGeometry(viewer.winId()).value_or(QRect());
   const QRect screen = ScreenArea();
   return "screen " + std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + ", viewer window at " +
