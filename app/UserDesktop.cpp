@@ -24,7 +24,7 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
       xcb_intern_atom_reply(connection,
                             xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
       &std::free);
-  return reply ? reply->atom : XCB_ATOM_NONE;
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 std::optional<uint32_t> Cardinal(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
@@ -73,12 +73,14 @@ void BringWindowToUser(QWidget& window) {
     return;
   }
   const xcb_window_t root = geometry->root;
-  // A manager without virtual desktops has neither property: nothing to move.
-  const xcb_atom_t desktop = Atom(connection, "_NET_WM_DESKTOP");
-  const std::optional<uint32_t> users = Cardinal(connection, root, Atom(connection, "_NET_CURRENT_DESKTOP"));
-  const std::optional<uint32_t> windows = Cardinal(connection, id, desktop);
+  // A manager without virtual desktops has neither property: no desktop to
+  // go to. The window itself stays where it stands, as a pager leaves it
+  // (moved, a full-screen window would be shown anew on its way).
+  const xcb_atom_t current = Atom(connection, "_NET_CURRENT_DESKTOP");
+  const std::optional<uint32_t> users = Cardinal(connection, root, current);
+  const std::optional<uint32_t> windows = Cardinal(connection, id, Atom(connection, "_NET_WM_DESKTOP"));
   if (users && windows && *windows != *users && *windows != kOnEveryDesktop)
-    AskManager(connection, root, id, desktop, {*users, kSourcePager, 0, 0, 0});
+    AskManager(connection, root, root, current, {*windows, XCB_CURRENT_TIME, 0, 0, 0});
   AskManager(connection, root, id, active, {kSourcePager, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0});
   xcb_flush(connection);
   // Qt learns of the activation from the server as ever.

@@ -4,8 +4,9 @@
 // guards the user against programs that steal the focus: a window on
 // another virtual desktop than the user's is then only marked as wanting
 // attention, and the user, who asked, sees nothing. So on X11 the window is
-// moved to the desktop the user is on and activated as a pager or task bar
-// activates it (the user's own request); elsewhere Qt's activation is all.
+// activated as a pager or task bar activates it (the user's own request):
+// the user is taken to the window's desktop, and the window is given back
+// when minimised, raised and focused there. Elsewhere Qt's activation is all.
 #include <QWidget>
 
 namespace scanner {

@@ -231,14 +231,15 @@ void ViewerOps::BringFullScreenForward() {
   if (!fullScreen_) return;
   QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
   if (!window || !window->isWindow()) return;
-  // Given back from a minimise, the viewer covers the screen again by
-  // itself and reports it (the overlays follow then).
-  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  // Given back from a minimise (or from another desktop, which the window
+  // system reports as one), the viewer covers the screen again by itself
+  // where it must, and reports it: the overlays follow then, or come back
+  // with their owner. Shown again meanwhile, they would race its new window.
+  const bool minimised = window->isMinimized();
+  if (minimised) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
   window->show();
-  // On the user's desktop; the overlays, shown again, follow their owner
-  // there.
   BringWindowToUser(*window);
-  if (window->isFullScreen()) ShowOverlays();
+  if (!minimised && window->isFullScreen()) ShowOverlays();
 }
 
 void ViewerOps::OnFullScreenChanged() {

@@ -264,14 +264,13 @@ TEST_P(ScannerFullScreenWays, EveryWayInAndOutKeepsTheWindowsAndControlsWholeOnT
       }, seconds(10));
       ASSERT_TRUE(ready) << "before full screen: " << wrong;
 
-      // In, with real clicks on 全屏 where the server shows it.
-      ASSERT_TRUE(tqtest::PumpUntil([&] {
-        const std::optional<QRect> at = tqtest::ServerGeometry(main);
-        return at && at->topLeft() == frame.geometry().topLeft();
-      }, seconds(10)));
+      // In, with real clicks on 全屏 where the server shows it (Qt may not
+      // have heard yet where the manager put a window it maximised).
       const QWidget* button = frame.Ui().Find("fullscreen");
       ASSERT_NE(button, nullptr);
-      const QPoint at = button->mapToGlobal(button->rect().center());
+      const std::optional<QRect> mainAt = tqtest::ServerGeometry(main);
+      ASSERT_TRUE(mainAt);
+      const QPoint at = mainAt->topLeft() + button->mapTo(&frame, button->rect().center());
       const char* clicks = row.in == In::kClick ? "1" : row.in == In::kDoubleClick ? "2" : "3";
       tqtest::ProgramOutput({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click",
                              "--repeat", clicks, "--delay", "80", "1"});
