@@ -252,9 +252,8 @@ void FrameWnd::BringToFront() {
     tools_->Ops().BringFullScreenForward();
     return;
   }
-  // Given back in the state it had before the minimise: a maximised window
+  // Given back in the state it had before a minimise: a maximised window
   // stays maximised.
-  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   BringWindowToUser(*this);
 }

@@ -56,22 +56,29 @@ void AskManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t wi
 
 }  // namespace
 
-void BringWindowToUser(QWidget& window) {
+namespace {
+
+void ActivateByQt(QWidget& window) {
+  if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
   window.raise();
+  window.activateWindow();
+}
+
+}  // namespace
+
+void BringWindowToUser(QWidget& window) {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-  if (!connection || !window.isWindow()) {
-    window.activateWindow();
-    return;
-  }
+  if (!connection || !window.isWindow()) return ActivateByQt(window);
   const auto id = static_cast<xcb_window_t>(window.winId());
   const ReplyPtr<xcb_get_geometry_reply_t> geometry(
       xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
   const xcb_atom_t active = Atom(connection, "_NET_ACTIVE_WINDOW");
-  if (!geometry || active == XCB_ATOM_NONE) {
-    window.activateWindow();
-    return;
-  }
+  if (!geometry || active == XCB_ATOM_NONE) return ActivateByQt(window);
+  // The manager gives a minimised window back itself, in the state it had,
+  // as for a task bar: un-minimised by the program as well, the window
+  // would come back twice over, the second time racing the first.
+  window.raise();
   const xcb_window_t root = geometry->root;
   // A manager without virtual desktops has neither property: no desktop to
   // go to. The window itself stays where it stands, as a pager leaves it

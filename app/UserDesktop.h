@@ -6,7 +6,8 @@
 // attention, and the user, who asked, sees nothing. So on X11 the window is
 // activated as a pager or task bar activates it (the user's own request):
 // the user is taken to the window's desktop, and the window is given back
-// when minimised, raised and focused there. Elsewhere Qt's activation is all.
+// by the manager when minimised (in the state it had), raised and focused
+// there. Elsewhere Qt's activation is all, the window un-minimised first.
 #include <QWidget>
 
 namespace scanner {

@@ -236,8 +236,6 @@ void ViewerOps::BringFullScreenForward() {
   // where it must, and reports it: the overlays follow then, or come back
   // with their owner. Shown again meanwhile, they would race its new window.
   const bool minimised = window->isMinimized();
-  if (minimised) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-  window->show();
   BringWindowToUser(*window);
   if (!minimised && window->isFullScreen()) ShowOverlays();
 }
