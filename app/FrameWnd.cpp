@@ -17,6 +17,7 @@
 #include "app/About.h"
 #include "app/FrameLayout.h"
 #include "app/FrameTools.h"
+#include "app/UserDesktop.h"
 #include "app/recording/RecordControl.h"
 #include "app/settings/ConfigFile.h"
 #include "app/settings/SettingsReport.h"
@@ -251,11 +252,10 @@ void FrameWnd::BringToFront() {
     tools_->Ops().BringFullScreenForward();
     return;
   }
-  if (isMinimized()) showNormal();
+  // Given back in the state it had before a minimise: a maximised window
+  // stays maximised.
   show();
-  raise();
-  activateWindow();
-  if (windowHandle()) windowHandle()->requestActivate();
+  BringWindowToUser(*this);
 }
 
 void FrameWnd::Notify(const Notification& notification) {
@@ -276,8 +276,9 @@ void FrameWnd::OnWindowInit() {
   if (work.isEmpty()) return;
   const QSize size = FirstWindowSize(work.size());
   setMinimumSize(size);
-  resize(size);
-  move(work.center() - QPoint(size.width() / 2, size.height() / 2));
+  // A screen narrower than the first size (640 x 480) holds what it can of
+  // it, the title bar's buttons on the screen.
+  PlaceInWorkArea(*this, QRect(work.center() - QPoint(size.width() / 2, size.height() / 2), size));
 }
 
 void FrameWnd::OnSelectChanged(const QString& name, bool selected) {

@@ -31,8 +31,9 @@ class FrameWnd : public QWidget, public NotifyTarget, public SdkEvents {
   OptionStore& Options() { return options_; }
   Sdk& SdkCalls() { return sdk_; }
 
-  // Brings the window to the front, restoring it when minimised; in full
-  // screen, the full-screen viewer instead.
+  // Brings the window to the user, on the virtual desktop the user is on, in
+  // front and activated, restored in its state when minimised; in full
+  // screen, the full-screen viewer with its overlays instead.
   void BringToFront();
   // Places the tool groups, the viewer and the strip for the current size.
   void UpdateLayout();

@@ -9,6 +9,8 @@ PACKAGES=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools libqt6uitools6 qt6-qpa-plugins
   libgl-dev libxkbcommon-dev libqt6opengl6-dev libqt6svg6
+  # the window brought to the user's virtual desktop on X11
+  libxcb1-dev
   # Qt's own dialogs (file, folder, print) in the user's language
   qt6-translations-l10n
   # imaging and codecs

@@ -1,20 +1,52 @@
 #include "app/viewer/ViewerOps.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
+#include <algorithm>
 #include <mutex>
 
 #include "app/FrameWnd.h"
+#include "app/UserDesktop.h"
 
 namespace scanner {
 
+namespace {
+
+constexpr QSize kToolBarSize(322, 42);
+// Between the two overlays, and between them and the screen's edges.
+constexpr int kOverlayGap = 5;
+
+}  // namespace
+
+// Centred on the bottom edge where the capture button leaves it room; on a
+// narrower screen moved left just clear of the button, and where even that
+// is too narrow, above the button: a click meant for one is never taken by
+// the other.
 QRect FullScreenToolBarPlace(const QSize& screen) {
-  return {(screen.width() - 322) / 2, screen.height() - 47, 322, 42};
+  const QRect capture = FullScreenCapturePlace(screen);
+  const int clearOfCapture = capture.left() - kOverlayGap - kToolBarSize.width();
+  const int centred = (screen.width() - kToolBarSize.width()) / 2;
+  if (clearOfCapture >= kOverlayGap)
+    return {std::min(centred, clearOfCapture), screen.height() - 47, kToolBarSize.width(), kToolBarSize.height()};
+  return {std::max(centred, 0), capture.top() - kOverlayGap - kToolBarSize.height(), kToolBarSize.width(),
+          kToolBarSize.height()};
 }
 
 QRect FullScreenCapturePlace(const QSize& screen) { return {screen.width() - 187, screen.height() - 75, 182, 70}; }
 
-ViewerOps::ViewerOps(FrameWnd& frame) : frame_(frame) {}
+// Keys reach the full-screen viewer's own window (the overlays take no
+// focus). The exit waits for the loop's next turn: it takes the window that
+// is handling the key away.
+bool EscapeLeavesFullScreen::eventFilter(QObject*, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape ||
+      !ops_.IsFullScreen())
+    return false;
+  QMetaObject::invokeMethod(this, [this] { ops_.ExitFullScreen(); }, Qt::QueuedConnection);
+  return true;
+}
+
+ViewerOps::ViewerOps(FrameWnd& frame) : frame_(frame), escape_(*this) {}
 
 int32_t ViewerOps::SetColorMode(int32_t mode) {
   if (mode >= 0 && mode <= 2) frame_.SdkCalls().SetViewerColorTransform(frame_.Viewer(), mode);
@@ -151,7 +183,8 @@ bool ViewerOps::EnterFullScreen() {
   doubleClickTail_.Arm();
   placement_ = SavedPlacement::Of(frame_);
   frame_.hide();
-  const QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
+  QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
+  if (window) window->installEventFilter(&escape_);
   if (!window || window->isFullScreen()) ShowOverlays();
   return true;
 }
@@ -198,13 +231,13 @@ void ViewerOps::BringFullScreenForward() {
   if (!fullScreen_) return;
   QWidget* window = frame_.SdkCalls().ViewerWindow(frame_.Viewer());
   if (!window || !window->isWindow()) return;
-  // Given back from a minimise, the viewer covers the screen again by
-  // itself and reports it (the overlays follow then).
-  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-  window->show();
-  window->raise();
-  window->activateWindow();
-  if (window->isFullScreen()) ShowOverlays();
+  // Given back from a minimise (or from another desktop, which the window
+  // system reports as one), the viewer covers the screen again by itself
+  // where it must, and reports it: the overlays follow then, or come back
+  // with their owner. Shown again meanwhile, they would race its new window.
+  const bool minimised = window->isMinimized();
+  BringWindowToUser(*window);
+  if (!minimised && window->isFullScreen()) ShowOverlays();
 }
 
 void ViewerOps::OnFullScreenChanged() {

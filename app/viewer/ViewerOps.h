@@ -18,10 +18,25 @@
 namespace scanner {
 
 class FrameWnd;
+class ViewerOps;
 
-// Places of the two full-screen overlays on a screen of that size.
+// Places of the two full-screen overlays on a screen of that size; they
+// never overlap.
 QRect FullScreenToolBarPlace(const QSize& screen);
 QRect FullScreenCapturePlace(const QSize& screen);
+
+// Escape in the full-screen viewer leaves full screen, as in every
+// full-screen viewer users know.
+class EscapeLeavesFullScreen : public QObject {
+ public:
+  explicit EscapeLeavesFullScreen(ViewerOps& ops) : ops_(ops) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  ViewerOps& ops_;
+};
 
 class ViewerOps {
  public:
@@ -49,12 +64,14 @@ class ViewerOps {
   bool EnterFullScreen();
   bool ExitFullScreen();
   bool IsFullScreen() const { return fullScreen_; }
-  // In full screen: the viewer's window comes to the front (given back when
-  // minimised) with the overlays over it; the main window stays hidden.
+  // In full screen: the viewer's window comes to the user's desktop and to
+  // the front (given back when minimised) with the overlays over it; the
+  // main window stays hidden.
   void BringFullScreenForward();
 
   // The viewer reports that full screen was entered or left: when it was
-  // left by the viewer's own road (Esc), the main window comes back.
+  // left by the viewer's own road (a double click), the main window comes
+  // back.
   void OnFullScreenChanged();
 
   void SetOverlays(QWidget* toolBar, QWidget* capture) {
@@ -84,6 +101,7 @@ class ViewerOps {
   // The viewer's window comes up under the pointer that clicked for full
   // screen: a second click of a double click there is part of that request.
   DoubleClickTail doubleClickTail_;
+  EscapeLeavesFullScreen escape_;
 };
 
 }  // namespace scanner

@@ -46,11 +46,16 @@ bool ScreenCornersShowTheViewer(QWidget& viewer) {
 double ShareShownOnScreen(QWidget& window) {
   const QImage screen = GrabScreen();
   const QImage own = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QRect place = window.geometry();
+  // Where the server shows it: Qt may not have heard yet where the manager
+  // put a window it maximised.
+  const QRect place = tqtest::ServerGeometry(window.winId()).value_or(window.geometry());
   if (own.size() != place.size() || !screen.rect().contains(place)) return 0;
   int same = 0;
-  for (int y = 0; y < own.height(); ++y)
-    for (int x = 0; x < own.width(); ++x) same += Near(own.pixel(x, y), screen.pixel(place.x() + x, place.y() + y));
+  for (int y = 0; y < own.height(); ++y) {
+    const auto* ownRow = reinterpret_cast<const QRgb*>(own.constScanLine(y));
+    const auto* screenRow = reinterpret_cast<const QRgb*>(screen.constScanLine(place.y() + y)) + place.x();
+    for (int x = 0; x < own.width(); ++x) same += Near(ownRow[x], screenRow[x]);
+  }
   return static_cast<double>(same) / (own.width() * own.height());
 }
 
@@ -115,6 +120,8 @@ bool ScannerFullScreen::FullScreenWithOverlays(scanner::FrameWnd& frame, QWidget
 }
 
 std::string ScannerFullScreen::Describe(scanner::FrameWnd& frame, QWidget& viewer) {
+  // A child asked for its winId would get a native window of its own.
+  if (!viewer.isWindow()) return "the viewer is not a window of its own";
   const QRect at = tqtest::ServerGeometry(viewer.winId()).value_or(QRect());
   const QRect screen = ScreenArea();
   return "screen " + std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + ", viewer window at " +

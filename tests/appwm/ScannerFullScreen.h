@@ -27,7 +27,8 @@ QRect ScreenArea();
 // Where `window` stands in the manager's stacking, -1 when it is not managed.
 int StackingPlace(const std::vector<WId>& order, WId window);
 
-// The share of the window's own pixels that the screen shows where it stands.
+// The share of the window's own pixels that the screen shows where the
+// server has it.
 double ShareShownOnScreen(QWidget& window);
 
 // The manager's state atom on the window, as xprop prints it.
