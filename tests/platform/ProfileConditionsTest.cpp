@@ -170,7 +170,7 @@ const EntryPoint kEntryPoints[] = {
        return WriteProfileString(L"Setting", L"XDPI", std::wstring(xdpi.begin(), xdpi.end()).c_str(), path);
      },
      [](const std::string& path, const wchar_t* section, const wchar_t* key) {
-       return ReadProfileValue(section, key, L"default", 4096, path);
+       return ReadProfileValue(section, key, L"default", 4096, path).text;
      },
      [](const std::string& path, const wchar_t* section, const wchar_t* key, const wchar_t* value) {
        return WriteProfileString(section, key, value, path);
