@@ -258,7 +258,9 @@ TEST(FrameLifecycle, FirstShowComesAfterEverySetterAndSizesTheWindowForItsWorkAr
   frame.show();
   EXPECT_GE(frame.callsAtInit, callsAfterCreation);
   EXPECT_EQ(frame.windowTitle(), QStringLiteral("拓桥科技高拍仪软件"));
-  const QSize expected = scanner::FirstWindowSize(frame.screen()->availableGeometry().size());
+  // The first size, as much of it as a small screen holds.
+  const QSize work = frame.screen()->availableGeometry().size();
+  const QSize expected = scanner::FirstWindowSize(work).boundedTo(work);
   EXPECT_EQ(frame.size(), expected);
   EXPECT_EQ(frame.minimumSize(), expected);
   frame.close();
