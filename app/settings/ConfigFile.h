@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/ProfileEncoding.h"
 #include "platform/ProfileFile.h"
 
 namespace scanner {
@@ -37,7 +36,6 @@ struct ConfigText {
   std::wstring stored;
   bool cutAtNul = false;
   bool undecodable = false;  // some bytes begin no character
-  platform::ProfileCharset charset = platform::ProfileCharset::kUtf8;
 };
 ConfigText ReadConfigText(const wchar_t* section, const wchar_t* key, uint32_t capacity = 260);
 

@@ -9,6 +9,7 @@
 
 #include "app/settings/ConfigFile.h"
 #include "platform/KnownFolders.h"
+#include "platform/ProfileEncoding.h"
 #include "platform/Text.h"
 
 namespace scanner {
