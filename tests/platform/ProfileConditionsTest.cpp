@@ -278,33 +278,38 @@ const std::vector<std::string> kHandKeptLines = {
     "键=值",
 };
 constexpr size_t kWatermarkLine = 3;
+constexpr size_t kChineseKeyLine = 8;
 constexpr size_t kStrayByteAt = 18 + 12;  // after "TextWatermarkText=" and 机密文件
 
-// The watermark line as an editor in the legacy code page saves it into a
-// UTF-8 file, and with one stray byte in its value.
+// A line as an editor in the legacy code page saves it into a UTF-8 file,
+// and the watermark line with one stray byte in its value.
 std::string InGb18030(const std::string& line) { return tqtest::Iconv(line, "UTF-8", "GB18030"); }
 std::string WithAStrayByte(const std::string& line) { return std::string(line).insert(kStrayByteAt, "\xFF"); }
 
-// A file in one form throughout, or a UTF-8 file whose watermark line is odd.
+// A file in one form throughout, or a UTF-8 file with odd lines.
 struct FileForm {
   std::string name;
-  TextForm form;                                // every line's, but the odd one's
-  std::string (*odd)(const std::string& line);  // the watermark line's bytes
+  TextForm form;                                // every line's, but the odd ones'
+  std::string (*odd)(const std::string& line);  // an odd line's bytes
+  std::vector<size_t> oddLines;
 };
 
 std::vector<FileForm> FileForms() {
   std::vector<FileForm> forms;
-  for (const tqtest::NamedTextForm& form : tqtest::kTextForms) forms.push_back({form.name, form.form, nullptr});
-  forms.push_back({"UTF-8 with a stray byte in one value", TextForm::kUtf8, WithAStrayByte});
-  forms.push_back({"UTF-8 with one value added in GB18030", TextForm::kUtf8, InGb18030});
+  for (const tqtest::NamedTextForm& form : tqtest::kTextForms) forms.push_back({form.name, form.form, nullptr, {}});
+  forms.push_back({"UTF-8 with a stray byte in one value", TextForm::kUtf8, WithAStrayByte, {kWatermarkLine}});
+  forms.push_back({"UTF-8 with values added in GB18030, one under a Chinese key", TextForm::kUtf8, InGb18030,
+                   {kWatermarkLine, kChineseKeyLine}});
   return forms;
 }
 
 std::string Encoded(const std::vector<tqtest::TextLine>& lines, const FileForm& form) {
   if (!form.odd) return EncodeText(tqtest::Joined(lines), form.form);
   std::string bytes;
-  for (size_t i = 0; i < lines.size(); ++i)
-    bytes += (i == kWatermarkLine ? form.odd(lines[i].text) : lines[i].text) + lines[i].end;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool odd = std::find(form.oddLines.begin(), form.oddLines.end(), i) != form.oddLines.end();
+    bytes += (odd ? form.odd(lines[i].text) : lines[i].text) + lines[i].end;
+  }
   return bytes;
 }
 
@@ -346,7 +351,8 @@ TEST(ProfileConditions, EveryEncodingAndLineEndIsReadAndWrittenBackAsItCame) {
       tqtest::AddLine(changed, changed.size(), "新键=新值", ends);
       const std::string expected = Encoded(changed, form);
       changed[kWatermarkLine].text = "TextWatermarkText=新的水印";
-      const std::string expectedWithNewWatermark = EncodeText(tqtest::Joined(changed), form.form);
+      changed[kChineseKeyLine].text = "键=新的值";
+      const std::string expectedWithNewValues = EncodeText(tqtest::Joined(changed), form.form);
       const std::wstring read = form.odd == WithAStrayByte ? strayRead : watermark;
       for (const EntryPoint& entry : kEntryPoints) {
         SCOPED_TRACE(form.name + ", " + ends.name + ", through " + entry.name);
@@ -369,8 +375,10 @@ TEST(ProfileConditions, EveryEncodingAndLineEndIsReadAndWrittenBackAsItCame) {
         EXPECT_EQ(entry.value(path, L"其他", L"新键"), L"新值");
         EXPECT_EQ(entry.value(path, L"Setting", L"TextWatermarkText"), read);
         EXPECT_TRUE(entry.set(path, L"Setting", L"TextWatermarkText", L"新的水印"));
-        ExpectStored(path, expectedWithNewWatermark, "the changed value not in the file's encoding");
+        EXPECT_TRUE(entry.set(path, L"其他", L"键", L"新的值"));
+        ExpectStored(path, expectedWithNewValues, "the changed values not in the file's encoding");
         EXPECT_EQ(entry.value(path, L"Setting", L"TextWatermarkText"), L"新的水印");
+        EXPECT_EQ(entry.value(path, L"其他", L"键"), L"新的值");
       }
     }
   }
