@@ -107,7 +107,8 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes, ProfileCharset ch
     if (lf != kNone && lf < begin) lf = bytes.find('\n', begin);
     if (cr != kNone && cr < begin) cr = bytes.find('\r', begin);
     const size_t at = std::min(lf, cr);
-    ProfileLine line = Classify(std::string(bytes.substr(begin, at - begin)), charset);
+    const std::string_view raw = bytes.substr(begin, at - begin);
+    ProfileLine line = Classify(std::string(raw), LineCharset(raw, charset));
     if (at == kNone) {
       document.finalEnd_ = false;
       begin = bytes.size();
@@ -194,9 +195,12 @@ bool ProfileDocument::SetEntry(std::wstring_view section, std::wstring_view key,
     // A value read with blanks kept by its quotes comes back with them.
     const std::wstring held = line.Value();
     if (held == given || held == value) return false;
-    // The key keeps the spelling, and the bytes, it has in the file.
+    // The key keeps the spelling, and the bytes, it has in the file; a line
+    // in the other charset than the file's is written in the file's.
     const ProfileLineEnd end = line.end;
-    line = Classify(std::string(KeyBytes(line.raw)) + "=" + EncodeProfileText(value, charset_), charset_);
+    const std::string key =
+        line.charset == charset_ ? std::string(KeyBytes(line.raw)) : EncodeProfileText(line.name, charset_);
+    line = Classify(key + "=" + EncodeProfileText(value, charset_), charset_);
     line.end = end;
     return true;
   }

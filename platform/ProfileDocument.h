@@ -37,7 +37,9 @@ struct ProfileLine {
 
 class ProfileDocument {
  public:
-  // `bytes` in `charset` (DecodeProfileBytes' text).
+  // `bytes` of a file whose charset is `charset` (DecodeProfileBytes' text
+  // and encoding); each line is read in its own (LineCharset), and the
+  // lines SetEntry adds or changes are written in `charset`.
   static ProfileDocument Parse(std::string_view bytes, ProfileCharset charset = ProfileCharset::kUtf8);
   std::string Serialize() const;
 

@@ -1,6 +1,7 @@
 #include "platform/ProfileEncoding.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cwchar>
 #include <iconv.h>
@@ -40,14 +41,24 @@ struct Reading {
 
 bool IsBlankUnit(uint32_t unit) { return unit == ' ' || unit == '\t'; }
 
+// Well-formed UTF-8: no overlong form, no surrogate, nothing beyond U+10FFFF.
 bool IsUtf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
     const auto lead = static_cast<uint8_t>(bytes[i]);
-    const size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                          : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                                         : 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4                                  ? 4
+                                                                                          : 0;
     if (length == 0 || i + length > bytes.size()) return false;
-    for (size_t k = 1; k < length; ++k)
+    // The second byte's range narrows after E0, ED, F0 and F4 (Unicode's table of well-formed sequences).
+    const auto second = static_cast<uint8_t>(bytes[i + 1]);
+    const uint8_t low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const uint8_t high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    if (second < low || second > high) return false;
+    for (size_t k = 2; k < length; ++k)
       if ((static_cast<uint8_t>(bytes[i + k]) & 0xC0) != 0x80) return false;
     i += length;
   }
@@ -169,6 +180,22 @@ class Gb18030 {
     return std::string(out, length);
   }
 
+  // Whether every byte belongs to a character GB18030 maps: one pass of the
+  // converter, as a line of a large file is judged whole.
+  bool ConvertsWhole(std::string_view bytes) {
+    if (decoder_ == kClosed) return false;
+    iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
+    char* from = const_cast<char*>(bytes.data());
+    size_t fromLeft = bytes.size();
+    char out[1024];
+    while (fromLeft != 0) {
+      char* to = out;
+      size_t toLeft = sizeof out;
+      if (iconv(decoder_, &from, &fromLeft, &to, &toLeft) == static_cast<size_t>(-1) && errno != E2BIG) return false;
+    }
+    return true;
+  }
+
   Gb18030(const Gb18030&) = delete;
   Gb18030& operator=(const Gb18030&) = delete;
 
@@ -250,7 +277,54 @@ bool IsAscii(std::string_view bytes) {
 
 bool IsScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
+ProfileCharset OtherCharset(ProfileCharset charset) {
+  return charset == ProfileCharset::kUtf8 ? ProfileCharset::kGb18030 : ProfileCharset::kUtf8;
+}
+
+// How many bytes begin no character of the charset.
+size_t UndecodedBytes(std::string_view bytes, ProfileCharset charset) {
+  size_t undecoded = 0;
+  for (size_t at = 0; at < bytes.size();) {
+    const Character character = NextCharacter(bytes, at, charset);
+    if (!character.value) undecoded += character.length;
+    at += character.length;
+  }
+  return undecoded;
+}
+
+// The charset that leaves fewer of the bytes undecoded; nothing on a tie.
+std::optional<ProfileCharset> FewerUndecoded(std::string_view bytes) {
+  const size_t utf8 = UndecodedBytes(bytes, ProfileCharset::kUtf8);
+  const size_t gb18030 = UndecodedBytes(bytes, ProfileCharset::kGb18030);
+  if (utf8 == gb18030) return std::nullopt;
+  return utf8 < gb18030 ? ProfileCharset::kUtf8 : ProfileCharset::kGb18030;
+}
+
+// The charset a line of an 8-bit file counts for (see the header): nothing
+// for an ASCII line and for one that reads as badly in either.
+std::optional<ProfileCharset> CountsFor(std::string_view line) {
+  if (IsAscii(line)) return std::nullopt;
+  if (IsUtf8(line)) return ProfileCharset::kUtf8;
+  if (Gb18030::ForThisThread().ConvertsWhole(line)) return ProfileCharset::kGb18030;
+  return FewerUndecoded(line);
+}
+
+// The charset of an 8-bit file that is no UTF-8 throughout: GB18030 when
+// more of its lines count for it than for UTF-8.
+ProfileEncoding MostLinesIn(std::string_view bytes) {
+  size_t utf8 = 0, gb18030 = 0;
+  for (size_t begin = 0; begin < bytes.size();) {
+    const size_t end = std::min(bytes.find_first_of("\r\n", begin), bytes.size());
+    if (const std::optional<ProfileCharset> charset = CountsFor(bytes.substr(begin, end - begin)))
+      ++(*charset == ProfileCharset::kUtf8 ? utf8 : gb18030);
+    begin = end + 1;
+  }
+  return gb18030 > utf8 ? ProfileEncoding::kGb18030 : ProfileEncoding::kUtf8;
+}
+
 }  // namespace
+
+bool Gb18030Available() { return Gb18030::ForThisThread().Available(); }
 
 ProfileCharset CharsetOf(ProfileEncoding encoding) {
   return encoding == ProfileEncoding::kGb18030 ? ProfileCharset::kGb18030 : ProfileCharset::kUtf8;
@@ -264,9 +338,8 @@ ProfileTextFault DecodeProfileBytes(std::string_view bytes, std::string& text, P
   else if (!UnmarkedForm(bytes, encoding))
     return ProfileTextFault::kMixedEncodings;
   if (encoding == ProfileEncoding::kUtf8) {
-    // A file marked as UTF-8 is UTF-8 whatever it holds.
-    if (bytes.substr(0, 3) != kUtf8Mark && !IsUtf8(bytes) && Gb18030::ForThisThread().Available())
-      encoding = ProfileEncoding::kGb18030;
+    // A file marked as UTF-8 is a UTF-8 file whatever its lines hold.
+    if (bytes.substr(0, 3) != kUtf8Mark && !IsUtf8(bytes) && Gb18030Available()) encoding = MostLinesIn(bytes);
     text.assign(bytes);
     return ProfileTextFault::kNone;
   }
@@ -319,13 +392,15 @@ std::string EncodeProfileText(std::wstring_view text, ProfileCharset charset) {
 }
 
 bool DecodesWhole(std::string_view bytes, ProfileCharset charset) {
-  if (charset == ProfileCharset::kUtf8) return WideToUtf8(Utf8ToWide(bytes)) == bytes;
-  for (size_t at = 0; at < bytes.size();) {
-    const Character character = NextCharacter(bytes, at, charset);
-    if (!character.value) return false;
-    at += character.length;
-  }
-  return true;
+  if (charset == ProfileCharset::kUtf8) return IsUtf8(bytes);
+  return IsAscii(bytes) || Gb18030::ForThisThread().ConvertsWhole(bytes);
+}
+
+ProfileCharset LineCharset(std::string_view line, ProfileCharset file) {
+  if (DecodesWhole(line, file) || !Gb18030Available()) return file;
+  const ProfileCharset other = OtherCharset(file);
+  if (DecodesWhole(line, other)) return other;
+  return FewerUndecoded(line).value_or(file);
 }
 
 std::wstring ShowProfileBytes(std::string_view bytes, ProfileCharset charset) {

@@ -3,12 +3,14 @@
 // file saved as UTF-16, as editors on the other platform save "Unicode" ini
 // files (with a byte-order mark) and some tools write them (without one), is
 // read through UTF-8 and written back in its own form, mark or no mark, so it
-// never ends up half one, half the other. An 8-bit file that is no UTF-8 was
+// never ends up half one, half the other. An 8-bit file is UTF-8, or was
 // written in a legacy code page: programs on a Chinese system write their
-// settings in GB18030 (GBK), and so do older editors. Its lines are kept in
-// their own bytes and only names and values are decoded, so a value that
-// does not decode (a file in another code page, Latin-1 say) still keeps its
-// bytes wherever it is not changed.
+// settings in GB18030 (GBK), and so do older editors, also into a UTF-8 file
+// (one value added or changed), and a stray byte gets into either. Its lines
+// are kept in their own bytes and each is read in the charset it is in, so
+// one odd line leaves every other value as it was written; only names and
+// values are decoded, so a value that does not decode (a file in another
+// code page, Latin-1 say) still keeps its bytes wherever it is not changed.
 #include <string>
 #include <string_view>
 
@@ -16,8 +18,9 @@ namespace platform {
 
 enum class ProfileEncoding { kUtf8, kUtf16Le, kUtf16Be, kUtf16LeUnmarked, kUtf16BeUnmarked, kGb18030 };
 
-// What the bytes of a document's lines are in: UTF-8 (for a UTF-8 or UTF-16
-// file), or GB18030 as the file holds them.
+// What the bytes of a line are in: UTF-8 (every line of a UTF-16 file
+// too), or GB18030 as the file holds them; a document's charset is the one
+// most of its lines are in, and lines it adds or changes are in that one.
 enum class ProfileCharset { kUtf8, kGb18030 };
 ProfileCharset CharsetOf(ProfileEncoding encoding);
 
@@ -41,18 +44,40 @@ enum class ProfileTextFault {
 // UTF-16 when more than half of its 16-bit units, in one byte order, are
 // ASCII characters (U+0001..U+007F), and otherwise 8-bit. A last odd byte
 // does not hide what a UTF-16 file is.
-// An 8-bit file without the UTF-8 mark whose bytes are not UTF-8 throughout
-// is GB18030 (where the system has no GB18030 converter, it stays UTF-8 with
-// its stray bytes kept).
-// `text` is what the line model works on, in CharsetOf(encoding): UTF-8 for
-// UTF-8 and UTF-16 files (line ends, whichever they are, carried over), the
-// bytes themselves for GB18030.
+// An 8-bit file is judged line by line, as its lines may come from more
+// than one editor. Its charset, kUtf8 or kGb18030 in `encoding`, is the one
+// most of its lines are in: a line holding more than ASCII counts for UTF-8
+// when it is valid UTF-8, else for GB18030 when it decodes whole in GB18030,
+// else for the one of the two that leaves fewer of its bytes undecoded (for
+// neither on a tie), and the file is GB18030 when more lines count for
+// GB18030 than for UTF-8. A file with the UTF-8 mark, and every file where
+// the system has no GB18030 converter, are UTF-8 whatever their lines hold.
+// A line valid in UTF-8 counts for UTF-8 even when it decodes in GB18030
+// too: GB18030 takes almost any pair of bytes from 0x81 up, so UTF-8 Chinese
+// decodes in it about half the time, whereas GB18030 text is valid UTF-8
+// only now and then, for a character or two. Each line is then read as
+// LineCharset says.
+// `text` is what the line model works on: UTF-8 for UTF-16 files (line
+// ends, whichever they are, carried over), the bytes themselves for 8-bit
+// files.
 // Anything but kNone is no usable settings file, `text` then unset: ill-formed
 // UTF-16 (an odd byte count, a lone surrogate) cannot be read back
 // unchanged, and a file whose ini lines show in two readings (UTF-16 with
 // UTF-8 lines added after it by another program) cannot be read or written
 // in one form.
 ProfileTextFault DecodeProfileBytes(std::string_view bytes, std::string& text, ProfileEncoding& encoding);
+
+// Whether the system converts GB18030. Where it does not, 8-bit files are
+// UTF-8 throughout, their stray bytes kept.
+bool Gb18030Available();
+
+// The charset a line of an 8-bit file whose charset is `file` is read in:
+// the file's where the line decodes whole in it, else the other one where
+// it decodes whole there (a value another editor added), else the one that
+// leaves fewer of its bytes undecoded, the file's on a tie. So a line of a
+// GB18030 file that happens to be valid UTF-8 too reads as GB18030, and a
+// UTF-8 line with one stray byte reads as UTF-8 but for that byte.
+ProfileCharset LineCharset(std::string_view line, ProfileCharset file);
 
 // The line model's text back in `encoding`, with the byte-order mark when it
 // had one.

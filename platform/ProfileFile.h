@@ -18,9 +18,11 @@
 //     Writing the value a key holds already (as read) leaves its line, and
 //     the file, as they are.
 // Files are UTF-8 (a leading byte-order mark is skipped), UTF-16 in either
-// byte order, with a byte-order mark or plainly UTF-16 without one, or, when
-// their bytes are no UTF-8, GB18030 (the rules are in ProfileEncoding.h),
-// written back in the form they came in; lines end in LF, CR LF or CR, and
+// byte order, with a byte-order mark or plainly UTF-16 without one, or
+// GB18030, and an 8-bit file may mix UTF-8 and GB18030 lines (each line is
+// read in its own; the rules are in ProfileEncoding.h); a file is written
+// back in the form it came in, a changed or added line in the charset most
+// of its lines are in; lines end in LF, CR LF or CR, and
 // keep their ends (ProfileDocument.h); lines starting with ';' are comments.
 // A value ends at a NUL.
 // Each call reads the file anew; LoadedProfile.h keeps one read for many.

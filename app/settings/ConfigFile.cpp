@@ -126,7 +126,6 @@ ConfigText Describe(const platform::ProfileLine& line, uint32_t capacity) {
   const std::string_view stored = line.StoredValue();
   const std::wstring whole = line.Value();
   value.text = whole.substr(0, capacity == 0 ? 0 : capacity - 1);
-  value.charset = line.charset;
   value.cutAtNul = stored.find('\0') != std::string_view::npos;
   value.undecodable = !platform::DecodesWhole(stored, line.charset);
   value.stored = platform::ShowProfileBytes(stored, line.charset);

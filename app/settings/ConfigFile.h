@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/ProfileEncoding.h"
 #include "platform/ProfileFile.h"
 
 namespace scanner {
@@ -27,9 +26,9 @@ platform::ProfileFileState ConfigFileState(std::string* reason = nullptr);
 
 // A value as the program takes it and as the file holds it.
 struct ConfigText {
-  // Up to a NUL, bytes that begin no character of the file's charset (UTF-8,
-  // or GB18030 for a file that is no UTF-8) as U+FFFD, at most `capacity` - 1
-  // characters.
+  // Up to a NUL, bytes that begin no character of the line's charset (UTF-8
+  // or GB18030, see platform/ProfileEncoding.h) as U+FFFD, at most
+  // `capacity` - 1 characters.
   std::wstring text;
   // The file's bytes for a message: a NUL as \0, a control character or a
   // byte that begins no character as \xHH. Empty when the key is missing or
@@ -37,7 +36,6 @@ struct ConfigText {
   std::wstring stored;
   bool cutAtNul = false;
   bool undecodable = false;  // some bytes begin no character
-  platform::ProfileCharset charset = platform::ProfileCharset::kUtf8;
 };
 ConfigText ReadConfigText(const wchar_t* section, const wchar_t* key, uint32_t capacity = 260);
 

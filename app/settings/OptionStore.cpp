@@ -203,6 +203,7 @@ void OptionStore::SetTextWatermarkText(const std::wstring& text) {
 void OptionStore::SetSavePath(const std::wstring& path) {
   if (path.empty() || path.size() >= kSavePathCapacity) return;
   settings_.savePath = path;
+  settings_.savePathUndecoded = false;
 }
 
 void OptionStore::SetChecked(int32_t Settings::*field, int32_t value) {

@@ -9,6 +9,7 @@
 
 #include "app/settings/ConfigFile.h"
 #include "platform/KnownFolders.h"
+#include "platform/ProfileEncoding.h"
 #include "platform/Text.h"
 
 namespace scanner {
@@ -77,11 +78,11 @@ void Note(SettingsReport* report, const wchar_t* section, const wchar_t* key, co
   if (report) report->replaced.push_back({section, key, read, used, reason});
 }
 
-// Why a value was not taken as the file holds it, when it was not.
+// Why a value was not taken as the file holds it, when it was not. A line
+// that does not decode was tried in both charsets where the system has both.
 std::optional<SettingNote::Reason> TextFault(const ConfigText& value) {
   if (value.undecodable)
-    return value.charset == platform::ProfileCharset::kGb18030 ? SettingNote::Reason::kNotGb18030
-                                                               : SettingNote::Reason::kNotUtf8;
+    return platform::Gb18030Available() ? SettingNote::Reason::kNotGb18030 : SettingNote::Reason::kNotUtf8;
   if (value.cutAtNul) return SettingNote::Reason::kCutAtNul;
   return std::nullopt;
 }
@@ -109,12 +110,14 @@ int32_t ReadChecked(const wchar_t* section, const wchar_t* key, int32_t defaultV
   return used;
 }
 
-// A text key; empty gives the default. A value cut at a NUL or holding bytes
-// that are no text is noted.
+// A text key; empty gives the default, and so does a value that does not
+// decode when `undecoded` is given (which then tells it). A value cut at a
+// NUL or holding bytes that are no text is noted.
 std::wstring ReadText(const wchar_t* section, const wchar_t* key, const std::wstring& defaultValue,
-                      uint32_t capacity, SettingsReport* report) {
+                      uint32_t capacity, SettingsReport* report, bool* undecoded = nullptr) {
   const ConfigText value = ReadConfigText(section, key, capacity);
-  const std::wstring used = value.text.empty() ? defaultValue : value.text;
+  if (undecoded) *undecoded = value.undecodable;
+  const std::wstring used = value.text.empty() || (undecoded && *undecoded) ? defaultValue : value.text;
   if (const std::optional<SettingNote::Reason> reason = TextFault(value))
     Note(report, section, key, value.stored, used, *reason);
   return used;
@@ -177,7 +180,9 @@ Settings ReadSettings(SettingsReport* report) {
   for (const IntSetting& setting : kIntSettings) settings.*setting.field = ReadFixed(kSetting, setting, report);
   for (const TextSetting& text : kTextSettings)
     settings.*text.field = ReadText(kSetting, text.key, text.defaultValue, text.capacity, report);
-  settings.savePath = ReadText(kSetting, L"SavePath", DefaultSavePath(), kSavePathCapacity, report);
+  // A path whose bytes read as U+FFFD would make a folder nobody named.
+  settings.savePath =
+      ReadText(kSetting, L"SavePath", DefaultSavePath(), kSavePathCapacity, report, &settings.savePathUndecoded);
   const int folderError = CreateFolder(settings.savePath);
   if (report) {
     report->saveFolder = settings.savePath;
@@ -193,7 +198,7 @@ void WriteSettings(const Settings& settings) {
     for (const TextSetting& text : kTextSettings)
       if (std::wstring_view(text.after) == setting.key) SetConfigString(kSetting, text.key, settings.*text.field);
   }
-  SetConfigString(kSetting, L"SavePath", settings.savePath);
+  if (!settings.savePathUndecoded) SetConfigString(kSetting, L"SavePath", settings.savePath);
 }
 
 ViewSettings ReadViewSettings(SettingsReport* report) {

@@ -41,6 +41,9 @@ struct Settings {
   int32_t captureFormat = 0;
   int32_t captureQuality = 50;
   std::wstring savePath;
+  // The file's SavePath did not decode: savePath is the default folder for
+  // this session, and the file keeps its bytes until a folder is chosen.
+  bool savePathUndecoded = false;
   int32_t nameStyle = 0;
   int32_t imageCombineStyle = 0;
   int32_t imageCombineAlign = 0;
@@ -87,12 +90,16 @@ struct SettingsReport {
 };
 
 // Section Setting: every key fixed into its domain; an empty save path
-// becomes <documents>/TqScanner. The save folder is created with all levels.
+// becomes <documents>/TqScanner, and so does one whose bytes do not decode
+// (it names no folder the user wrote). The save folder is created with all
+// levels.
 // Values not used as the file holds them (out of range and replaced by their
 // defaults, more than a number, cut at a NUL, bytes that are no text), the
 // state of the file and a save folder that could not be made go to `report`
 // when given.
 Settings ReadSettings(SettingsReport* report = nullptr);
+// A save path that did not decode and was not changed is left in the file
+// as it is.
 void WriteSettings(const Settings& settings);
 
 // The viewer state of sections ImageSetting, Deskew, Direction and Custom.

@@ -14,7 +14,7 @@ const char* Why(SettingNote::Reason reason) {
     case SettingNote::Reason::kNotANumber: return "is not a number";
     case SettingNote::Reason::kCutAtNul: return "is cut at a NUL";
     case SettingNote::Reason::kNotUtf8: return "is not valid UTF-8";
-    // The file is read as GB18030 because it is no UTF-8.
+    // Each line that is no UTF-8 is tried as GB18030 too.
     case SettingNote::Reason::kNotGb18030: return "is neither valid UTF-8 nor GB18030";
     case SettingNote::Reason::kOutOfRange: break;
   }

@@ -16,6 +16,7 @@
 #include "RecordingSdk.h"
 #include "app/FrameWnd.h"
 #include "app/settings/ConfigFile.h"
+#include "app/settings/OptionStore.h"
 #include "app/settings/Settings.h"
 #include "app/settings/SettingsReport.h"
 #include "platform/KnownFolders.h"
@@ -266,13 +267,22 @@ TEST(SettingsFile, ANearlyFullSizeFileStartsAndQuitsWithinAHangBound) {
 }
 
 // What the program tells on standard error as it starts, one line per value
-// it did not use.
+// it did not use, and the save folder it makes: the one the file names, or,
+// for a path that does not decode, the default one for the session, the
+// file's bytes left as they are. A UTF-8 file with one odd value (a stray
+// byte, a value a legacy editor added in GB18030, made by iconv) reads right
+// but for that value; read whole as GB18030, 保存 would make 淇濆瓨.
 TEST(SettingsFile, ValuesNotUsedAndAMissingSaveFolderAreToldAtStart) {
-  const std::string blocker = tqtest::TestDir() + "/in-the-way";
+  const std::string dir = tqtest::TestDir();
+  const std::string blocker = dir + "/in-the-way";
   { std::ofstream(blocker) << "a file where the save folder should be"; }
+  const std::string saveTo = "SavePath=" + dir + "/保存\n";
+  const std::string defaultFolder = platform::DocumentsFolder() + "/TqScanner";
   struct Case {
     std::string file;
     std::vector<std::string> lines;  // each expected on a line of its own
+    std::string saveFolder = {};     // the folder the session saves into, made at start ({}: not looked at)
+    std::wstring watermark = {};     // the watermark text read ({}: not looked at)
   } cases[] = {
       {"[Setting]\nXDPI=4294967297\nCaptureQuality=0\nYDPI=\nNameStyle=1\n",
        {"[Setting] XDPI=4294967297 is out of range; 96 is used",
@@ -290,11 +300,20 @@ TEST(SettingsFile, ValuesNotUsedAndAMissingSaveFolderAreToldAtStart) {
        {"[Setting] XDPI=300\\0junk is cut at a NUL; 300 is used",
         "[Setting] TextWatermarkText=机密\\0草稿 is cut at a NUL; 机密 is used",
         "[Custom] Type=1\\0 is cut at a NUL; 1 is used"}},
-      // Bytes that are neither UTF-8 (the file is then read as GB18030) nor GB18030.
-      {"[Setting]\nTimeWatermarkFontName=Noto\xFFSans\nSavePath=" + tqtest::TestDir() + "/\xC3(\n",
+      // Bytes that are neither UTF-8 nor GB18030: a path of them names no
+      // folder, and the default one is used.
+      {"[Setting]\nTimeWatermarkFontName=Noto\xFFSans\nSavePath=" + dir + "/\xC3(\n",
        {"[Setting] TimeWatermarkFontName=Noto\\xFFSans is neither valid UTF-8 nor GB18030; Noto\uFFFDSans is used",
-        "[Setting] SavePath=" + tqtest::TestDir() + "/\\xC3( is neither valid UTF-8 nor GB18030; " +
-            tqtest::TestDir() + "/\uFFFD( is used"}},
+        "[Setting] SavePath=" + dir + "/\\xC3( is neither valid UTF-8 nor GB18030; " + defaultFolder + " is used"},
+       defaultFolder},
+      // A UTF-8 file with a stray byte in one value.
+      {"[Setting]\nTextWatermarkText=测试水印\nTimeWatermarkFontName=Noto\xFFSans\n" + saveTo,
+       {"[Setting] TimeWatermarkFontName=Noto\\xFFSans is neither valid UTF-8 nor GB18030; Noto\uFFFDSans is used"},
+       dir + "/保存", L"测试水印"},
+      // A UTF-8 file with one value added in GB18030.
+      {"[Setting]\nTextWatermarkText=测试水印\n" + tqtest::Iconv("TextWatermarkFontName=楷体\n", "UTF-8", "GB18030") +
+           saveTo,
+       {}, dir + "/保存", L"测试水印"},
       // A bare CR ends a line of a CR LF file; a control character inside
       // a value is told spelled out.
       {"[Setting]\r\nXDPI=300dpi\rYDPI=150\r\nCaptureQuality=5\x1B[0m0\r\n",
@@ -303,20 +322,61 @@ TEST(SettingsFile, ValuesNotUsedAndAMissingSaveFolderAreToldAtStart) {
       {"[Setting]\nXDPI=300\n", {}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
     WriteSettingsFile(c.file);
     RecordingSdk sdk;
     ::testing::internal::CaptureStderr();
-    { scanner::FrameWnd frame(sdk); }
+    std::wstring saveFolder, watermark;
+    {
+      scanner::FrameWnd frame(sdk);
+      saveFolder = frame.Options().GetSavePath();
+      watermark = frame.Options().GetTextWatermarkText();
+    }
     const std::string told = ::testing::internal::GetCapturedStderr();
     std::vector<std::string> settingsLines;
     std::istringstream stream(told);
     for (std::string line; std::getline(stream, line);)
       if (line.rfind("TqScanner: " + scanner::ConfigFilePath(), 0) == 0 || line.find("保存路径") != std::string::npos)
         settingsLines.push_back(line);
-    ASSERT_EQ(settingsLines.size(), c.lines.size()) << c.file << told;
+    ASSERT_EQ(settingsLines.size(), c.lines.size()) << told;
     for (size_t i = 0; i < c.lines.size(); ++i)
       EXPECT_NE(settingsLines[i].find(c.lines[i]), std::string::npos) << settingsLines[i];
+    if (!c.saveFolder.empty()) {
+      EXPECT_EQ(platform::WideToUtf8(saveFolder), c.saveFolder);
+      EXPECT_TRUE(std::filesystem::is_directory(c.saveFolder));
+    }
+    if (!c.watermark.empty()) {
+      EXPECT_EQ(watermark, c.watermark);
+    }
+    // No folder made from a value read wrong: 保存 read as GB18030, or a
+    // name holding U+FFFD.
+    EXPECT_FALSE(std::filesystem::exists(dir + "/淇濆瓨"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      EXPECT_EQ(entry.path().filename().string().find("\uFFFD"), std::string::npos) << entry.path();
+    // The save path the file holds is left as it is at exit.
+    if (const size_t at = c.file.find("SavePath="); at != std::string::npos) {
+      const std::string line = c.file.substr(at, c.file.find('\n', at) - at);
+      EXPECT_NE(ReadSettingsFile().find(line), std::string::npos) << "rewritten";
+    }
   }
+}
+
+// A save path that did not decode stays in the file as it is while the
+// session saves into the default folder, until the user chooses a folder.
+TEST(SettingsFile, ASavePathThatDidNotDecodeIsKeptUntilAFolderIsChosen) {
+  const std::string undecoded = "SavePath=" + tqtest::TestDir() + "/\xFF\xFE\n";
+  WriteSettingsFile("[Setting]\n" + undecoded);
+  RecordingSdk sdk;
+  scanner::OptionStore store(sdk);
+  store.Values() = scanner::ReadSettings();
+  EXPECT_EQ(platform::WideToUtf8(store.GetSavePath()), platform::DocumentsFolder() + "/TqScanner");
+  scanner::WriteSettings(store.Values());
+  EXPECT_NE(ReadSettingsFile().find(undecoded), std::string::npos) << "rewritten";
+
+  const std::wstring chosen = platform::Utf8ToWide(tqtest::TestDir()) + L"/扫描";
+  store.SetSavePath(chosen);
+  scanner::WriteSettings(store.Values());
+  EXPECT_EQ(scanner::ReadSettings().savePath, chosen);
 }
 
 

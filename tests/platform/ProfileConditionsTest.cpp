@@ -263,7 +263,9 @@ TEST(ProfileConditions, EveryEntryPointReadsAndWritesTheFileAsItIsKept) {
 }
 
 // A settings file kept by hand: mostly Chinese (fewer than half of its UTF-16
-// units are ASCII), a Chinese section and key, its last line a value.
+// units are ASCII), a Chinese section and keys, its last line a value. In
+// GB18030 the line 图片=水印 is valid UTF-8 as well (CD BC C6 AC 3D CB AE D3
+// A1), as short GB18030 texts can be.
 const std::vector<std::string> kHandKeptLines = {
     "; 手工编辑的设置文件",
     "[Setting]",
@@ -272,16 +274,61 @@ const std::vector<std::string> kHandKeptLines = {
     "SavePath=/home/张伟/文档/扫描件/二〇二六年十二月合同发票与客户签字资料归档备份第一批次共计三十七份",
     "",
     "[其他]",
+    "图片=水印",
     "键=值",
 };
+constexpr size_t kWatermarkLine = 3;
+constexpr size_t kChineseKeyLine = 8;
+constexpr size_t kStrayByteAt = 18 + 12;  // after "TextWatermarkText=" and 机密文件
 
-// Every encoding a user brings (GB18030 made by iconv) with every kind of
-// line end, through every entry point: the values read as the text holds
-// them; a value written as it was read leaves the file as it is; a change
-// and an added key reach the file in its own encoding, each line read keeps
-// its own end, an added line takes the end most lines have, and every other
-// byte stays. The expected file is the text edited as a person would and
-// encoded by the same tool.
+// A line as an editor in the legacy code page saves it into a UTF-8 file,
+// and the watermark line with one stray byte in its value.
+std::string InGb18030(const std::string& line) { return tqtest::Iconv(line, "UTF-8", "GB18030"); }
+std::string WithAStrayByte(const std::string& line) { return std::string(line).insert(kStrayByteAt, "\xFF"); }
+
+// A file in one form throughout, or a UTF-8 file with odd lines.
+struct FileForm {
+  std::string name;
+  TextForm form;                                // every line's, but the odd ones'
+  std::string (*odd)(const std::string& line);  // an odd line's bytes
+  std::vector<size_t> oddLines;
+};
+
+std::vector<FileForm> FileForms() {
+  std::vector<FileForm> forms;
+  for (const tqtest::NamedTextForm& form : tqtest::kTextForms) forms.push_back({form.name, form.form, nullptr, {}});
+  forms.push_back({"UTF-8 with a stray byte in one value", TextForm::kUtf8, WithAStrayByte, {kWatermarkLine}});
+  forms.push_back({"UTF-8 with values added in GB18030, one under a Chinese key", TextForm::kUtf8, InGb18030,
+                   {kWatermarkLine, kChineseKeyLine}});
+  return forms;
+}
+
+std::string Encoded(const std::vector<tqtest::TextLine>& lines, const FileForm& form) {
+  if (!form.odd) return EncodeText(tqtest::Joined(lines), form.form);
+  std::string bytes;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool odd = std::find(form.oddLines.begin(), form.oddLines.end(), i) != form.oddLines.end();
+    bytes += (odd ? form.odd(lines[i].text) : lines[i].text) + lines[i].end;
+  }
+  return bytes;
+}
+
+void ExpectStored(const std::string& path, const std::string& expected, const char* what) {
+  const std::string stored = ReadFile(path);
+  EXPECT_TRUE(stored == expected) << what << ": the first difference at byte "
+                                  << std::mismatch(stored.begin(), stored.end(), expected.begin(), expected.end())
+                                         .first - stored.begin();
+}
+
+// Every encoding a user brings (GB18030 made by iconv), and a UTF-8 file
+// with one odd value, with every kind of line end, through every entry
+// point: the values read as the text holds them (the stray byte as U+FFFD,
+// every other value as it was written); a value written as it was read
+// leaves the file as it is; a change and an added key reach the file in the
+// encoding most of it is in, each line read keeps its own end and bytes, an
+// added line takes the end most lines have, and a changed odd value leaves
+// the file in one encoding. The expected file is the text edited as a person
+// would and encoded by the same tool.
 TEST(ProfileConditions, EveryEncodingAndLineEndIsReadAndWrittenBackAsItCame) {
   size_t ascii = 0, units = 0;
   for (wchar_t c : Utf8ToWide(tqtest::Joined(tqtest::WithEnds(kHandKeptLines, tqtest::kLineEnds[2])))) {
@@ -289,37 +336,49 @@ TEST(ProfileConditions, EveryEncodingAndLineEndIsReadAndWrittenBackAsItCame) {
     ++units;
   }
   ASSERT_LT(ascii * 2, units) << "mostly ASCII: not the file this is about";
-  const std::wstring watermark = Utf8ToWide(kHandKeptLines[3].substr(kHandKeptLines[3].find('=') + 1));
+  const std::string& watermarkLine = kHandKeptLines[kWatermarkLine];
+  const std::wstring watermark = Utf8ToWide(watermarkLine.substr(watermarkLine.find('=') + 1));
+  const std::wstring strayRead = Utf8ToWide(WithAStrayByte(watermarkLine).substr(watermarkLine.find('=') + 1));
+  ASSERT_EQ(strayRead, watermark.substr(0, 4) + L"\uFFFD" + watermark.substr(4));
 
   int serial = 0;
-  for (const tqtest::NamedTextForm& form : tqtest::kTextForms) {
+  for (const FileForm& form : FileForms()) {
     for (const tqtest::LineEnds& ends : tqtest::kLineEnds) {
       const std::vector<tqtest::TextLine> lines = tqtest::WithEnds(kHandKeptLines, ends);
-      const std::string bytes = EncodeText(tqtest::Joined(lines), form.form);
+      const std::string bytes = Encoded(lines, form);
       std::vector<tqtest::TextLine> changed = lines;
       changed[2].text = "XDPI=600";
       tqtest::AddLine(changed, changed.size(), "新键=新值", ends);
-      const std::string expected = EncodeText(tqtest::Joined(changed), form.form);
+      const std::string expected = Encoded(changed, form);
+      changed[kWatermarkLine].text = "TextWatermarkText=新的水印";
+      changed[kChineseKeyLine].text = "键=新的值";
+      const std::string expectedWithNewValues = EncodeText(tqtest::Joined(changed), form.form);
+      const std::wstring read = form.odd == WithAStrayByte ? strayRead : watermark;
       for (const EntryPoint& entry : kEntryPoints) {
-        SCOPED_TRACE(std::string(form.name) + ", " + ends.name + ", through " + entry.name);
+        SCOPED_TRACE(form.name + ", " + ends.name + ", through " + entry.name);
         const std::string path = tqtest::TestDir() + "/forms" + std::to_string(serial++) + ".ini";
         Put(path, bytes);
         EXPECT_EQ(entry.state(path), ProfileFileState::kReadable);
         EXPECT_EQ(entry.value(path, L"Setting", L"XDPI"), L"300");
-        EXPECT_EQ(entry.value(path, L"setting", L"TextWatermarkText"), watermark);
+        EXPECT_EQ(entry.value(path, L"setting", L"TextWatermarkText"), read);
         EXPECT_EQ(entry.value(path, L"Setting", L"SavePath"), kSavePath);
+        EXPECT_EQ(entry.value(path, L"其他", L"图片"), L"水印");
         EXPECT_EQ(entry.value(path, L"其他", L"键"), L"值");
 
         EXPECT_TRUE(entry.set(path, L"Setting", L"SavePath", kSavePath.c_str()));
-        EXPECT_TRUE(ReadFile(path) == bytes) << "a value written as it was read changed the file";
+        EXPECT_TRUE(entry.set(path, L"Setting", L"TextWatermarkText", read.c_str()));
+        ExpectStored(path, bytes, "a value written as it was read changed the file");
         EXPECT_TRUE(entry.set(path, L"Setting", L"XDPI", L"600"));
         EXPECT_TRUE(entry.set(path, L"其他", L"新键", L"新值"));
-        const std::string stored = ReadFile(path);
-        EXPECT_TRUE(stored == expected) << "not the file expected: the first difference at byte "
-                                        << std::mismatch(stored.begin(), stored.end(), expected.begin(),
-                                                         expected.end()).first - stored.begin();
+        ExpectStored(path, expected, "not the file expected");
         EXPECT_EQ(entry.value(path, L"Setting", L"XDPI"), L"600");
         EXPECT_EQ(entry.value(path, L"其他", L"新键"), L"新值");
+        EXPECT_EQ(entry.value(path, L"Setting", L"TextWatermarkText"), read);
+        EXPECT_TRUE(entry.set(path, L"Setting", L"TextWatermarkText", L"新的水印"));
+        EXPECT_TRUE(entry.set(path, L"其他", L"键", L"新的值"));
+        ExpectStored(path, expectedWithNewValues, "the changed values not in the file's encoding");
+        EXPECT_EQ(entry.value(path, L"Setting", L"TextWatermarkText"), L"新的水印");
+        EXPECT_EQ(entry.value(path, L"其他", L"键"), L"新的值");
       }
     }
   }

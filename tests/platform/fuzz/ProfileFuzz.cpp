@@ -1,5 +1,7 @@
 // libFuzzer harness: settings files, text conversions and the layout of
-// library files take outside bytes.
+// library files take outside bytes. The seeds (fuzz/seeds) are settings files
+// that mix UTF-8 and GB18030 lines, so a short run starts from the line-by-line
+// reading.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,12 +42,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     document.RemoveSection(L"Sdk");
   }
 
-  // A file taken as settings text is written back as the same bytes.
+  // A file taken as settings text is written back as the same bytes, also
+  // through the line model, and each line that decodes whole in UTF-8 or
+  // GB18030 is read in one it decodes whole in.
   std::string text;
   platform::ProfileEncoding encoding;
-  if (platform::DecodeProfileBytes(bytes, text, encoding) == platform::ProfileTextFault::kNone &&
-      platform::EncodeProfileBytes(text, encoding) != bytes)
-    std::abort();
+  if (platform::DecodeProfileBytes(bytes, text, encoding) == platform::ProfileTextFault::kNone) {
+    if (platform::EncodeProfileBytes(text, encoding) != bytes) std::abort();
+    const platform::ProfileDocument document =
+        platform::ProfileDocument::Parse(text, platform::CharsetOf(encoding));
+    if (platform::EncodeProfileBytes(document.Serialize(), encoding) != bytes) std::abort();
+    const bool gb18030 = platform::Gb18030Available();
+    for (const platform::ProfileLine& line : document.Lines()) {
+      const bool decodes = platform::DecodesWhole(line.raw, platform::ProfileCharset::kUtf8) ||
+                           (gb18030 && platform::DecodesWhole(line.raw, platform::ProfileCharset::kGb18030));
+      if (decodes && !platform::DecodesWhole(line.raw, line.charset)) std::abort();
+    }
+  }
 
   const std::wstring wide = platform::Utf8ToWide(bytes);
   if (platform::Utf8ToWide(platform::WideToUtf8(wide)) != wide) std::abort();
