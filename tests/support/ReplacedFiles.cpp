@@ -751,8 +751,7 @@ void PipeBehindProc(const std::string& folder, const FileWriterUnderTest& w) {
       EXPECT_EQ(got, "");
       continue;
     }
-    ASSERT_GE(got.size(), 4u) << "the reader gets what was saved";
-    EXPECT_EQ(got.substr(0, 4), ReadBytes(reference).substr(0, 4));
+    EXPECT_EQ(got.substr(0, 4), ReadBytes(reference).substr(0, 4)) << "the reader gets what was saved";
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Entries(folder), expected);
