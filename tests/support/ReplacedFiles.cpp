@@ -285,8 +285,9 @@ int PlainOpen(const std::string& path) {
 // than written into) instead of leaving the test hanging.
 class FifoReader {
  public:
-  explicit FifoReader(const std::string& path)
-      : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), thread_([this] { Run(); }) {}
+  explicit FifoReader(const std::string& path) : FifoReader(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  // Reads from `fd` (a pipe's reading end), which it closes.
+  explicit FifoReader(int fd) : fd_(fd), thread_([this] { Run(); }) {}
   ~FifoReader() { Finish(); }
   FifoReader(const FifoReader&) = delete;
   FifoReader& operator=(const FifoReader&) = delete;
@@ -677,38 +678,32 @@ void OwnReadOnlyFile(const std::string& folder, const FileWriterUnderTest& w) {
   }
 }
 
-// A pipe of the process's own, its reading end drained by a thread of its
-// own until Finish() closes the writing end.
+// A pipe of the process's own, its reading end drained as a FIFO's is.
+// Finish(), once the writes returned, closes the writing end and takes what
+// came.
 class DrainedPipe {
  public:
-  DrainedPipe() {
-    if (pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
-    thread_ = std::thread([this] {
-      char buffer[1 << 16];
-      ssize_t n;
-      while ((n = read(fds_[0], buffer, sizeof buffer)) != 0) {
-        if (n > 0) got_.append(buffer, static_cast<size_t>(n));
-        else if (errno != EINTR) return;
-      }
-    });
-  }
+  DrainedPipe() : reader_(OpenPipe(writeEnd_)) {}
   ~DrainedPipe() { Finish(); }
   DrainedPipe(const DrainedPipe&) = delete;
   DrainedPipe& operator=(const DrainedPipe&) = delete;
-  int WriteEnd() const { return fds_[1]; }
+  int WriteEnd() const { return writeEnd_; }
   std::string Finish() {
-    if (fds_[1] >= 0) close(fds_[1]);
-    fds_[1] = -1;
-    if (thread_.joinable()) thread_.join();
-    if (fds_[0] >= 0) close(fds_[0]);
-    fds_[0] = -1;
-    return got_;
+    if (writeEnd_ >= 0) close(writeEnd_);
+    writeEnd_ = -1;
+    return reader_.Finish();
   }
 
  private:
-  int fds_[2];
-  std::string got_;
-  std::thread thread_;
+  static int OpenPipe(int& writeEnd) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    writeEnd = fds[1];
+    return fds[0];
+  }
+
+  int writeEnd_ = -1;  // set while reader_ is made
+  FifoReader reader_;
 };
 
 // The plain call of a program that writes a file: `open(path, O_WRONLY |
@@ -795,8 +790,8 @@ void DeletedFileBehindProc(const std::string& folder, const FileWriterUnderTest&
   close(fd);
 }
 
-// What an inotify watch on a folder is told, in order: the events' names
-// ("IN_MOVED_TO", ...) for each entry's name.
+// What an inotify watch on a folder is told, in order: each event's mask
+// and the name it is on.
 class FolderEvents {
  public:
   explicit FolderEvents(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
@@ -812,7 +807,7 @@ class FolderEvents {
   FolderEvents& operator=(const FolderEvents&) = delete;
   bool Watching() const { return fd_ >= 0; }
 
-  // Everything told so far: each event's mask and the name it is on.
+  // Everything told so far.
   std::vector<std::pair<uint32_t, std::string>> Read() {
     alignas(inotify_event) char buffer[1 << 16];
     ssize_t length;
@@ -867,6 +862,8 @@ void WatchedFolder(const std::string& folder, const FileWriterUnderTest& w) {
   EXPECT_TRUE(w.save(path));
   const auto events = watch.Read();
   ExpectReplaced(path, w);
+  EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const auto& event) { return event.first & IN_Q_OVERFLOW; }))
+      << "the watch missed events";
   EXPECT_EQ(AfterTheRename(events, "plain"), "");
   EXPECT_EQ(AfterTheRename(events, name), AfterTheRename(events, "plain"));
 }
