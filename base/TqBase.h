@@ -35,13 +35,20 @@
  * writable by its owner alone (0600): another user who sees it appear in
  * the folder cannot open it. An existing file the caller may not write is
  * never replaced: 15, and it stays as it was. Only a regular file is
- * replaced: a FIFO or device at the path is written into as a shell's
+ * replaced: a FIFO, pipe or device the path leads to (also /dev/stdout or
+ * /proc/self/fd/N with a pipe behind it) is written into as a shell's
  * `> path` writes it (waiting for a FIFO's reader), a socket or folder
- * gives 15. A file of another user that the caller may write (group, ACL)
- * is written in place and stays theirs, its new content reserved on the
- * disk first (not atomic for readers then). A link planted by another user
- * in a sticky folder such as /tmp is not followed (15), as open() does not
- * follow it; a lease on the file is waited for, as open() waits.
+ * gives 15. A file of another user that the caller may write (group, ACL),
+ * a file the caller may write in a folder it may not, and a deleted file
+ * still open behind /proc/self/fd/N are written in place, as `> path`
+ * writes them, and stay what they were; the new content is first written
+ * whole (in the temporary folder, $TMPDIR or /tmp, where the file's folder
+ * takes no file) and its room reserved on the disk (not atomic for readers
+ * then). A new file in a folder the caller may not write gives 15. A link
+ * planted by another user in a sticky folder such as /tmp is not followed
+ * (15), as open() does not follow it; a lease on the file is waited for, as
+ * open() waits. A program watching the folder (inotify) is told what a
+ * write-then-rename tells it: the new file renamed in, nothing after it.
  *
  * Libraries: every export that loads a library from a folder of TqBase.ini
  * ("LibPath") or from the SDK's own folder loads it by its path, as a plain
@@ -1279,8 +1286,9 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  * dropped, "Recorder: <seconds> s of sound dropped at <seconds> s into the
  * recording: ...". The file is
  * written under the file rules (at the top): under a hidden temporary name
- * in the given one's folder (".tqrec-" and six characters), and it gets its
- * name when the recorder is destroyed. A recorder refused at creation
+ * in the given one's folder (".tqrec-" and six characters; in the temporary
+ * folder where the file is written in place), and it gets its name (or its
+ * content is written in place) when the recorder is destroyed. A recorder refused at creation
  * leaves no file and never touches a file that was there before.
  *
  * A recording cut short by a full disk: room on the disk is reserved ahead

@@ -277,17 +277,18 @@ bool NewFileRights(int folder, AtomicFile::Kept& kept) {
 
 // What sits at the target, opened for writing as `open(path, O_WRONLY)`
 // opens it (the shell's O_TRUNC does nothing to a node, and left out it
-// cannot cut a regular file that took a node's place meanwhile).
+// cannot cut a regular file that took a node's place meanwhile). `flags`
+// adds O_NOFOLLOW where the links were followed by hand.
 enum class AtTarget { kNothing, kFile, kNode, kLink, kFailed };
 
-AtTarget OpenTarget(int folder, const std::string& name, int& fd, struct stat& info) {
+AtTarget OpenTarget(int folder, const std::string& name, int flags, int& fd, struct stat& info) {
   do {
-    fd = openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    fd = openat(folder, name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (errno == ENOENT) return AtTarget::kNothing;
     // O_NOFOLLOW met a link: it was made since the links were followed.
-    if (errno == ELOOP) return AtTarget::kLink;
+    if (errno == ELOOP && (flags & O_NOFOLLOW)) return AtTarget::kLink;
     return AtTarget::kFailed;
   }
   if (fstat(fd, &info) != 0) {
@@ -296,6 +297,51 @@ AtTarget OpenTarget(int folder, const std::string& name, int& fd, struct stat& i
     return AtTarget::kFailed;
   }
   return S_ISREG(info.st_mode) ? AtTarget::kFile : AtTarget::kNode;
+}
+
+// The regular file at `name` once more, for a write in place decided only
+// in Commit(): opened as `open(path, O_WRONLY)` opens it, a lease waited
+// for, but no wait on a FIFO that took its place meanwhile. Anything but a
+// regular file there now fails with EEXIST.
+bool ReopenFile(int folder, const std::string& name, int& fd) {
+  struct stat info {};
+  AtTarget at = OpenTarget(folder, name, O_NOFOLLOW | O_NONBLOCK, fd, info);
+  // Only a lease makes a non-blocking open of a file fail so.
+  if (at == AtTarget::kFailed && errno == EWOULDBLOCK) at = OpenTarget(folder, name, O_NOFOLLOW, fd, info);
+  if (at == AtTarget::kFile) return true;
+  if (at == AtTarget::kNode || at == AtTarget::kLink) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+    errno = EEXIST;
+  }
+  return false;
+}
+
+// What the kernel finds at `path`, following links as open() follows them,
+// also those under /proc that name what no path spells (a pipe behind
+// /dev/stdout, a deleted file still open). False where it finds nothing or
+// may not look; the walk by hand then tells why.
+bool KernelFinds(const std::string& path, struct stat& info) {
+  const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool found = fstat(fd, &info) == 0;
+  close(fd);
+  return found;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Opens the target where the kernel finds it, as `open(path, O_WRONLY)`
+// opens it, in place of what the walk by hand finds. kLink when it is no
+// longer what KernelFinds() found (`found`): the target changed meanwhile.
+AtTarget OpenWhereTheKernelFinds(const std::string& target, const struct stat& found, int& fd, struct stat& info) {
+  const AtTarget at = OpenTarget(AT_FDCWD, target, 0, fd, info);
+  if (at == AtTarget::kFailed) return at;
+  const bool same = S_ISREG(found.st_mode) ? at == AtTarget::kFile && SameFile(info, found) : at == AtTarget::kNode;
+  if (same) return at;
+  if (fd >= 0) close(fd);
+  fd = -1;
+  return AtTarget::kLink;
 }
 
 // What the regular file open as `fd` is, for its replacement to keep.
@@ -435,9 +481,8 @@ bool AtomicFile::Fail(int error) {
   temporaryFolder_ = -1;
   if (folder_ >= 0) close(folder_);
   folder_ = -1;
-  if (existing_ >= 0) close(existing_);
-  existing_ = -1;
-  node_ = fifo_ = false;
+  CloseExisting();
+  node_ = fifo_ = inPlace_ = false;
   name_.clear();
   temporaryName_.clear();
   temporaryPath_.clear();
@@ -454,19 +499,43 @@ bool AtomicFile::Open() {
   if (file_) return true;
   auto kept = std::make_unique<Kept>();
   std::string folderPath;
+  // Another round each time the target changed under the walk.
   for (int attempt = 0;; ++attempt) {
+    if (attempt == 4) return Fail(ELOOP);
+    struct stat found {}, info {};
+    const bool kernelFound = KernelFinds(target_, found);
+    if (kernelFound && !S_ISREG(found.st_mode) && !S_ISDIR(found.st_mode)) {
+      // A FIFO, pipe, device or socket, also where only a link under /proc
+      // leads to it (a pipe behind /dev/stdout).
+      const AtTarget at = OpenWhereTheKernelFinds(target_, found, existing_, info);
+      if (at == AtTarget::kFailed) return Fail(errno);
+      if (at == AtTarget::kLink) continue;
+      SetNode(info);
+      name_ = SplitPath(target_).name;
+      break;
+    }
     if (!FollowLinks(target_, folder_, folderPath, name_)) return Fail(errno);
-    struct stat info {};
-    const AtTarget at = OpenTarget(folder_, name_, existing_, info);
+    AtTarget at = OpenTarget(folder_, name_, O_NOFOLLOW, existing_, info);
     if (at == AtTarget::kFailed) return Fail(errno);
+    if (at != AtTarget::kLink && kernelFound && S_ISREG(found.st_mode) &&
+        !(at == AtTarget::kFile && SameFile(info, found))) {
+      // A file the links' texts do not lead to: a deleted file still open,
+      // behind /proc/self/fd. It is written in place, as the shell writes
+      // into it.
+      CloseExisting();
+      close(folder_);
+      folder_ = -1;
+      at = OpenWhereTheKernelFinds(target_, found, existing_, info);
+      if (at == AtTarget::kFailed) return Fail(errno);
+      if (at == AtTarget::kLink) continue;
+      inPlace_ = true;
+      name_ = SplitPath(target_).name;
+      break;
+    }
     if (at == AtTarget::kNothing && !NewFileRights(folder_, *kept)) return Fail(errno);
     if (at == AtTarget::kFile && !ReadTarget(existing_, info, *kept)) return Fail(errno);
-    if (at == AtTarget::kNode) {
-      node_ = true;
-      fifo_ = S_ISFIFO(info.st_mode);
-    }
+    if (at == AtTarget::kNode) SetNode(info);
     if (at != AtTarget::kLink) break;
-    if (attempt == 3) return Fail(ELOOP);
     close(folder_);
     folder_ = -1;
   }
@@ -475,20 +544,42 @@ bool AtomicFile::Open() {
     file_ = fdopen(existing_, "wb");
     if (!file_) return Fail(errno);
     existing_ = -1;
-    failed_ = false;
-    return true;
-  }
-  if (node_) {
-    const std::string folder = TemporaryFolder();
-    temporaryFolder_ = OpenFolder(AT_FDCWD, folder);
-    if (temporaryFolder_ < 0 || !OpenTemporary(temporaryFolder_, folder)) return Fail(errno);
-  } else {
+  } else if (node_ || inPlace_) {
+    if (!OpenTemporaryElsewhere()) return Fail(errno);
+  } else if (OpenTemporary(folder_, folderPath)) {
     temporaryFolder_ = folder_;
-    if (!OpenTemporary(folder_, folderPath)) return Fail(errno);
     kept_ = std::move(kept);
+    // Not held open until the rename: its closing would tell watchers of
+    // a write to the name after the new file took it.
+    CloseExisting();
+  } else if (existing_ >= 0 && (errno == EACCES || errno == EPERM)) {
+    // A file of the caller's in a folder it may not write: written in
+    // place, as the shell writes it.
+    inPlace_ = true;
+    if (!OpenTemporaryElsewhere()) return Fail(errno);
+  } else {
+    return Fail(errno);
   }
   failed_ = false;
   return true;
+}
+
+void AtomicFile::SetNode(const struct stat& info) {
+  node_ = true;
+  fifo_ = S_ISFIFO(info.st_mode);
+}
+
+void AtomicFile::CloseExisting() {
+  if (existing_ >= 0) close(existing_);
+  existing_ = -1;
+}
+
+// The user's temporary folder, for content that is copied into what is at
+// the target rather than renamed over it.
+bool AtomicFile::OpenTemporaryElsewhere() {
+  const std::string folder = TemporaryFolder();
+  temporaryFolder_ = OpenFolder(AT_FDCWD, folder);
+  return temporaryFolder_ >= 0 && OpenTemporary(temporaryFolder_, folder);
 }
 
 bool AtomicFile::OpenTemporary(int folder, const std::string& folderPath) {
@@ -549,12 +640,14 @@ bool AtomicFile::Commit(IfNotRenamed ifNotRenamed) {
     // Into the node: straight, or the temporary file copied in.
     ok = (existing_ < 0 || CopyRange(fd, existing_, 0, lseek(fd, 0, SEEK_END), true)) &&
          SyncNode(existing_ >= 0 ? existing_ : fd);
+  } else if (ok && inPlace_) {
+    ok = WriteInPlace(fd, existing_);
   } else if (ok) {
     // The final owner, bits and ACL go on only now that the data is all
     // there, and before the sync, so that they reach the disk with it.
     const Given given = GiveWhatTheTargetWas(fd);
     if (given == Given::kNotTheOwner) {
-      ok = WriteInPlace(fd, existing_);
+      ok = ReopenFile(folder_, name_, existing_) && WriteInPlace(fd, existing_);
     } else {
       ok = given == Given::kAll && fsync(fd) == 0;
       renamed = ok;

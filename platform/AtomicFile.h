@@ -6,20 +6,26 @@
 // Every file the SDK and the program save goes through here.
 //
 // The existing target is opened for writing first, as `open(path,
-// O_WRONLY)` opens it, and held open until Commit(): a lease on it is waited
-// for, a FIFO waits for a reader, and what the kernel refuses is refused
-// with its reason in errno (EACCES: not the caller's to write; EISDIR: a
-// folder; ENXIO: a socket; ETXTBSY, EROFS, ...).
+// O_WRONLY)` opens it: a lease on it is waited for, a FIFO waits for a
+// reader, and what the kernel refuses is refused with its reason in errno
+// (EACCES: not the caller's to write; EISDIR: a folder; ENXIO: a socket;
+// ETXTBSY, EROFS, ...). A file that is to be replaced is closed again in
+// Open(), once what it was has been read: watchers of the folder (inotify)
+// are told what writing a new file and renaming it over the old one tells
+// them, and nothing on the target's name after the rename.
 //
-// Only a regular file is ever replaced. A FIFO or a device at the target is
-// written into as a shell's `> path` writes it, and stays what it is: an
-// in-order writer (Writes::kInOrder) writes straight into it; a writer that
-// seeks, reserves room or opens the file by its path (Writes::kAnywhere)
-// writes a temporary file in the user's temporary folder ($TMPDIR, else
-// /tmp), which Commit() copies into the node. Either way what reached the
-// node before a failure stays written, as it does for the shell. A write
-// into a FIFO whose reader went away fails with EPIPE; no SIGPIPE reaches
-// the process.
+// Only a regular file is ever replaced. What the kernel finds at the path
+// (following links as open() does, also a link under /proc that names no
+// path: /dev/stdout or /proc/self/fd/N with a pipe behind it) and is
+// neither a regular file nor a folder is opened there. A FIFO, pipe or
+// device is written into as a shell's `> path` writes it, and stays what it
+// is: an in-order writer (Writes::kInOrder) writes straight into it; a
+// writer that seeks, reserves room or opens the file by its path
+// (Writes::kAnywhere) writes a temporary file in the user's temporary
+// folder ($TMPDIR, else /tmp, which must take it), which Commit() copies
+// into the node. Either way what reached the node before a failure stays
+// written, as it does for the shell. A write into a FIFO whose reader went
+// away fails with EPIPE; no SIGPIPE reaches the process.
 //
 // A replaced file keeps what it was:
 // - A symlink at the target stays a link: the file it names (following a
@@ -31,7 +37,10 @@
 //   kernel follows one (fs.protected_symlinks): in a sticky folder anyone
 //   may write to, a link owned by neither the caller (its fsuid) nor the
 //   folder's owner fails with EACCES while /proc/sys/fs/protected_symlinks
-//   reads 1 (or cannot be read), and nothing is written anywhere.
+//   reads 1 (or cannot be read), and nothing is written anywhere. A
+//   regular file the kernel finds where the links' texts lead nowhere (a
+//   deleted file still open, behind /proc/self/fd/N) is written in place
+//   (below), as the shell writes into it.
 // - Owner and group carry over, then the permission bits, the access ACL
 //   (named entries and mask) and the extended attributes the process may set
 //   (file capabilities are dropped, as any write drops them).
@@ -40,24 +49,29 @@
 //
 // Where the replacement cannot be given the file's owner and group (fchown
 // fails with EPERM: a caller other than root saving a file of another user
-// that it may write through the group or an ACL entry), the file is written
-// in place instead, as editors do then: the new content is first written
-// whole to the temporary file (which the folder must take, as for any
-// save), then room for it is reserved on the target (fallocate; on a file
-// system without it, the part of the new content beyond the old end is
-// written first, and cut off again when it does not fit), and only then is
-// the old content overwritten and the file cut to the new length. The file keeps its inode, so its owner, group,
-// bits, ACL, attributes and hard links stay as they are; the kernel clears
-// the set-user-ID bit, and the set-group-ID bit of a group-executable file,
-// as on any write by someone other than a privileged process. A full disk
-// fails before the old content is touched, the old content whole. Such a
-// save is not atomic for readers: one that reads meanwhile may see the new
-// content's start and the old content's rest. A crash while it is copied
-// leaves the target so, with the new content whole beside it in the
-// temporary file ("<name>.tmpXXXXXX"); so does a write that fails after the
-// room was taken (an I/O error), the save then failing with its reason. On
-// copy-on-write file systems the reservation does not cover the overwritten
-// blocks.
+// that it may write through the group or an ACL entry), or where the file's
+// folder takes no temporary file (EACCES or EPERM: a file the caller may
+// write in a folder it may not), the file is written in place instead, as
+// editors and the shell do then: the new content is first written whole to
+// the temporary file (in the file's folder, or where that takes none in the
+// user's temporary folder, which must take it), then room for it is reserved
+// on the target (fallocate; on a file system without it, the part of the new
+// content beyond the old end is written first, and cut off again when it does
+// not fit), and only then is the old content overwritten and the file cut to
+// the new length (where the owner was refused, the file is opened once more
+// for it in Commit(), as `open` opens it). The file keeps its inode, so its
+// owner, group, bits, ACL, attributes and hard links stay as they are; the
+// kernel clears the set-user-ID bit, and the set-group-ID bit of a
+// group-executable file, as on any write by someone other than a privileged
+// process. A full disk fails before the old content is touched, the old
+// content whole. Such a save is not atomic for readers: one that reads
+// meanwhile may see the new content's start and the old content's rest. A
+// crash while it is copied leaves the target so, with the new content whole
+// in the temporary file ("<name>.tmpXXXXXX"); so does a write that fails
+// after the room was taken (an I/O error), the save then failing with its
+// reason. On copy-on-write file systems the reservation does not cover the
+// overwritten blocks. A read-only file is refused (EACCES), and so is a new
+// file in a folder the caller may not write, as open() refuses them.
 //
 // A new file gets exactly what `open(path, O_CREAT, 0666)` would give it
 // there: the umask, or the folder's default ACL, and the folder's group when
@@ -79,6 +93,7 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace platform {
@@ -101,8 +116,8 @@ class AtomicFile {
   // False, with the system's reason in errno, when the target's links could
   // not be followed (ELOOP, EACCES), the existing target could not be opened
   // for writing (see above) or the temporary file could not be created
-  // (folder missing, no permission). Blocks while `open` would: until a
-  // FIFO's reader comes, until a lease is given up.
+  // (folder missing; no permission for a new file). Blocks while `open`
+  // would: until a FIFO's reader comes, until a lease is given up.
   bool Open();
   // The file being written, for libraries that write through a FILE*.
   FILE* Stream() { return file_; }
@@ -126,8 +141,9 @@ class AtomicFile {
   // renames it over the target (or writes it in place, or into the node).
   // False on any failure, with errno set, in which case a replaced target
   // is untouched and the temporary file removed; with kKeep it stays under
-  // its temporary name rather than being lost (a recording that took an
-  // hour).
+  // its temporary name (where it was written: beside the target or in the
+  // user's temporary folder) rather than being lost (a recording that took
+  // an hour).
   bool Commit(IfNotRenamed ifNotRenamed = IfNotRenamed::kRemove);
   void Discard();
 
@@ -137,17 +153,21 @@ class AtomicFile {
   enum class Given { kAll, kNotTheOwner, kFailed };
 
   bool Fail(int error);
+  void SetNode(const struct stat& info);
+  void CloseExisting();
   bool OpenTemporary(int folder, const std::string& folderPath);
+  bool OpenTemporaryElsewhere();
   Given GiveWhatTheTargetWas(int fd);
   void RemoveTemporary();
 
   std::string target_;
   std::string temporaryPrefix_;
   Writes writes_;
-  int folder_ = -1;          // the folder the final target lies in (O_PATH)
-  std::string name_;         // the final target's name in it
-  int existing_ = -1;        // the target that was there, open for writing
+  int folder_ = -1;          // the folder the final target lies in (O_PATH; -1: found by the kernel)
+  std::string name_;         // the final target's name in it (its temporary file is named after it)
+  int existing_ = -1;        // what is written into: a node, or a file written in place
   bool node_ = false;        // it is a FIFO or device: written into, never replaced
+  bool inPlace_ = false;     // a regular file written in place, its content waiting elsewhere
   bool fifo_ = false;
   int temporaryFolder_ = -1;  // where the temporary file lies (-1: none)
   std::string temporaryName_;

@@ -29,6 +29,7 @@
 #include "support/OtherUserWatch.h"
 #include "support/ReachableByOthers.h"
 #include "support/ReplacedFiles.h"
+#include "support/SharedTemporaryFolder.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
@@ -245,6 +246,37 @@ TEST(AtomicFile, AFailedOpenTellsTheReasonOpenGives) {
   }
   EXPECT_EQ(plain, EACCES);
   EXPECT_EQ(saved, plain);
+  // The caller's own files in a folder it may not write: a writable one is
+  // opened, a read-only one refused, a new one refused as open(O_CREAT)
+  // refuses it.
+  const std::string closed = folder + "/closed";
+  ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
+  for (const auto& [name, mode] : {std::pair<const char*, mode_t>{"/writable.jpg", 0644}, {"/read-only.jpg", 0444}}) {
+    ASSERT_TRUE(platform::WriteFileAtomically(closed + name, "old", 3));
+    ASSERT_EQ(chown((closed + name).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod((closed + name).c_str(), mode), 0);
+  }
+  const auto plainCreate = [](const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    close(fd);
+    return 0;
+  };
+  {
+    const tqtest::SharedTemporaryFolder temporary;
+    const tqtest::ReachableByOthers reach(closed);
+    tqtest::AsNobody nobody;
+    ASSERT_TRUE(nobody.Active());
+    for (const auto writes : {platform::AtomicFile::Writes::kInOrder, platform::AtomicFile::Writes::kAnywhere}) {
+      SCOPED_TRACE(writes == platform::AtomicFile::Writes::kInOrder ? "in order" : "anywhere");
+      EXPECT_EQ(plainOpen(closed + "/writable.jpg"), 0);
+      EXPECT_EQ(ours(closed + "/writable.jpg", writes), 0);
+      EXPECT_EQ(plainOpen(closed + "/read-only.jpg"), EACCES);
+      EXPECT_EQ(ours(closed + "/read-only.jpg", writes), EACCES);
+      EXPECT_EQ(plainCreate(closed + "/new.jpg"), EACCES);
+      EXPECT_EQ(ours(closed + "/new.jpg", writes), EACCES);
+    }
+  }
   // A link another user planted in a sticky folder, where the kernel
   // protects such links.
   const std::string sticky = folder + "/sticky", planted = sticky + "/planted.jpg";

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -29,6 +30,7 @@
 #include "support/AsNobody.h"
 #include "support/NotAFile.h"
 #include "support/ReachableByOthers.h"
+#include "support/SharedTemporaryFolder.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
@@ -283,8 +285,9 @@ int PlainOpen(const std::string& path) {
 // than written into) instead of leaving the test hanging.
 class FifoReader {
  public:
-  explicit FifoReader(const std::string& path)
-      : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), thread_([this] { Run(); }) {}
+  explicit FifoReader(const std::string& path) : FifoReader(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  // Reads from `fd` (a pipe's reading end), which it closes.
+  explicit FifoReader(int fd) : fd_(fd), thread_([this] { Run(); }) {}
   ~FifoReader() { Finish(); }
   FifoReader(const FifoReader&) = delete;
   FifoReader& operator=(const FifoReader&) = delete;
@@ -598,6 +601,273 @@ void LeasedFile(const std::string& folder, const FileWriterUnderTest& w) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40)) << "each lease is given up at once";
 }
 
+// A file of the caller's own (nobody's, 0644) in a folder only root may
+// write, which takes no file beside it: saved as a shell's redirection
+// saves it, in place, nothing left here or in the temporary folder. A new
+// file there is refused, as the shell's redirection is.
+void OwnFileInAClosedFolder(const std::string& folder, const FileWriterUnderTest& w) {
+  if (!Root()) return Skipped("a folder the caller may not write needs root and saving as nobody");
+  if (!w.savesAsNobody) return Skipped("the writer does not work as nobody with root's real id");
+  const std::string name = "picture" + w.extension, path = folder + "/" + name, plain = folder + "/plain";
+  for (const std::string& file : {plain, path}) {
+    WriteBytes(file, w.oldContent);
+    ASSERT_EQ(chown(file.c_str(), kNobody, kNogroup), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  }
+  const struct stat before = StatOf(path);
+  bool shellWrote = false, saved = false, shellMade = true, made = true;
+  std::vector<std::string> temporaryBefore, temporaryAfter;
+  {
+    const SharedTemporaryFolder temporary;
+    temporaryBefore = Entries(temporary.path());
+    const ReachableByOthers reach(folder);
+    const AsNobody nobody;
+    ASSERT_TRUE(nobody.Active());
+    shellWrote = ShellRedirects(plain);
+    saved = w.save(path);
+    shellMade = ShellRedirects(folder + "/plain-new");
+    made = w.save(folder + "/new" + w.extension);
+    temporaryAfter = Entries(temporary.path());
+  }
+  EXPECT_TRUE(shellWrote);
+  EXPECT_EQ(ReadBytes(plain), "new");
+  EXPECT_EQ(saved, shellWrote);
+  ExpectReplaced(path, w);
+  const struct stat after = StatOf(path);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+  EXPECT_EQ(after.st_uid, kNobody);
+  EXPECT_EQ(after.st_mode, StatOf(plain).st_mode);
+  EXPECT_FALSE(shellMade);
+  EXPECT_EQ(made, shellMade);
+  EXPECT_EQ(Entries(folder), (std::vector<std::string>{name, "plain"}));
+  EXPECT_EQ(temporaryAfter, temporaryBefore) << "nothing left in the temporary folder";
+}
+
+// A read-only file of the caller's own (nobody's, 0444), in a folder only
+// root may write and in a folder of its own: refused, as a shell's
+// redirection refuses it, the old content whole.
+void OwnReadOnlyFile(const std::string& folder, const FileWriterUnderTest& w) {
+  if (!Root()) return Skipped("a file of nobody's and saving as nobody need root");
+  if (!w.savesAsNobody) return Skipped("the writer does not work as nobody with root's real id");
+  const std::string closed = folder + "/closed", own = folder + "/own";
+  ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+  ASSERT_EQ(chown(own.c_str(), kNobody, kNogroup), 0);
+  const std::string name = "picture" + w.extension;
+  for (const std::string& in : {closed, own}) {
+    SCOPED_TRACE(in);
+    for (const std::string& file : {in + "/plain", in + "/" + name}) {
+      WriteBytes(file, w.oldContent);
+      ASSERT_EQ(chown(file.c_str(), kNobody, kNogroup), 0);
+      ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    }
+    bool shellWrote = true, saved = true;
+    {
+      const SharedTemporaryFolder temporary;
+      const ReachableByOthers reach(in);
+      const AsNobody nobody;
+      ASSERT_TRUE(nobody.Active());
+      shellWrote = ShellRedirects(in + "/plain");
+      saved = w.save(in + "/" + name);
+    }
+    EXPECT_FALSE(shellWrote);
+    EXPECT_EQ(saved, shellWrote);
+    EXPECT_EQ(ReadBytes(in + "/" + name), w.oldContent) << "the old content whole";
+    EXPECT_EQ(StatOf(in + "/" + name).st_mode & 07777, 0444u);
+    EXPECT_EQ(Entries(in), (std::vector<std::string>{name, "plain"}));
+  }
+}
+
+// A pipe of the process's own, its reading end drained as a FIFO's is.
+// Finish(), once the writes returned, closes the writing end and takes what
+// came.
+class DrainedPipe {
+ public:
+  DrainedPipe() : reader_(OpenPipe(writeEnd_)) {}
+  ~DrainedPipe() { Finish(); }
+  DrainedPipe(const DrainedPipe&) = delete;
+  DrainedPipe& operator=(const DrainedPipe&) = delete;
+  int WriteEnd() const { return writeEnd_; }
+  std::string Finish() {
+    if (writeEnd_ >= 0) close(writeEnd_);
+    writeEnd_ = -1;
+    return reader_.Finish();
+  }
+
+ private:
+  static int OpenPipe(int& writeEnd) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    writeEnd = fds[1];
+    return fds[0];
+  }
+
+  int writeEnd_ = -1;  // set while reader_ is made
+  FifoReader reader_;
+};
+
+// The plain call of a program that writes a file: `open(path, O_WRONLY |
+// O_CREAT | O_TRUNC, 0666)` and a write of "new"; 0 or its errno.
+int PlainWrite(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  const bool wrote = write(fd, "new", 3) == 3;
+  const int error = errno;
+  close(fd);
+  return wrote ? 0 : error;
+}
+
+// A link to /proc/self/fd/N or /dev/fd/N with a pipe behind it (what
+// /dev/stdout names where the output goes into a pipe): the bytes go into
+// the pipe, as `open()` on the same path sends them.
+void PipeBehindProc(const std::string& folder, const FileWriterUnderTest& w) {
+  const std::string reference = folder + "/reference" + w.extension;
+  ASSERT_TRUE(w.save(reference));
+  DrainedPipe plainPipe;
+  ASSERT_GE(plainPipe.WriteEnd(), 0);
+  const std::string plain = folder + "/plain";
+  ASSERT_EQ(symlink(("/proc/self/fd/" + std::to_string(plainPipe.WriteEnd())).c_str(), plain.c_str()), 0);
+  const bool plainWrote = PlainWrite(plain) == 0;
+  EXPECT_TRUE(plainWrote);
+  EXPECT_EQ(plainPipe.Finish(), "new");
+  std::vector<std::string> expected{"plain", "reference" + w.extension};
+  for (const std::string through : {"/proc/self/fd/", "/dev/fd/"}) {
+    SCOPED_TRACE(through);
+    DrainedPipe pipe;
+    ASSERT_GE(pipe.WriteEnd(), 0);
+    const std::string name = std::string(through == "/dev/fd/" ? "dev" : "proc") + w.extension;
+    const std::string path = folder + "/" + name, link = through + std::to_string(pipe.WriteEnd());
+    ASSERT_EQ(symlink(link.c_str(), path.c_str()), 0);
+    expected.push_back(name);
+    EXPECT_EQ(w.save(path), plainWrote && w.writesIntoNodes);
+    const std::string got = pipe.Finish();
+    EXPECT_TRUE(IsLinkTo(path, link)) << "the link stays a link";
+    if (!w.writesIntoNodes) {
+      EXPECT_EQ(got, "");
+      continue;
+    }
+    EXPECT_EQ(got.substr(0, 4), ReadBytes(reference).substr(0, 4)) << "the reader gets what was saved";
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(folder), expected);
+}
+
+// A file the process holds open and that was deleted, reached through a
+// link to /proc/self/fd/N (whose text, "<path> (deleted)", names no file):
+// written into, as `open()` on the same path writes into it, and no file
+// of that name made beside it.
+void DeletedFileBehindProc(const std::string& folder, const FileWriterUnderTest& w) {
+  const std::string name = "picture" + w.extension;
+  const auto held = [&](const std::string& file) {
+    WriteBytes(file, w.oldContent);
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(unlink(file.c_str()), 0);
+    return fd;
+  };
+  const auto contentOf = [](int fd) {
+    std::string content;
+    char buffer[1 << 16];
+    ssize_t n;
+    for (off_t at = 0; (n = pread(fd, buffer, sizeof buffer, at)) > 0; at += n)
+      content.append(buffer, static_cast<size_t>(n));
+    return content;
+  };
+  const int plainFd = held(folder + "/plain-file"), fd = held(folder + "/" + name + "-file");
+  ASSERT_GE(plainFd, 0);
+  ASSERT_GE(fd, 0);
+  const std::string plain = folder + "/plain", path = folder + "/" + name;
+  ASSERT_EQ(symlink(("/proc/self/fd/" + std::to_string(plainFd)).c_str(), plain.c_str()), 0);
+  ASSERT_EQ(symlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path.c_str()), 0);
+  EXPECT_EQ(PlainWrite(plain), 0);
+  EXPECT_EQ(contentOf(plainFd), "new");
+  EXPECT_TRUE(w.save(path));
+  const std::string now = contentOf(fd);
+  EXPECT_FALSE(now.empty());
+  EXPECT_NE(now, w.oldContent) << "written into the deleted file";
+  EXPECT_EQ(Entries(folder), (std::vector<std::string>{name, "plain"}));
+  close(plainFd);
+  close(fd);
+}
+
+// What an inotify watch on a folder is told, in order: each event's mask
+// and the name it is on.
+class FolderEvents {
+ public:
+  explicit FolderEvents(const std::string& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_ALL_EVENTS) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~FolderEvents() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FolderEvents(const FolderEvents&) = delete;
+  FolderEvents& operator=(const FolderEvents&) = delete;
+  bool Watching() const { return fd_ >= 0; }
+
+  // Everything told so far.
+  std::vector<std::pair<uint32_t, std::string>> Read() {
+    alignas(inotify_event) char buffer[1 << 16];
+    ssize_t length;
+    while ((length = read(fd_, buffer, sizeof buffer)) > 0) {
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        events_.emplace_back(event->mask, event->len ? event->name : "");
+      }
+    }
+    return events_;
+  }
+
+ private:
+  int fd_;
+  std::vector<std::pair<uint32_t, std::string>> events_;
+};
+
+// The events told on `name` after it was first renamed in, by name
+// ("IN_CLOSE_WRITE IN_OPEN"); "not renamed in" where it never was.
+std::string AfterTheRename(const std::vector<std::pair<uint32_t, std::string>>& events, const std::string& name) {
+  static constexpr std::pair<uint32_t, const char*> kNames[] = {
+      {IN_ACCESS, "IN_ACCESS"},       {IN_MODIFY, "IN_MODIFY"},         {IN_ATTRIB, "IN_ATTRIB"},
+      {IN_CLOSE_WRITE, "IN_CLOSE_WRITE"}, {IN_CLOSE_NOWRITE, "IN_CLOSE_NOWRITE"}, {IN_OPEN, "IN_OPEN"},
+      {IN_MOVED_FROM, "IN_MOVED_FROM"}, {IN_MOVED_TO, "IN_MOVED_TO"},     {IN_CREATE, "IN_CREATE"},
+      {IN_DELETE, "IN_DELETE"}};
+  bool renamed = false;
+  std::string told;
+  for (const auto& [mask, on] : events) {
+    if (on != name) continue;
+    if (renamed) {
+      for (const auto& [bit, text] : kNames)
+        if (mask & bit) told += std::string(told.empty() ? "" : " ") + text;
+    }
+    renamed = renamed || (mask & IN_MOVED_TO);
+  }
+  return renamed ? told : "not renamed in";
+}
+
+// Another program watching the folder (inotify, as the program's folder
+// watch does): a save over a file tells it what writing a new file and
+// renaming it over the old one (`mv`) tells it, the new file renamed in
+// and nothing on that name after it.
+void WatchedFolder(const std::string& folder, const FileWriterUnderTest& w) {
+  const std::string name = "picture" + w.extension, path = folder + "/" + name, plain = folder + "/plain";
+  WriteBytes(plain, w.oldContent);
+  WriteBytes(path, w.oldContent);
+  FolderEvents watch(folder);
+  ASSERT_TRUE(watch.Watching());
+  WriteBytes(folder + "/plain.new", "new");
+  ASSERT_EQ(rename((folder + "/plain.new").c_str(), plain.c_str()), 0);
+  EXPECT_TRUE(w.save(path));
+  const auto events = watch.Read();
+  ExpectReplaced(path, w);
+  EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const auto& event) { return event.first & IN_Q_OVERFLOW; }))
+      << "the watch missed events";
+  EXPECT_EQ(AfterTheRename(events, "plain"), "");
+  EXPECT_EQ(AfterTheRename(events, name), AfterTheRename(events, "plain"));
+}
+
 struct NamedRow {
   const char* name;
   Row row;
@@ -626,6 +896,11 @@ constexpr NamedRow kRows[] = {
     {"another user's file written in place on a full disk (as nobody)", AnotherUsersFileOnAFullDisk},
     {"a planted link and an own link in a sticky folder", LinksInAStickyFolder},
     {"a file under a write lease", LeasedFile},
+    {"a file of the caller's in a folder it may not write (as nobody)", OwnFileInAClosedFolder},
+    {"a read-only file of the caller's (as nobody)", OwnReadOnlyFile},
+    {"a link to /proc/self/fd/N and /dev/fd/N with a pipe behind it", PipeBehindProc},
+    {"a link to /proc/self/fd/N with a deleted file behind it", DeletedFileBehindProc},
+    {"a folder watched with inotify while a file in it is saved over", WatchedFolder},
 };
 
 }  // namespace

@@ -5,13 +5,16 @@
 // an access ACL, an extended attribute, a hard link, a folder with a default
 // ACL, umasks in a mount namespace without /proc, a path near the system's
 // limit in a real deep folder tree; a FIFO with a reader waiting, a device
-// node, a socket, a folder; another user's file the caller (nobody) may
-// write through an ACL entry or its group, also on a full disk; a link
-// another user planted in a sticky folder beside one of the caller's; a file
-// under a lease. What was there must be kept; a new file gets what
-// open(O_CREAT, 0666) gives one in its place; where a row has a plain call
-// to compare with (a shell's `> path`, open()), the writer does as it does.
-// Most rows need root (they are skipped, and said so, without it).
+// node, a socket, a folder; another user's file the caller (nobody) may write
+// through an ACL entry or its group, also on a full disk; a link another user
+// planted in a sticky folder beside one of the caller's; a file under a
+// lease; the caller's own file in a folder it may not write, and its
+// read-only file; a pipe or a deleted file behind a link to /proc/self/fd/N;
+// a folder another program watches with inotify. What was there must be kept;
+// a new file gets what open(O_CREAT, 0666) gives one in its place; where a
+// row has a plain call to compare with (a shell's `> path`, open()), the
+// writer does as it does. Most rows need root (they are skipped, and said so,
+// without it).
 #include <functional>
 #include <string>
 
@@ -28,8 +31,8 @@ struct FileWriterUnderTest {
   // table's own.
   std::function<bool(const std::string& path)> save;
   // False for a writer that reads what it replaces first and leaves alone
-  // what is no file to read (the settings writer): a FIFO or device at the
-  // path is then refused and left as it was, not written into.
+  // what is no file to read (the settings writer): a FIFO, pipe or device
+  // at the path is then refused and left as it was, not written into.
   bool writesIntoNodes = true;
   // False for a writer whose own working files are held to the real user
   // (the OCR engine's private folder), which the tests' AsNobody leaves as
