@@ -364,6 +364,7 @@ bool PlainLibcurlDownload(const std::string& url, uint64_t expected) {
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DoublingBody::Append);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 102400L);
   const bool ok = curl_easy_perform(curl) == CURLE_OK && body.size == expected;
   curl_easy_cleanup(curl);
   return ok;
