@@ -786,8 +786,8 @@ TQAPI TqResult TqClosePrinter(TqPrinter printer);
  * (1 GiB) stops with 7; until then the body holds no more memory than that
  * limit, whatever length the server announces. A length announced within
  * the limit readies room for up to 32 MiB of the body at once; beyond that
- * the room grows as the body comes, so a length that is never sent costs no
- * more. Every transfer export gives 18
+ * the room grows as the body comes, so a length announced but never sent
+ * costs at most that room, untouched. Every transfer export gives 18
  * (logged) when the transfer library (libcurl) cannot be loaded. */
 enum {
   TQ_TRANSFER_CONNECT_SECONDS = 30,
