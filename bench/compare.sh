@@ -645,29 +645,35 @@ section_net() {
 
 # --- recorder -----------------------------------------------------------------
 # 10 seconds of 1920x1080 at 30 fps with 44.1 kHz stereo sound into an MP4
-# (H.264 and AAC, the container's default codecs): the recorder's time
-# against ffmpeg encoding the same raw frames and sound with the same codecs,
-# bit rates and group of pictures. Best of three each.
+# (H.264 and AAC, the container's default codecs): the recorder against
+# ffmpeg encoding the same raw frames and sound with the same codecs, bit
+# rates and group of pictures. Both sides are timed alike, as whole
+# processes from their start, and each makes the same 30 moving pictures
+# first: ours is one process (recorder_bench record: the pictures, the
+# sound, the recording); the reference is recorder_bench frames writing the
+# raw frames into a pipe that ffmpeg reads, beside the sound made
+# beforehand as a file (reading its input is ffmpeg's part of the work).
+# Five runs each, in turns: min/median/max of wall and CPU time, and of the
+# per-run ratios.
 section_recorder() {
-  require recorder_bench ffmpeg || return 0
-  local SECONDS_RECORDED=10 bitrate best_ours=1e9 best_ref=1e9 run ours start ref load
+  require recorder_bench ffmpeg /usr/bin/time || return 0
+  local SECONDS_RECORDED=10 RECORDER_RUNS=5 bitrate run load
   "$BIN/recorder_bench" audio "$WORK/sound.raw" $SECONDS_RECORDED
   bitrate=$("$BIN/recorder_bench" bitrate)
   load=$(load_average)
-  for run in 1 2 3; do
-    ours=$("$BIN/recorder_bench" record "$WORK/ours.mp4" $SECONDS_RECORDED)
-    best_ours=$(awk -v a="$ours" -v b="$best_ours" 'BEGIN { print (a < b ? a : b) }')
-    start=$(now)
-    "$BIN/recorder_bench" frames $((SECONDS_RECORDED * 30)) \
-      | ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -s 1920x1080 -r 30 -i - \
-               -f s16le -ar 44100 -ac 2 -i "$WORK/sound.raw" \
-               -c:v libx264 -b:v "$bitrate" -g 12 -pix_fmt yuv420p -sws_flags bicubic \
-               -c:a aac -b:a 64000 "$WORK/ref.mp4"
-    ref=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
-    best_ref=$(awk -v a="$ref" -v b="$best_ref" 'BEGIN { print (a < b ? a : b) }')
+  for run in $(seq $RECORDER_RUNS); do
+    timed_run recorder_ours "$BIN/recorder_bench" record "$WORK/ours.mp4" $SECONDS_RECORDED
+    timed_run recorder_ref bash -c 'set -o pipefail
+      "$1" frames "$2" \
+        | ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -s 1920x1080 -r 30 -i - -f s16le -ar 44100 -ac 2 -i "$3" \
+                 -c:v libx264 -b:v "$4" -g 12 -pix_fmt yuv420p -sws_flags bicubic -c:a aac -b:a 64000 "$5"' _ \
+      "$BIN/recorder_bench" $((SECONDS_RECORDED * 30)) "$WORK/sound.raw" "$bitrate" "$WORK/ref.mp4"
   done
-  echo "recorder: ${SECONDS_RECORDED} s of 1080p30 with sound to MP4 (load $load): ours ${best_ours}s," \
-       "ffmpeg ${best_ref}s, ratio $(ratio "$best_ours" "$best_ref") (aim <= 1.1)"
+  echo "recorder: ${SECONDS_RECORDED} s of 1080p30 with sound to MP4, whole processes making their pictures first" \
+       "(load $load; $RECORDER_RUNS runs, min/median/max): ours $(spread recorder_ours 1) ms" \
+       "(CPU $(spread recorder_ours 3) ms), frames piped into ffmpeg $(spread recorder_ref 1) ms" \
+       "(CPU $(spread recorder_ref 3) ms), ratio $(ratio_spread recorder_ours recorder_ref 1)" \
+       "(CPU $(ratio_spread recorder_ours recorder_ref 3)) (aim <= 1.1)"
 }
 
 ALL_SECTIONS=(documents image image_ops fpalg capture viewer thumbnail thumb_commands barcode ocr net recorder)
