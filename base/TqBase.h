@@ -1321,7 +1321,7 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  * 20 s as over 60 s, and the process holds 1.2 to 1.5 MB more than as the
  * pause began; how much of that stays resident depends on the allocator's
  * pages, and up to about 3 MB has been seen. Over a 60 s pause of the
- * pictures nothing waits and the memory does not grow);
+ * pictures 0.02 MB waits at most and the memory does not grow);
  * while frames come, sound also waits for the frames the video encoder
  * holds back (up to about 60). Without video, or with both streams paused, the silence
  * for a gap is encoded by the write of the sound that ends it (about a
