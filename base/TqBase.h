@@ -791,7 +791,10 @@ TQAPI TqResult TqClosePrinter(TqPrinter printer);
  * answer is read (15, no reply; the curl command meets the same). A
  * download into a stream whose body goes past TQ_STREAM_DOWNLOAD_LIMIT bytes
  * (1 GiB) stops with 7; until then the body holds no more memory than that
- * limit, whatever length the server announces. Every transfer export gives 18
+ * limit, whatever length the server announces. A length announced within
+ * the limit readies room for up to 32 MiB of the body at once; beyond that
+ * the room grows as the body comes, so a length announced but never sent
+ * costs at most that room, untouched. Every transfer export gives 18
  * (logged) when the transfer library (libcurl) cannot be loaded. */
 enum {
   TQ_TRANSFER_CONNECT_SECONDS = 30,
@@ -1321,9 +1324,12 @@ TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker);
  * still to come. So while the camera pauses, what waits is at most about
  * two seconds of the sound's packets, and while the sound pauses about five
  * seconds of the frames' (measured with recorder_bench at 1920x1080, 30
- * frames a second and 2.7 Mbit/s: over a 20 s pause of the sound 1.2 MB
- * more memory, the packets waiting at most 1.1 MB; none over a 60 s pause
- * of the pictures);
+ * frames a second and 2.7 Mbit/s, on 1 to 8 CPUs: over a pause of the
+ * sound the packets waiting come to at most 1.1 to 1.25 MB, the same over
+ * 20 s as over 60 s, and the process holds 1.2 to 1.5 MB more than as the
+ * pause began; how much of that stays resident depends on the allocator's
+ * pages, and up to about 3 MB has been seen. Over a 60 s pause of the
+ * pictures 0.02 MB waits at most and the memory does not grow);
  * while frames come, sound also waits for the frames the video encoder
  * holds back (up to about 60). Without video, or with both streams paused, the silence
  * for a gap is encoded by the write of the sound that ends it (about a

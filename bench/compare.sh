@@ -562,20 +562,38 @@ section_ocr() {
   fi
 }
 
-# --- framed TCP -----------------------------------------------------------------
-# The SDK's client and server against a plain loopback socket pair doing the
-# same framing inside the benchmark: round trips per second and throughput,
-# ours / plain (above 1 is faster here; aim >= 0.8).
+# --- network ----------------------------------------------------------------------
+# Framed TCP: the SDK's client and server against a plain loopback socket
+# pair doing the same framing inside the benchmark: round trips per second
+# and throughput, ours / plain (above 1 is faster here; aim >= 0.8), from the
+# medians of three repetitions.
+# HTTP downloads over loopback from a server thread in the benchmark, the CPU
+# time of the downloading side (five repetitions, min/median/max): 200 MB
+# into a file, TqDownloadUrlFile against the curl command (-o, a whole
+# process; CPU per download, averaged over a repetition's downloads), and
+# 100 MB into a stream, TqDownloadUrlFileToStream against libcurl used
+# directly with the same receive buffer, keeping the body in memory that it
+# grows by doubling (realloc), the two in turns on one thread (each
+# repetition the medians of nine downloads each, and of the per-turn
+# ratios).
+# Google Benchmark's CSV takes its counter columns from the first benchmark
+# it reports and stops at a later one with other counters, so each family
+# runs on its own.
 section_net() {
   require net_bench || return 0
-  run_bench net "$BIN/net_bench" --benchmark_format=csv --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+  local family
+  for family in RoundTrip Throughput; do
+    run_bench "net_$family" "$BIN/net_bench" --benchmark_filter="^BM_$family<" --benchmark_format=csv \
+      --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+  done
+  local framed_load=$LOAD
   # real time per iteration: the same work on both sides, so plain / ours is
   # the rate ratio.
-  time_of() { awk -F, -v name="\"$1/real_time_median\"" '$1 == name { print $3 }' "$WORK/net.txt"; }
+  time_of() { awk -F, -v name="\"$1/real_time_median\"" '$1 == name { print $3 }' "$WORK"/net_*.txt; }
   # Why a row has no figure: the program does not have that benchmark, or it
   # ran without a median (its error was named above).
   why_not() {
-    if ! grep -q "^\"$1/real_time" "$WORK/net.txt"; then echo "net_bench has no benchmark $1"; else echo "$1 gave no median"; fi
+    if ! grep -q "^\"$1/real_time" "$WORK"/net_*.txt; then echo "net_bench has no benchmark $1"; else echo "$1 gave no median"; fi
   }
   local test size ours plain
   for test in RoundTrip Throughput; do
@@ -587,36 +605,75 @@ section_net() {
         continue
       fi
       echo "net: $test of $size-byte messages: ours / plain socket pair $(ratio "$plain" "$ours") (aim >= 0.8)" \
-           "(load $LOAD)"
+           "(load $framed_load)"
     done
   done
+  # The repetitions' rows of a benchmark (aggregates left out): one figure a
+  # line, the counter in milliseconds where it is in seconds.
+  repetitions() {  # <name> <benchmark row name> <counter> <scale>
+    awk -F, -v name="\"$2\"" -v counter="$3" -v s="$4" '
+      /^name,/ { for (i = 1; i <= NF; ++i) { h = $i; gsub(/"/, "", h); if (h == counter) column = i }; next }
+      $1 == name && column && $column != "" { print $column * s }' "$WORK/$1.txt"
+  }
+  run_bench downloads_file "$BIN/net_bench" --benchmark_filter='^BM_HttpDownload_(Sdk|Curl)/' --benchmark_format=csv \
+    --benchmark_repetitions=5
+  local file_load=$LOAD sdk curl_cmd
+  sdk=$(repetitions downloads_file "BM_HttpDownload_Sdk/209715200/real_time" cpu_seconds 1000)
+  curl_cmd=$(repetitions downloads_file "BM_HttpDownload_Curl/209715200/real_time" cpu_seconds 1000)
+  if [ -n "$sdk" ] && [ -n "$curl_cmd" ]; then
+    echo "net: HTTP download of 200 MB into a file, CPU per download (load $file_load; 5 repetitions," \
+         "min/median/max): TqDownloadUrlFile $(echo "$sdk" | spread_of %.0f) ms, curl -o (a whole process)" \
+         "$(echo "$curl_cmd" | spread_of %.0f) ms, ratio of the medians" \
+         "$(ratio "$(echo "$sdk" | median)" "$(echo "$curl_cmd" | median)")"
+  else
+    echo "net: HTTP download into a file skipped: net_bench gave no figures (its error is named above)"
+  fi
+  run_bench downloads_stream "$BIN/net_bench" --benchmark_filter='^BM_HttpDownloadToStream_VsLibcurl/' \
+    --benchmark_format=csv --benchmark_repetitions=5
+  local row="BM_HttpDownloadToStream_VsLibcurl/104857600/iterations:9/real_time" ratios
+  sdk=$(repetitions downloads_stream "$row" sdk_cpu_ms 1)
+  plain=$(repetitions downloads_stream "$row" libcurl_cpu_ms 1)
+  ratios=$(repetitions downloads_stream "$row" cpu_ratio 1)
+  if [ -n "$sdk" ] && [ -n "$plain" ] && [ -n "$ratios" ]; then
+    echo "net: HTTP download of 100 MB into a stream, CPU per download (load $LOAD; 5 repetitions of 9 in turns," \
+         "min/median/max): TqDownloadUrlFileToStream $(echo "$sdk" | spread_of %.1f) ms, libcurl into memory" \
+         "doubled by realloc $(echo "$plain" | spread_of %.1f) ms, ratio $(echo "$ratios" | spread_of %.2f) (aim <= 1.2)"
+  else
+    echo "net: HTTP download into a stream skipped: net_bench gave no figures (its error is named above)"
+  fi
 }
 
 # --- recorder -----------------------------------------------------------------
 # 10 seconds of 1920x1080 at 30 fps with 44.1 kHz stereo sound into an MP4
-# (H.264 and AAC, the container's default codecs): the recorder's time
-# against ffmpeg encoding the same raw frames and sound with the same codecs,
-# bit rates and group of pictures. Best of three each.
+# (H.264 and AAC, the container's default codecs): the recorder against
+# ffmpeg encoding the same raw frames and sound with the same codecs, bit
+# rates and group of pictures. Both sides are timed alike, as whole
+# processes from their start, and each makes the same 30 moving pictures
+# first: ours is one process (recorder_bench record: the pictures, the
+# sound, the recording); the reference is recorder_bench frames writing the
+# raw frames into a pipe that ffmpeg reads, beside the sound made
+# beforehand as a file (reading its input is ffmpeg's part of the work).
+# Five runs each, in turns: min/median/max of wall and CPU time, and of the
+# per-run ratios.
 section_recorder() {
-  require recorder_bench ffmpeg || return 0
-  local SECONDS_RECORDED=10 bitrate best_ours=1e9 best_ref=1e9 run ours start ref load
+  require recorder_bench ffmpeg /usr/bin/time || return 0
+  local SECONDS_RECORDED=10 RECORDER_RUNS=5 bitrate run load
   "$BIN/recorder_bench" audio "$WORK/sound.raw" $SECONDS_RECORDED
   bitrate=$("$BIN/recorder_bench" bitrate)
   load=$(load_average)
-  for run in 1 2 3; do
-    ours=$("$BIN/recorder_bench" record "$WORK/ours.mp4" $SECONDS_RECORDED)
-    best_ours=$(awk -v a="$ours" -v b="$best_ours" 'BEGIN { print (a < b ? a : b) }')
-    start=$(now)
-    "$BIN/recorder_bench" frames $((SECONDS_RECORDED * 30)) \
-      | ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -s 1920x1080 -r 30 -i - \
-               -f s16le -ar 44100 -ac 2 -i "$WORK/sound.raw" \
-               -c:v libx264 -b:v "$bitrate" -g 12 -pix_fmt yuv420p -sws_flags bicubic \
-               -c:a aac -b:a 64000 "$WORK/ref.mp4"
-    ref=$(awk -v s="$start" -v e="$(now)" 'BEGIN { print e - s }')
-    best_ref=$(awk -v a="$ref" -v b="$best_ref" 'BEGIN { print (a < b ? a : b) }')
+  for run in $(seq $RECORDER_RUNS); do
+    timed_run recorder_ours "$BIN/recorder_bench" record "$WORK/ours.mp4" $SECONDS_RECORDED
+    timed_run recorder_ref bash -c 'set -o pipefail
+      "$1" frames "$2" \
+        | ffmpeg -v error -y -f rawvideo -pix_fmt bgr24 -s 1920x1080 -r 30 -i - -f s16le -ar 44100 -ac 2 -i "$3" \
+                 -c:v libx264 -b:v "$4" -g 12 -pix_fmt yuv420p -sws_flags bicubic -c:a aac -b:a 64000 "$5"' _ \
+      "$BIN/recorder_bench" $((SECONDS_RECORDED * 30)) "$WORK/sound.raw" "$bitrate" "$WORK/ref.mp4"
   done
-  echo "recorder: ${SECONDS_RECORDED} s of 1080p30 with sound to MP4 (load $load): ours ${best_ours}s," \
-       "ffmpeg ${best_ref}s, ratio $(ratio "$best_ours" "$best_ref") (aim <= 1.1)"
+  echo "recorder: ${SECONDS_RECORDED} s of 1080p30 with sound to MP4, whole processes making their pictures first" \
+       "(load $load; $RECORDER_RUNS runs, min/median/max): ours $(spread recorder_ours 1) ms" \
+       "(CPU $(spread recorder_ours 3) ms), frames piped into ffmpeg $(spread recorder_ref 1) ms" \
+       "(CPU $(spread recorder_ref 3) ms), ratio $(ratio_spread recorder_ours recorder_ref 1)" \
+       "(CPU $(ratio_spread recorder_ours recorder_ref 3)) (aim <= 1.1)"
 }
 
 ALL_SECTIONS=(documents image image_ops fpalg capture viewer thumbnail thumb_commands barcode ocr net recorder)

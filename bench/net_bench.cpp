@@ -1,9 +1,11 @@
 // Framed TCP on loopback: round trips per second and one-way throughput of
 // the SDK's client and server, beside a plain pair of loopback sockets doing
 // the same framing with blocking calls on two threads (bench/compare.sh
-// prints the ratios). And an HTTP download over loopback into a file, the
-// SDK's beside the curl command's: the CPU time each takes (counter
-// cpu_seconds, per download).
+// prints the ratios). And HTTP downloads over loopback: into a file, the
+// SDK's beside the curl command's (counter cpu_seconds, the CPU time per
+// download); into a stream, the SDK's beside a plain libcurl program keeping
+// the body in memory that it grows by doubling (counters sdk_cpu_ms,
+// libcurl_cpu_ms and cpu_ratio, medians over the downloads).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -17,6 +19,7 @@
 #include <netinet/tcp.h>
 #include <cstdio>
 #include <cstdlib>
+#include <curl/curl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -327,8 +330,97 @@ void BM_HttpDownload_Curl(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+// The body in a block of its own that doubles whenever it is full (realloc),
+// as a plain libcurl program keeps a download in memory.
+struct DoublingBody {
+  char* data = nullptr;
+  size_t size = 0;
+  size_t room = 0;
+  ~DoublingBody() { std::free(data); }
+
+  static size_t Append(char* piece, size_t size, size_t count, void* self) {
+    auto* body = static_cast<DoublingBody*>(self);
+    const size_t bytes = size * count;
+    if (body->size + bytes > body->room) {
+      size_t room = body->room ? body->room : 16384;
+      while (room < body->size + bytes) room *= 2;
+      char* grown = static_cast<char*>(std::realloc(body->data, room));
+      if (!grown) return 0;
+      body->data = grown;
+      body->room = room;
+    }
+    std::memcpy(body->data + body->size, piece, bytes);
+    body->size += bytes;
+    return bytes;
+  }
+};
+
+// One download by libcurl alone into doubling memory: whether the whole
+// body came.
+bool PlainLibcurlDownload(const std::string& url, uint64_t expected) {
+  CURL* curl = curl_easy_init();
+  if (!curl) return false;
+  DoublingBody body;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DoublingBody::Append);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 102400L);
+  const bool ok = curl_easy_perform(curl) == CURLE_OK && body.size == expected;
+  curl_easy_cleanup(curl);
+  return ok;
+}
+
+double MedianOf(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// TqDownloadUrlFileToStream and the plain libcurl download of the same body,
+// in turns (each goes first every other time, so a busy spell slows both
+// alike), each on the calling thread: the CPU time of each.
+void BM_HttpDownloadToStream_VsLibcurl(benchmark::State& state) {
+  TqInitSdk();
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  BulkHttpServer server;
+  const uint64_t bytes = static_cast<uint64_t>(state.range(0));
+  const std::string url = server.Url(bytes);
+  const std::wstring wideUrl(url.begin(), url.end());
+  TqStream stream = nullptr;
+  TqCreateStream(&stream);
+  auto sdk = [&] {
+    uint64_t size = 0;
+    return TqDownloadUrlFileToStream(wideUrl.c_str(), stream) == TQ_OK &&
+           TqGetStreamSize(stream, &size) == TQ_OK && size == bytes;
+  };
+  auto plain = [&] { return PlainLibcurlDownload(url, bytes); };
+  std::vector<double> sdkMs, plainMs, ratios;
+  bool sdkFirst = true;
+  for (auto _ : state) {
+    double cpu[2] = {};
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool ours = (turn == 0) == sdkFirst;
+      const double start = ThreadCpuSeconds();
+      if (!(ours ? sdk() : plain())) state.SkipWithError(ours ? "SDK download failed" : "libcurl download failed");
+      cpu[ours ? 0 : 1] = (ThreadCpuSeconds() - start) * 1000;
+    }
+    sdkFirst = !sdkFirst;
+    sdkMs.push_back(cpu[0]);
+    plainMs.push_back(cpu[1]);
+    if (cpu[1] > 0) ratios.push_back(cpu[0] / cpu[1]);
+  }
+  TqDestroyStream(stream);
+  TqDeinitSdk();
+  state.counters["sdk_cpu_ms"] = MedianOf(sdkMs);
+  state.counters["libcurl_cpu_ms"] = MedianOf(plainMs);
+  state.counters["cpu_ratio"] = MedianOf(ratios);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * state.range(0));
+}
+
 BENCHMARK(BM_HttpDownload_Sdk)->Arg(200 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HttpDownload_Curl)->Arg(200 << 20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HttpDownloadToStream_VsLibcurl)->Arg(100 << 20)->Iterations(9)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Every size both ways, as bench/compare.sh prints them.
 BENCHMARK_TEMPLATE(BM_RoundTrip, SdkPair)->Arg(64)->Arg(4096)->Arg(65536)->Arg(1 << 20)->UseRealTime();

@@ -1,11 +1,12 @@
-// Recording 1920x1080 at 30 fps with sound: the time the recorder spends
-// encoding and muxing, against ffmpeg doing the same from the same raw
-// frames (bench/compare.sh runs both). Frames are 30 moving pictures used
+// Recording 1920x1080 at 30 fps with sound, against ffmpeg doing the same
+// from the same raw frames: bench/compare.sh times `record` and `frames`
+// piped into ffmpeg alike, as whole processes. Frames are 30 moving pictures used
 // in turn; the recorder's clock is stepped one frame time per frame, so no
 // frame is dropped and nothing waits.
 //   recorder_bench frames <count>        raw BGR frames, top row first, to stdout
 //   recorder_bench audio <file> <sec>    44.1 kHz stereo 16-bit PCM
-//   recorder_bench record <file> <sec>   records; prints the seconds spent
+//   recorder_bench record <file> <sec>   records; prints the seconds the
+//                                        recording itself took
 //   recorder_bench pause <file> pictures|sound <sec>
 //                                        records with one stream paused for
 //                                        <sec>; prints the memory it took

@@ -184,7 +184,7 @@ TEST_F(ImageFiles, AStreamSavedIntoAgainKeepsItsRoom) {
     TqStream stream = nullptr;
     ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
     ASSERT_EQ(TqSaveImageToStream(large.get(), stream, format.streamFormat, 90), TQ_OK);
-    const std::vector<uint8_t>& bytes = stream->contents->bytes;
+    const tq::ByteBuffer& bytes = stream->contents->bytes;
     const uint8_t* const block = bytes.data();
     const size_t room = bytes.capacity();
     EXPECT_LE(room, 2 * bytes.size()) << "room beyond what it holds is given back";

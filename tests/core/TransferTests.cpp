@@ -437,6 +437,51 @@ TEST_F(HttpTransfers, AStreamDownloadHoldsNoMoreThanItsLimitWhateverThePeerAnnou
   }
 }
 
+// Bodies larger than the room a download takes on the peer's word alone:
+// announced, not announced (the body ends where the server closes), and
+// announced as the whole stream limit but ending long before. Each ends as
+// the curl command's download of the same URL in the same row, whole or
+// failed, and at its peak holds about the memory of the body: the stream's
+// room grows without a second copy of what it holds.
+TEST_F(HttpTransfers, AStreamDownloadEndsAsCurlsAndHoldsAboutItsBody) {
+  const nettest::Watchdog watchdog("large downloads into a stream", std::chrono::seconds(240));
+  constexpr size_t kBody = 40000000;
+  const std::string body = Pattern(kBody);
+  struct Case {
+    std::string path;
+    int curlExit;  // 18: the body ended before its announced length
+  };
+  const Case cases[] = {
+      {"/file/" + std::to_string(kBody), 0},
+      {"/raw?body=" + std::to_string(kBody), 0},
+      {"/raw?length=" + std::to_string(TQ_STREAM_DOWNLOAD_LIMIT) + "&body=" + std::to_string(kBody), 18},
+  };
+  // The transfer library comes in with the first download, not counted; and
+  // memory is measured as in a fresh process (see the test above).
+  ASSERT_EQ(TqDownloadUrlFile(Url("/file/10").c_str(), Wide(dir_ / "first.bin").c_str()), TQ_OK);
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  for (const Case& c : cases) {
+    const std::wstring url = Url(c.path);
+    const platform::ProgramResult curl =
+        platform::RunProgram({"curl", "-s", "-o", "/dev/null", std::string(url.begin(), url.end())}, 1 << 16, 120000);
+    ASSERT_TRUE(curl.started && curl.exited) << c.path << ": curl did not run";
+    ASSERT_EQ(curl.exitCode, c.curlExit) << c.path;
+    TqStream stream = nullptr;
+    ASSERT_EQ(TqCreateStream(&stream), TQ_OK);
+    const ResidentMemory memory;
+    EXPECT_EQ(TqDownloadUrlFileToStream(url.c_str(), stream), curl.exitCode == 0 ? TQ_OK : TQ_E_IO) << c.path;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers' allocators copy a block to grow it.
+    EXPECT_LT(memory.PeakGrowth(), static_cast<int64_t>(kBody + kBody / 8)) << c.path;
+#endif
+    if (curl.exitCode == 0)
+      EXPECT_TRUE(StreamText(stream) == body) << c.path;
+    else
+      EXPECT_EQ(StreamText(stream), "") << c.path;
+    TqDestroyStream(stream);
+  }
+}
+
 TEST_F(HttpTransfers, ATrickleFailsAndSlowHeadersCountAsTraffic) {
   const nettest::Watchdog watchdog("a trickling server", std::chrono::seconds(120));
   // The rule needs 4 bytes in every 4 s.

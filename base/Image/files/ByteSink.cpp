@@ -1,5 +1,6 @@
 #include "Image/files/ByteSink.h"
 
+#include <cstdint>
 #include <new>
 
 namespace tq {
@@ -21,6 +22,15 @@ void VectorSink::Expect(size_t size) {
   } catch (const std::exception&) {
     // Growing as the bytes come will tell.
   }
+}
+
+bool BufferSink::Write(const void* data, size_t size) {
+  failed_ = failed_ || !out_.Append(data, size);
+  return !failed_;
+}
+
+void BufferSink::Expect(size_t size) {
+  if (size <= SIZE_MAX - out_.size()) out_.Reserve(out_.size() + size);  // when refused, growing will tell
 }
 
 }  // namespace tq

@@ -1,5 +1,5 @@
 #pragma once
-// Where an encoder's bytes go, in order: a byte vector in memory, or a file
+// Where an encoder's bytes go, in order: bytes in memory, or a file
 // being written, so that a save streams to disk without holding the whole
 // encoded picture. Once a write failed the sink refuses the rest.
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/image/ImageRecord.h"
+#include "core/objects/ByteBuffer.h"
 #include "platform/AtomicFile.h"
 
 namespace tq {
@@ -32,6 +33,20 @@ class VectorSink final : public ByteSink {
 
  private:
   std::vector<uint8_t>& out_;
+  bool failed_ = false;
+};
+
+// The same into a ByteBuffer (a stream's contents): emptied at the start,
+// the room it had kept.
+class BufferSink final : public ByteSink {
+ public:
+  explicit BufferSink(ByteBuffer& out) : out_(out) { out_.Clear(); }
+  bool Write(const void* data, size_t size) override;
+  TqResult Failure() const override { return TQ_E_NO_MEMORY; }
+  void Expect(size_t size) override;
+
+ private:
+  ByteBuffer& out_;
   bool failed_ = false;
 };
 

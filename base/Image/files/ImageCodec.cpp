@@ -90,11 +90,7 @@ TqResult Encode(const Image& image, ImageFormat format, int32_t quality, ByteSin
       case ImageFormat::kJpeg: return EncodeJpeg(source, quality, out);
       case ImageFormat::kPng: return EncodePng(source, out);
       case ImageFormat::kGif: return EncodeGif(source, out);
-      case ImageFormat::kTiff: {
-        std::vector<uint8_t> bytes;
-        if (TqResult r = EncodeTiff(image, bytes)) return r;
-        return out.Write(bytes.data(), bytes.size()) ? TQ_OK : out.Failure();
-      }
+      case ImageFormat::kTiff: return EncodeTiff(image, out);
       case ImageFormat::kNone: break;
     }
   } catch (const std::bad_alloc&) {
@@ -144,7 +140,7 @@ TqResult EncodeToStream(const Image* image, TqStreamRec* stream, int32_t format,
   // more than a compressed picture almost ever takes.
   const StreamFill fill =
       StartStreamFill(*stream, static_cast<size_t>(image->height) * static_cast<size_t>(image->widthStep) + 4096);
-  VectorSink sink(fill.bytes);
+  BufferSink sink(fill.bytes);
   return FinishStreamFill(*stream, fill, Encode(*image, static_cast<ImageFormat>(format), quality, sink));
 }
 

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include "Image/files/ByteSink.h"
 #include "Image/files/FormatCodecs.h"
 #include "Image/files/ImageCodec.h"
 #include "Image/files/TiffLibrary.h"
@@ -20,7 +22,7 @@ namespace {
 // Where libtiff's bytes come from or go to: exactly one of the three.
 struct TiffChannel {
   std::span<const uint8_t> readOnly;
-  std::vector<uint8_t>* bytes = nullptr;
+  ByteBuffer* bytes = nullptr;
   int fd = -1;
   uint64_t position = 0;
   uint64_t fileSize = 0;
@@ -67,13 +69,10 @@ tmsize_t ChannelWrite(thandle_t handle, void* data, tmsize_t size) {
     return size;
   }
   if (!channel.bytes) return -1;
-  try {
-    if (channel.position + count > channel.bytes->size()) channel.bytes->resize(channel.position + count);
-  } catch (const std::exception&) {
+  if (channel.position > SIZE_MAX || !channel.bytes->Write(static_cast<size_t>(channel.position), data, count)) {
     channel.failed = true;
     return -1;
   }
-  std::memcpy(channel.bytes->data() + channel.position, data, count);
   channel.position += count;
   return size;
 }
@@ -296,7 +295,7 @@ TqResult WritePage(TIFF* tif, const Image& image, int32_t pageNumber) {
 struct TiffWriter::State {
   TiffChannel channel;
   std::unique_ptr<platform::AtomicFile> file;
-  std::vector<uint8_t> memory;
+  ByteBuffer memory;
   TqStreamRec* stream = nullptr;
   TIFF* tif = nullptr;
   int32_t pages = 0;
@@ -331,7 +330,7 @@ TqResult TiffWriter::OpenFile(const std::string& path) {
 TqResult TiffWriter::OpenStream(TqStreamRec* stream) {
   if (IsOpen() || !stream) return TQ_E_BAD_ARGUMENT;
   state_ = std::make_unique<State>();
-  stream->contents->bytes.clear();
+  stream->contents->bytes.Clear();
   stream->position = 0;
   state_->stream = stream;
   state_->channel.bytes = &stream->contents->bytes;
@@ -393,8 +392,7 @@ TqResult TiffWriter::Finish() {
 
 int32_t TiffWriter::PageCount() const { return state_->pages; }
 bool TiffWriter::IsOpen() const { return state_->tif != nullptr; }
-const std::vector<uint8_t>& TiffWriter::Bytes() const { return state_->memory; }
-std::vector<uint8_t> TiffWriter::TakeBytes() { return std::move(state_->memory); }
+std::span<const uint8_t> TiffWriter::Bytes() const { return state_->memory; }
 
 TiffReader::TiffReader() = default;
 TiffReader::~TiffReader() = default;
@@ -402,13 +400,13 @@ TiffReader::~TiffReader() = default;
 namespace {
 
 template <typename Image>
-TqResult EncodeSinglePage(const Image& image, std::vector<uint8_t>& out) {
+TqResult EncodeSinglePage(const Image& image, ByteSink& out) {
   TiffWriter writer;
   if (TqResult r = writer.OpenMemory()) return r;
   if (TqResult r = writer.AppendPage(image)) return r;
   if (TqResult r = writer.Finish()) return r;
-  out = writer.TakeBytes();
-  return TQ_OK;
+  const std::span<const uint8_t> bytes = writer.Bytes();
+  return out.Write(bytes.data(), bytes.size()) ? TQ_OK : out.Failure();
 }
 
 }  // namespace
@@ -456,7 +454,7 @@ TqResult DecodeTiff(std::span<const uint8_t> data, int32_t page, PictureTarget& 
   return DecodeOpenPage(tif.get(), target);
 }
 
-TqResult EncodeTiff(const TqImageRec& image, std::vector<uint8_t>& out) { return EncodeSinglePage(image, out); }
-TqResult EncodeTiff(const TqAlphaImageRec& image, std::vector<uint8_t>& out) { return EncodeSinglePage(image, out); }
+TqResult EncodeTiff(const TqImageRec& image, ByteSink& out) { return EncodeSinglePage(image, out); }
+TqResult EncodeTiff(const TqAlphaImageRec& image, ByteSink& out) { return EncodeSinglePage(image, out); }
 
 }  // namespace tq

@@ -13,6 +13,8 @@
 
 namespace tq {
 
+class ByteSink;
+
 class TiffWriter {
  public:
   TiffWriter();
@@ -44,9 +46,8 @@ class TiffWriter {
 
   int32_t PageCount() const;
   bool IsOpen() const;
-  // The finished document of OpenMemory().
-  const std::vector<uint8_t>& Bytes() const;
-  std::vector<uint8_t> TakeBytes();
+  // The finished document of OpenMemory(), valid while the writer is.
+  std::span<const uint8_t> Bytes() const;
 
  private:
   template <typename Image>
@@ -80,9 +81,11 @@ class TiffReader {
   int32_t pages_ = 0;
 };
 
-// Single-page conveniences over the two classes, used by the image codecs.
-TqResult EncodeTiff(const TqImageRec& image, std::vector<uint8_t>& out);
-TqResult EncodeTiff(const TqAlphaImageRec& image, std::vector<uint8_t>& out);
+// Single-page conveniences over the two classes, used by the image codecs:
+// the page is made in memory (libtiff seeks back into what it wrote), then
+// handed to the sink whole. 7 memory, 15 not encoded, or the sink's failure.
+TqResult EncodeTiff(const TqImageRec& image, ByteSink& out);
+TqResult EncodeTiff(const TqAlphaImageRec& image, ByteSink& out);
 int32_t CountTiffPages(std::span<const uint8_t> data);
 
 }  // namespace tq

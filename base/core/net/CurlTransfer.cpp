@@ -207,6 +207,13 @@ TqResult CurlTransfer::Perform() {
   return HttpRefused() ? TQ_E_IO : TQ_OK;
 }
 
+std::optional<uint64_t> CurlTransfer::AnnouncedLength() const {
+  curl_off_t length = -1;
+  if (Curl()->easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+    return std::nullopt;
+  return static_cast<uint64_t>(length);
+}
+
 bool CurlTransfer::HttpRefused() const {
   long status = 0;
   Curl()->easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);

@@ -62,6 +62,10 @@ class CurlTransfer {
   // After a transfer that completed: whether it was HTTP answered with a
   // status of 400 or more.
   bool HttpRefused() const;
+  // While a body comes: the length its reply announced (an HTTP reply's
+  // Content-Length, an FTP server's size of the file), when it gave one. The
+  // peer's word only: the body may end sooner or never come.
+  std::optional<uint64_t> AnnouncedLength() const;
 
  private:
   static size_t Write(char* data, size_t size, size_t count, void* self);

@@ -170,31 +170,56 @@ void EmptyStream(TqStreamRec* stream) {
 
 // The room for a body of `needed` bytes that may grow to `limit`: the limit
 // halved as often as it still holds them. Moving from one such room to the
-// next never copies more than half the limit, so the old room and the new
-// together stay within it; a vector's own doubling from wherever the first
-// piece left it could hold nearly twice the limit at the last move.
+// next never copies more than half the limit, so that the old room and the
+// new together stay within it even where the move copies.
 uint64_t RoomWithin(uint64_t needed, uint64_t limit) {
   uint64_t room = limit;
   while (room / 2 >= needed && room > 1) room /= 2;
   return room;
 }
 
+// How much of an announced length is taken on the peer's word alone: the
+// room for the first piece is the step of RoomWithin that holds this much of
+// the body (so under twice this), or the whole body if smaller. Beyond it the
+// room grows with what comes, step by step, where the stream's block grows
+// by realloc, which moves the pages of a block this large rather than
+// copying its bytes. A peer that announces a body it never sends thus costs
+// at most that room of address space, never touched.
+constexpr uint64_t kTakenOnTheWord = uint64_t{32} << 20;
+
+// The room for the first `received` bytes of a body, within the limit: the
+// step of RoomWithin that holds them, made ready for the body that the reply
+// announced up to kTakenOnTheWord, and never more than that body needs. An
+// announced length the body has passed, or that the limit could not hold,
+// is not heeded.
+uint64_t RoomFor(uint64_t received, std::optional<uint64_t> announced, uint64_t limit) {
+  if (!announced || *announced < received || *announced > limit) return RoomWithin(received, limit);
+  const uint64_t expected = std::max(received, std::min(*announced, kTakenOnTheWord));
+  return std::min(RoomWithin(expected, limit), *announced);
+}
+
 // Runs a download into the emptied, rewound stream; empty again on failure.
 // 7 when the body goes past the stream limit: a server sending without end
-// must not exhaust memory.
-TqResult IntoStream(TqStreamRec* stream, const std::function<TqResult(std::function<bool(const char*, size_t)>)>& run) {
+// must not exhaust memory. The pieces are appended as they come, into room
+// made from the length the transfer announces where it gives one.
+TqResult IntoStream(TqStreamRec* stream, const CurlTransfer& transfer,
+                    const std::function<TqResult(std::function<bool(const char*, size_t)>)>& run) {
   EmptyStream(stream);
   const uint64_t limit = CurrentTransferLimits().streamBytes;
   uint64_t received = 0;
   bool tooLarge = false;
+  std::optional<uint64_t> announced;
   TqResult r = run([&](const char* data, size_t size) {
+    if (received == 0) announced = transfer.AnnouncedLength();
     received += size;
     if (received > limit) {
       tooLarge = true;
       return false;
     }
-    return SetStreamCapacity(stream, RoomWithin(received, limit)) == TQ_OK &&
-           WriteStream(stream, data, size) == TQ_OK;
+    if (StreamCapacity(*stream) < received &&
+        SetStreamCapacity(stream, RoomFor(received, announced, limit)) != TQ_OK)
+      return false;
+    return WriteStream(stream, data, size) == TQ_OK;
   });
   if (tooLarge) r = TQ_E_NO_MEMORY;
   if (r != TQ_OK) EmptyStream(stream);
@@ -291,7 +316,7 @@ TqResult DownloadUrlToFile(const std::string& url, const std::string& path) {
 
 TqResult DownloadUrlToStream(const std::string& url, TqStreamRec* stream) {
   CurlTransfer transfer;
-  return IntoStream(stream, [&](std::function<bool(const char*, size_t)> sink) -> TqResult {
+  return IntoStream(stream, transfer, [&](std::function<bool(const char*, size_t)> sink) -> TqResult {
     if (!transfer.Valid()) return NoTransfer();
     if (url.empty()) return TQ_E_IO;
     return FetchUrl(transfer, url, std::move(sink));
@@ -349,7 +374,7 @@ TqResult FtpDownloadFile(TqFtpRec& ftp, const std::wstring& remoteName, const st
 }
 
 TqResult FtpDownloadStream(TqFtpRec& ftp, const std::wstring& remoteName, TqStreamRec* stream) {
-  return IntoStream(stream, [&](std::function<bool(const char*, size_t)> sink) {
+  return IntoStream(stream, ftp.transfer, [&](std::function<bool(const char*, size_t)> sink) {
     return DownloadFtp(ftp, remoteName, std::move(sink));
   });
 }

@@ -1,24 +1,11 @@
 #include "core/objects/StreamRecord.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 namespace tq {
-namespace {
-
-// Resizes without letting an allocation failure escape as an exception.
-bool Resize(std::vector<uint8_t>& bytes, uint64_t size) {
-  if (size > bytes.max_size()) return false;
-  try {
-    bytes.resize(static_cast<size_t>(size));
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 TqResult CreateStreamRecord(TqStreamRec** out) {
   auto* record = new (std::nothrow) TqStreamRec{};
@@ -62,40 +49,31 @@ TqResult SeekStream(TqStreamRec* stream, uint64_t position) {
 
 TqResult SetStreamSize(TqStreamRec* stream, uint64_t size) {
   if (!stream) return TQ_E_BAD_ARGUMENT;
-  return Resize(stream->contents->bytes, size) ? TQ_OK : TQ_E_NO_MEMORY;
+  if (size > SIZE_MAX) return TQ_E_NO_MEMORY;
+  return stream->contents->bytes.Resize(static_cast<size_t>(size)) ? TQ_OK : TQ_E_NO_MEMORY;
 }
 
 TqResult SetStreamCapacity(TqStreamRec* stream, uint64_t capacity) {
   if (!stream) return TQ_E_BAD_ARGUMENT;
-  std::vector<uint8_t>& bytes = stream->contents->bytes;
-  capacity = std::max<uint64_t>(capacity, bytes.size());
-  if (capacity > bytes.max_size()) return TQ_E_NO_MEMORY;
-  if (capacity == bytes.capacity()) return TQ_OK;
-  try {
-    std::vector<uint8_t> moved;
-    moved.reserve(static_cast<size_t>(capacity));
-    moved.assign(bytes.begin(), bytes.end());
-    bytes.swap(moved);
-  } catch (const std::exception&) {
-    return TQ_E_NO_MEMORY;
-  }
-  return TQ_OK;
+  if (capacity > SIZE_MAX) return TQ_E_NO_MEMORY;
+  return stream->contents->bytes.SetCapacity(static_cast<size_t>(capacity)) ? TQ_OK : TQ_E_NO_MEMORY;
 }
+
+uint64_t StreamCapacity(const TqStreamRec& stream) { return stream.contents->bytes.capacity(); }
 
 TqResult WriteStream(TqStreamRec* stream, const void* data, size_t size) {
   if (!stream || (!data && size)) return TQ_E_BAD_ARGUMENT;
-  std::vector<uint8_t>& bytes = stream->contents->bytes;
-  const uint64_t end = stream->position + size;
-  if (end < stream->position) return TQ_E_NO_MEMORY;
-  if (end > bytes.size() && !Resize(bytes, end)) return TQ_E_NO_MEMORY;
-  if (size) std::memcpy(bytes.data() + stream->position, data, size);
-  stream->position = end;
+  // A position past the end (the stream was cut below it) is reached with
+  // zeros, as when the stream is grown.
+  if (stream->position > SIZE_MAX || !stream->contents->bytes.Write(static_cast<size_t>(stream->position), data, size))
+    return TQ_E_NO_MEMORY;
+  stream->position += size;
   return TQ_OK;
 }
 
 size_t ReadStream(TqStreamRec* stream, void* buffer, size_t size) {
   if (!stream || !buffer) return 0;
-  const std::vector<uint8_t>& bytes = stream->contents->bytes;
+  const ByteBuffer& bytes = stream->contents->bytes;
   // A stream cut below its position reads nothing until it is sought back.
   if (stream->position >= bytes.size()) return 0;
   const size_t count = static_cast<size_t>(std::min<uint64_t>(size, bytes.size() - stream->position));
@@ -108,52 +86,36 @@ std::span<const uint8_t> StreamBytes(const TqStreamRec& stream) { return stream.
 
 TqResult ReplaceStreamContents(TqStreamRec* stream, std::span<const uint8_t> bytes) {
   if (!stream) return TQ_E_BAD_ARGUMENT;
-  std::vector<uint8_t>& contents = stream->contents->bytes;
+  ByteBuffer& contents = stream->contents->bytes;
+  contents.Clear();
   stream->position = 0;
-  try {
-    contents.assign(bytes.begin(), bytes.end());
-  } catch (const std::exception&) {
-    contents.clear();
-    return TQ_E_NO_MEMORY;
-  }
+  if (!contents.Write(0, bytes.data(), bytes.size())) return TQ_E_NO_MEMORY;
   stream->position = contents.size();
   return TQ_OK;
 }
 
 StreamFill StartStreamFill(TqStreamRec& stream, size_t expected) {
-  std::vector<uint8_t>& bytes = stream.contents->bytes;
+  ByteBuffer& bytes = stream.contents->bytes;
   stream.position = 0;
-  bytes.clear();  // the size only: the room stays
+  bytes.Clear();  // the size only: the room stays
   const size_t room = bytes.capacity();
   // A stream written again (a caller saving frame after frame into one)
   // keeps the room it has, already touched, and grows only if the new
   // contents outgrow it; moving to a block for `expected` bytes at every
   // fill would touch its pages afresh each time.
   if (room >= kStreamRoomKept) return StreamFill{bytes, room};
-  try {
-    bytes.reserve(expected);
-  } catch (const std::exception&) {
-    // Growing as the bytes come will tell.
-  }
+  bytes.Reserve(expected);  // when refused, growing as the bytes come will tell
   return StreamFill{bytes, room};
 }
 
 TqResult FinishStreamFill(TqStreamRec& stream, const StreamFill& fill, TqResult result) {
-  std::vector<uint8_t>& bytes = fill.bytes;
-  if (result != TQ_OK) bytes.clear();
+  ByteBuffer& bytes = fill.bytes;
+  if (result != TQ_OK) bytes.Clear();
   // More than half the room unused and more than was there before: the
-  // contents move to a block of their size (or of the room they had).
+  // room is cut to their size (or to the room they had); when it cannot
+  // be, the larger block stays.
   const size_t keep = std::max(bytes.size(), fill.roomBefore);
-  if (bytes.capacity() > keep && bytes.capacity() - bytes.size() > bytes.size()) {
-    try {
-      std::vector<uint8_t> fitted;
-      fitted.reserve(keep);
-      fitted.assign(bytes.begin(), bytes.end());
-      bytes.swap(fitted);
-    } catch (const std::exception&) {
-      // The larger block stays.
-    }
-  }
+  if (bytes.capacity() > keep && bytes.capacity() - bytes.size() > bytes.size()) bytes.SetCapacity(keep);
   stream.position = bytes.size();
   return result;
 }

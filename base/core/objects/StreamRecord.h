@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <memory>
 #include <span>
-#include <vector>
 
 #include "TqBase.h"
+#include "core/objects/ByteBuffer.h"
 
 namespace tq {
 struct StreamContents {
-  std::vector<uint8_t> bytes;
+  ByteBuffer bytes;
 };
 }  // namespace tq
 
@@ -44,6 +44,8 @@ TqResult SetStreamSize(TqStreamRec* stream, uint64_t size);
 // steps of its own; 0 gives back all the room an emptied stream held.
 // 7: refused (the contents stay as they were).
 TqResult SetStreamCapacity(TqStreamRec* stream, uint64_t capacity);
+// The room the contents have.
+uint64_t StreamCapacity(const TqStreamRec& stream);
 // Writes at the position, growing as needed, and advances it. 7: refused
 // (nothing written then).
 TqResult WriteStream(TqStreamRec* stream, const void* data, size_t size);
@@ -71,7 +73,7 @@ TqResult ReplaceStreamContents(TqStreamRec* stream, std::span<const uint8_t> byt
 // of it is unused, so a stream's room stays within twice the most it held.
 inline constexpr size_t kStreamRoomKept = size_t{64} << 10;
 struct StreamFill {
-  std::vector<uint8_t>& bytes;
+  ByteBuffer& bytes;
   size_t roomBefore;
 };
 StreamFill StartStreamFill(TqStreamRec& stream, size_t expected);

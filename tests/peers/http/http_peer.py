@@ -63,8 +63,13 @@ counter = [0]
 lock = threading.Lock()
 
 
+# One period of the pattern (byte i = i * 7 % 251), repeated: bodies of tens
+# of megabytes are made at once.
+PERIOD = bytes(i * 7 % 251 for i in range(251))
+
+
 def pattern(n):
-    return bytes(i * 7 % 251 for i in range(n))
+    return (PERIOD * (n // 251 + 1))[:n]
 
 
 def paced_write(out, data):
