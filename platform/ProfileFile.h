@@ -64,8 +64,8 @@ struct ProfileValue {
 // the reader's buffer holds: a value cut to the buffer would name another
 // file, folder or channel than the one written there. The same holds for
 // the default. A value whose bytes do not decode is given as read, and told
-// so, for the caller to decide whether text with U+FFFD in it may be used. A null `section` or `key`, or a capacity of 0, gives an empty
-// value.
+// so, for the caller to decide whether text with U+FFFD in it may be used.
+// A null `section` or `key`, or a capacity of 0, gives an empty value.
 ProfileValue ReadProfileValue(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
                               uint32_t capacity, const std::string& path);
 

@@ -290,7 +290,7 @@ const Key kKeys[] = {
      }},
 };
 
-// What a run made in `folder`: every name under it.
+// Every name under `folder`, to tell what a run made there.
 std::set<std::string> NamesUnder(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) names.insert(entry.path().native());
@@ -302,8 +302,8 @@ std::string OddNameMade(const std::set<std::string>& before, const std::set<std:
   for (const std::string& name : after) {
     if (before.count(name)) continue;
     const std::string last = fs::path(name).filename().native();
-    if (last.find("\xEF\xBF\xBD") != std::string::npos || !platform::DecodesWhole(last, platform::ProfileCharset::kUtf8))
-      return name;
+    const bool replaced = last.find("\xEF\xBF\xBD") != std::string::npos;
+    if (replaced || !platform::DecodesWhole(last, platform::ProfileCharset::kUtf8)) return name;
   }
   return {};
 }
@@ -341,8 +341,8 @@ TEST(SdkSettingLimitTest, AValueLongerThanItsBufferOrNotDecodedIsNotUsedAndIsLog
       const std::string why = over ? "its " + std::to_string(r.length) + " characters are more than the " +
                                          std::to_string(key.limit) + " it may have"
                                    : notDecoded;
-      const std::regex refusal("Setting " + std::string(key.key) + " of section " + key.section + " in [^\r]* not used: " +
-                               why + "\r\n");
+      const std::regex refusal("Setting " + std::string(key.key) + " of section " + key.section +
+                               " in [^\r]* not used: " + why + "\r\n");
       EXPECT_EQ(std::regex_search(run.log, refusal), refused) << what << "; the log:\n" << run.log;
       EXPECT_EQ(OddNameMade(before, NamesUnder(folder)), "") << what;
     }
