@@ -214,7 +214,11 @@ TQAPI TqResult TqDestroyFont(TqFont font);
  * has none of its own. Values of TqBase.ini are used whole or not at all:
  * DumpPathName, ConsoleName and LogName hold up to 511 characters,
  * LogPathName and every LibPath up to 259; a longer value is not used (it
- * counts as not set) and a line of the log names it. */
+ * counts as not set) and a line of the log names it. The file is read as
+ * the program's settings file is (UTF-8, UTF-16 or GB18030, an 8-bit file
+ * line by line in UTF-8 or GB18030); a value whose bytes are neither UTF-8
+ * nor GB18030 is not used either, and the log names it: no file or folder
+ * is made or looked in under a name with U+FFFD in it. */
 TQAPI TqResult TqInitSdk(void);
 /* Ends the SDK when the count of TqInitSdk calls returns to 0 (the fatal
  * signals it took get their default action back; the calling thread loses

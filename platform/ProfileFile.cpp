@@ -82,7 +82,15 @@ ProfileValue ReadProfileValue(const wchar_t* section, const wchar_t* key, const 
                               uint32_t capacity, const std::string& path) {
   ProfileValue result;
   if (!section || !key || capacity == 0) return result;
-  result.text = ValueOf(LoadedProfile::Load(path).Document(), section, key, defaultValue);
+  const LoadedProfile profile = LoadedProfile::Load(path);
+  if (const ProfileLine* line = profile.FindEntry(section, key)) {
+    result.text = line->Value();
+    // The value ends at a NUL; bytes after it are no part of it.
+    const std::string_view stored = line->StoredValue();
+    result.undecodable = !DecodesWhole(stored.substr(0, stored.find('\0')), line->charset);
+  } else {
+    result.text = std::wstring(WithoutTrailingBlanks(defaultValue));
+  }
   result.length = result.text.size();
   if (result.length > capacity - 1) {
     result.tooLong = true;

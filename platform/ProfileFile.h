@@ -54,13 +54,18 @@ struct ProfileValue {
   std::wstring text;     // the value (a missing key: `defaultValue` without its trailing blanks)
   size_t length = 0;     // its length in characters, whether or not it fits
   bool tooLong = false;  // more than capacity - 1 characters: `text` is empty
+  // Some of the value's bytes (up to a NUL) begin no character of the
+  // charset its line is read in (ProfileEncoding.h): `text` holds U+FFFD
+  // for them.
+  bool undecodable = false;
 };
 
 // The value of `key` in `section`, whole, or nothing when it is longer than
 // the reader's buffer holds: a value cut to the buffer would name another
 // file, folder or channel than the one written there. The same holds for
-// the default. A null `section` or `key`, or a capacity of 0, gives an empty
-// value.
+// the default. A value whose bytes do not decode is given as read, and told
+// so, for the caller to decide whether text with U+FFFD in it may be used.
+// A null `section` or `key`, or a capacity of 0, gives an empty value.
 ProfileValue ReadProfileValue(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,
                               uint32_t capacity, const std::string& path);
 

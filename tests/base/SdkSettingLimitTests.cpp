@@ -2,6 +2,9 @@
 // lists): a value that fits is used as written; one character more and it is
 // not used at all, as if not set, with a log line that names it. Never is it
 // cut to the buffer, where it would name another file, folder or channel.
+// The same holds for a value whose bytes decode in no charset of the file,
+// which read as they are would name a file or folder with U+FFFD in it,
+// while a GB18030 value in a UTF-8 file is used under its decoded name.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -10,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +23,8 @@
 #include "TqBase.h"
 #include "capture/recorder/MediaManager.h"
 #include "core/sdk/SdkState.h"
+#include "platform/ProfileEncoding.h"
+#include "platform/Text.h"
 #include "support/TestEnv.h"
 
 using namespace sdktest;
@@ -65,16 +72,45 @@ int RunChild(const std::vector<std::string>& arguments, const std::vector<std::s
   return status;
 }
 
-// Which name a run used: the value as written, the value cut by one
-// character, or neither (the setting's default).
-enum class Used { kValue, kCut, kNeither };
+// Which name a run used: the one the value holds (decoded), a wrong one
+// (the value cut by one character, or its bytes taken as they are), or
+// neither (the setting's default).
+enum class Used { kValue, kWrong, kNeither };
 
 const char* NameOf(Used used) {
   switch (used) {
     case Used::kValue: return "the value";
-    case Used::kCut: return "the value cut";
+    case Used::kWrong: return "the value cut or taken as its bytes";
     default: return "neither";
   }
+}
+
+// How a row writes the value: of a length (0: a short one), with bytes that
+// decode in no charset (a Latin-1 name), or as a GB18030 line that a legacy
+// editor added to a UTF-8 file.
+enum class Form { kLength, kUndecodable, kGb18030 };
+
+// A row's value: its bytes in the file, the name they hold, and the wrong
+// name a fault would take.
+struct Value {
+  std::string written;
+  std::string name;
+  std::string wrong;
+  std::string otherLines;  // appended to the file
+};
+
+// "café" as a file in Latin-1 writes it: 0xE9 followed by no byte that
+// continues it, in UTF-8 or in GB18030.
+const std::string kLatin1Name = "caf\xE9";
+// "日志" ("log") in GB18030, which is not UTF-8.
+const std::string kGb18030Name = "\xC8\xD5\xD6\xBE";
+// UTF-8 lines that make a file with one GB18030 line a UTF-8 file.
+const std::string kUtf8Lines = "[备注]\n说明=设置文件\n作者=测试\n";
+
+// Bytes as a decoded name: what a reader that took the value whole would
+// name.
+std::string Decoded(const std::string& bytes, platform::ProfileCharset charset) {
+  return platform::WideToUtf8(platform::DecodeProfileText(bytes, charset));
 }
 
 // One run of the SDK with the key set to a value: the ini lines of the
@@ -89,38 +125,51 @@ struct Key {
   const char* section;
   const char* key;
   size_t limit;  // the characters its buffer holds, terminator left out
-  // The value of `length` characters in `folder`, and what it names when cut
-  // by one; a short value when `length` is 0.
-  std::function<std::pair<std::string, std::string>(const std::string& folder, size_t length)> make;
-  std::function<Outcome(const std::string& folder, const std::string& value, const std::string& cut)> run;
+  // The value in `folder` of a form (of `length` characters: a short value
+  // when 0); nothing where the key has no such row.
+  std::function<std::optional<Value>(const std::string& folder, Form form, size_t length)> make;
+  std::function<Outcome(const std::string& folder, const Value& value)> run;
 };
 
 // A file path; the file is the SDK's to write.
-std::pair<std::string, std::string> FilePath(const std::string& folder, size_t length) {
-  if (length == 0) return {folder + "/short", folder + "/shor"};
+std::optional<Value> FilePath(const std::string& folder, Form form, size_t length) {
+  switch (form) {
+    case Form::kUndecodable: {
+      const std::string path = folder + "/" + kLatin1Name;
+      return Value{path, Decoded(path, platform::ProfileCharset::kUtf8), path, ""};
+    }
+    case Form::kGb18030: {
+      const std::string path = folder + "/" + kGb18030Name;
+      return Value{path, Decoded(path, platform::ProfileCharset::kGb18030), path, kUtf8Lines};
+    }
+    case Form::kLength: break;
+  }
+  if (length == 0) return Value{folder + "/short", folder + "/short", folder + "/shor", ""};
   const std::string path = PathOfLength(folder, length);
-  return {path, path.substr(0, length - 1)};
+  return Value{path, path, path.substr(0, length - 1), ""};
 }
 
-// A folder; both it and its cut are made, each with a damaged FFmpeg (a
-// library that cannot load, so a load that looks there is told apart from
-// one that does not).
-std::pair<std::string, std::string> LibraryFolderPath(const std::string& folder, size_t length) {
-  auto [value, cut] = FilePath(folder, length);
-  for (const std::string& made : {value, cut}) {
+// A folder; both the one it names and the wrong one are made, each with a
+// damaged FFmpeg (a library that cannot load, so a load that looks there is
+// told apart from one that does not).
+std::optional<Value> LibraryFolderPath(const std::string& folder, Form form, size_t length) {
+  std::optional<Value> value = FilePath(folder, form, length);
+  for (const std::string& made : {value->name, value->wrong}) {
     fs::create_directories(made);
     for (const char* library : tq::capture::kFfmpegLibraryFiles)
       std::ofstream(made + "/" + library) << "not a library";
   }
-  return {value, cut};
+  return value;
 }
 
 // A channel list whose cut by one lists another channel, "Probe" for
-// "ProbeX".
-std::pair<std::string, std::string> ChannelList(const std::string&, size_t length) {
+// "ProbeX"; with bytes that do not decode, a name of them beside "ProbeX".
+std::optional<Value> ChannelList(const std::string&, Form form, size_t length) {
   const std::string name = "ProbeX";
+  if (form == Form::kUndecodable) return Value{kLatin1Name + "," + name, name, "", ""};
+  if (form != Form::kLength) return std::nullopt;
   const std::string value = std::string(length > name.size() ? length - name.size() : 0, ',') + name;
-  return {value, value.substr(0, value.size() - 1)};
+  return Value{value, value, value.substr(0, value.size() - 1), ""};
 }
 
 std::string Ini(const std::string& sdkLines, const std::string& rest = "") {
@@ -132,7 +181,7 @@ std::string Ini(const std::string& sdkLines, const std::string& rest = "") {
 // "Probe" its cut's).
 Used ProbesIn(const std::string& where) {
   if (std::regex_search(where, std::regex("\\[ *ProbeX\\] value\r\n"))) return Used::kValue;
-  if (std::regex_search(where, std::regex("\\[ *Probe\\] cut\r\n"))) return Used::kCut;
+  if (std::regex_search(where, std::regex("\\[ *Probe\\] cut\r\n"))) return Used::kWrong;
   return Used::kNeither;
 }
 
@@ -143,37 +192,39 @@ void WriteProbes() {
 
 const Key kKeys[] = {
     {"Sdk", "DumpPathName", 511, FilePath,
-     [](const std::string& folder, const std::string& value, const std::string& cut) {
+     [](const std::string& folder, const Value& value) {
        const std::string log = folder + "/sdk.log";
-       WriteSdkIni(Ini("LogName=Description\nLogPathName=" + log + "\nDumpPathName=" + value + "\n"));
+       WriteSdkIni(Ini("LogName=Description\nLogPathName=" + log + "\nDumpPathName=" + value.written + "\n",
+                       value.otherLines));
        Outcome run;
        const int status = RunChild({"crash"}, platformtest::FatalSignalsUnhandledBySanitizers());
        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
        run.log = ReadFile(log);
-       // The report lands where a plain open of the value would create it.
-       run.used = access(value.c_str(), F_OK) == 0 ? Used::kValue
-                  : access(cut.c_str(), F_OK) == 0 ? Used::kCut
-                                                    : Used::kNeither;
+       // The report lands where a plain open of the name would create it.
+       run.used = access(value.name.c_str(), F_OK) == 0    ? Used::kValue
+                  : access(value.wrong.c_str(), F_OK) == 0 ? Used::kWrong
+                                                           : Used::kNeither;
        return run;
      }},
     {"Sdk", "LogPathName", 259, FilePath,
-     [](const std::string&, const std::string& value, const std::string& cut) {
-       WriteSdkIni(Ini("ConsoleName=Description\nLogName=ProbeX\nLogPathName=" + value + "\n"));
+     [](const std::string&, const Value& value) {
+       WriteSdkIni(Ini("ConsoleName=Description\nLogName=ProbeX\nLogPathName=" + value.written + "\n",
+                       value.otherLines));
        Outcome run;
        run.log = Console([] {
          TqInitSdk();
          TqWriteSdkMsg(L"ProbeX", L"value");
          TqDeinitSdk();
        });
-       run.used = ProbesIn(ReadFile(value)) == Used::kValue ? Used::kValue
-                  : access(cut.c_str(), F_OK) == 0            ? Used::kCut
-                                                              : Used::kNeither;
+       run.used = ProbesIn(ReadFile(value.name)) == Used::kValue ? Used::kValue
+                  : access(value.wrong.c_str(), F_OK) == 0        ? Used::kWrong
+                                                                  : Used::kNeither;
        return run;
      }},
     {"Sdk", "LogName", 511, ChannelList,
-     [](const std::string& folder, const std::string& value, const std::string&) {
+     [](const std::string& folder, const Value& value) {
        const std::string log = folder + "/sdk.log";
-       WriteSdkIni(Ini("ConsoleName=Description\nLogName=" + value + "\nLogPathName=" + log + "\n"));
+       WriteSdkIni(Ini("ConsoleName=Description\nLogName=" + value.written + "\nLogPathName=" + log + "\n"));
        Outcome run;
        run.log = Console([] {
          TqInitSdk();
@@ -184,9 +235,9 @@ const Key kKeys[] = {
        return run;
      }},
     {"Sdk", "ConsoleName", 511, ChannelList,
-     [](const std::string& folder, const std::string& value, const std::string&) {
+     [](const std::string& folder, const Value& value) {
        const std::string log = folder + "/sdk.log";
-       WriteSdkIni(Ini("ConsoleName=" + value + "\nLogName=Description\nLogPathName=" + log + "\n"));
+       WriteSdkIni(Ini("ConsoleName=" + value.written + "\nLogName=Description\nLogPathName=" + log + "\n"));
        Outcome run;
        const std::string console = Console([] {
          TqInitSdk();
@@ -200,59 +251,100 @@ const Key kKeys[] = {
     // The folder every component but the media manager takes its libraries
     // from.
     {"BarcodeMgr2", "LibPath", 259, FilePath,
-     [](const std::string& folder, const std::string& value, const std::string& cut) {
+     [](const std::string& folder, const Value& value) {
        const std::string log = folder + "/sdk.log";
-       WriteSdkIni(Ini("LogName=Description\nLogPathName=" + log + "\n", "[BarcodeMgr2]\nLibPath=" + value + "\n"));
+       WriteSdkIni(Ini("LogName=Description\nLogPathName=" + log + "\n",
+                       "[BarcodeMgr2]\nLibPath=" + value.written + "\n" + value.otherLines));
        TqInitSdk();
        const std::string found = tq::LibraryFolder(L"BarcodeMgr2");
        const std::string sdkFolder = tq::SdkModuleFolder();
        TqDeinitSdk();
        Outcome run;
        run.log = ReadFile(log);
-       run.used = found == value + "/" ? Used::kValue : found == cut + "/" ? Used::kCut : Used::kNeither;
+       run.used = found == value.name + "/"    ? Used::kValue
+                  : found == value.wrong + "/" ? Used::kWrong
+                                               : Used::kNeither;
        EXPECT_TRUE(run.used != Used::kNeither || found == sdkFolder) << found;
        return run;
      }},
     // FFmpeg: from LibPath, else by the system's library search.
     {"MediaMgr", "LibPath", 259, LibraryFolderPath,
-     [](const std::string& folder, const std::string& value, const std::string& cut) {
+     [](const std::string& folder, const Value& value) {
        const std::string log = folder + "/sdk.log";
-       WriteSdkIni(Ini("LogName=Description\nLogPathName=" + log + "\n", "[MediaMgr]\nLibPath=" + value + "\n"));
+       WriteSdkIni(Ini("LogName=Description\nLogPathName=" + log + "\n",
+                       "[MediaMgr]\nLibPath=" + value.written + "\n" + value.otherLines));
        Outcome run;
        const int status = RunChild({"load", "media", "1", folder});
        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
        run.log = ReadFile(log);
        const std::string library = tq::capture::kFfmpegLibraryFiles[0];
-       const bool triedValue = run.log.find("cannot load " + value + "/" + library) != std::string::npos;
-       const bool triedCut = run.log.find("cannot load " + cut + "/" + library) != std::string::npos;
-       run.used = triedValue ? Used::kValue : triedCut ? Used::kCut : Used::kNeither;
+       const bool triedValue = run.log.find("cannot load " + value.name + "/" + library) != std::string::npos;
+       const bool triedWrong = run.log.find("cannot load " + value.wrong + "/" + library) != std::string::npos;
+       run.used = triedValue ? Used::kValue : triedWrong ? Used::kWrong : Used::kNeither;
        // Where the value is used, the load fails as a plain dlopen of the
        // same file does; otherwise the system's FFmpeg loads.
-       void* plain = dlopen((value + "/" + library).c_str(), RTLD_NOW | RTLD_LOCAL);
+       void* plain = dlopen((value.name + "/" + library).c_str(), RTLD_NOW | RTLD_LOCAL);
        if (plain) dlclose(plain);
        EXPECT_EQ(ReadFile(folder + "/load"), run.used == Used::kValue && !plain ? "0 1 0" : "1 0 0");
        return run;
      }},
 };
 
-TEST(SdkSettingLimitTest, AValueLongerThanItsBufferIsNotUsedAndIsLoggedNeverCut) {
+// Every name under `folder`, to tell what a run made there.
+std::set<std::string> NamesUnder(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) names.insert(entry.path().native());
+  return names;
+}
+
+// A name the SDK made that holds U+FFFD or bytes that are no UTF-8.
+std::string OddNameMade(const std::set<std::string>& before, const std::set<std::string>& after) {
+  for (const std::string& name : after) {
+    if (before.count(name)) continue;
+    const std::string last = fs::path(name).filename().native();
+    const bool replaced = last.find("\xEF\xBF\xBD") != std::string::npos;
+    if (replaced || !platform::DecodesWhole(last, platform::ProfileCharset::kUtf8)) return name;
+  }
+  return {};
+}
+
+TEST(SdkSettingLimitTest, AValueLongerThanItsBufferOrNotDecodedIsNotUsedAndIsLoggedNeverCut) {
+  const std::string notDecoded = platform::Gb18030Available() ? "its bytes are neither valid UTF-8 nor GB18030"
+                                                              : "its bytes are not valid UTF-8";
   int row = 0;
   for (const Key& key : kKeys) {
-    // Short, at the limit, one character over it.
-    for (const size_t length : {size_t{0}, key.limit, key.limit + 1}) {
-      const std::string what = std::string(key.section) + "/" + key.key + " of " +
-                               (length ? std::to_string(length) + " characters" : std::string("a short value"));
+    struct Row {
+      Form form;
+      size_t length;
+      std::string what;
+    };
+    const std::vector<Row> rows = {
+        {Form::kLength, 0, "a short value"},
+        {Form::kLength, key.limit, std::to_string(key.limit) + " characters"},
+        {Form::kLength, key.limit + 1, std::to_string(key.limit + 1) + " characters"},
+        {Form::kUndecodable, 0, "bytes that decode in no encoding"},
+        {Form::kGb18030, 0, "a GB18030 line in a UTF-8 file"},
+    };
+    for (const Row& r : rows) {
+      if (r.form == Form::kGb18030 && !platform::Gb18030Available()) continue;
+      const std::string what = std::string(key.section) + "/" + key.key + " of " + r.what;
       const std::string folder = tqtest::TestDir() + "/limit-" + std::to_string(row++);
       fs::create_directories(folder);
-      const auto [value, cut] = key.make(folder, length);
-      ASSERT_TRUE(length == 0 || value.size() == length) << what;
-      const Outcome run = key.run(folder, value, cut);
-      const bool over = length > key.limit;
-      EXPECT_STREQ(NameOf(run.used), NameOf(over ? Used::kNeither : Used::kValue)) << what;
-      const std::regex refusal("Setting " + std::string(key.key) + " of section " + key.section + " in [^\r]* not used: its " +
-                               std::to_string(length) + " characters are more than the " +
-                               std::to_string(key.limit) + " it may have\r\n");
-      EXPECT_EQ(std::regex_search(run.log, refusal), over) << what << "; the log:\n" << run.log;
+      const std::optional<Value> value = key.make(folder, r.form, r.length);
+      if (!value) continue;
+      ASSERT_TRUE(r.length == 0 || value->written.size() == r.length) << what;
+      const std::set<std::string> before = NamesUnder(folder);
+      const Outcome run = key.run(folder, *value);
+      const bool over = r.length > key.limit;
+      const bool refused = over || r.form == Form::kUndecodable;
+      EXPECT_STREQ(NameOf(run.used), NameOf(refused ? Used::kNeither : Used::kValue)) << what;
+      const std::string why = over ? "its " + std::to_string(r.length) + " characters are more than the " +
+                                         std::to_string(key.limit) + " it may have"
+                                   : notDecoded;
+      const std::regex refusal("Setting " + std::string(key.key) + " of section " + key.section +
+                               " in [^\r]* not used: " + why + "\r\n");
+      EXPECT_EQ(std::regex_search(run.log, refusal), refused) << what << "; the log:\n" << run.log;
+      EXPECT_EQ(OddNameMade(before, NamesUnder(folder)), "") << what;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include "core/sdk/SdkLog.h"
 #include "core/sdk/SdkState.h"
 #include "platform/ModulePath.h"
+#include "platform/ProfileEncoding.h"
 #include "platform/ProfileFile.h"
 #include "platform/Text.h"
 
@@ -32,10 +33,18 @@ std::string LocateSdkIni(const std::string& moduleFolder, const std::string& con
 std::wstring ReadSdkSetting(const wchar_t* section, const wchar_t* key, uint32_t capacity,
                             const std::string& iniPath, std::vector<std::wstring>* refusals) {
   const platform::ProfileValue value = platform::ReadProfileValue(section, key, L"", capacity, iniPath);
-  if (!value.tooLong) return value.text;
+  std::wstring why;
+  if (value.tooLong)
+    why = L"its " + std::to_wstring(value.length) + L" characters are more than the " +
+          std::to_wstring(capacity - 1) + L" it may have";
+  else if (value.undecodable)
+    // Read as it is, it would name a file or folder with U+FFFD in it.
+    why = platform::Gb18030Available() ? L"its bytes are neither valid UTF-8 nor GB18030"
+                                       : L"its bytes are not valid UTF-8";
+  else
+    return value.text;
   const std::wstring line = L"Setting " + std::wstring(key) + L" of section " + section + L" in " +
-                            platform::Utf8ToWide(iniPath) + L" not used: its " + std::to_wstring(value.length) +
-                            L" characters are more than the " + std::to_wstring(capacity - 1) + L" it may have";
+                            platform::Utf8ToWide(iniPath) + L" not used: " + why;
   if (refusals)
     refusals->push_back(line);
   else

@@ -45,8 +45,8 @@ void StartUp() {
   const std::string ini = SdkIniPath();
   StartSdkLog(ini);
   // The crash handler gets its report path now: it must not read settings
-  // while the process is dying. The log is up first, to name a path too
-  // long to be used.
+  // while the process is dying. The log is up first, to name a path that
+  // is not used (ReadSdkSetting).
   const std::wstring dump = ReadSdkSetting(L"Sdk", L"DumpPathName", kDumpPathCapacity, ini);
   platform::InstallCrashHandler(platform::WideToUtf8(dump));
   platform::SetLibraryFailureSink(LogLibraryFailure);

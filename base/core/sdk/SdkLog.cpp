@@ -132,7 +132,8 @@ int OpenLogFile(const std::string& path) {
 }  // namespace
 
 void StartSdkLog(const std::string& iniPath) {
-  // A value too long to be used is logged once the log is set up.
+  // A value that is not used (too long, or its bytes no text) is logged once
+  // the log is set up.
   std::vector<std::wstring> refusals;
   const auto read = [&](const wchar_t* key, uint32_t capacity) {
     return ReadSdkSetting(L"Sdk", key, capacity, iniPath, &refusals);

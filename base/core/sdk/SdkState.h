@@ -22,15 +22,17 @@ std::string SdkModuleFolder();
 
 // The value of `key` in `section` of the settings file at `iniPath`, for a
 // reader that keeps it in `capacity` characters (terminator included). A
-// value longer than that is not used: it reads as not set, and a line of the
-// log names it (at once, or, while the log is not started yet, appended to
-// `refusals` for the caller to log when it is), so that it is never cut into
-// another name.
+// value longer than that, or one whose bytes are neither UTF-8 nor GB18030
+// (ProfileEncoding.h), is not used: it reads as not set, and a line of the
+// log names it and says why (at once, or, while the log is not started yet,
+// appended to `refusals` for the caller to log when it is), so that it is
+// never cut into another name and no file or folder is made with U+FFFD in
+// its name.
 std::wstring ReadSdkSetting(const wchar_t* section, const wchar_t* key, uint32_t capacity,
                             const std::string& iniPath, std::vector<std::wstring>* refusals = nullptr);
 
 // The folder in the key "LibPath" of a component's section of TqBase.ini as
-// written there (UTF-8), empty when it is not set or too long to be used.
+// written there (UTF-8), empty when it is not set or not used (ReadSdkSetting).
 std::string ConfiguredLibraryFolder(const wchar_t* section);
 
 // Where a component's vendor libraries lie: ConfiguredLibraryFolder, else
