@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "app/RecordingSdk.h"
 #include "app/FrameTools.h"
@@ -174,6 +177,45 @@ TEST(RecordStops, EveryRoadOutOfARecordingLeavesTheFileInTheStrip) {
     road.take(f);
     f.ExpectFinishedIntoTheStrip(path);
   }
+}
+
+// The recorder places sound by when it is given: sound held up while a
+// picture is encoded (slow on a loaded machine) would be taken for a pause
+// of the microphone. The microphone's thread writes while the worker is
+// inside a picture's write, which here lasts until the sound is in (or ten
+// seconds, so that a sound that waits fails the test rather than hanging it).
+TEST_F(RecordFixture, SoundGoesInWhileAPictureIsBeingWritten) {
+  Record();
+  std::mutex lock;
+  std::condition_variable changed;
+  bool inside = false, soundIn = false, soundInWhileInside = false;
+  {
+    std::lock_guard guard(sdk.recordLock);
+    sdk.whileWritingImage = [&] {
+      std::unique_lock held(lock);
+      if (inside) return;  // the first picture only
+      inside = true;
+      changed.notify_all();
+      soundInWhileInside = changed.wait_for(held, std::chrono::seconds(10), [&] { return soundIn; });
+    };
+  }
+  {
+    std::unique_lock held(lock);
+    ASSERT_TRUE(changed.wait_for(held, std::chrono::seconds(10), [&] { return inside; }));
+  }
+  const std::vector<int16_t> voice = {5, -5, 6, -6};
+  std::thread microphone([&] {
+    sdk.SendVoice({reinterpret_cast<const uint8_t*>(voice.data()), 2, 2, 16});
+    std::lock_guard guard(lock);
+    soundIn = true;
+    changed.notify_all();
+  });
+  microphone.join();
+  Click("stop_record");  // the worker, which may still hold the hook, has ended
+  sdk.whileWritingImage = nullptr;
+  std::lock_guard guard(lock);
+  EXPECT_TRUE(soundInWhileInside);
+  EXPECT_EQ(Samples(), voice.size());
 }
 
 TEST_F(RecordFixture, MirroringAndUnpluggingAnotherMicrophoneKeepRecording) {
