@@ -26,8 +26,8 @@ enum class FailedPlace {
 QString SystemReason(int error, TqResult result, FailedPlace place = FailedPlace::kSaveFolder);
 
 // The reason a file could not be made in the save folder `folder` (a
-// capture's pictures, a barcode's text), which the message names nowhere
-// else: a folder that is missing or no folder is named ("保存路径“/a/Image”
+// capture's pictures, a barcode's text, a recording), which the message
+// names nowhere else: a folder that is missing or no folder is named ("保存路径“/a/Image”
 // 不是文件夹"), or the file that stands in its way higher up its path
 // ("保存路径中的“/a”不是文件夹"); any other reason as SystemReason words it.
 QString SaveFolderReason(int error, TqResult result, const std::wstring& folder);

@@ -82,7 +82,8 @@ void RecordControl::Start() {
     mike_ = nullptr;
     // The system's reason where there is one (a folder that takes no files);
     // a recorder refusing for a reason of its own has no better word.
-    return Fail(error != 0 ? QStringLiteral("打开录像失败：%1").arg(SystemReason(error, created))
+    const std::wstring folder = SaveFolderPath(options.GetSavePath(), L"Video");
+    return Fail(error != 0 ? QStringLiteral("打开录像失败：%1").arg(SaveFolderReason(error, created, folder))
                            : QStringLiteral("打开录像失败!"));
   }
 

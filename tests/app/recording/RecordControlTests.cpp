@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "app/RecordingSdk.h"
@@ -228,15 +230,16 @@ TEST_F(RecordFixture, MirroringAndUnpluggingAnotherMicrophoneKeepRecording) {
 
 TEST(RecordRefusals, EachMissingPieceIsToldAndNothingStaysOpen) {
   struct Refusal {
-    const char* message;  // null: records
+    std::string message;  // empty: records
     std::function<void(Recording&)> arrange;
   };
+  const fs::path blocked = fs::path(tqtest::TestDir()) / "save" / "blocked";
   const Refusal refusals[] = {
       {"你还未打开摄像头!", [](Recording& f) { f.sdk.showsPicture = false; }},
       {"你还未打开摄像头!", [](Recording& f) { f.frame.OpenCamera(0); }},
       {"录像分辨率限制为210万像素以内!",
        [](Recording& f) { f.sdk.viewerWidth = 2048, f.sdk.viewerHeight = 1536; }},
-      {nullptr, [](Recording& f) { f.sdk.viewerWidth = 1920, f.sdk.viewerHeight = 1080; }},
+      {"", [](Recording& f) { f.sdk.viewerWidth = 1920, f.sdk.viewerHeight = 1080; }},
       {"未找到麦克风!", [](Recording& f) { f.frame.Options().SetMikeIndex(-1); }},
       {"打开麦克风失败!", [](Recording& f) { f.sdk.mikeOpenResult = TQ_E_DEVICE; }},
       {"打开麦克风失败!", [](Recording& f) { f.sdk.mikeCaps.clear(), f.sdk.mikeFormat = {1, 44100, 3, 16}; }},
@@ -246,19 +249,26 @@ TEST(RecordRefusals, EachMissingPieceIsToldAndNothingStaysOpen) {
       {"打开录像失败：文件名或路径太长",
        [](Recording& f) { f.frame.Options().SetSavePath((f.save / std::string(300, 'v')).wstring()); }},
       {"打开录像失败!", [](Recording& f) { f.sdk.recorderResult = TQ_E_NO_LIBRARY, f.sdk.recorderErrno = ENOENT; }},
+      // A file where the Video folder belongs is named.
+      {"打开录像失败：保存路径“" + (blocked / "Video").string() + "”不是文件夹",
+       [&](Recording& f) {
+         fs::create_directories(blocked);
+         std::ofstream(blocked / "Video") << "in the way";
+         f.frame.Options().SetSavePath(blocked.wstring());
+       }},
   };
   for (const Refusal& refusal : refusals) {
-    SCOPED_TRACE(refusal.message ? refusal.message : "1920 x 1080 records");
+    SCOPED_TRACE(refusal.message.empty() ? "1920 x 1080 records" : refusal.message);
     Recording f;
     refusal.arrange(f);
     const size_t filesBefore = f.VideoFiles();
     f.Click("record");
-    if (!refusal.message) {
+    if (refusal.message.empty()) {
       EXPECT_TRUE(f.control().IsRecording());
       EXPECT_TRUE(f.messages.empty());
       continue;
     }
-    EXPECT_EQ(f.messages, std::vector<QString>{QString(refusal.message)});
+    EXPECT_EQ(f.messages, std::vector<QString>{QString::fromStdString(refusal.message)});
     EXPECT_FALSE(f.control().IsRecording());
     EXPECT_EQ(f.sdk.openMike, nullptr);
     EXPECT_TRUE(f.Visible("record"));
