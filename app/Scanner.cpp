@@ -6,7 +6,10 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/FrameWnd.h"
 #include "app/QuitSignals.h"
@@ -35,6 +38,21 @@ int RunScanner(Sdk& sdk) {
   }
   sdk.DeinitSdk();
   return 0;
+}
+
+void UseProgramLocale() {
+  // The file dialog dates and sizes its entries by the system locale, which
+  // Qt reads from the environment once, when the first locale is made, and
+  // keeps: no QLocale may be made before it reads Chinese here. The
+  // environment is put back before the QApplication sets the C library's
+  // locale from it.
+  const char* given = std::getenv("LC_ALL");
+  const std::optional<std::string> saved = given ? std::optional<std::string>(given) : std::nullopt;
+  setenv("LC_ALL", "zh_CN.UTF-8", 1);
+  QLocale::system();
+  if (saved) setenv("LC_ALL", saved->c_str(), 1);
+  else unsetenv("LC_ALL");
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
 }
 
 QTranslator* InstallQtTranslations(const QLocale& locale) {

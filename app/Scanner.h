@@ -15,6 +15,14 @@ inline constexpr wchar_t kInstanceName[] = L"{FF887E70-2E1F-4C9A-9722-C499595D45
 // Needs the QApplication; `sdk` is what the program calls.
 int RunScanner(Sdk& sdk);
 
+// The program's locale, Chinese, whatever the system's: the dates, sizes
+// and file types Qt's own dialogs show (the file dialog's list) are written
+// as the program's texts are. Call before the QApplication is made: Qt
+// reads the system's locale from the environment once, at its first use.
+// The C library's locale (numbers read and written by C code, the settings
+// file) and the environment of programs started later stay the user's.
+void UseProgramLocale();
+
 // Qt's own texts (the file, folder and print dialogs, standard buttons) in
 // the language of `locale`, from Qt's translations of the system: installed
 // into the application, which owns what is returned. Null when Qt has no

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/Text.h"
 
@@ -29,6 +28,17 @@ QString PlaceReason(int error, FailedPlace place) {
   return {};
 }
 
+// The first folder on the path of `folder` (the folder included) that is
+// something else; `folder` itself when each one that is there is a folder.
+std::string NotAFolderOnPath(const std::string& folder) {
+  for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+    const std::string part = folder.substr(0, end);
+    struct stat info{};
+    if (!part.empty() && ::stat(part.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) return part;
+    if (end == std::string::npos) return folder;
+  }
+}
+
 }  // namespace
 
 QString SystemReason(int error, TqResult result, FailedPlace place) {
@@ -37,26 +47,63 @@ QString SystemReason(int error, TqResult result, FailedPlace place) {
       if (result == TQ_E_NOT_DECODABLE) return QStringLiteral("不是图片，或图片已损坏");
       if (result == TQ_E_NO_MEMORY) return QStringLiteral("内存不足");
       return QStringLiteral("错误码%1").arg(result);
+    case ENOTDIR:
+    case ENOENT: return PlaceReason(error, place);
+    // Room and limits of the disk.
     case ENOSPC: return QStringLiteral("磁盘空间不足");
     case EDQUOT: return QStringLiteral("超出磁盘配额");
     case EFBIG: return QStringLiteral("文件超过了文件系统允许的大小");  // a FAT stick's 4 GB, a size limit
+    case EOVERFLOW: return QStringLiteral("文件太大，无法处理");
     case EROFS: return QStringLiteral("只读文件系统");
+    // A move out of a mount (another disk, a folder bound elsewhere).
+    case EXDEV: return QStringLiteral("无法在不同的磁盘或挂载点之间移动");
     case EACCES:
     case EPERM: return QStringLiteral("没有写入权限");
-    case ENOTDIR:
-    case ENOENT: return PlaceReason(error, place);
+    // Names.
     case ENAMETOOLONG: return QStringLiteral("文件名或路径太长");
+    case ELOOP: return QStringLiteral("路径中的符号链接过多或成环");
     case EISDIR: return QStringLiteral("同名的文件夹已存在");
     case EEXIST: return QStringLiteral("同名的文件已存在");
+    case ENOTEMPTY: return QStringLiteral("文件夹不是空的");
     case EINVAL: return QStringLiteral("名称无效");  // a name the file system refuses (a FAT disk's '?')
+    // The system's resources.
     case EMFILE:
     case ENFILE: return QStringLiteral("打开的文件过多");
+    case ENOMEM: return QStringLiteral("内存不足");
+    case EAGAIN: return QStringLiteral("资源暂时不可用，请稍后再试");
+    case EINTR: return QStringLiteral("操作被中断");
+    case ENOLCK: return QStringLiteral("无法锁定文件");
+    // The disk or device.
     case EIO: return QStringLiteral("读写错误");
-    default: {
-      char text[256] = {};
-      return QString::fromLocal8Bit(strerror_r(error, text, sizeof text));
-    }
+    case EBUSY: return QStringLiteral("文件或设备正忙");
+    case ETXTBSY: return QStringLiteral("文件正被运行中的程序使用");
+    case ENXIO: return QStringLiteral("设备不存在或未连接");
+    case ENODEV: return QStringLiteral("设备不存在");
+    case EPIPE: return QStringLiteral("接收数据的一方已关闭");
+    case EOPNOTSUPP: return QStringLiteral("文件系统不支持该操作");
+    // A network file system or a print server.
+    case ESTALE: return QStringLiteral("网络文件已失效，请重新打开");
+    case ETIMEDOUT: return QStringLiteral("连接超时");
+    case ECONNREFUSED: return QStringLiteral("连接被拒绝");
+    case ECONNRESET: return QStringLiteral("连接被对方重置");
+    case ENOTCONN: return QStringLiteral("网络连接已断开");
+    case ENETUNREACH:
+    case EHOSTUNREACH: return QStringLiteral("无法连接到网络或主机");
+    // Any other reason: the system's number, never its English text.
+    default: return QStringLiteral("系统错误 (errno %1)").arg(error);
   }
+}
+
+QString SaveFolderReason(int error, TqResult result, const std::wstring& folder) {
+  if (error == ENOENT)
+    return QStringLiteral("保存路径“%1”不存在").arg(QString::fromStdWString(folder));
+  if (error == ENOTDIR) {
+    const std::string path = platform::WideToUtf8(folder);
+    const std::string inTheWay = NotAFolderOnPath(path);
+    if (inTheWay == path) return QStringLiteral("保存路径“%1”不是文件夹").arg(QString::fromStdWString(folder));
+    return QStringLiteral("保存路径中的“%1”不是文件夹").arg(QString::fromStdWString(platform::Utf8ToWide(inTheWay)));
+  }
+  return SystemReason(error, result);
 }
 
 QString WithSystemReason(const QString& text, int error, FailedPlace place) {

@@ -18,10 +18,19 @@ enum class FailedPlace {
   kFolder,      // a folder the user chose (a print into a file)
 };
 
-// The system's error `error` (errno) in the program's language where it is a
-// common one, else the system's own text; without an error number (0), the
-// SDK's result code `result`. `place` words ENOENT and ENOTDIR.
+// The system's error `error` (errno) in the program's language: words of
+// its own for every error a file, print or network command meets, else
+// "系统错误 (errno N)" (never the system's English text); without an error
+// number (0), the SDK's result code `result`. `place` words ENOENT and
+// ENOTDIR.
 QString SystemReason(int error, TqResult result, FailedPlace place = FailedPlace::kSaveFolder);
+
+// The reason a file could not be made in the save folder `folder` (a
+// capture's pictures, a barcode's text, a recording), which the message
+// names nowhere else: a folder that is missing or no folder is named ("保存路径“/a/Image”
+// 不是文件夹"), or the file that stands in its way higher up its path
+// ("保存路径中的“/a”不是文件夹"); any other reason as SystemReason words it.
+QString SaveFolderReason(int error, TqResult result, const std::wstring& folder);
 
 // `text` with the system's reason for `error` after it as every failure of
 // the program tells it ("无法旋转“a.jpg”!：只读文件系统"); `text` alone when

@@ -4,6 +4,7 @@
 #include "app/Scanner.h"
 
 int main(int argc, char** argv) {
+  scanner::UseProgramLocale();
   QApplication app(argc, argv);
   QApplication::setApplicationName("TqScanner");
   QApplication::setDesktopFileName("TqScanner");

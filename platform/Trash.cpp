@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -102,13 +103,38 @@ bool MoveInto(const std::string& trash, const std::string& path, const std::stri
   return false;
 }
 
-// The mount point holding `path`: the highest folder on the same device.
-std::string TopFolder(const std::string& path, dev_t device) {
+// Which mount an entry is on. A folder bound elsewhere (mount --bind) is
+// another mount of the same device: a rename between the two fails with
+// EXDEV, so the mount, not the device, decides which Trash can take a file.
+// The device alone where the kernel does not tell the mount.
+struct Mount {
+  dev_t device = 0;
+  uint64_t id = 0;
+  bool idKnown = false;
+};
+
+// False with errno the reason `path` could not be looked at. `follow`: what
+// a link at the path points to, else the link itself.
+bool MountOf(const std::string& path, bool follow, Mount* mount) {
+  struct statx info {};
+  if (::statx(AT_FDCWD, path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0) return false;
+  mount->device = makedev(info.stx_dev_major, info.stx_dev_minor);
+  mount->idKnown = (info.stx_mask & STATX_MNT_ID) != 0;
+  mount->id = info.stx_mnt_id;
+  return true;
+}
+
+bool SameMount(const Mount& a, const Mount& b) {
+  return a.idKnown && b.idKnown ? a.id == b.id : a.device == b.device;
+}
+
+// The mount point holding `path`: the highest folder on the same mount.
+std::string TopFolder(const std::string& path, const Mount& mount) {
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   for (;;) {
     const std::filesystem::path up = folder.parent_path();
-    struct stat info;
-    if (up == folder || ::stat(up.c_str(), &info) != 0 || info.st_dev != device) return folder.string();
+    Mount above;
+    if (up == folder || !MountOf(up, true, &above) || !SameMount(above, mount)) return folder.string();
     folder = up;
   }
 }
@@ -123,18 +149,20 @@ std::string HomeTrashFolder() {
 
 bool MoveToTrash(const std::string& given) {
   const std::string path = AbsolutePath(given);
-  struct stat entry;
   if (path.empty()) {
     errno = ENOENT;
     return false;
   }
-  if (::lstat(path.c_str(), &entry) != 0) return false;
+  Mount entry;
+  if (!MountOf(path, false, &entry)) return false;
   const std::string home = HomeTrashFolder();
   MakeFolder(home);
-  struct stat homeInfo;
-  if (::stat(home.c_str(), &homeInfo) == 0 && homeInfo.st_dev == entry.st_dev) return MoveInto(home, path, path);
-  // Another file system: its own per-user trash under its top folder.
-  const std::string top = TopFolder(path, entry.st_dev);
+  Mount homeMount;
+  if (MountOf(home, true, &homeMount) && SameMount(homeMount, entry)) return MoveInto(home, path, path);
+  // Another mount (another disk, or a folder bound elsewhere): its own
+  // per-user trash under its top folder. Where that cannot be made (a
+  // read-only mount), its reason is the one told.
+  const std::string top = TopFolder(path, entry);
   const std::string trash = (top == "/" ? std::string() : top) + "/.Trash-" + std::to_string(::getuid());
   if (!MakeFolder(trash)) return false;
   ::chmod(trash.c_str(), 0700);

@@ -8,6 +8,7 @@
 
 #include "app/FrameWnd.h"
 #include "app/MsgBox.h"
+#include "app/SystemReason.h"
 #include "app/capture/BarcodeTexts.h"
 #include "app/capture/Printing.h"
 #include "app/sdk/StripItems.h"
@@ -90,17 +91,18 @@ Capturer::Capturer(FrameWnd& frame) : frame_(frame) {
 
 bool Capturer::SaveToStrip(TqImage image, const std::wstring& path, int reserveError, SaveFailures* failures,
                            int page) {
+  const OptionStore& options = frame_.Options();
+  const std::wstring folder = SaveFolderPath(options.GetSavePath(), L"Image");
   if (path.empty()) {
-    failures->Add(page, reserveError, TQ_E_IO);
+    failures->Add(page, reserveError, TQ_E_IO, folder);
     return false;
   }
   Sdk& sdk = frame_.SdkCalls();
-  const OptionStore& options = frame_.Options();
   sdk.SetImageDpi(image, options.GetXDpi(), options.GetYDpi());
   errno = 0;
   const TqResult result = sdk.SaveImage(image, path, options.GetCaptureQuality());
   if (result != TQ_OK) {
-    failures->Add(page, errno, result);
+    failures->Add(page, errno, result, folder);
     DropReservedFile(path);
     return false;
   }
@@ -221,7 +223,8 @@ void Capturer::SaveBarcodeText(const QString& result) {
     return;
   }
   DropReservedFile(path);
-  message_(kBarcodeTextNotSaved.arg(SystemReason(error, TQ_E_IO)));
+  const std::wstring folder = SaveFolderPath(frame_.Options().GetSavePath(), L"Info");
+  message_(kBarcodeTextNotSaved.arg(SaveFolderReason(error, TQ_E_IO, folder)));
 }
 
 void Capturer::SaveBarcodeImage(TqImage image, const QString& result) {

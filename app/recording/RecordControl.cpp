@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cerrno>
 #include <filesystem>
+#include <utility>
 
 #include "app/FrameTools.h"
 #include "app/FrameWnd.h"
@@ -81,12 +82,13 @@ void RecordControl::Start() {
     mike_ = nullptr;
     // The system's reason where there is one (a folder that takes no files);
     // a recorder refusing for a reason of its own has no better word.
-    return Fail(error != 0 ? QStringLiteral("打开录像失败：%1").arg(SystemReason(error, created))
+    const std::wstring folder = SaveFolderPath(options.GetSavePath(), L"Video");
+    return Fail(error != 0 ? QStringLiteral("打开录像失败：%1").arg(SaveFolderReason(error, created, folder))
                            : QStringLiteral("打开录像失败!"));
   }
 
   {
-    std::lock_guard lock(recorderLock_);
+    std::lock_guard lock(soundLock_);
     recorder_ = recorder;
   }
   viewer_ = viewer;
@@ -135,13 +137,15 @@ void RecordControl::Stop() {
   int finishError = 0;
   WriteFailure failure;
   {
-    std::lock_guard lock(recorderLock_);
+    std::lock_guard lock(soundLock_);
     errno = 0;
     finished = sdk_.DestroyRecorder(recorder_);
     finishError = errno;
     recorder_ = nullptr;
-    failure = writeFailure_;
-    writeFailure_ = {};
+  }
+  {
+    std::lock_guard lock(failureLock_);
+    failure = std::exchange(writeFailure_, {});
   }
   sdk_.CloseMikeStream(mike_);
   mike_ = nullptr;
@@ -178,7 +182,9 @@ bool RecordControl::NoteWrite(TqResult result) {
   // 1 is a frame dropped for its time stamp and 3 a refused one; 15 means
   // the file cannot take more.
   if (result != TQ_E_IO) return true;
-  if (writeFailure_.result == TQ_OK) writeFailure_ = {result, errno};
+  const int error = errno;
+  std::lock_guard lock(failureLock_);
+  if (writeFailure_.result == TQ_OK) writeFailure_ = {result, error};
   return false;
 }
 
@@ -191,8 +197,8 @@ void RecordControl::OnMikeVoice(TqVoice voice) {
   const int16_t* samples = nullptr;
   uint32_t frames = 0;
   if (sdk_.GetVoicePcm(voice, &pcm) != TQ_OK || !sound_.Convert(pcm, &samples, &frames) || frames == 0) return;
-  std::lock_guard lock(recorderLock_);
-  if (recorder_ && writeFailure_.result == TQ_OK) {
+  std::lock_guard lock(soundLock_);
+  if (recorder_ && !WriteFailed()) {
     errno = 0;
     NoteWrite(sdk_.WritePcmToRecorder(recorder_, samples, frames, kRecordChannels));
   }
@@ -204,12 +210,9 @@ void RecordControl::RecordFrames() {
     stopped.unlock();
     TqImage image = nullptr;
     if (sdk_.CreateImageFromViewer(viewer_, &image) == TQ_OK && image) {
-      {
-        std::lock_guard lock(recorderLock_);
-        if (writeFailure_.result == TQ_OK) {
-          errno = 0;
-          NoteWrite(sdk_.WriteImageToRecorder(recorder_, image));
-        }
+      if (!WriteFailed()) {
+        errno = 0;
+        NoteWrite(sdk_.WriteImageToRecorder(recorder_, image));
       }
       sdk_.DestroyImage(image);
     }
@@ -220,7 +223,7 @@ void RecordControl::RecordFrames() {
 }
 
 bool RecordControl::WriteFailed() {
-  std::lock_guard lock(recorderLock_);
+  std::lock_guard lock(failureLock_);
   return writeFailure_.result != TQ_OK;
 }
 

@@ -3,9 +3,13 @@
 // microphone's sound, into a new file under <save path>/Video. The UI
 // thread starts and stops; a worker of our own copies the displayed picture
 // into the recorder at the camera's frame rate, the microphone's capture
-// thread writes the sound. The recorder lock keeps every write away from a
-// recorder being destroyed. Every road out of a recording goes through
-// Stop, which finishes the file and puts it into the strip.
+// thread writes the sound. The two write at once, as the recorder allows:
+// the recorder places sound by when it is given, so sound held up behind a
+// picture being encoded would reach it late and be taken for a pause of the
+// microphone (silence, and the sound after it dropped). The sound lock keeps
+// the microphone's writes away from a recorder being destroyed; the worker
+// has ended before it is. Every road out of a recording goes through Stop,
+// which finishes the file and puts it into the strip.
 #include <QImage>
 #include <QString>
 #include <QTimer>
@@ -62,8 +66,7 @@ class RecordControl {
   void RecordFrames();
   void DrawBadge();
   void Fail(const QString& text) { message_(text); }
-  // Under the recorder lock: notes a write the file could not take; false
-  // then.
+  // Notes a write the file could not take; false then.
   bool NoteWrite(TqResult result);
   bool WriteFailed();
   static bool RecordedSomething(const std::wstring& path);
@@ -72,8 +75,10 @@ class RecordControl {
   Sdk& sdk_;
   std::function<void(const QString&)> message_;
 
-  // The recorder and what the capture thread uses with it.
-  std::mutex recorderLock_;
+  // The recorder and what the capture thread uses with it. The worker
+  // reads recorder_ without the lock: it is set before the worker starts
+  // and cleared after it has ended.
+  std::mutex soundLock_;
   Handle recorder_ = nullptr;
   SoundConverter sound_;
   // The first write the file could not take, with the system's error.
@@ -81,6 +86,7 @@ class RecordControl {
     TqResult result = TQ_OK;
     int error = 0;
   };
+  std::mutex failureLock_;
   WriteFailure writeFailure_;
 
   Handle mike_ = nullptr;

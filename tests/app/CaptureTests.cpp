@@ -335,7 +335,8 @@ TEST_F(CaptureFixture, BarcodeTextThatCannotBeWrittenIsToldWithTheSystemsReason)
     std::function<std::unique_ptr<tqtest::FileSizeLimit>()> arrange;
     QString told;
   } cases[] = {
-      {"save path under a file", blocker / "save", nullptr, QStringLiteral("条码文本未能保存：保存路径不是文件夹")},
+      {"save path under a file", blocker / "save", nullptr,
+       QStringLiteral("条码文本未能保存：保存路径中的“%1”不是文件夹").arg(QString::fromStdString(blocker.string()))},
       {"file size limit", Folder("barcode_text_limited"),
        [] { return std::make_unique<tqtest::FileSizeLimit>(0); },
        QStringLiteral("条码文本未能保存：文件超过了文件系统允许的大小")},

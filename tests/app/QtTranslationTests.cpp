@@ -1,8 +1,10 @@
 // Qt's own windows (the folder picker, the print and colour dialogs, their
-// standard buttons) speak the program's language, Chinese, whatever the
-// system's locale: a program whose every text is Chinese loads Qt's Chinese
-// translations at start. Each locale is a process of its own, started with
-// that LANG, since Qt reads the system's locale once.
+// standard buttons, the sizes, types and dates of the file dialog's list)
+// speak the program's language, Chinese, whatever the system's locale: a
+// program whose every text is Chinese sets its locale and loads Qt's
+// Chinese translations at start, while the C library's locale stays the
+// user's. Each locale is a process of its own, started with that LANG,
+// since Qt reads the system's locale once.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -10,11 +12,18 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
+#include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +43,13 @@ namespace scannertest {
 namespace {
 
 constexpr char kChildMark[] = "TQ_DIALOG_TEXTS_CHILD";
+
+// The child sets the program's locale as the program's start does: before
+// the test main makes the QApplication, so before anything of Qt runs.
+const bool kProgramLocale = [] {
+  if (std::getenv(kChildMark)) scanner::UseProgramLocale();
+  return true;
+}();
 
 // The title and button texts of the modal window that opens while `open`
 // runs; the window is answered with Cancel.
@@ -74,8 +90,29 @@ TEST(QtTranslations, DialogTextsInAChildProcess) {
   const QString colours = ModalTexts([&] { colour.exec(); });
   std::printf("\nfolder=%s\nprint=%s\ncolour=%s\ncancel=%s\n", qPrintable(folder), qPrintable(printing),
               qPrintable(colours), qPrintable(QCoreApplication::translate("QPlatformTheme", "Cancel")));
-  std::fflush(stdout);
   frame.close();
+
+  // The file dialog's list of a folder, as its model gives it: name, size,
+  // type and date of a file of 6 bytes.
+  const QString listed = QString::fromStdString(tqtest::TestDir()) + "/listed";
+  QDir().mkpath(listed);
+  QFile file(listed + "/a.txt");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("hello\n");
+  file.close();
+  QFileSystemModel model;
+  const QModelIndex folderIndex = model.setRootPath(listed);
+  const auto cell = [&](int column) { return model.index(0, column, folderIndex).data().toString(); };
+  tqtest::PumpUntil([&] { return model.rowCount(folderIndex) == 1 && !cell(3).isEmpty(); }, std::chrono::seconds(20));
+  const QDateTime modified = QFileInfo(file).lastModified();
+  std::printf("locale=%s\nsize=%s\ntype=%s\ndate=%s\nchinese_date=%s\n", qPrintable(QLocale().name()),
+              qPrintable(cell(1)), qPrintable(cell(2)), qPrintable(cell(3)),
+              qPrintable(QLocale(QLocale::Chinese, QLocale::China).toString(modified, QLocale::ShortFormat)));
+  // What C code reads and writes stays as the C library has it.
+  char number[16];
+  std::snprintf(number, sizeof number, "%.1f", 1.5);
+  std::printf("c_numeric=%s\nc_number=%s %g\n", std::setlocale(LC_NUMERIC, nullptr), number, std::strtod("2.5", nullptr));
+  std::fflush(stdout);
 }
 
 std::map<std::string, std::string> Lines(const std::string& output) {
@@ -111,7 +148,7 @@ TEST(QtTranslations, QtsOwnDialogsAreChineseWhateverTheLocale) {
     const platform::ProgramResult child = platform::RunProgram(
         {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=QtTranslations.DialogTextsInAChildProcess"}, 1 << 20, 60000);
     ASSERT_TRUE(child.exited && child.exitCode == 0) << child.output;
-    const std::map<std::string, std::string> texts = Lines(child.output);
+    std::map<std::string, std::string> texts = Lines(child.output);
     const auto has = [&](const char* dialog, const char* text) {
       const auto found = texts.find(dialog);
       return found != texts.end() && found->second.find(text) != std::string::npos;
@@ -120,6 +157,13 @@ TEST(QtTranslations, QtsOwnDialogsAreChineseWhateverTheLocale) {
     EXPECT_TRUE(has("print", "打印") && has("print", "取消")) << child.output;
     EXPECT_TRUE(has("colour", "选择颜色")) << child.output;
     EXPECT_TRUE(has("cancel", "取消")) << child.output;
+    // The file dialog's sizes, types and dates in Chinese too.
+    EXPECT_EQ(texts["locale"], "zh_CN");
+    EXPECT_EQ(texts["size"], "6 字节");
+    EXPECT_EQ(texts["type"], "纯文本文档");
+    EXPECT_EQ(texts["date"], texts["chinese_date"]);
+    EXPECT_EQ(texts["c_number"], "1.5 2.5");
+    EXPECT_EQ(texts["c_numeric"].rfind("zh", 0), std::string::npos) << texts["c_numeric"];
   }
   unsetenv(kChildMark);
 }

@@ -356,6 +356,9 @@ struct RecordingSdk : scanner::Sdk {
   std::vector<Recorder> recorders;
   int32_t framesWritten = 0;
   std::vector<int16_t> samplesWritten;
+  // Run by a picture's write, outside recordLock, before it is taken (a
+  // slow encode); set under recordLock.
+  std::function<void()> whileWritingImage;
   int32_t iconsSet = 0;
   bool iconShown = false;
   int32_t zoomRatio = -1;
@@ -418,6 +421,12 @@ struct RecordingSdk : scanner::Sdk {
     return recorderResult;
   }
   TqResult WriteImageToRecorder(Handle h, TqImage) override {
+    std::function<void()> during;
+    {
+      std::lock_guard lock(recordLock);
+      during = whileWritingImage;
+    }
+    if (during) during();
     std::lock_guard lock(recordLock);
     if (diskFullAfterFrames >= 0 && framesWritten >= diskFullAfterFrames) {
       errno = ENOSPC;

@@ -3,6 +3,9 @@
 // still saved.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,7 +16,9 @@
 #include "RecordingSdk.h"
 #include "app/FrameTools.h"
 #include "app/FrameWnd.h"
+#include "app/MsgBox.h"
 #include "app/SystemReason.h"
+#include "platform/Spawn.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
@@ -81,15 +86,37 @@ TEST_F(SaveFailureFixture, FullDiskTellsWhichPagesWereLostOnceAndKeepsThoseThatF
   EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("第1、2、3页图片未能保存：磁盘空间不足")});
 }
 
-TEST_F(SaveFailureFixture, FolderThatCannotTakeFilesIsToldWithTheSystemsReason) {
-  // A save path under a regular file cannot be written, not even by root.
+// A save folder that cannot be made because a file stands where a folder
+// belongs is told with the file's path, the save folder's own entry or one
+// higher up; `mkdir -p` fails on the same path, and works where the capture
+// does.
+TEST_F(SaveFailureFixture, FolderThatCannotTakeFilesIsToldNamingTheFileInTheWay) {
   const fs::path blocker = Folder("x") / "a_file";
   std::ofstream(blocker) << "in the way";
-  frame.Options().SetSavePath((blocker / "save").wstring());
+  const fs::path withImageFile = Folder("image_is_a_file");
+  std::ofstream(withImageFile / "Image") << "in the way";
+  const struct {
+    const char* name;
+    fs::path save;
+    QString told;  // empty: saved
+  } rows[] = {
+      {"a folder", Folder("plain"), {}},
+      {"its Image entry a file", withImageFile,
+       QStringLiteral("第1页图片未能保存：保存路径“%1/Image”不是文件夹").arg(QString::fromStdString(withImageFile.string()))},
+      {"under a file", blocker / "save",
+       QStringLiteral("第1页图片未能保存：保存路径中的“%1”不是文件夹").arg(QString::fromStdString(blocker.string()))},
+  };
   sdk.captureCount = 1;
-  Click("capture");
-  EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("第1页图片未能保存：保存路径不是文件夹")});
-  EXPECT_TRUE(sdk.Only({"SaveImage", "AddThumbnailItem"}).empty());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    messages.clear();
+    frame.Options().SetSavePath(row.save.wstring());
+    Click("capture");
+    EXPECT_EQ(messages, row.told.isEmpty() ? std::vector<QString>{} : std::vector<QString>{row.told});
+    const platform::ProgramResult mkdir = platform::RunProgram({"mkdir", "-p", (row.save / "Image").string()}, 0, 30000);
+    EXPECT_EQ(mkdir.exitCode == 0, row.told.isEmpty());
+  }
+  EXPECT_EQ(sdk.Only({"AddThumbnailItem"}).size(), 1u);
 }
 
 // A save folder that cannot be made is told with the reason mkdir gave
@@ -104,33 +131,68 @@ TEST_F(SaveFailureFixture, SaveFolderThatCannotBeMadeOnAReadOnlyDiskIsToldAsSuch
   EXPECT_TRUE(sdk.Only({"SaveImage", "AddThumbnailItem"}).empty());
 }
 
-// The common reasons a file cannot be made or written have words of the
-// program's language, not the system's English text; the rest keep the
-// system's text.
-TEST(SystemReason, CommonErrorsAreWordedInTheProgramsLanguage) {
-  for (const int error : {ENAMETOOLONG, EACCES, EPERM, EROFS, ENOSPC, EDQUOT, EFBIG, ENOENT, ENOTDIR, EISDIR, EMFILE,
-                          ENFILE, EIO}) {
-    const QString reason = scanner::SystemReason(error, TQ_E_IO);
-    SCOPED_TRACE(reason.toStdString());
-    EXPECT_NE(reason, QString::fromLocal8Bit(std::strerror(error)));
-    EXPECT_TRUE(std::any_of(reason.begin(), reason.end(), [](QChar c) { return c.unicode() > 0x7f; }));
+// Every reason the file, print and network commands meet has words of the
+// program's language, never the system's English text; any other error
+// number is told as a system error with its number. Every errno the system
+// has is asked, the ones the commands meet by name first.
+TEST(SystemReason, EveryErrorIsWordedInTheProgramsLanguage) {
+  const auto chinese = [](const QString& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; });
+  };
+  const int met[] = {
+      EXDEV, EROFS, ENOSPC, EDQUOT, EACCES, EPERM, ENOENT, ENOTDIR, EISDIR, ENAMETOOLONG, ELOOP, EMFILE,
+      ENFILE, ENOMEM, EIO, EBUSY, ETXTBSY, EFBIG, EEXIST, ENOTEMPTY, EINVAL, EAGAIN, EINTR, ENXIO, EPIPE,
+      ENODEV, ESTALE, EOVERFLOW, ETIMEDOUT, ECONNREFUSED, EOPNOTSUPP, ENOLCK, ECONNRESET, EHOSTUNREACH};
+  for (const int error : met) {
+    for (const auto place : {scanner::FailedPlace::kSaveFolder, scanner::FailedPlace::kFile,
+                             scanner::FailedPlace::kTrash, scanner::FailedPlace::kFolder}) {
+      const QString reason = scanner::SystemReason(error, TQ_E_IO, place);
+      SCOPED_TRACE(std::to_string(error) + " " + reason.toStdString());
+      EXPECT_TRUE(chinese(reason));
+      EXPECT_FALSE(reason.contains(QStringLiteral("errno")));  // words of its own
+      EXPECT_EQ(scanner::WithSystemReason(QStringLiteral("无法删除“a.png”"), error, place),
+                QStringLiteral("无法删除“a.png”：") + reason);
+    }
   }
-  EXPECT_EQ(scanner::SystemReason(ELOOP, TQ_E_IO), QString::fromLocal8Bit(std::strerror(ELOOP)));
+  for (int error = 1; error < 4096; ++error) {
+    const QString reason = scanner::SystemReason(error, TQ_E_IO);
+    SCOPED_TRACE(std::to_string(error) + " " + reason.toStdString());
+    EXPECT_TRUE(chinese(reason));
+    EXPECT_FALSE(reason.contains(QString::fromLocal8Bit(std::strerror(error))));
+  }
+  EXPECT_EQ(scanner::SystemReason(EHWPOISON, TQ_E_IO), QStringLiteral("系统错误 (errno %1)").arg(EHWPOISON));
   EXPECT_EQ(scanner::SystemReason(0, TQ_E_IO), QStringLiteral("错误码15"));
 }
 
-TEST(SaveFailureMessage, ShownInTheProgramsMessageBox) {
+// The message box shows the whole reason with the path it names; a folder
+// name wider than the box loses its middle, never the reason.
+TEST(SaveFailureMessage, ShownInTheProgramsMessageBoxWithTheMiddleOfALongPathElided) {
   RecordingSdk sdk;
   scanner::FrameWnd frame(sdk);
   frame.show();
-  const fs::path blocker = fs::path(tqtest::TestDir()) / "save_failures" / "message_box_file";
-  fs::create_directories(blocker.parent_path());
-  std::ofstream(blocker) << "in the way";
-  frame.Options().SetSavePath((blocker / "save").wstring());
+  const fs::path save = fs::path(tqtest::TestDir()) / "save_failures" / (std::string(200, 'n') + "_end");
+  fs::create_directories(save);
+  std::ofstream(save / "Image") << "in the way";
+  frame.Options().SetSavePath(save.wstring());
   sdk.captureCount = 2;
-  const ModalAnswerer answer(std::chrono::milliseconds(200), "save_failure_message");
+  QString told, shown;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* box = dynamic_cast<scanner::MsgBox*>(QApplication::activeModalWidget())) {
+      told = box->Msg();
+      shown = box->Ui().Find<QLabel>("msg_info")->text().remove(QChar(0x200B));
+      SaveScreenshot(*box, "save_failure_message");
+      box->Close(0);
+    }
+  });
+  answer.start(200);
   frame.Notify({"click", "capture", nullptr, 0, {}});
-  EXPECT_EQ(answer.Shown(), QStringLiteral("第1、2页图片未能保存：保存路径不是文件夹"));
+  EXPECT_EQ(told, QStringLiteral("第1、2页图片未能保存：保存路径“%1/Image”不是文件夹")
+                      .arg(QString::fromStdString(save.string())));
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("第1、2页图片未能保存：保存路径“"))) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("_end/Image”不是文件夹"))) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("…"))) << shown.toStdString();
   frame.close();
 }
 

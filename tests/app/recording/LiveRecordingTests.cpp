@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -69,11 +70,16 @@ int DecodedFrames(const fs::path& file) {
   return ok ? frames : -1;
 }
 
-// The file's sound decoded to 44100 Hz mono: its length, level and pitch.
+// The file's sound decoded to 44100 Hz mono: its length, and the level and
+// pitch of the tone where it is present. The recorder fills a time the
+// microphone's thread gave nothing for with silence (a thread held up on a
+// loaded machine); the tone is judged over the stretches that hold it, so
+// that a stretch of silence neither lowers its pitch nor its level.
 struct Sound {
   double seconds = 0;
-  double rms = 0;
-  double pitch = 0;  // Hz, from the zero crossings of the middle part
+  double present = 0;  // of the middle part: the share that holds the tone
+  double rms = 0;      // of the stretches that hold it
+  double pitch = 0;    // Hz, from their zero crossings
 };
 
 Sound Listen(const fs::path& file) {
@@ -84,16 +90,32 @@ Sound Listen(const fs::path& file) {
   Sound sound;
   sound.seconds = count / 44100.0;
   if (count < 44100) return sound;
-  // Leave out the encoder's ramps at both ends.
+  // Leave out the encoder's ramps at both ends. Stretches of 10 ms hold the
+  // tone when each quarter of one (longer than the tone's period) reaches
+  // a tenth of its peak: a stretch that is silent in part is left out.
+  constexpr size_t kStretch = 441, kQuarter = kStretch / 4;
+  constexpr int kReached = 100;  // the tone peaks near 980
   const size_t from = count / 10, to = count - count / 10;
   double energy = 0;
+  size_t held = 0, stretches = 0;
   int crossings = 0;
-  for (size_t i = from; i < to; ++i) {
-    energy += static_cast<double>(samples[i]) * samples[i];
-    if (i > from) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+  for (size_t start = from; start + kStretch <= to; start += kStretch) {
+    ++stretches;
+    bool tone = true;
+    for (size_t quarter = start; quarter + kQuarter <= start + kStretch && tone; quarter += kQuarter)
+      tone = std::any_of(samples + quarter, samples + quarter + kQuarter,
+                         [](int16_t v) { return std::abs(v) >= kReached; });
+    if (!tone) continue;
+    held += kStretch;
+    for (size_t i = start; i < start + kStretch; ++i) {
+      energy += static_cast<double>(samples[i]) * samples[i];
+      if (i > start) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+    }
   }
-  sound.rms = std::sqrt(energy / (to - from));
-  sound.pitch = crossings / 2.0 / ((to - from) / 44100.0);
+  if (held == 0) return sound;
+  sound.present = static_cast<double>(held) / (stretches * kStretch);
+  sound.rms = std::sqrt(energy / held);
+  sound.pitch = crossings / 2.0 / ((held - held / kStretch) / 44100.0);
   return sound;
 }
 
@@ -177,12 +199,16 @@ TEST(LiveRecording, TenSecondsFromAMono48kHzMicrophoneKeepPictureAndSoundInTime)
   EXPECT_NEAR(streams.audio, wall, 1.0);
   // The sound is the virtual microphone's 440 Hz tone at about 3 % of full
   // scale (rms ~700): audible, at its own pitch, and as long as the time
-  // it was recorded; unconverted mono 48 kHz sound would be silence, and
-  // 48 kHz taken for 44.1 kHz would be 9 % long and low.
+  // it was recorded, with the pictures; unconverted mono 48 kHz sound would
+  // be silence, and 48 kHz taken for 44.1 kHz would be 9 % long and low.
+  // A microphone thread held up on a loaded machine leaves silence where
+  // the recorder got nothing in time: the tone must fill most of the file.
   const Sound sound = Listen(file);
+  EXPECT_GT(sound.present, 0.5);
   EXPECT_GT(sound.rms, 300);
   EXPECT_NEAR(sound.pitch, 440, 8);
   EXPECT_NEAR(sound.seconds, wall, 0.5);
+  EXPECT_NEAR(sound.seconds, streams.video, 0.5);
 }
 
 TEST(LiveRecording, TurningThePictureFinishesAFileWithPictureAndSound) {

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "app/RecordingSdk.h"
 #include "app/FrameTools.h"
@@ -176,6 +181,45 @@ TEST(RecordStops, EveryRoadOutOfARecordingLeavesTheFileInTheStrip) {
   }
 }
 
+// The recorder places sound by when it is given: sound held up while a
+// picture is encoded (slow on a loaded machine) would be taken for a pause
+// of the microphone. The microphone's thread writes while the worker is
+// inside a picture's write, which here lasts until the sound is in (or ten
+// seconds, so that a sound that waits fails the test rather than hanging it).
+TEST_F(RecordFixture, SoundGoesInWhileAPictureIsBeingWritten) {
+  Record();
+  std::mutex lock;
+  std::condition_variable changed;
+  bool inside = false, soundIn = false, soundInWhileInside = false;
+  {
+    std::lock_guard guard(sdk.recordLock);
+    sdk.whileWritingImage = [&] {
+      std::unique_lock held(lock);
+      if (inside) return;  // the first picture only
+      inside = true;
+      changed.notify_all();
+      soundInWhileInside = changed.wait_for(held, std::chrono::seconds(10), [&] { return soundIn; });
+    };
+  }
+  {
+    std::unique_lock held(lock);
+    ASSERT_TRUE(changed.wait_for(held, std::chrono::seconds(10), [&] { return inside; }));
+  }
+  const std::vector<int16_t> voice = {5, -5, 6, -6};
+  std::thread microphone([&] {
+    sdk.SendVoice({reinterpret_cast<const uint8_t*>(voice.data()), 2, 2, 16});
+    std::lock_guard guard(lock);
+    soundIn = true;
+    changed.notify_all();
+  });
+  microphone.join();
+  Click("stop_record");  // the worker, which may still hold the hook, has ended
+  sdk.whileWritingImage = nullptr;
+  std::lock_guard guard(lock);
+  EXPECT_TRUE(soundInWhileInside);
+  EXPECT_EQ(Samples(), voice.size());
+}
+
 TEST_F(RecordFixture, MirroringAndUnpluggingAnotherMicrophoneKeepRecording) {
   Record();
   Click("mirror");
@@ -186,15 +230,16 @@ TEST_F(RecordFixture, MirroringAndUnpluggingAnotherMicrophoneKeepRecording) {
 
 TEST(RecordRefusals, EachMissingPieceIsToldAndNothingStaysOpen) {
   struct Refusal {
-    const char* message;  // null: records
+    std::string message;  // empty: records
     std::function<void(Recording&)> arrange;
   };
+  const fs::path blocked = fs::path(tqtest::TestDir()) / "save" / "blocked";
   const Refusal refusals[] = {
       {"你还未打开摄像头!", [](Recording& f) { f.sdk.showsPicture = false; }},
       {"你还未打开摄像头!", [](Recording& f) { f.frame.OpenCamera(0); }},
       {"录像分辨率限制为210万像素以内!",
        [](Recording& f) { f.sdk.viewerWidth = 2048, f.sdk.viewerHeight = 1536; }},
-      {nullptr, [](Recording& f) { f.sdk.viewerWidth = 1920, f.sdk.viewerHeight = 1080; }},
+      {"", [](Recording& f) { f.sdk.viewerWidth = 1920, f.sdk.viewerHeight = 1080; }},
       {"未找到麦克风!", [](Recording& f) { f.frame.Options().SetMikeIndex(-1); }},
       {"打开麦克风失败!", [](Recording& f) { f.sdk.mikeOpenResult = TQ_E_DEVICE; }},
       {"打开麦克风失败!", [](Recording& f) { f.sdk.mikeCaps.clear(), f.sdk.mikeFormat = {1, 44100, 3, 16}; }},
@@ -204,19 +249,26 @@ TEST(RecordRefusals, EachMissingPieceIsToldAndNothingStaysOpen) {
       {"打开录像失败：文件名或路径太长",
        [](Recording& f) { f.frame.Options().SetSavePath((f.save / std::string(300, 'v')).wstring()); }},
       {"打开录像失败!", [](Recording& f) { f.sdk.recorderResult = TQ_E_NO_LIBRARY, f.sdk.recorderErrno = ENOENT; }},
+      // A file where the Video folder belongs is named.
+      {"打开录像失败：保存路径“" + (blocked / "Video").string() + "”不是文件夹",
+       [&](Recording& f) {
+         fs::create_directories(blocked);
+         std::ofstream(blocked / "Video") << "in the way";
+         f.frame.Options().SetSavePath(blocked.wstring());
+       }},
   };
   for (const Refusal& refusal : refusals) {
-    SCOPED_TRACE(refusal.message ? refusal.message : "1920 x 1080 records");
+    SCOPED_TRACE(refusal.message.empty() ? "1920 x 1080 records" : refusal.message);
     Recording f;
     refusal.arrange(f);
     const size_t filesBefore = f.VideoFiles();
     f.Click("record");
-    if (!refusal.message) {
+    if (refusal.message.empty()) {
       EXPECT_TRUE(f.control().IsRecording());
       EXPECT_TRUE(f.messages.empty());
       continue;
     }
-    EXPECT_EQ(f.messages, std::vector<QString>{QString(refusal.message)});
+    EXPECT_EQ(f.messages, std::vector<QString>{QString::fromStdString(refusal.message)});
     EXPECT_FALSE(f.control().IsRecording());
     EXPECT_EQ(f.sdk.openMike, nullptr);
     EXPECT_TRUE(f.Visible("record"));

@@ -26,6 +26,7 @@
 #include "app/thumbs/DesktopShell.h"
 #include "app/thumbs/ThumbCommands.h"
 #include "platform/Text.h"
+#include "support/BindMount.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 
@@ -273,6 +274,9 @@ struct CommandTable : CommandConditions {
     }
     Fill(fullOfPictures.path());
     if (!readOnly.MakeReadOnly()) GTEST_SKIP() << readOnly.error();
+    if (!boundReadOnly.mounted()) GTEST_SKIP() << boundReadOnly.error();
+    Picture(fs::path(boundReadOnly.path()) / "a.png");
+    if (!boundReadOnly.MakeReadOnly()) GTEST_SKIP() << boundReadOnly.error();
     fs::create_directories(own);
     frame->Thumbs().SetShell(std::make_unique<scanner::FreedesktopShell>(
         QDBusConnection(QString()), MissingPathOpener(own / "opener").string()));
@@ -298,6 +302,8 @@ struct CommandTable : CommandConditions {
 
   tqtest::SmallDisk fullOfPictures{1 << 20};
   tqtest::SmallDisk readOnly{1 << 20};
+  // A folder of the test's own disk bound read-only elsewhere.
+  tqtest::BindMount boundReadOnly{(own / "bound").string()};
   const std::string longName = LongName("名.png");
 };
 
@@ -399,6 +405,10 @@ TEST_F(CommandTable, EveryCommandNamesTheFileAndTheSystemsReasonInWords) {
       // A read-only disk (the tests run as root, whom a folder's mode does
       // not stop).
       {"delete, read-only", L"delete", onReadOnly, {"a.png"}, kSelected, nullptr,
+       QStringLiteral("无法删除“a.png”：只读文件系统")},
+      // A rename out of a bound folder fails with EXDEV; the reason is that
+      // its own Trash cannot be made there.
+      {"delete, read-only bind mount", L"delete", boundReadOnly.path(), {"a.png"}, kSelected, nullptr,
        QStringLiteral("无法删除“a.png”：只读文件系统")},
       {"turn, read-only", L"rotate_left", onReadOnly, {"a.png"}, kCurrent, nullptr,
        QStringLiteral("无法旋转“a.png”!：只读文件系统")},
