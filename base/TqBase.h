@@ -39,16 +39,17 @@
  * /proc/self/fd/N with a pipe behind it) is written into as a shell's
  * `> path` writes it (waiting for a FIFO's reader), a socket or folder
  * gives 15. A file of another user that the caller may write (group, ACL),
- * a file the caller may write in a folder it may not, and a deleted file
- * still open behind /proc/self/fd/N are written in place, as `> path`
- * writes them, and stay what they were; the new content is first written
- * whole (in the temporary folder, $TMPDIR or /tmp, where the file's folder
- * takes no file) and its room reserved on the disk (not atomic for readers
- * then). A new file in a folder the caller may not write gives 15. A link
- * planted by another user in a sticky folder such as /tmp is not followed
- * (15), as open() does not follow it; a lease on the file is waited for, as
- * open() waits. A program watching the folder (inotify) is told what a
- * write-then-rename tells it: the new file renamed in, nothing after it.
+ * a file the caller may write in a folder it may not, and a file the
+ * process has open behind /dev/stdout or /proc/self/fd/N (deleted or not)
+ * are written in place, as `> path` writes them, and stay what they were;
+ * the new content is first written whole (in the temporary folder, $TMPDIR
+ * or /tmp, where the file's folder takes no file) and its room reserved on
+ * the disk (not atomic for readers then). A new file in a folder the
+ * caller may not write gives 15. A link planted by another user in a
+ * sticky folder such as /tmp is not followed (15), as open() does not
+ * follow it; a lease on the file is waited for, as open() waits. A program
+ * watching the folder (inotify) is told what a write-then-rename tells it:
+ * the new file renamed in, nothing after it.
  *
  * Libraries: every export that loads a library from a folder of TqBase.ini
  * ("LibPath") or from the SDK's own folder loads it by its path, as a plain

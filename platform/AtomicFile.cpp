@@ -8,8 +8,11 @@
 #include <sys/fsuid.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#include <linux/magic.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -103,13 +106,24 @@ bool MayFollow(int folder, const std::string& name) {
   return false;
 }
 
+// Whether `folder` lies on /proc, where a link's text may not name what the
+// kernel resolves it to.
+bool OnProc(int folder) {
+  struct statfs fs {};
+  return fstatfs(folder, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 // Follows the symlinks at the target's last name to the name that is
 // replaced: `folder` (to close) is the folder it lies in, `folderPath` a path
 // to that folder as far as it could be spelt ("" or ending in '/'), `name`
 // its name there. Links to nothing are followed as open(O_CREAT) follows
 // them, and links only where the kernel would; the folders on the way are
-// the system's to resolve.
-bool FollowLinks(const std::string& target, int& folder, std::string& folderPath, std::string& name) {
+// the system's to resolve. A link on /proc (/proc/self/fd/N, where
+// /dev/stdout leads) is not followed: it leads to what the process has
+// open, which its text may name wrongly or not at all (a deleted file).
+// `onProc` then tells that the walk stopped at one.
+bool FollowLinks(const std::string& target, int& folder, std::string& folderPath, std::string& name,
+                 bool& onProc) {
   PathParts parts = SplitPath(target);
   if (parts.name.empty()) {
     errno = target.empty() ? ENOENT : EISDIR;
@@ -119,6 +133,7 @@ bool FollowLinks(const std::string& target, int& folder, std::string& folderPath
   if (fd < 0) return false;
   folderPath = parts.folder;
   name = parts.name;
+  onProc = false;
   for (int links = 0;; ++links) {
     char buffer[PATH_MAX];
     const ssize_t length = readlinkat(fd, name.c_str(), buffer, sizeof buffer);
@@ -127,6 +142,10 @@ bool FollowLinks(const std::string& target, int& folder, std::string& folderPath
       if (errno == EINVAL || errno == ENOENT) break;
       CloseKeepingErrno(fd);
       return false;
+    }
+    if (OnProc(fd)) {
+      onProc = true;
+      break;
     }
     int error = 0;
     if (!MayFollow(fd, name)) error = errno;
@@ -318,9 +337,9 @@ bool ReopenFile(int folder, const std::string& name, int& fd) {
 }
 
 // What the kernel finds at `path`, following links as open() follows them,
-// also those under /proc that name what no path spells (a pipe behind
-// /dev/stdout, a deleted file still open). False where it finds nothing or
-// may not look; the walk by hand then tells why.
+// also those under /proc that lead to what the process has open (a pipe
+// behind /dev/stdout, a file open as fd N, deleted or not). False where it
+// finds nothing or may not look; the walk by hand then tells why.
 bool KernelFinds(const std::string& path, struct stat& info) {
   const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
   if (fd < 0) return false;
@@ -514,24 +533,25 @@ bool AtomicFile::Open() {
       name_ = SplitPath(target_).name;
       break;
     }
-    if (!FollowLinks(target_, folder_, folderPath, name_)) return Fail(errno);
-    AtTarget at = OpenTarget(folder_, name_, O_NOFOLLOW, existing_, info);
-    if (at == AtTarget::kFailed) return Fail(errno);
-    if (at != AtTarget::kLink && kernelFound && S_ISREG(found.st_mode) &&
-        !(at == AtTarget::kFile && SameFile(info, found))) {
-      // A file the links' texts do not lead to: a deleted file still open,
-      // behind /proc/self/fd. It is written in place, as the shell writes
-      // into it.
-      CloseExisting();
+    bool onProc = false;
+    if (!FollowLinks(target_, folder_, folderPath, name_, onProc)) return Fail(errno);
+    if (onProc) {
+      // A file the process has open (/dev/stdout, /proc/self/fd/N), with
+      // its name or deleted: written in place, as the shell writes into
+      // it, so that the process's descriptor keeps pointing at the file
+      // that holds what was saved.
       close(folder_);
       folder_ = -1;
-      at = OpenWhereTheKernelFinds(target_, found, existing_, info);
+      const AtTarget at = OpenWhereTheKernelFinds(target_, found, existing_, info);
       if (at == AtTarget::kFailed) return Fail(errno);
       if (at == AtTarget::kLink) continue;
-      inPlace_ = true;
+      if (at == AtTarget::kNode) SetNode(info);
+      inPlace_ = !node_;
       name_ = SplitPath(target_).name;
       break;
     }
+    AtTarget at = OpenTarget(folder_, name_, O_NOFOLLOW, existing_, info);
+    if (at == AtTarget::kFailed) return Fail(errno);
     if (at == AtTarget::kNothing && !NewFileRights(folder_, *kept)) return Fail(errno);
     if (at == AtTarget::kFile && !ReadTarget(existing_, info, *kept)) return Fail(errno);
     if (at == AtTarget::kNode) SetNode(info);

@@ -37,10 +37,13 @@
 //   kernel follows one (fs.protected_symlinks): in a sticky folder anyone
 //   may write to, a link owned by neither the caller (its fsuid) nor the
 //   folder's owner fails with EACCES while /proc/sys/fs/protected_symlinks
-//   reads 1 (or cannot be read), and nothing is written anywhere. A
-//   regular file the kernel finds where the links' texts lead nowhere (a
-//   deleted file still open, behind /proc/self/fd/N) is written in place
-//   (below), as the shell writes into it.
+//   reads 1 (or cannot be read), and nothing is written anywhere. A link
+//   that lies on /proc (/proc/self/fd/N, where /dev/stdout and /dev/fd/N
+//   lead) goes where the kernel resolves it, not where its text points: a
+//   regular file behind it is one the process has open (the stdout of
+//   `prog > out.txt`, or a deleted file), and it is written in place
+//   (below), as the shell's `> /dev/stdout` writes into it, so that the
+//   descriptor keeps pointing at the file that holds what was saved.
 // - Owner and group carry over, then the permission bits, the access ACL
 //   (named entries and mask) and the extended attributes the process may set
 //   (file capabilities are dropped, as any write drops them).

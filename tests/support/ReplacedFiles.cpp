@@ -790,6 +790,53 @@ void DeletedFileBehindProc(const std::string& folder, const FileWriterUnderTest&
   close(fd);
 }
 
+// A file the process holds open for writing as fd N and that keeps its
+// name (the stdout of a program run as `prog > out.txt`), reached through a
+// link to /proc/self/fd/N or /dev/fd/N (what /dev/stdout names then): written
+// into, as `open(path, O_TRUNC)` on the same path writes into it, so that fd N
+// goes on pointing at the file that holds what was saved. Nothing is made
+// beside it.
+void NamedFileBehindProc(const std::string& folder, const FileWriterUnderTest& w) {
+  const auto held = [&](const std::string& file) {
+    WriteBytes(file, w.oldContent);
+    return open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  };
+  const auto sizeBehind = [](int fd) {
+    struct stat info {};
+    EXPECT_EQ(fstat(fd, &info), 0);
+    return info.st_size;
+  };
+  std::vector<std::string> expected;
+  for (const std::string through : {"/proc/self/fd/", "/dev/fd/"}) {
+    SCOPED_TRACE(through);
+    const std::string kind = through == "/dev/fd/" ? "dev" : "proc";
+    const std::string plainName = "plain-" + kind, name = kind + w.extension;
+    expected.insert(expected.end(), {plainName, plainName + "-file", name, name + "-file"});
+    const std::string plain = folder + "/" + plainName, path = folder + "/" + name;
+    const std::string plainFile = plain + "-file", file = path + "-file";
+    const int plainFd = held(plainFile), fd = held(file);
+    ASSERT_GE(plainFd, 0);
+    ASSERT_GE(fd, 0);
+    const ino_t plainInode = StatOf(plainFile).st_ino, inode = StatOf(file).st_ino;
+    const std::string link = through + std::to_string(fd);
+    ASSERT_EQ(symlink((through + std::to_string(plainFd)).c_str(), plain.c_str()), 0);
+    ASSERT_EQ(symlink(link.c_str(), path.c_str()), 0);
+    EXPECT_EQ(PlainWrite(plain), 0);
+    EXPECT_EQ(ReadBytes(plainFile), "new");
+    EXPECT_EQ(StatOf(plainFile).st_ino, plainInode);
+    EXPECT_EQ(sizeBehind(plainFd), 3);
+    EXPECT_TRUE(w.save(path));
+    ExpectReplaced(file, w);
+    EXPECT_EQ(StatOf(file).st_ino, inode) << "written into the file fd N holds";
+    EXPECT_EQ(sizeBehind(fd), static_cast<off_t>(ReadBytes(file).size()));
+    EXPECT_TRUE(IsLinkTo(path, link)) << "the link stays a link";
+    close(plainFd);
+    close(fd);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(folder), expected);
+}
+
 // What an inotify watch on a folder is told, in order: each event's mask
 // and the name it is on.
 class FolderEvents {
@@ -900,6 +947,7 @@ constexpr NamedRow kRows[] = {
     {"a read-only file of the caller's (as nobody)", OwnReadOnlyFile},
     {"a link to /proc/self/fd/N and /dev/fd/N with a pipe behind it", PipeBehindProc},
     {"a link to /proc/self/fd/N with a deleted file behind it", DeletedFileBehindProc},
+    {"a link to /proc/self/fd/N and /dev/fd/N with a named file behind it", NamedFileBehindProc},
     {"a folder watched with inotify while a file in it is saved over", WatchedFolder},
 };
 

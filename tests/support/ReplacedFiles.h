@@ -9,12 +9,12 @@
 // through an ACL entry or its group, also on a full disk; a link another user
 // planted in a sticky folder beside one of the caller's; a file under a
 // lease; the caller's own file in a folder it may not write, and its
-// read-only file; a pipe or a deleted file behind a link to /proc/self/fd/N;
-// a folder another program watches with inotify. What was there must be kept;
-// a new file gets what open(O_CREAT, 0666) gives one in its place; where a
-// row has a plain call to compare with (a shell's `> path`, open()), the
-// writer does as it does. Most rows need root (they are skipped, and said so,
-// without it).
+// read-only file; a pipe, a deleted file or a file with its name behind a
+// link to /proc/self/fd/N; a folder another program watches with inotify.
+// What was there must be kept; a new file gets what open(O_CREAT, 0666) gives
+// one in its place; where a row has a plain call to compare with (a shell's
+// `> path`, open()), the writer does as it does. Most rows need root (they
+// are skipped, and said so, without it).
 #include <functional>
 #include <string>
 
