@@ -471,8 +471,11 @@ TEST_F(HttpTransfers, AStreamDownloadEndsAsCurlsAndHoldsAboutItsBody) {
     const ResidentMemory memory;
     EXPECT_EQ(TqDownloadUrlFileToStream(url.c_str(), stream), curl.exitCode == 0 ? TQ_OK : TQ_E_IO) << c.path;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // The sanitizers' allocators copy a block to grow it.
-    EXPECT_LT(memory.PeakGrowth(), static_cast<int64_t>(kBody + kBody / 8)) << c.path;
+    // The sanitizers' allocators copy a block to grow it. A second copy of
+    // the body would take the peak to twice the body; the bound leaves room
+    // for what the rest of the process (the test server, threads other tests
+    // left winding down in a one-process run) holds meanwhile.
+    EXPECT_LT(memory.PeakGrowth(), static_cast<int64_t>(kBody + kBody / 2)) << c.path;
 #endif
     if (curl.exitCode == 0)
       EXPECT_TRUE(StreamText(stream) == body) << c.path;
