@@ -529,8 +529,10 @@ TEST_F(HttpTransfers, AnUploadAnsweredEarlyEndsWithTheAnswerAsCurlDoes) {
   // A body the connection's buffers take in whole, and one they do not. A
   // server that closes a connection with a body unread resets it, and a
   // client still sending the body then may meet the reset before the answer
-  // (the curl command as well): the larger body goes to servers that keep
-  // the connection.
+  // (the curl command as well, and any client slower than the server, as
+  // under the sanitizers): the closing server closes as servers do after
+  // such an answer, reading and dropping the rest of the body, and the
+  // larger body goes to servers that keep the connection.
   for (const size_t size : {size_t{300000}, size_t{3000000}}) {
     for (const Case& c : cases) {
       if (c.closes && size > 300000) continue;

@@ -41,7 +41,11 @@ wire as it reads it.
                          answers at once after the headers without reading
                          the body (as for a body too large or a login
                          missing), then keeps the connection without
-                         reading more, or with close=1 closes it
+                         reading more, or with close=1 closes it as servers
+                         close after such an answer: its own side shut at
+                         once, what the client still sends read and dropped
+                         until the client stops (so no reset overtakes the
+                         answer)
   GET  /raw?length=<text>&body=<n>
                          status 200 with one Content-Length line per length=
                          (the text as given) and n pattern bytes, then closes
@@ -83,6 +87,19 @@ def stall():
     # the test, and its handler threads with it.
     while True:
         time.sleep(3600)
+
+
+def linger(connection):
+    # Shuts the server's side and drops what the client still sends, until
+    # it stops or goes quiet for 5 s: a close with unread data would reset
+    # the connection, and a reset can reach the client before the answer.
+    connection.shutdown(socket.SHUT_WR)
+    connection.settimeout(5)
+    try:
+        while connection.recv(1 << 16):
+            pass
+    except OSError:
+        pass
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -207,6 +224,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             if "close" in query:
                 self.close_connection = True
+                linger(self.connection)
                 return
             stall()
         if route.path == "/steady-read":
