@@ -105,7 +105,30 @@ void WhenOpen(QObject& owner, std::function<void(T&)> answer) {
   poll->start(10);
 }
 
+#if defined(__SANITIZE_THREAD__)
+// Qt's raster engine splits a large fill (the result window's scroll bar is
+// one) over Qt's global thread pool. The distribution's Qt is not
+// instrumented: the pool hands its tasks, their memory and its own lists of
+// threads over under locks ThreadSanitizer cannot see, which then shows as
+// races in a dozen shapes whose frames are mostly unnamed Qt code, so no
+// suppression short of all of QtCore and QtGui covers them. What is checked
+// here (the busy window's worker and the texts in the result window) needs
+// no painting: while this lives, every window shown stays unpainted.
+class UnpaintedWindows : public QObject {
+ public:
+  UnpaintedWindows() { qApp->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Show && window && window->isWindow()) window->setUpdatesEnabled(false);
+    return false;
+  }
+};
+#endif
+
 TEST(BarcodeCapture, CurrentPictureIsReadInTheBusyWindowAndShownInTheResultWindow) {
+#if defined(__SANITIZE_THREAD__)
+  UnpaintedWindows unpainted;
+#endif
   ASSERT_EQ(scanner::RealSdk().InitSdk(), TQ_OK);
   {
     scanner::FrameWnd frame(scanner::RealSdk());
