@@ -522,42 +522,38 @@ bool AtomicFile::Open() {
   for (int attempt = 0;; ++attempt) {
     if (attempt == 4) return Fail(ELOOP);
     struct stat found {}, info {};
-    const bool kernelFound = KernelFinds(target_, found);
-    if (kernelFound && !S_ISREG(found.st_mode) && !S_ISDIR(found.st_mode)) {
-      // A FIFO, pipe, device or socket, also where only a link under /proc
-      // leads to it (a pipe behind /dev/stdout).
-      const AtTarget at = OpenWhereTheKernelFinds(target_, found, existing_, info);
-      if (at == AtTarget::kFailed) return Fail(errno);
-      if (at == AtTarget::kLink) continue;
-      SetNode(info);
-      name_ = SplitPath(target_).name;
-      break;
-    }
-    bool onProc = false;
-    if (!FollowLinks(target_, folder_, folderPath, name_, onProc)) return Fail(errno);
-    if (onProc) {
+    // A FIFO, pipe, device or socket is opened where the kernel finds it,
+    // also where only a link under /proc leads to it (a pipe behind
+    // /dev/stdout).
+    const bool kernelsToOpen = KernelFinds(target_, found) && !S_ISREG(found.st_mode) && !S_ISDIR(found.st_mode);
+    if (!kernelsToOpen) {
+      bool onProc = false;
+      if (!FollowLinks(target_, folder_, folderPath, name_, onProc)) return Fail(errno);
+      if (!onProc) {
+        const AtTarget at = OpenTarget(folder_, name_, O_NOFOLLOW, existing_, info);
+        if (at == AtTarget::kFailed) return Fail(errno);
+        if (at == AtTarget::kNothing && !NewFileRights(folder_, *kept)) return Fail(errno);
+        if (at == AtTarget::kFile && !ReadTarget(existing_, info, *kept)) return Fail(errno);
+        if (at == AtTarget::kNode) SetNode(info);
+        if (at != AtTarget::kLink) break;
+        close(folder_);
+        folder_ = -1;
+        continue;
+      }
       // A file the process has open (/dev/stdout, /proc/self/fd/N), with
       // its name or deleted: written in place, as the shell writes into
       // it, so that the process's descriptor keeps pointing at the file
       // that holds what was saved.
       close(folder_);
       folder_ = -1;
-      const AtTarget at = OpenWhereTheKernelFinds(target_, found, existing_, info);
-      if (at == AtTarget::kFailed) return Fail(errno);
-      if (at == AtTarget::kLink) continue;
-      if (at == AtTarget::kNode) SetNode(info);
-      inPlace_ = !node_;
-      name_ = SplitPath(target_).name;
-      break;
     }
-    AtTarget at = OpenTarget(folder_, name_, O_NOFOLLOW, existing_, info);
+    const AtTarget at = OpenWhereTheKernelFinds(target_, found, existing_, info);
     if (at == AtTarget::kFailed) return Fail(errno);
-    if (at == AtTarget::kNothing && !NewFileRights(folder_, *kept)) return Fail(errno);
-    if (at == AtTarget::kFile && !ReadTarget(existing_, info, *kept)) return Fail(errno);
+    if (at == AtTarget::kLink) continue;
     if (at == AtTarget::kNode) SetNode(info);
-    if (at != AtTarget::kLink) break;
-    close(folder_);
-    folder_ = -1;
+    inPlace_ = !node_;
+    name_ = SplitPath(target_).name;
+    break;
   }
   if (node_ && writes_ == Writes::kInOrder) {
     // Straight into the node, as the shell writes into it.

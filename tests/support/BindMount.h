@@ -9,31 +9,20 @@
 // does (lazily, so an open file cannot keep it).
 #include <string>
 
+#include "support/TestMount.h"
+
 namespace tqtest {
 
-class BindMount {
+class BindMount : public TestMount {
  public:
   // Binds the folder `source` (made when missing).
   explicit BindMount(const std::string& source);
-  ~BindMount();
-  BindMount(const BindMount&) = delete;
-  BindMount& operator=(const BindMount&) = delete;
 
-  bool mounted() const { return mounted_; }
-  // Where the folder is bound, with no trailing '/'.
-  const std::string& path() const { return path_; }
-  // Why mounting failed ("" when mounted).
-  const std::string& error() const { return error_; }
   // Makes the bound folder read-only (mount -o remount,ro,bind), the
   // source staying writable: every change under path() fails with EROFS.
   // False (error() says why) when it is not mounted or the remount is
   // refused.
   bool MakeReadOnly();
-
- private:
-  std::string path_;
-  std::string error_;
-  bool mounted_ = false;
 };
 
 }  // namespace tqtest

@@ -5,32 +5,20 @@
 // mounted() is false and the test falls back (FileSizeLimit) or skips. The
 // mount goes when the object does (lazily, so an open file cannot keep it).
 #include <cstddef>
-#include <string>
+
+#include "support/TestMount.h"
 
 namespace tqtest {
 
-class SmallDisk {
+class SmallDisk : public TestMount {
  public:
   explicit SmallDisk(std::size_t bytes);
-  ~SmallDisk();
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
 
-  bool mounted() const { return mounted_; }
-  // The mounted folder, with no trailing '/'.
-  const std::string& path() const { return path_; }
-  // Why mounting failed ("" when mounted).
-  const std::string& error() const { return error_; }
   // Remounts the disk read-only, as a write-protected stick or a file
   // system the kernel turned read-only after an error: what is there stays
   // readable, every change fails with EROFS. False (error() says why) when
   // it is not mounted or the remount is refused.
   bool MakeReadOnly();
-
- private:
-  std::string path_;
-  std::string error_;
-  bool mounted_ = false;
 };
 
 }  // namespace tqtest
