@@ -101,6 +101,15 @@ TEST_F(ThumbnailExports, TrashingOnEachMountFailsOnlyWhereAMoveFailsAndForItsRea
   }
 }
 
+// The desktop's own tool, on the same environment (HOME, XDG_DATA_HOME) and
+// umask as this process.
+int TrashWithGio(const std::string& path) {
+  const platform::ProgramResult gio =
+      platform::RunProgram({"sh", "-c", "gio trash -- \"$0\" 2>&1", path}, 4096, 30000);
+  EXPECT_EQ(gio.exitCode, 0) << gio.output;
+  return gio.exitCode == 0 ? 0 : EIO;
+}
+
 class ScopedUmask {
  public:
   explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
@@ -140,7 +149,7 @@ fs::path MountPointOf(fs::path path) {
 // the folders in it and the folder above it, and whether putting it back
 // by the record (an absolute path, or one relative to the mount point of
 // the Trash) brings the same kind of entry back where it was listed.
-std::string Trashed(const std::string& path, bool trashed) {
+std::string DescribeTrashing(const std::string& path, bool trashed) {
   const std::string name = fs::path(path).filename().string();
   std::vector<fs::path> trashes{platform::HomeTrashFolder()};
   for (fs::path folder : {fs::path(path).parent_path(), fs::canonical(fs::path(path).parent_path())}) {
@@ -198,10 +207,10 @@ TEST_F(ThumbnailExports, TrashingPutsTheFileWhereGioTrashPutsItWithTheSameRecord
   std::ofstream(onDisk) << "x";
   const struct {
     const char* name;
-    std::string folder;                 // where the file is listed
-    bool link;                          // the file is a link onto a file on the other disk
-    std::vector<std::string> absent;    // removed before each trashing, so made afresh
-    std::vector<std::string> there;     // made before each trashing with mode 0755
+    std::string folder;                // where the file is listed
+    bool link;                         // the file is a link onto a file on the other disk
+    std::vector<std::string> absent;   // removed before each trashing, so made afresh
+    std::vector<std::string> there;    // made before each trashing with mode 0755
   } rows[] = {
       {"a folder on the home's disk", plain, false, {homeTrash}, {}},
       {"a folder on the home's disk, its Trash there", plain, false, {homeTrash},
@@ -212,13 +221,9 @@ TEST_F(ThumbnailExports, TrashingPutsTheFileWhereGioTrashPutsItWithTheSameRecord
       {"a folder that is a link onto another disk, its .Trash-$uid there", documents, false, {diskTrash},
        {diskTrash}},
   };
+  // gio first: what it did is what each entry point must do.
   std::vector<TrashEntry> entries = TrashEntries(strip_);
-  entries.insert(entries.begin(), {"gio trash", [](const std::string& path) {
-                                     const platform::ProgramResult gio = platform::RunProgram(
-                                         {"sh", "-c", "gio trash -- \"$0\" 2>&1", path}, 4096, 30000);
-                                     EXPECT_EQ(gio.exitCode, 0) << gio.output;
-                                     return gio.exitCode == 0 ? 0 : EIO;
-                                   }});
+  entries.insert(entries.begin(), {"gio trash", TrashWithGio});
   for (const mode_t mask : {022, 0}) {
     const ScopedUmask umask(mask);
     for (const auto& row : rows) {
@@ -237,7 +242,7 @@ TEST_F(ThumbnailExports, TrashingPutsTheFileWhereGioTrashPutsItWithTheSameRecord
         else
           std::ofstream(path) << "x";
         const int error = entry.trash(path);
-        const std::string trashed = Trashed(path, error == 0);
+        const std::string trashed = DescribeTrashing(path, error == 0);
         if (expected.empty()) expected = trashed;
         EXPECT_EQ(trashed, expected);
       }
