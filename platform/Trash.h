@@ -8,7 +8,8 @@
 // ($topdir/.Trash-$uid, $topdir its mount point, the record's path relative
 // to it). The mount is the one of the entry's real folder: a file reached
 // through a folder that is a link onto another disk goes to that disk's
-// trash. Trash folders are made with mode 0700.
+// trash. Folders made for a trash get mode 0700; those already there keep
+// theirs.
 #include <string>
 
 namespace platform {
