@@ -18,14 +18,24 @@
 namespace platform {
 namespace {
 
-// False with errno the reason the folder could not be made (EROFS on a
-// read-only disk), or ENOTDIR when something else sits there.
-bool MakeFolder(const std::string& path) {
-  std::error_code error;
-  std::filesystem::create_directories(path, error);
+// Makes the folder, and every missing folder above it, with mode 0700: a
+// Trash tells what the user deleted, and those names are theirs alone.
+// Folders already there keep their modes. The folder itself must not be a
+// link (a folder above it may be). False with errno the reason the folder
+// could not be made (EROFS on a read-only disk), or ENOTDIR when something
+// else sits there.
+bool MakeFolder(const std::string& path, bool followLink = false) {
   struct stat info;
-  if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
-  errno = error ? error.value() : ENOTDIR;
+  const auto look = [&] { return followLink ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info); };
+  if (look() != 0) {
+    if (errno != ENOENT) return false;
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    if (parent != path && !MakeFolder(parent, true)) return false;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (look() != 0) return false;
+  }
+  if (S_ISDIR(info.st_mode)) return true;
+  errno = ENOTDIR;
   return false;
 }
 
@@ -103,6 +113,19 @@ bool MoveInto(const std::string& trash, const std::string& path, const std::stri
   return false;
 }
 
+// `path` with every link in its folder resolved, its last name kept as it
+// is (an entry that is a link is trashed as the link). False with errno the
+// reason when the folder cannot be resolved.
+bool ResolveFolder(const std::string& path, std::string* real) {
+  const std::filesystem::path given(path);
+  char* folder = ::realpath(given.parent_path().c_str(), nullptr);
+  if (!folder) return false;
+  const std::string resolved = folder;
+  std::free(folder);
+  *real = (resolved == "/" ? std::string() : resolved) + "/" + given.filename().string();
+  return true;
+}
+
 // Which mount an entry is on. A folder bound elsewhere (mount --bind) is
 // another mount of the same device: a rename between the two fails with
 // EXDEV, so the mount, not the device, decides which Trash can take a file.
@@ -153,21 +176,24 @@ bool MoveToTrash(const std::string& given) {
     errno = ENOENT;
     return false;
   }
+  std::string real;
+  if (!ResolveFolder(path, &real)) return false;
   Mount entry;
-  if (!MountOf(path, false, &entry)) return false;
+  if (!MountOf(real, false, &entry)) return false;
   const std::string home = HomeTrashFolder();
   MakeFolder(home);
   Mount homeMount;
-  if (MountOf(home, true, &homeMount) && SameMount(homeMount, entry)) return MoveInto(home, path, path);
+  if (MountOf(home, true, &homeMount) && SameMount(homeMount, entry)) return MoveInto(home, real, path);
   // Another mount (another disk, or a folder bound elsewhere): its own
-  // per-user trash under its top folder. Where that cannot be made (a
-  // read-only mount), its reason is the one told.
-  const std::string top = TopFolder(path, entry);
+  // per-user trash under its top folder, found from the real folder (a
+  // folder that is a link onto another disk leads to that disk's top
+  // folder), and the record's path relative to that top folder. Where that
+  // trash cannot be made (a read-only mount), its reason is the one told.
+  const std::string top = TopFolder(real, entry);
   const std::string trash = (top == "/" ? std::string() : top) + "/.Trash-" + std::to_string(::getuid());
   if (!MakeFolder(trash)) return false;
-  ::chmod(trash.c_str(), 0700);
-  const std::string relative = path.substr(top == "/" ? 1 : top.size() + 1);
-  return MoveInto(trash, path, relative);
+  const std::string relative = real.substr(top == "/" ? 1 : top.size() + 1);
+  return MoveInto(trash, real, relative);
 }
 
 }  // namespace platform

@@ -5,7 +5,11 @@
 // when, so that file managers can show and restore it. A file on another
 // mount (another file system, or a folder bound elsewhere with mount --bind,
 // which a rename cannot leave) goes to that mount's own trash
-// ($topdir/.Trash-$uid, $topdir its mount point).
+// ($topdir/.Trash-$uid, $topdir its mount point, the record's path relative
+// to it). The mount is the one of the entry's real folder: a file reached
+// through a folder that is a link onto another disk goes to that disk's
+// trash. Folders made for a trash get mode 0700; those already there keep
+// theirs.
 #include <string>
 
 namespace platform {

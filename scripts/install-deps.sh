@@ -30,6 +30,8 @@ PACKAGES=(
   zint xdotool
   # a screen that changes size under the tests (Xvfb keeps its first size): Xvnc and RandR's xrandr
   tigervnc-standalone-server x11-xserver-utils
+  # a disk of its own for the Trash tests (an ext4 image: mkfs.ext4), and the desktop's `gio trash` beside ours
+  e2fsprogs libglib2.0-bin
 )
 
 missing=()

@@ -9,15 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <thread>
 
 #include "display/thumbnail/ThumbnailStrip.h"
 #include "display/thumbnail/ThumbnailWindow.h"
-#include "platform/Spawn.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
-#include "support/BindMount.h"
 #include "support/SmallDisk.h"
 #include "support/TestEnv.h"
 #include "thumbnail/ThumbnailFixture.h"
@@ -277,71 +274,6 @@ TEST_F(ThumbnailExports, RemovalThatLeavesTheFileWhereItWasKeepsTheTileAndSaysWh
   std::filesystem::remove(platform::WideToUtf8(gone));
   EXPECT_EQ(TqRemoveThumbnailItem(strip_, 2, TQ_THUMBNAIL_TRASH_FILE), TQ_OK);
   EXPECT_EQ(ItemCount(), 2);
-}
-
-// Trashing on each kind of mount, through each entry point, beside a plain
-// `mv` of a twin file out of that folder into another mount (what moving it
-// to the home Trash would be). A folder bound elsewhere is the same disk
-// under another mount: a rename out of it fails with EXDEV, so its file goes
-// to the bound folder's own Trash; bound read-only, that Trash cannot be
-// made, and the reason told is the read-only mount, as `mv` tells it, not
-// the cross-device link.
-TEST_F(ThumbnailExports, TrashingOnEachMountFailsOnlyWhereAMoveFailsAndForItsReason) {
-  namespace fs = std::filesystem;
-  const std::string own = tqtest::TestDir() + "/mounts";
-  tqtest::BindMount bound(own + "/bound");
-  tqtest::BindMount boundReadOnly(own + "/bound-read-only");
-  if (!bound.mounted()) GTEST_SKIP() << bound.error();
-  if (!boundReadOnly.MakeReadOnly()) GTEST_SKIP() << boundReadOnly.error();
-  const std::string uidTrash = "/.Trash-" + std::to_string(getuid());
-  const struct {
-    const char* name;
-    std::string folder;  // where the file is listed
-    std::string source;  // where it is written (the bound folder's source)
-    int error;           // 0: trashed
-    std::string trash;   // where it goes
-  } rows[] = {
-      {"a folder on the home's mount", own + "/plain", own + "/plain", 0, platform::HomeTrashFolder()},
-      {"a folder bound elsewhere", bound.path(), own + "/bound", 0, bound.path() + uidTrash},
-      {"a folder bound read-only", boundReadOnly.path(), own + "/bound-read-only", EROFS, ""},
-  };
-  const struct {
-    const char* name;
-    std::function<int(const std::string&)> trash;  // the errno of a failure, 0 when trashed
-  } entries[] = {
-      {"MoveToTrash", [](const std::string& path) { return platform::MoveToTrash(path) ? 0 : errno; }},
-      {"strip",
-       [this](const std::string& path) {
-         EXPECT_EQ(TqRemoveThumbnailAllItems(strip_, TQ_THUMBNAIL_KEEP_FILE), TQ_OK);
-         EXPECT_EQ(TqAddThumbnailItem(strip_, platform::Utf8ToWide(path).c_str()), TQ_OK);
-         errno = 0;
-         return TqRemoveThumbnailItem(strip_, 0, TQ_THUMBNAIL_TRASH_FILE) == TQ_OK ? 0 : errno;
-       }},
-  };
-  const std::string moved = tqtest::TestDir() + "/moved";
-  fs::create_directories(moved);
-  for (const auto& row : rows) {
-    for (const auto& entry : entries) {
-      SCOPED_TRACE(std::string(row.name) + ", " + entry.name);
-      const std::string name = std::string(entry.name) + ".txt";
-      fs::create_directories(row.source);
-      std::ofstream(row.source + "/" + name) << "x";
-      std::ofstream(row.source + "/twin-" + name) << "x";
-      const platform::ProgramResult mv = platform::RunProgram(
-          {"sh", "-c", "mv -- \"$0\" \"$1\" 2>&1", row.folder + "/twin-" + name, moved}, 4096, 30000);
-      errno = 0;
-      const int error = entry.trash(row.folder + "/" + name);
-      EXPECT_EQ(error, row.error) << std::strerror(error);
-      EXPECT_EQ(mv.exitCode == 0, error == 0) << mv.output;
-      EXPECT_EQ(fs::exists(row.folder + "/" + name), error != 0);
-      if (error != 0) {
-        EXPECT_NE(mv.output.find(std::strerror(error)), std::string::npos) << mv.output;
-      } else {
-        EXPECT_TRUE(fs::exists(row.trash + "/files/" + name));
-        EXPECT_TRUE(fs::exists(row.trash + "/info/" + name + ".trashinfo"));
-      }
-    }
-  }
 }
 
 TEST_F(ThumbnailExports, RemoveAllTrashesEveryFileEvenWithSameNames) {
