@@ -38,8 +38,8 @@ long MinorFaults() {
   return usage.ru_minflt;
 }
 
-// The picture: smooth shades with a busy band, which packs as a camera frame
-// of a page does (a JPEG of some 800 KB at quality 75).
+// The picture: smooth shades with a busy band, a JPEG of some 300 KB at
+// quality 75, far below the room a save takes for the raw pixels (6 MB).
 void Paint(unsigned char* bits, int step, int bytesPerPixel) {
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth * bytesPerPixel; ++x)
