@@ -259,8 +259,10 @@ section_documents() {
 # resident memory and the shared objects loaded (LD_DEBUG=files), beside
 # djpeg; and our in-process figures from image_codec_bench, for what they
 # are: an image in memory to JPEG bytes and back, no files, no process start;
-# and the 13 MP frame saved into one stream again and again beside
-# libjpeg-turbo's tjCompress2 into a buffer it keeps.
+# the 13 MP frame saved into one stream again and again beside
+# libjpeg-turbo's tjCompress2 into a buffer it keeps; and the 2 MP frame
+# saved into a new stream each time beside tjCompress2 into a fresh buffer
+# in the same process, with the page faults of either.
 section_image() {
   require image_codec_bench tq_convert libfsync_on_close.so /usr/bin/time djpeg cjpeg || return 0
   local ENCODE_QUALITY=90 CODEC_RUNS=5 kind load camera_load="" run name step what tool
@@ -315,7 +317,8 @@ section_image() {
        "$WORK/tiny.jpg" "$WORK/tiny.bmp") shared objects, ${tiny_ms} ms; djpeg ${tiny_djpeg_kb} KB," \
        "$(objects djpeg -bmp -outfile "$WORK/tiny-ref.bmp" "$WORK/tiny.jpg") shared objects, ${tiny_djpeg_ms} ms" \
        "(aim <= 15 MB and 40 objects)"
-  run_bench codec "$BIN/image_codec_bench" --benchmark_filter='BM_Jpeg|BM_SaveJpeg2MP' --benchmark_format=csv
+  run_bench codec "$BIN/image_codec_bench" --benchmark_filter='BM_Jpeg|BM_SaveJpeg2MPTo(File|Stream|NewStream)/' \
+    --benchmark_format=csv
   rows_of codec > "$WORK/codec.csv"
   ms_of() { awk -F, -v name="$1" 'index($1, name) { print $3 }' "$WORK/codec.csv"; }
   echo "image: in process, no files (load $LOAD): JPEG encode 13 MP $(ms_of BM_JpegEncode13MP) ms," \
@@ -340,6 +343,16 @@ section_image() {
        "$(of stream_ms) ms, tjCompress2 into a kept buffer $(of turbo_ms) ms, ratio $(of ratio) (aim <= 1.1);" \
        "CPU time $(of stream_cpu_ms) ms and $(of turbo_cpu_ms) ms, ratio $(of cpu_ratio); page faults a save" \
        "$(of stream_faults) and $(of turbo_faults); $(of stream_bytes) and $(of turbo_bytes) bytes"
+  # The 2 MP frame into a new stream each time (made, saved into, destroyed)
+  # and tjCompress2 into a fresh buffer (libjpeg-turbo allocates it), in turns
+  # in one process of their own (medians); page faults of each a save.
+  run_bench new_stream "$BIN/image_codec_bench" --benchmark_filter=BM_SaveJpeg2MPToNewStreamVsTurbo \
+    --benchmark_format=csv
+  of() { counter_of "$WORK/new_stream.txt" "BM_SaveJpeg2MPToNewStreamVsTurbo/min_time:2.000/real_time" "$1"; }
+  echo "image: a 1920x1080 frame saved as JPEG into a new stream each time (load $LOAD): page faults a save" \
+       "$(of stream_faults), tjCompress2 into a fresh buffer in the same process $(of turbo_faults);" \
+       "CPU time $(of stream_cpu_ms) ms and $(of turbo_cpu_ms) ms, ratio $(of cpu_ratio);" \
+       "$(of stream_bytes) and $(of turbo_bytes) bytes"
 }
 
 section_image_ops() {

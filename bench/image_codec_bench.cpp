@@ -5,7 +5,8 @@
 // "camera", "a4", "noisy"), for bench/compare.sh to run cjpeg, djpeg and
 // tq_convert on. The 13-megapixel frame saved again and again into one
 // stream runs in turns with libjpeg-turbo's tjCompress2 into a buffer kept
-// from one frame to the next.
+// from one frame to the next, and the 2-megapixel frame saved into a new
+// stream each time with tjCompress2 into a fresh buffer.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -218,6 +219,58 @@ void BM_SaveJpeg13MPToStreamVsTurbo(benchmark::State& state) {
   TqDestroyStream(stream);
 }
 BENCHMARK(BM_SaveJpeg13MPToStreamVsTurbo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The 1920 x 1080 frame saved as a JPEG into a new stream each time
+// (TqCreateStream, TqSaveImageToStream, TqDestroyStream) against the same
+// process's own tjCompress2 of the same rows into a fresh buffer (the buffer
+// pointer null, so libjpeg-turbo allocates it; tjFree after), in turns. A
+// save that leaves the allocator handing out fresh pages shows in the page
+// faults of both sides, the host's too. Besides the times (medians): the
+// faults of a save and of an encode, and the JPEG's size on either side.
+void BM_SaveJpeg2MPToNewStreamVsTurbo(benchmark::State& state) {
+  if (!SdkReady()) return state.SkipWithError("the SDK did not start");
+  auto* image = const_cast<TqImageRec*>(&FullHdFrame());
+  tjhandle turbo = tjInitCompress();
+  if (!turbo) return state.SkipWithError("no libjpeg-turbo compressor");
+  uint64_t oursBytes = 0;
+  unsigned long peerBytes = 0;
+  long oursFaults = 0, peerFaults = 0;
+  bool failed = false;
+  bench::SideBySide timing;
+  for (auto _ : state) {
+    timing.Run(
+        [&] {
+          const long before = MinorFaults();
+          TqStream stream = nullptr;
+          failed |= TqCreateStream(&stream) != TQ_OK ||
+                    TqSaveImageToStream(image, stream, TQ_STREAM_JPEG, kQuality) != TQ_OK;
+          TqGetStreamSize(stream, &oursBytes);
+          TqDestroyStream(stream);
+          oursFaults += MinorFaults() - before;
+        },
+        [&] {
+          const long before = MinorFaults();
+          unsigned char* fresh = nullptr;
+          peerBytes = 0;
+          failed |= tjCompress2(turbo, image->bits, image->width, image->widthStep, image->height, TJPF_BGR, &fresh,
+                                &peerBytes, TJSAMP_420, kQuality, TJFLAG_BOTTOMUP) != 0;
+          tjFree(fresh);
+          peerFaults += MinorFaults() - before;
+        });
+    if (failed) {
+      state.SkipWithError("a save failed");
+      break;
+    }
+  }
+  timing.Report(state, "stream", "turbo");
+  const double saves = std::max<double>(1, static_cast<double>(state.iterations()));
+  state.counters["stream_faults"] = static_cast<double>(oursFaults) / saves;
+  state.counters["turbo_faults"] = static_cast<double>(peerFaults) / saves;
+  state.counters["stream_bytes"] = static_cast<double>(oursBytes);
+  state.counters["turbo_bytes"] = static_cast<double>(peerBytes);
+  tjDestroy(turbo);
+}
+BENCHMARK(BM_SaveJpeg2MPToNewStreamVsTurbo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Each kind of picture as DIR/<kind>.jpg (quality 75) and DIR/<kind>.bmp.
 bool WriteSamples(const std::string& folder) {

@@ -41,8 +41,18 @@ bool ByteBuffer::SetCapacity(size_t capacity) {
     capacity_ = 0;
     return true;
   }
-  auto* moved = static_cast<uint8_t*>(std::realloc(data_, capacity));
+  // Room given back: the contents move to a block of the new size and the
+  // larger block is freed, as a vector's would be. Cut in place by realloc
+  // (for a large block, the kernel shortening its mapping), the allocator
+  // would never see a large block freed and so would never learn to keep
+  // blocks of that size on pages it has touched: every large block in the
+  // process, ours and the host's, would come on fresh pages.
+  auto* moved = static_cast<uint8_t*>(capacity < capacity_ ? std::malloc(capacity) : std::realloc(data_, capacity));
   if (!moved) return false;
+  if (capacity < capacity_) {
+    if (size_) std::memcpy(moved, data_, size_);
+    std::free(data_);
+  }
   data_ = moved;
   capacity_ = capacity;
   return true;

@@ -4,7 +4,8 @@
 // std::vector it never zero-fills bytes only to have them written over, and
 // it grows by realloc, which moves a large block's pages to a larger place
 // instead of copying its bytes. The room doubles whenever a write runs short,
-// so a long run of small writes costs a few moves. Whatever needs memory
+// so a long run of small writes costs a few moves. Room given back moves the
+// contents to a smaller block and frees the larger one. Whatever needs memory
 // returns false when it cannot be had and leaves the contents as they were.
 #include <cstddef>
 #include <cstdint>
