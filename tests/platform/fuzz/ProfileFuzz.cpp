@@ -14,13 +14,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  for (const platform::ProfileCharset charset : {platform::ProfileCharset::kUtf8, platform::ProfileCharset::kGb18030}) {
-    platform::ProfileDocument document = platform::ProfileDocument::Parse(bytes, charset);
+  for (const platform::ProfileEncoding form : {platform::ProfileEncoding::kUtf8, platform::ProfileEncoding::kGb18030}) {
+    const platform::ProfileCharset charset = platform::CharsetOf(form);
+    platform::ProfileDocument document = platform::ProfileDocument::Parse(bytes, form);
     // A file read is written back as the same bytes, and parsing what was
     // written gives the same document back.
     const std::string written = document.Serialize();
     if (written != bytes) std::abort();
-    if (platform::ProfileDocument::Parse(written, charset).Serialize() != written) std::abort();
+    if (platform::ProfileDocument::Parse(written, form).Serialize() != written) std::abort();
     for (const std::wstring& section : document.SectionNames()) {
       const int header = document.FindSection(section);
       for (const std::wstring& key : document.KeyNames(header)) {
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     document.SetEntry(L"Sdk", L"LogName", L"Description");
     document.SetEntry(L"设置", L"路径", L"/home/张伟/文档");
-    const platform::ProfileDocument reread = platform::ProfileDocument::Parse(document.Serialize(), charset);
+    const platform::ProfileDocument reread = platform::ProfileDocument::Parse(document.Serialize(), form);
     const int header = reread.FindSection(L"设置");
     const int entry = header < 0 ? -1 : reread.FindEntry(header, L"路径");
     if (entry < 0 || reread.Lines()[static_cast<size_t>(entry)].Value() != L"/home/张伟/文档") std::abort();
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (platform::DecodeProfileBytes(bytes, text, encoding) == platform::ProfileTextFault::kNone) {
     if (platform::EncodeProfileBytes(text, encoding) != bytes) std::abort();
     const platform::ProfileDocument document =
-        platform::ProfileDocument::Parse(text, platform::CharsetOf(encoding));
+        platform::ProfileDocument::Parse(text, encoding);
     if (platform::EncodeProfileBytes(document.Serialize(), encoding) != bytes) std::abort();
     const bool gb18030 = platform::Gb18030Available();
     for (const platform::ProfileLine& line : document.Lines()) {
