@@ -159,7 +159,7 @@ std::optional<Value> FilePath(const std::string& folder, Form form, size_t lengt
     case Form::kGb18030ValidUtf8: {
       const std::string path = tqtest::Iconv(folder + "/" + kValidUtf8Name, "UTF-8", "GB18030");
       return Value{path, folder + "/" + kValidUtf8Name, Decoded(path, platform::ProfileCharset::kUtf8),
-                   tqtest::Iconv("[备注]\n说明=水印\n字体=宋体\n", "UTF-8", "GB18030")};
+                   tqtest::Iconv("[Setting]\nTextWatermarkText=水印\nTimeWatermarkFontName=宋体\n", "UTF-8", "GB18030")};
     }
     case Form::kUtf8InGb18030:
     case Form::kUndecidedInGb18030: {
