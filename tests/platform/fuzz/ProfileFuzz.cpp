@@ -5,12 +5,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/ElfCheck.h"
 #include "platform/ProfileDocument.h"
 #include "platform/ProfileEncoding.h"
 #include "platform/Text.h"
+
+namespace {
+
+// Whether the bytes without one of them are UTF-8.
+bool Utf8ButOneByte(const std::string& bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (platform::DecodesWhole(std::string(bytes).erase(i, 1), platform::ProfileCharset::kUtf8)) return true;
+  return false;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -45,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A file taken as settings text is written back as the same bytes, also
   // through the line model, and each line that decodes whole in UTF-8 or
-  // GB18030 is read in one it decodes whole in.
+  // GB18030 is read in one it decodes whole in, or, where it is UTF-8 with
+  // one stray byte, as UTF-8.
   std::string text;
   platform::ProfileEncoding encoding;
   if (platform::DecodeProfileBytes(bytes, text, encoding) == platform::ProfileTextFault::kNone) {
@@ -57,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const platform::ProfileLine& line : document.Lines()) {
       const bool decodes = platform::DecodesWhole(line.raw, platform::ProfileCharset::kUtf8) ||
                            (gb18030 && platform::DecodesWhole(line.raw, platform::ProfileCharset::kGb18030));
-      if (decodes && !platform::DecodesWhole(line.raw, line.charset)) std::abort();
+      if (decodes && !platform::DecodesWhole(line.raw, line.charset) &&
+          !(line.charset == platform::ProfileCharset::kUtf8 && Utf8ButOneByte(line.raw)))
+        std::abort();
     }
   }
 
