@@ -98,7 +98,8 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes, ProfileEncoding e
     document.bom_ = true;
   }
   // UTF-16 text comes as UTF-8, every line of it valid.
-  const bool utf8Marked = document.bom_ || (encoding != ProfileEncoding::kUtf8 && encoding != ProfileEncoding::kGb18030);
+  const bool utf8Marked =
+      document.bom_ || (encoding != ProfileEncoding::kUtf8 && encoding != ProfileEncoding::kGb18030);
   // Lines in both charsets: an undecided line may be in either.
   bool mixed = charset == ProfileCharset::kGb18030;
   document.lines_.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);

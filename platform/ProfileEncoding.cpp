@@ -284,7 +284,8 @@ class TwoByteCodes {
         mapped_[Index(lead, second)] = true;
         // GB2312 is rows A1..F7 of 94 cells (A1..FE) each, a few of them empty.
         if (lead < 0xA1 || lead > 0xF7 || second < 0xA1) continue;
-        gb2312_[Index(lead, second)] = gb2312 == kClosedConverter || Convert(gb2312, std::string_view(code, 2), out, sizeof out) == 4;
+        gb2312_[Index(lead, second)] =
+            gb2312 == kClosedConverter || Convert(gb2312, std::string_view(code, 2), out, sizeof out) == 4;
       }
     }
     if (gb2312 != kClosedConverter) iconv_close(gb2312);
@@ -296,8 +297,8 @@ class TwoByteCodes {
 };
 
 // A line's bytes read in one charset: how many of them begin no character
-// (a well-formed sequence the charset maps nothing to counts whole), and whether the reading shows that they
-// were written in the other charset.
+// (a well-formed sequence the charset maps nothing to counts whole), and
+// whether the reading shows that they were written in the other charset.
 struct LineScan {
   size_t undecoded = 0;
   bool signOfOther = false;
@@ -372,7 +373,9 @@ struct LineVerdict {
     kAscii,      // nothing to tell
     kShown,      // `charset`: valid in it alone, or valid in both with a sign of it alone
     kUndecided,  // valid in both, with neither sign or with both
-    kNeither,    // valid in neither; `charset` the one that leaves fewer bytes undecoded, if one does
+    // Valid in neither, `charset` the one that leaves fewer bytes undecoded
+    // if one does; or UTF-8 with one stray byte, `charset` UTF-8.
+    kNeither,
   };
   Kind kind;
   std::optional<ProfileCharset> charset;
@@ -397,21 +400,22 @@ LineVerdict JudgeLine(std::string_view line) {
   // text. GB18030 text of two characters often reads as one such character
   // and one byte; as two of them and one byte, hardly ever.
   if (gb18030.undecoded == 0) {
-    if (utf8.undecoded == 1 && !utf8.signOfOther && utf8.wide >= 2) return {Kind::kNeither, ProfileCharset::kUtf8};
+    if (utf8.undecoded == 1 && !utf8.signOfOther && utf8.wide >= 2)
+      return {Kind::kNeither, ProfileCharset::kUtf8};
     return {Kind::kShown, ProfileCharset::kGb18030};
   }
   if (utf8.undecoded == gb18030.undecoded) return {Kind::kNeither, std::nullopt};
   return {Kind::kNeither, utf8.undecoded < gb18030.undecoded ? ProfileCharset::kUtf8 : ProfileCharset::kGb18030};
 }
 
-// The charset of an unmarked 8-bit file: the one most of its lines show
-// (see the header), on a tie the one the first of them shows, UTF-8 when no
-// line shows one.
 size_t NextNonAscii(std::string_view bytes, size_t at) {
   while (at < bytes.size() && static_cast<uint8_t>(bytes[at]) < 0x80) ++at;
   return at;
 }
 
+// The charset of an unmarked 8-bit file: the one most of its lines show
+// (see the header), on a tie the one the first of them shows, UTF-8 when no
+// line counts.
 ProfileEncoding MostLinesIn(std::string_view bytes) {
   size_t utf8 = 0, gb18030 = 0;
   std::optional<ProfileCharset> first;
@@ -515,7 +519,7 @@ std::string EncodeProfileText(std::wstring_view text, ProfileCharset charset) {
 
 bool DecodesWhole(std::string_view bytes, ProfileCharset charset) {
   if (charset == ProfileCharset::kUtf8) return IsUtf8(bytes);
-  return Gb18030Available() && ScanGb18030(bytes).undecoded == 0;
+  return ScanGb18030(bytes).undecoded == 0;
 }
 
 ProfileLineReading ReadProfileLine(std::string_view line, ProfileCharset file, bool utf8Marked) {

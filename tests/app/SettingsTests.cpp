@@ -383,7 +383,9 @@ TEST(SettingsFile, ValuesNotUsedAndAMissingSaveFolderAreToldAtStart) {
     }
     // No folder made from a value read wrong: 保存 and 便楼 read as GB18030,
     // 图片 as UTF-8, or a name holding U+FFFD.
-    for (const char* wrong : {"/淇濆瓨", "/渚挎ゼ", "/ͼƬ"}) EXPECT_FALSE(std::filesystem::exists(dir + wrong)) << wrong;
+    for (const char* wrong : {"/淇濆瓨", "/渚挎ゼ", "/ͼƬ"}) {
+      EXPECT_FALSE(std::filesystem::exists(dir + wrong)) << wrong;
+    }
     for (const auto& entry : std::filesystem::directory_iterator(dir))
       EXPECT_EQ(entry.path().filename().string().find("\uFFFD"), std::string::npos) << entry.path();
     // The save path the file holds is left as it is at exit.

@@ -426,7 +426,8 @@ TEST(ProfileConditions, GB18030ValuesThatAreValidUtf8TooReadAsWrittenAndChangesS
   for (const Row& row : rows) {
     std::vector<std::string> all = row.lines;
     if (!row.appended.empty()) all.push_back(row.appended);
-    const std::string bytes = EncodeText(joined(row.lines), row.form) + (row.appended.empty() ? "" : row.appended + "\n");
+    const std::string tail = row.appended.empty() ? "" : row.appended + "\n";
+    const std::string bytes = EncodeText(joined(row.lines), row.form) + tail;
     std::vector<std::string> edited = row.lines;
     edited[std::find(edited.begin(), edited.end(), "XDPI=300") - edited.begin()] = "XDPI=600";
     const std::string added = "TextWatermarkText2=新的水印";

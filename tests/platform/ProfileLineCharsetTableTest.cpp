@@ -5,17 +5,23 @@
 // a fixed seed from all 6,763 hanzi of GB2312, the set legacy Chinese text
 // is written in; the GB18030 bytes are made by the system's iconv program.
 // The shares are printed, so a change to the rule that tells a line's
-// charset shows what it moved.
+// charset shows what it moved. The rule lies in the decoding layer, which
+// reads them all; a slice goes through the readers built on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/LoadedProfile.h"
 #include "platform/ProfileDocument.h"
 #include "platform/ProfileEncoding.h"
+#include "platform/ProfileFile.h"
 #include "platform/Text.h"
+#include "support/TestEnv.h"
 #include "support/TextForms.h"
 
 using namespace platform;
@@ -27,6 +33,7 @@ constexpr int kFilesPerForm = 2000;
 #else
 constexpr int kFilesPerForm = 10000;
 #endif
+constexpr size_t kFilesThroughTheReaders = 100;
 
 // GB2312 rows B0..F7 are its hanzi: every cell of them iconv decodes.
 std::vector<std::string> Gb2312Hanzi() {
@@ -75,7 +82,7 @@ constexpr FormRow kForms[] = {
     {"GB18030, one UTF-8 line appended", Form::kGb18030WithAUtf8Line, ProfileCharset::kGb18030, true},
 };
 
-// One generated file: a few Chinese values among ASCII keys.
+// One generated file: a few Chinese values (two to five) among ASCII keys.
 struct GeneratedFile {
   std::vector<std::string> words;  // UTF-8, the value of key Text<i>
   size_t odd = 0;                  // the odd value, in the forms with one
@@ -191,7 +198,6 @@ Shares Read(const FormRow& row, const std::vector<GeneratedFile>& files) {
       othersRight = othersRight && (right || odd);
       shares.oddRight += odd && right;
       shares.oddWrongUnnamed += odd && !right && !named;
-      if (odd && !right && !named) { std::string hex; for (unsigned char c : line.raw) { char b[4]; snprintf(b, 4, "%02X ", c); hex += b; } fprintf(stderr, "DIAG charset=%d file=%d expected=%s got=%s raw=%s\n", (int)line.charset, (int)encoding, WideToUtf8(file.expected[i]).c_str(), WideToUtf8(line.Value()).c_str(), hex.c_str()); }
       wrongUnnamed = wrongUnnamed || (!right && !named);
       rightButNamed = rightButNamed || (right && named && !(odd && row.form == Form::kUtf8WithAStrayByte));
     }
@@ -201,6 +207,35 @@ Shares Read(const FormRow& row, const std::vector<GeneratedFile>& files) {
     shares.rightButNamed += rightButNamed;
   }
   return shares;
+}
+
+// A slice of the files through the readers the SDK and the program use:
+// each value reads as the decoding layer reads it, named where it is.
+void ExpectTheReadersAgree(const FormRow& row, const std::vector<GeneratedFile>& files, size_t slice) {
+  const std::string path = tqtest::TestDir() + "/generated.ini";
+  for (size_t f = 0; f < std::min(slice, files.size()); ++f) {
+    const GeneratedFile& file = files[f];
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << file.bytes;
+    std::string text;
+    ProfileEncoding encoding = ProfileEncoding::kUtf8;
+    DecodeProfileBytes(file.bytes, text, encoding);
+    const ProfileDocument document = ProfileDocument::Parse(text, encoding);
+    const int header = document.FindSection(L"Setting");
+    const LoadedProfile loaded = LoadedProfile::Load(path);
+    for (size_t i = 0; i < file.words.size(); ++i) {
+      SCOPED_TRACE(std::string(row.name) + ", file " + std::to_string(f) + ", value " + std::to_string(i));
+      const std::wstring key = L"Text" + std::to_wstring(i);
+      const ProfileLine& line = document.Lines()[static_cast<size_t>(document.FindEntry(header, key))];
+      const bool named = line.undecided || !DecodesWhole(line.StoredValue(), line.charset);
+      const ProfileValue value = ReadProfileValue(L"Setting", key.c_str(), L"", 4096, path);
+      EXPECT_EQ(value.text, line.Value());
+      EXPECT_EQ(value.undecodable || value.undecided, named);
+      const ProfileLine* entry = loaded.FindEntry(L"Setting", key);
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ(entry->Value(), line.Value());
+      EXPECT_EQ(entry->undecided, line.undecided);
+    }
+  }
 }
 
 double Percent(int count, int of) { return of == 0 ? 100 : 100.0 * count / of; }
@@ -229,6 +264,7 @@ TEST(ProfileLineCharsetTable, GeneratedFilesOfEveryFormReadRight) {
     std::vector<GeneratedFile> files = Generate(row.form, random, hanzi);
     Lay(row.form, files);
     const Shares s = Read(row, files);
+    ExpectTheReadersAgree(row, files, kFilesThroughTheReaders);
     const int many = s.files - s.pairs;
     std::printf("%-33s %6d %10s %10s %10s %10s %10s %10s %10s\n", row.name, s.files,
                 shown(Percent(s.charsetRight, many)).c_str(), shown(Percent(s.pairCharsetRight, s.pairs)).c_str(),
