@@ -79,6 +79,12 @@ std::wstring ProfileLine::Value() const {
   return DecodeProfileText(stored.substr(0, stored.find('\0')), charset);
 }
 
+bool ProfileLine::ValueUndecided() const {
+  const std::string_view stored = StoredValue();
+  return undecided &&
+         std::any_of(stored.begin(), stored.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+}
+
 bool SameProfileName(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

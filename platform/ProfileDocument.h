@@ -37,6 +37,9 @@ struct ProfileLine {
   // no character read as U+FFFD. Decoded when asked for: a large file holds
   // many values nobody reads.
   std::wstring Value() const;
+  // The line is undecided and its value holds more than ASCII, which may
+  // then read as other characters than were written.
+  bool ValueUndecided() const;
 };
 
 class ProfileDocument {

@@ -59,8 +59,8 @@ struct ProfileValue {
   // for them.
   bool undecodable = false;
   // Its line decodes in both UTF-8 and GB18030, its bytes tell neither,
-  // and the file is not UTF-8 throughout (ProfileLine::undecided): `text` is
-  // read in the file's charset and may be wrong.
+  // and the file is not UTF-8 throughout (ProfileLine::ValueUndecided):
+  // `text` is read in the file's charset and may be wrong.
   bool undecided = false;
 };
 

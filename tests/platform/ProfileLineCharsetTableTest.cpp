@@ -191,7 +191,7 @@ Shares Read(const FormRow& row, const std::vector<GeneratedFile>& files) {
       if (entry < 0) continue;
       const ProfileLine& line = document.Lines()[static_cast<size_t>(entry)];
       // What the program names at start and takes no save folder from.
-      const bool named = line.undecided || !DecodesWhole(line.StoredValue(), line.charset);
+      const bool named = line.ValueUndecided() || !DecodesWhole(line.StoredValue(), line.charset);
       const bool right = line.Value() == file.expected[i];
       const bool odd = row.oddLine && i == file.odd;
       allRight = allRight && right;
@@ -226,7 +226,7 @@ void ExpectTheReadersAgree(const FormRow& row, const std::vector<GeneratedFile>&
       SCOPED_TRACE(std::string(row.name) + ", file " + std::to_string(f) + ", value " + std::to_string(i));
       const std::wstring key = L"Text" + std::to_wstring(i);
       const ProfileLine& line = document.Lines()[static_cast<size_t>(document.FindEntry(header, key))];
-      const bool named = line.undecided || !DecodesWhole(line.StoredValue(), line.charset);
+      const bool named = line.ValueUndecided() || !DecodesWhole(line.StoredValue(), line.charset);
       const ProfileValue value = ReadProfileValue(L"Setting", key.c_str(), L"", 4096, path);
       EXPECT_EQ(value.text, line.Value());
       EXPECT_EQ(value.undecodable || value.undecided, named);
