@@ -143,7 +143,7 @@ LoadedProfile LoadedProfile::Load(const std::string& path) {
     }
   }
   if (profile.state_ == ProfileFileState::kReadable)
-    profile.document_ = ProfileDocument::Parse(text, CharsetOf(profile.encoding_));
+    profile.document_ = ProfileDocument::Parse(text, profile.encoding_);
   profile.Settle(loadedAt);
   return profile;
 }

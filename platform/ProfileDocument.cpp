@@ -79,6 +79,12 @@ std::wstring ProfileLine::Value() const {
   return DecodeProfileText(stored.substr(0, stored.find('\0')), charset);
 }
 
+bool ProfileLine::ValueUndecided() const {
+  const std::string_view stored = StoredValue();
+  return undecided &&
+         std::any_of(stored.begin(), stored.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+}
+
 bool SameProfileName(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -89,13 +95,19 @@ bool SameProfileName(std::wstring_view a, std::wstring_view b) {
   return true;
 }
 
-ProfileDocument ProfileDocument::Parse(std::string_view bytes, ProfileCharset charset) {
+ProfileDocument ProfileDocument::Parse(std::string_view bytes, ProfileEncoding encoding) {
   ProfileDocument document;
+  const ProfileCharset charset = CharsetOf(encoding);
   document.charset_ = charset;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     bytes.remove_prefix(3);
     document.bom_ = true;
   }
+  // UTF-16 text comes as UTF-8, every line of it valid.
+  const bool utf8Marked =
+      document.bom_ || (encoding != ProfileEncoding::kUtf8 && encoding != ProfileEncoding::kGb18030);
+  // Lines in both charsets: an undecided line may be in either.
+  bool mixed = charset == ProfileCharset::kGb18030;
   document.lines_.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   size_t counts[3] = {};
   bool seen = false;
@@ -108,7 +120,10 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes, ProfileCharset ch
     if (cr != kNone && cr < begin) cr = bytes.find('\r', begin);
     const size_t at = std::min(lf, cr);
     const std::string_view raw = bytes.substr(begin, at - begin);
-    ProfileLine line = Classify(std::string(raw), LineCharset(raw, charset));
+    const ProfileLineReading reading = ReadProfileLine(raw, charset, utf8Marked);
+    mixed = mixed || reading.charset != charset;
+    ProfileLine line = Classify(std::string(raw), reading.charset);
+    line.undecided = reading.undecided;
     if (at == kNone) {
       document.finalEnd_ = false;
       begin = bytes.size();
@@ -123,6 +138,9 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes, ProfileCharset ch
   }
   // A last line without an end gets the usual one should a line follow it.
   if (!document.finalEnd_) document.lines_.back().end = document.usualEnd_;
+  // In a file of one charset an undecided line is read in it.
+  if (!mixed)
+    for (ProfileLine& line : document.lines_) line.undecided = false;
   return document;
 }
 

@@ -23,6 +23,10 @@ struct ProfileLine {
   std::wstring name;         // section or key name, blanks trimmed
   ProfileLineEnd end = ProfileLineEnd::kLf;
   ProfileCharset charset = ProfileCharset::kUtf8;
+  // Its bytes decode in both UTF-8 and GB18030 and show neither
+  // (ProfileEncoding.h), in a file that is GB18030 or has lines in both: it
+  // is read in the file's charset, and may be read wrong.
+  bool undecided = false;
   // Where the entry value lies in `raw`: blanks and enclosing quotes removed.
   size_t valueAt = 0;
   size_t valueSize = 0;
@@ -33,14 +37,17 @@ struct ProfileLine {
   // no character read as U+FFFD. Decoded when asked for: a large file holds
   // many values nobody reads.
   std::wstring Value() const;
+  // The line is undecided and its value holds more than ASCII, which may
+  // then read as other characters than were written.
+  bool ValueUndecided() const;
 };
 
 class ProfileDocument {
  public:
-  // `bytes` of a file whose charset is `charset` (DecodeProfileBytes' text
-  // and encoding); each line is read in its own (LineCharset), and the
-  // lines SetEntry adds or changes are written in `charset`.
-  static ProfileDocument Parse(std::string_view bytes, ProfileCharset charset = ProfileCharset::kUtf8);
+  // `bytes` of a file that came in `encoding` (DecodeProfileBytes' text
+  // and encoding); each line is read in its own charset (ReadProfileLine),
+  // and the lines SetEntry adds or changes are written in the file's.
+  static ProfileDocument Parse(std::string_view bytes, ProfileEncoding encoding = ProfileEncoding::kUtf8);
   std::string Serialize() const;
 
   // Index of the header line of the first section called `name`, or -1.

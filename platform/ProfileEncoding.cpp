@@ -1,7 +1,7 @@
 #include "platform/ProfileEncoding.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <bitset>
 #include <cstdint>
 #include <cwchar>
 #include <iconv.h>
@@ -41,26 +41,31 @@ struct Reading {
 
 bool IsBlankUnit(uint32_t unit) { return unit == ' ' || unit == '\t'; }
 
-// Well-formed UTF-8: no overlong form, no surrogate, nothing beyond U+10FFFF.
+// The length of the well-formed UTF-8 character that begins at bytes[at]
+// (no overlong form, no surrogate, nothing beyond U+10FFFF), or 0 when none
+// begins there.
+inline size_t Utf8Length(std::string_view bytes, size_t at) {
+  const auto lead = static_cast<uint8_t>(bytes[at]);
+  if (lead < 0x80) return 1;
+  const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4                                  ? 4
+                                                                                        : 0;
+  if (length == 0 || at + length > bytes.size()) return 0;
+  // The second byte's range narrows after E0, ED, F0 and F4 (Unicode's table of well-formed sequences).
+  const auto second = static_cast<uint8_t>(bytes[at + 1]);
+  const uint8_t low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  const uint8_t high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  if (second < low || second > high) return 0;
+  for (size_t k = 2; k < length; ++k)
+    if ((static_cast<uint8_t>(bytes[at + k]) & 0xC0) != 0x80) return 0;
+  return length;
+}
+
 bool IsUtf8(std::string_view bytes) {
-  for (size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<uint8_t>(bytes[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                          : lead >= 0xF0 && lead <= 0xF4                                  ? 4
-                                                                                          : 0;
-    if (length == 0 || i + length > bytes.size()) return false;
-    // The second byte's range narrows after E0, ED, F0 and F4 (Unicode's table of well-formed sequences).
-    const auto second = static_cast<uint8_t>(bytes[i + 1]);
-    const uint8_t low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    const uint8_t high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    if (second < low || second > high) return false;
-    for (size_t k = 2; k < length; ++k)
-      if ((static_cast<uint8_t>(bytes[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t length = Utf8Length(bytes, at);
+    if (length == 0) return false;
+    at += length;
   }
   return true;
 }
@@ -152,6 +157,20 @@ std::string_view MarkOf(ProfileEncoding encoding) {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+const iconv_t kClosedConverter = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
+
+// The bytes written, 0 unless all of `in` was converted.
+size_t Convert(iconv_t converter, std::string_view in, char* out, size_t capacity) {
+  if (converter == kClosedConverter) return 0;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char* from = const_cast<char*>(in.data());
+  size_t fromLeft = in.size();
+  char* to = out;
+  size_t toLeft = capacity;
+  if (iconv(converter, &from, &fromLeft, &to, &toLeft) == static_cast<size_t>(-1) || fromLeft != 0) return 0;
+  return capacity - toLeft;
+}
+
 // GB18030 through the C library's converter. A converter carries state from
 // call to call, so each thread has its own.
 class Gb18030 {
@@ -160,7 +179,7 @@ class Gb18030 {
     thread_local Gb18030 converter;
     return converter;
   }
-  bool Available() const { return decoder_ != kClosed && encoder_ != kClosed; }
+  bool Available() const { return decoder_ != kClosedConverter && encoder_ != kClosedConverter; }
 
   // The character that the bytes of one character (by the structure, see
   // CharacterLength) stand for, or nothing when GB18030 maps none to them.
@@ -180,44 +199,14 @@ class Gb18030 {
     return std::string(out, length);
   }
 
-  // Whether every byte belongs to a character GB18030 maps: one pass of the
-  // converter, as a line of a large file is judged whole.
-  bool ConvertsWhole(std::string_view bytes) {
-    if (decoder_ == kClosed) return false;
-    iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
-    char* from = const_cast<char*>(bytes.data());
-    size_t fromLeft = bytes.size();
-    char out[1024];
-    while (fromLeft != 0) {
-      char* to = out;
-      size_t toLeft = sizeof out;
-      if (iconv(decoder_, &from, &fromLeft, &to, &toLeft) == static_cast<size_t>(-1) && errno != E2BIG) return false;
-    }
-    return true;
-  }
-
   Gb18030(const Gb18030&) = delete;
   Gb18030& operator=(const Gb18030&) = delete;
 
  private:
-  static inline const iconv_t kClosed = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
-
   Gb18030() : decoder_(iconv_open("UTF-32LE", "GB18030")), encoder_(iconv_open("GB18030", "UTF-32LE")) {}
   ~Gb18030() {
-    if (decoder_ != kClosed) iconv_close(decoder_);
-    if (encoder_ != kClosed) iconv_close(encoder_);
-  }
-
-  // The bytes written, 0 unless all of `in` was converted.
-  static size_t Convert(iconv_t converter, std::string_view in, char* out, size_t capacity) {
-    if (converter == kClosed) return 0;
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    char* from = const_cast<char*>(in.data());
-    size_t fromLeft = in.size();
-    char* to = out;
-    size_t toLeft = capacity;
-    if (iconv(converter, &from, &fromLeft, &to, &toLeft) == static_cast<size_t>(-1) || fromLeft != 0) return 0;
-    return capacity - toLeft;
+    if (decoder_ != kClosedConverter) iconv_close(decoder_);
+    if (encoder_ != kClosedConverter) iconv_close(encoder_);
   }
 
   iconv_t decoder_;
@@ -230,7 +219,7 @@ bool InRange(uint8_t byte, uint8_t low, uint8_t high) { return byte >= low && by
 // the charset, or 0 when none begins there. A GB18030 character is one byte
 // below 0x80, or a lead byte 0x81..0xFE with a second byte 0x40..0x7E or
 // 0x80..0xFE, or with a digit, a byte 0x81..0xFE and a digit.
-size_t CharacterLength(std::string_view bytes, size_t at, ProfileCharset charset) {
+inline size_t CharacterLength(std::string_view bytes, size_t at, ProfileCharset charset) {
   const auto byte = [&](size_t k) { return static_cast<uint8_t>(bytes[at + k]); };
   const size_t left = bytes.size() - at;
   if (byte(0) < 0x80) return 1;
@@ -241,15 +230,7 @@ size_t CharacterLength(std::string_view bytes, size_t at, ProfileCharset charset
       return 4;
     return 0;
   }
-  const size_t length = InRange(byte(0), 0xC2, 0xDF) ? 2 : InRange(byte(0), 0xE0, 0xEF) ? 3
-                        : InRange(byte(0), 0xF0, 0xF4)                               ? 4
-                                                                                     : 0;
-  if (length == 0 || length > left) return 0;
-  for (size_t k = 1; k < length; ++k)
-    if ((byte(k) & 0xC0) != 0x80) return 0;
-  // Overlong forms and surrogates are no characters.
-  const std::string_view character = bytes.substr(at, length);
-  return WideToUtf8(Utf8ToWide(character)) == character ? length : 0;
+  return Utf8Length(bytes, at);
 }
 
 // One character of the bytes, or bytes that are none.
@@ -277,49 +258,194 @@ bool IsAscii(std::string_view bytes) {
 
 bool IsScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
-ProfileCharset OtherCharset(ProfileCharset charset) {
-  return charset == ProfileCharset::kUtf8 ? ProfileCharset::kGb18030 : ProfileCharset::kUtf8;
-}
-
-// How many bytes begin no character of the charset.
-size_t UndecodedBytes(std::string_view bytes, ProfileCharset charset) {
-  size_t undecoded = 0;
-  for (size_t at = 0; at < bytes.size();) {
-    const Character character = NextCharacter(bytes, at, charset);
-    if (!character.value) undecoded += character.length;
-    at += character.length;
+// Two-byte GB18030 codes, by lead and second byte: which ones the system's
+// converter maps, and which of them are characters of GB2312, the set legacy
+// Chinese text is written in. Both are asked of the converters once, so a
+// line is judged by table look-ups rather than a converter call for each
+// character.
+class TwoByteCodes {
+ public:
+  static const TwoByteCodes& Get() {
+    static const TwoByteCodes codes;
+    return codes;
   }
-  return undecoded;
+  bool Mapped(uint8_t lead, uint8_t second) const { return mapped_[Index(lead, second)]; }
+  bool InGb2312(uint8_t lead, uint8_t second) const { return gb2312_[Index(lead, second)]; }
+
+ private:
+  TwoByteCodes() {
+    Gb18030& gb18030 = Gb18030::ForThisThread();
+    const iconv_t gb2312 = iconv_open("UTF-32LE", "GB2312");
+    char out[8];
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+      for (unsigned second = 0x40; second <= 0xFE; ++second) {
+        const char code[2] = {static_cast<char>(lead), static_cast<char>(second)};
+        if (second == 0x7F || !gb18030.Decode(std::string_view(code, 2))) continue;
+        mapped_[Index(lead, second)] = true;
+        // GB2312 is rows A1..F7 of 94 cells (A1..FE) each, a few of them empty.
+        if (lead < 0xA1 || lead > 0xF7 || second < 0xA1) continue;
+        gb2312_[Index(lead, second)] =
+            gb2312 == kClosedConverter || Convert(gb2312, std::string_view(code, 2), out, sizeof out) == 4;
+      }
+    }
+    if (gb2312 != kClosedConverter) iconv_close(gb2312);
+  }
+  static size_t Index(uint8_t lead, uint8_t second) { return size_t{lead} << 8 | second; }
+
+  std::bitset<0x10000> mapped_;
+  std::bitset<0x10000> gb2312_;
+};
+
+// A line's bytes read in one charset: how many of them begin no character
+// (a well-formed sequence the charset maps nothing to counts whole), and
+// whether the reading shows that they were written in the other charset.
+struct LineScan {
+  size_t undecoded = 0;
+  bool signOfOther = false;
+  size_t wide = 0;  // characters of three or four bytes
+};
+
+// UTF-8: GB18030 Chinese read as UTF-8 gives two-byte letters (Latin,
+// Greek, Cyrillic and the like, U+0080..U+07FF) next to other non-ASCII
+// characters or bytes; a two-byte letter between ASCII ones ("café",
+// "Müller") is how European text is written and is no sign. It may also
+// give characters of four bytes (U+10000 up, mostly planes where no script
+// is encoded), which UTF-8 Chinese read as GB18030 does not escape either:
+// their first two bytes are no GB2312 character.
+LineScan ScanUtf8(std::string_view line) {
+  LineScan scan;
+  bool afterNonAscii = false, afterTwoBytes = false;
+  for (size_t at = 0; at < line.size();) {
+    if (static_cast<uint8_t>(line[at]) < 0x80) {
+      afterNonAscii = afterTwoBytes = false;
+      ++at;
+      continue;
+    }
+    const size_t length = Utf8Length(line, at);
+    if (length == 0) ++scan.undecoded;
+    const bool twoBytes = length == 2;
+    if (afterTwoBytes || (twoBytes && afterNonAscii) || length == 4) scan.signOfOther = true;
+    scan.wide += length >= 3;
+    afterNonAscii = true;
+    afterTwoBytes = twoBytes;
+    at += std::max<size_t>(length, 1);
+  }
+  return scan;
 }
 
-// The charset that leaves fewer of the bytes undecoded; nothing on a tie.
-std::optional<ProfileCharset> FewerUndecoded(std::string_view bytes) {
-  const size_t utf8 = UndecodedBytes(bytes, ProfileCharset::kUtf8);
-  const size_t gb18030 = UndecodedBytes(bytes, ProfileCharset::kGb18030);
-  if (utf8 == gb18030) return std::nullopt;
-  return utf8 < gb18030 ? ProfileCharset::kUtf8 : ProfileCharset::kGb18030;
+// GB18030: UTF-8 Chinese read as GB18030 gives characters outside GB2312
+// (two-byte codes outside its rows and cells, four-byte ones), which
+// legacy Chinese text is not written in.
+// With `firstOnly`, the scan ends at the first byte that begins no
+// character: whether there is one is all the caller asks.
+LineScan ScanGb18030(std::string_view line, bool firstOnly = false) {
+  const TwoByteCodes& codes = TwoByteCodes::Get();
+  LineScan scan;
+  for (size_t at = 0; at < line.size();) {
+    const auto lead = static_cast<uint8_t>(line[at]);
+    if (lead < 0x80) {
+      ++at;
+      continue;
+    }
+    const size_t length = CharacterLength(line, at, ProfileCharset::kGb18030);
+    // A well-formed sequence GB18030 maps no character to is undecoded whole.
+    bool mapped = length != 0;
+    if (length == 2) {
+      const auto second = static_cast<uint8_t>(line[at + 1]);
+      mapped = codes.Mapped(lead, second);
+      if (mapped && !codes.InGb2312(lead, second)) scan.signOfOther = true;
+    } else if (length == 4) {
+      mapped = Gb18030::ForThisThread().Decode(line.substr(at, 4)).has_value();
+      if (mapped) scan.signOfOther = true;
+    }
+    if (!mapped) {
+      scan.undecoded += std::max<size_t>(length, 1);
+      if (firstOnly) break;
+    }
+    at += std::max<size_t>(length, 1);
+  }
+  return scan;
 }
 
-// The charset a line of an 8-bit file counts for (see the header): nothing
-// for an ASCII line and for one that reads as badly in either.
-std::optional<ProfileCharset> CountsFor(std::string_view line) {
-  if (IsAscii(line)) return std::nullopt;
-  if (IsUtf8(line)) return ProfileCharset::kUtf8;
-  if (Gb18030::ForThisThread().ConvertsWhole(line)) return ProfileCharset::kGb18030;
-  return FewerUndecoded(line);
+// What a line's bytes show of the charset they were written in.
+struct LineVerdict {
+  enum class Kind {
+    kAscii,      // nothing to tell
+    kShown,      // `charset`: valid in it alone, or valid in both with a sign of it alone
+    kUndecided,  // valid in both, with neither sign or with both
+    // Valid in neither, `charset` the one that leaves fewer bytes undecoded
+    // if one does; or UTF-8 with one stray byte, `charset` UTF-8.
+    kNeither,
+  };
+  Kind kind;
+  std::optional<ProfileCharset> charset;
+};
+
+LineVerdict JudgeLine(std::string_view line) {
+  using Kind = LineVerdict::Kind;
+  if (IsAscii(line)) return {Kind::kAscii, std::nullopt};
+  const LineScan utf8 = ScanUtf8(line);
+  // Valid UTF-8 that is no GB18030 is UTF-8, however many bytes GB18030 leaves.
+  const LineScan gb18030 = ScanGb18030(line, utf8.undecoded == 0);
+  // Valid in both: read as UTF-8 it shows GB18030 text, read as GB18030 it
+  // shows UTF-8 text.
+  if (utf8.undecoded == 0 && gb18030.undecoded == 0) {
+    if (utf8.signOfOther == gb18030.signOfOther) return {Kind::kUndecided, std::nullopt};
+    return {Kind::kShown, utf8.signOfOther ? ProfileCharset::kGb18030 : ProfileCharset::kUtf8};
+  }
+  if (utf8.undecoded == 0) return {Kind::kShown, ProfileCharset::kUtf8};
+  // GB18030 takes almost any pair of bytes, so a UTF-8 line with one stray
+  // byte may still decode whole in it. Read as UTF-8 it is then characters
+  // of three or four bytes around that one byte, with no sign of GB18030
+  // text. GB18030 text of two characters often reads as one such character
+  // and one byte; as two of them and one byte, hardly ever.
+  if (gb18030.undecoded == 0) {
+    if (utf8.undecoded == 1 && !utf8.signOfOther && utf8.wide >= 2)
+      return {Kind::kNeither, ProfileCharset::kUtf8};
+    return {Kind::kShown, ProfileCharset::kGb18030};
+  }
+  if (utf8.undecoded == gb18030.undecoded) return {Kind::kNeither, std::nullopt};
+  return {Kind::kNeither, utf8.undecoded < gb18030.undecoded ? ProfileCharset::kUtf8 : ProfileCharset::kGb18030};
 }
 
-// The charset of an 8-bit file that is no UTF-8 throughout: GB18030 when
-// more of its lines count for it than for UTF-8.
+size_t NextNonAscii(std::string_view bytes, size_t at) {
+  while (at < bytes.size() && static_cast<uint8_t>(bytes[at]) < 0x80) ++at;
+  return at;
+}
+
+// The charset of an unmarked 8-bit file: the one most of its lines show
+// (see the header), on a tie the one the first of them shows, UTF-8 when no
+// line counts.
 ProfileEncoding MostLinesIn(std::string_view bytes) {
   size_t utf8 = 0, gb18030 = 0;
-  for (size_t begin = 0; begin < bytes.size();) {
-    const size_t end = std::min(bytes.find_first_of("\r\n", begin), bytes.size());
-    if (const std::optional<ProfileCharset> charset = CountsFor(bytes.substr(begin, end - begin)))
+  std::optional<ProfileCharset> first;
+  // Only a line holding more than ASCII shows a charset: each is found from
+  // its first such byte. The next LF and the next CR are each looked for
+  // again only once passed, so a large file is gone through once.
+  constexpr size_t kNone = std::string_view::npos;
+  size_t lf = bytes.find('\n'), cr = bytes.find('\r');
+  for (size_t at = NextNonAscii(bytes, 0); at < bytes.size(); at = NextNonAscii(bytes, at)) {
+    size_t begin = at;
+    while (begin > 0 && bytes[begin - 1] != '\n' && bytes[begin - 1] != '\r') --begin;
+    if (lf != kNone && lf < at) lf = bytes.find('\n', at);
+    if (cr != kNone && cr < at) cr = bytes.find('\r', at);
+    const size_t end = std::min({lf, cr, bytes.size()});
+    const LineVerdict verdict = JudgeLine(bytes.substr(begin, end - begin));
+    // GB18030 text valid in UTF-8 nearly always shows a sign, two-character
+    // UTF-8 Chinese reads as GB2312 about one time in thirty: a line that
+    // shows nothing counts for UTF-8.
+    const std::optional<ProfileCharset> charset =
+        verdict.kind == LineVerdict::Kind::kUndecided ? ProfileCharset::kUtf8 : verdict.charset;
+    if (charset) {
       ++(*charset == ProfileCharset::kUtf8 ? utf8 : gb18030);
-    begin = end + 1;
+      if (!first) first = charset;
+    }
+    at = end;
   }
-  return gb18030 > utf8 ? ProfileEncoding::kGb18030 : ProfileEncoding::kUtf8;
+  const ProfileCharset most = gb18030 > utf8   ? ProfileCharset::kGb18030
+                              : utf8 > gb18030 ? ProfileCharset::kUtf8
+                                               : first.value_or(ProfileCharset::kUtf8);
+  return most == ProfileCharset::kGb18030 ? ProfileEncoding::kGb18030 : ProfileEncoding::kUtf8;
 }
 
 }  // namespace
@@ -339,7 +465,7 @@ ProfileTextFault DecodeProfileBytes(std::string_view bytes, std::string& text, P
     return ProfileTextFault::kMixedEncodings;
   if (encoding == ProfileEncoding::kUtf8) {
     // A file marked as UTF-8 is a UTF-8 file whatever its lines hold.
-    if (bytes.substr(0, 3) != kUtf8Mark && !IsUtf8(bytes) && Gb18030Available()) encoding = MostLinesIn(bytes);
+    if (bytes.substr(0, 3) != kUtf8Mark && Gb18030Available()) encoding = MostLinesIn(bytes);
     text.assign(bytes);
     return ProfileTextFault::kNone;
   }
@@ -393,14 +519,14 @@ std::string EncodeProfileText(std::wstring_view text, ProfileCharset charset) {
 
 bool DecodesWhole(std::string_view bytes, ProfileCharset charset) {
   if (charset == ProfileCharset::kUtf8) return IsUtf8(bytes);
-  return IsAscii(bytes) || Gb18030::ForThisThread().ConvertsWhole(bytes);
+  return ScanGb18030(bytes).undecoded == 0;
 }
 
-ProfileCharset LineCharset(std::string_view line, ProfileCharset file) {
-  if (DecodesWhole(line, file) || !Gb18030Available()) return file;
-  const ProfileCharset other = OtherCharset(file);
-  if (DecodesWhole(line, other)) return other;
-  return FewerUndecoded(line).value_or(file);
+ProfileLineReading ReadProfileLine(std::string_view line, ProfileCharset file, bool utf8Marked) {
+  if (!Gb18030Available()) return {file, false};
+  if (utf8Marked && IsUtf8(line)) return {ProfileCharset::kUtf8, false};
+  const LineVerdict verdict = JudgeLine(line);
+  return {verdict.charset.value_or(file), verdict.kind == LineVerdict::Kind::kUndecided};
 }
 
 std::wstring ShowProfileBytes(std::string_view bytes, ProfileCharset charset) {

@@ -45,18 +45,32 @@ enum class ProfileTextFault {
 // ASCII characters (U+0001..U+007F), and otherwise 8-bit. A last odd byte
 // does not hide what a UTF-16 file is.
 // An 8-bit file is judged line by line, as its lines may come from more
-// than one editor. Its charset, kUtf8 or kGb18030 in `encoding`, is the one
-// most of its lines are in: a line holding more than ASCII counts for UTF-8
-// when it is valid UTF-8, else for GB18030 when it decodes whole in GB18030,
-// else for the one of the two that leaves fewer of its bytes undecoded (for
-// neither on a tie), and the file is GB18030 when more lines count for
-// GB18030 than for UTF-8. A file with the UTF-8 mark, and every file where
-// the system has no GB18030 converter, are UTF-8 whatever their lines hold.
-// A line valid in UTF-8 counts for UTF-8 even when it decodes in GB18030
-// too: GB18030 takes almost any pair of bytes from 0x81 up, so UTF-8 Chinese
-// decodes in it about half the time, whereas GB18030 text is valid UTF-8
-// only now and then, for a character or two. Each line is then read as
-// LineCharset says.
+// than one editor. GB18030 takes almost any pair of bytes from 0x81 up, so
+// UTF-8 Chinese decodes in it about half the time, and many common
+// two-character GB18030 words (水印, 图片) are valid UTF-8 too: validity
+// alone does not tell the two apart, what each reading gives does. GB18030
+// Chinese read as UTF-8 gives two-byte letters (Latin, Greek, Cyrillic and
+// the like, U+0080..U+07FF) next to other non-ASCII characters, where
+// European UTF-8 keeps them between ASCII letters ("café"), or characters
+// of four bytes; UTF-8 Chinese read as GB18030 gives characters outside
+// GB2312, the set legacy Chinese text is written in. A line holding more
+// than ASCII shows the charset it was written in:
+//   - valid in one of UTF-8 and GB18030 alone, that one; but a line that,
+//     read as UTF-8, is two or more characters of three or four bytes and
+//     one byte that begins none, with no sign of GB18030 text, shows UTF-8
+//     with one stray byte, however it reads in GB18030;
+//   - valid in both, the one whose text the other reading shows signs of;
+//     with neither sign or with both it shows nothing (undecided);
+//   - valid in neither, the one that leaves fewer of its bytes undecoded
+//     (nothing on a tie).
+// The file's charset, kUtf8 or kGb18030 in `encoding`, is the one most
+// lines show, an undecided line counting for UTF-8 (GB18030 text valid in
+// UTF-8 nearly always shows a sign, two-character UTF-8 Chinese reads as
+// GB2312 about one time in thirty); on a tie the one the first of them
+// shows (lines a shell appends come last); UTF-8 when no line counts. A
+// file with the UTF-8 mark, and every file where the system has no GB18030
+// converter, are UTF-8 whatever their lines hold. Each line is then read as
+// ReadProfileLine says.
 // `text` is what the line model works on: UTF-8 for UTF-16 files (line
 // ends, whichever they are, carried over), the bytes themselves for 8-bit
 // files.
@@ -71,13 +85,23 @@ ProfileTextFault DecodeProfileBytes(std::string_view bytes, std::string& text, P
 // UTF-8 throughout, their stray bytes kept.
 bool Gb18030Available();
 
-// The charset a line of an 8-bit file whose charset is `file` is read in:
-// the file's where the line decodes whole in it, else the other one where
-// it decodes whole there (a value another editor added), else the one that
-// leaves fewer of its bytes undecoded, the file's on a tie. So a line of a
-// GB18030 file that happens to be valid UTF-8 too reads as GB18030, and a
-// UTF-8 line with one stray byte reads as UTF-8 but for that byte.
-ProfileCharset LineCharset(std::string_view line, ProfileCharset file);
+// How a line of a file whose charset is `file` is read.
+struct ProfileLineReading {
+  ProfileCharset charset;
+  // The line decodes in both charsets and its bytes show neither (see
+  // DecodeProfileBytes): it is read in the file's, which may be wrong in a
+  // file whose lines are in both.
+  bool undecided;
+};
+// A line that shows a charset (see DecodeProfileBytes) is read in it, any
+// other line in the file's. So a whole UTF-8 or GB18030 file reads right
+// whatever its values, and so do a UTF-8 file with one value a legacy
+// editor added in GB18030, a GB18030 file with one line a UTF-8 shell
+// appended, and a UTF-8 line with one stray byte (but for that byte). In a
+// file with the UTF-8 mark (`utf8Marked`, also for UTF-16 text read
+// through UTF-8) a line valid in UTF-8 is UTF-8; where the system has no
+// GB18030 converter every line is read in `file`.
+ProfileLineReading ReadProfileLine(std::string_view line, ProfileCharset file, bool utf8Marked);
 
 // The line model's text back in `encoding`, with the byte-order mark when it
 // had one.

@@ -88,6 +88,7 @@ ProfileValue ReadProfileValue(const wchar_t* section, const wchar_t* key, const 
     // The value ends at a NUL; bytes after it are no part of it.
     const std::string_view stored = line->StoredValue();
     result.undecodable = !DecodesWhole(stored.substr(0, stored.find('\0')), line->charset);
+    result.undecided = line->ValueUndecided();
   } else {
     result.text = std::wstring(WithoutTrailingBlanks(defaultValue));
   }

@@ -58,6 +58,10 @@ struct ProfileValue {
   // charset its line is read in (ProfileEncoding.h): `text` holds U+FFFD
   // for them.
   bool undecodable = false;
+  // Its line decodes in both UTF-8 and GB18030, its bytes tell neither,
+  // and the file is not UTF-8 throughout (ProfileLine::ValueUndecided):
+  // `text` is read in the file's charset and may be wrong.
+  bool undecided = false;
 };
 
 // The value of `key` in `section`, whole, or nothing when it is longer than

@@ -128,6 +128,7 @@ ConfigText Describe(const platform::ProfileLine& line, uint32_t capacity) {
   value.text = whole.substr(0, capacity == 0 ? 0 : capacity - 1);
   value.cutAtNul = stored.find('\0') != std::string_view::npos;
   value.undecodable = !platform::DecodesWhole(stored, line.charset);
+  value.undecided = line.ValueUndecided();
   value.stored = platform::ShowProfileBytes(stored, line.charset);
   return value;
 }

@@ -36,6 +36,7 @@ struct ConfigText {
   std::wstring stored;
   bool cutAtNul = false;
   bool undecodable = false;  // some bytes begin no character
+  bool undecided = false;    // it may be in the other charset (platform::ProfileLine::ValueUndecided)
 };
 ConfigText ReadConfigText(const wchar_t* section, const wchar_t* key, uint32_t capacity = 260);
 

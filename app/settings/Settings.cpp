@@ -83,6 +83,7 @@ void Note(SettingsReport* report, const wchar_t* section, const wchar_t* key, co
 std::optional<SettingNote::Reason> TextFault(const ConfigText& value) {
   if (value.undecodable)
     return platform::Gb18030Available() ? SettingNote::Reason::kNotGb18030 : SettingNote::Reason::kNotUtf8;
+  if (value.undecided) return SettingNote::Reason::kEitherCharset;
   if (value.cutAtNul) return SettingNote::Reason::kCutAtNul;
   return std::nullopt;
 }
@@ -111,12 +112,13 @@ int32_t ReadChecked(const wchar_t* section, const wchar_t* key, int32_t defaultV
 }
 
 // A text key; empty gives the default, and so does a value that does not
-// decode when `undecoded` is given (which then tells it). A value cut at a
-// NUL or holding bytes that are no text is noted.
+// decode or may be read in the wrong charset when `undecoded` is given
+// (which then tells it). A value cut at a NUL, holding bytes that are no
+// text or that may be read in the wrong charset is noted.
 std::wstring ReadText(const wchar_t* section, const wchar_t* key, const std::wstring& defaultValue,
                       uint32_t capacity, SettingsReport* report, bool* undecoded = nullptr) {
   const ConfigText value = ReadConfigText(section, key, capacity);
-  if (undecoded) *undecoded = value.undecodable;
+  if (undecoded) *undecoded = value.undecodable || value.undecided;
   const std::wstring used = value.text.empty() || (undecoded && *undecoded) ? defaultValue : value.text;
   if (const std::optional<SettingNote::Reason> reason = TextFault(value))
     Note(report, section, key, value.stored, used, *reason);

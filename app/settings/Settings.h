@@ -41,7 +41,8 @@ struct Settings {
   int32_t captureFormat = 0;
   int32_t captureQuality = 50;
   std::wstring savePath;
-  // The file's SavePath did not decode: savePath is the default folder for
+  // The file's SavePath did not decode, or may be read in the wrong charset
+  // (platform::ProfileLine::undecided): savePath is the default folder for
   // this session, and the file keeps its bytes until a folder is chosen.
   bool savePathUndecoded = false;
   int32_t nameStyle = 0;
@@ -74,7 +75,7 @@ const IntSetting* FindIntSetting(int32_t Settings::*field);
 // start: a person who edited the file by hand sees why a change had no effect.
 struct SettingNote {
   // Why the value in the file is not used as it stands.
-  enum class Reason { kOutOfRange, kNotANumber, kCutAtNul, kNotUtf8, kNotGb18030 };
+  enum class Reason { kOutOfRange, kNotANumber, kCutAtNul, kNotUtf8, kNotGb18030, kEitherCharset };
   std::wstring section;
   std::wstring key;
   std::wstring read;  // the value in the file, NULs and bytes that are no text spelled out
@@ -91,15 +92,15 @@ struct SettingsReport {
 
 // Section Setting: every key fixed into its domain; an empty save path
 // becomes <documents>/TqScanner, and so does one whose bytes do not decode
-// (it names no folder the user wrote). The save folder is created with all
-// levels.
+// or may be read in the wrong charset (it names no folder the user wrote).
+// The save folder is created with all levels.
 // Values not used as the file holds them (out of range and replaced by their
-// defaults, more than a number, cut at a NUL, bytes that are no text), the
-// state of the file and a save folder that could not be made go to `report`
-// when given.
+// defaults, more than a number, cut at a NUL, bytes that are no text or that
+// may be read in the wrong charset), the state of the file and a save folder
+// that could not be made go to `report` when given.
 Settings ReadSettings(SettingsReport* report = nullptr);
-// A save path that did not decode and was not changed is left in the file
-// as it is.
+// A save path that did not decode (or may be read wrong) and was not
+// changed is left in the file as it is.
 void WriteSettings(const Settings& settings);
 
 // The viewer state of sections ImageSetting, Deskew, Direction and Custom.

@@ -16,6 +16,8 @@ const char* Why(SettingNote::Reason reason) {
     case SettingNote::Reason::kNotUtf8: return "is not valid UTF-8";
     // Each line that is no UTF-8 is tried as GB18030 too.
     case SettingNote::Reason::kNotGb18030: return "is neither valid UTF-8 nor GB18030";
+    case SettingNote::Reason::kEitherCharset:
+      return "is valid both as UTF-8 and as GB18030 and its bytes do not tell which";
     case SettingNote::Reason::kOutOfRange: break;
   }
   return "is out of range";

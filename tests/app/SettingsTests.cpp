@@ -271,18 +271,41 @@ TEST(SettingsFile, ANearlyFullSizeFileStartsAndQuitsWithinAHangBound) {
 // for a path that does not decode, the default one for the session, the
 // file's bytes left as they are. A UTF-8 file with one odd value (a stray
 // byte, a value a legacy editor added in GB18030, made by iconv) reads right
-// but for that value; read whole as GB18030, 保存 would make 淇濆瓨.
+// but for that value; read whole as GB18030, 保存 would make 淇濆瓨. A
+// GB18030 file reads as GB18030 whatever its values, also where they are
+// valid UTF-8 too (水印 would read as ˮӡ, 图片 as ͼƬ), and the keys the
+// exit adds are written in GB18030; a UTF-8 line appended to it reads as
+// UTF-8, and one whose bytes read as GB2312 too (便楼, as GB18030 渚挎ゼ) is
+// told and makes no folder.
 TEST(SettingsFile, ValuesNotUsedAndAMissingSaveFolderAreToldAtStart) {
   const std::string dir = tqtest::TestDir();
   const std::string blocker = dir + "/in-the-way";
   { std::ofstream(blocker) << "a file where the save folder should be"; }
   const std::string saveTo = "SavePath=" + dir + "/保存\n";
   const std::string defaultFolder = platform::DocumentsFolder() + "/TqScanner";
+  const std::string legacyEditor =
+      "[Setting]\nTextWatermarkText=水印\nSavePath=" + dir + "/图片\nTimeWatermarkFontName=宋体\n";
+  const std::string gb18030 = tqtest::Iconv("[Setting]\nTextWatermarkText=机密文件\nTimeWatermarkFontName=宋体\n",
+                                            "UTF-8", "GB18030");
+  // The program's own file (its fonts 微软雅黑), converted whole by iconv.
+  WriteSettingsFile("");
+  Settings own;
+  own.textWatermarkText = L"学校";
+  own.savePath = platform::Utf8ToWide(dir + "/图片");
+  {
+    const scanner::ConfigBatch exit;
+    scanner::WriteViewSettings({});
+    scanner::WriteSettings(own);
+  }
+  const std::string ownFile = tqtest::Iconv(ReadSettingsFile(), "UTF-8", "GB18030");
+  // The font key the exit adds, as it is in GB18030.
+  const std::string fontAdded = tqtest::Iconv("TextWatermarkFontName=微软雅黑\n", "UTF-8", "GB18030");
   struct Case {
     std::string file;
     std::vector<std::string> lines;  // each expected on a line of its own
     std::string saveFolder = {};     // the folder the session saves into, made at start ({}: not looked at)
     std::wstring watermark = {};     // the watermark text read ({}: not looked at)
+    std::string addedAtExit = {};    // bytes the file holds after the exit ({}: not looked at)
   } cases[] = {
       {"[Setting]\nXDPI=4294967297\nCaptureQuality=0\nYDPI=\nNameStyle=1\n",
        {"[Setting] XDPI=4294967297 is out of range; 96 is used",
@@ -314,6 +337,16 @@ TEST(SettingsFile, ValuesNotUsedAndAMissingSaveFolderAreToldAtStart) {
       {"[Setting]\nTextWatermarkText=测试水印\n" + tqtest::Iconv("TextWatermarkFontName=楷体\n", "UTF-8", "GB18030") +
            saveTo,
        {}, dir + "/保存", L"测试水印"},
+      // Short values a legacy editor writes, in UTF-8 and in GB18030.
+      {legacyEditor, {}, dir + "/图片", L"水印", "TextWatermarkFontName=微软雅黑\n"},
+      {tqtest::Iconv(legacyEditor, "UTF-8", "GB18030"), {}, dir + "/图片", L"水印", fontAdded},
+      {ownFile, {}, dir + "/图片", L"学校"},
+      // A GB18030 file with a line a UTF-8 shell appended.
+      {gb18030 + saveTo, {}, dir + "/保存", L"机密文件", fontAdded},
+      {gb18030 + "SavePath=" + dir + "/便楼\n",
+       {"[Setting] SavePath=" + dir + "/渚挎ゼ is valid both as UTF-8 and as GB18030 and its bytes do not tell which; " +
+        defaultFolder + " is used"},
+       defaultFolder, L"机密文件", fontAdded},
       // A bare CR ends a line of a CR LF file; a control character inside
       // a value is told spelled out.
       {"[Setting]\r\nXDPI=300dpi\rYDPI=150\r\nCaptureQuality=5\x1B[0m0\r\n",
@@ -348,15 +381,20 @@ TEST(SettingsFile, ValuesNotUsedAndAMissingSaveFolderAreToldAtStart) {
     if (!c.watermark.empty()) {
       EXPECT_EQ(watermark, c.watermark);
     }
-    // No folder made from a value read wrong: 保存 read as GB18030, or a
-    // name holding U+FFFD.
-    EXPECT_FALSE(std::filesystem::exists(dir + "/淇濆瓨"));
+    // No folder made from a value read wrong: 保存 and 便楼 read as GB18030,
+    // 图片 as UTF-8, or a name holding U+FFFD.
+    for (const char* wrong : {"/淇濆瓨", "/渚挎ゼ", "/ͼƬ"}) {
+      EXPECT_FALSE(std::filesystem::exists(dir + wrong)) << wrong;
+    }
     for (const auto& entry : std::filesystem::directory_iterator(dir))
       EXPECT_EQ(entry.path().filename().string().find("\uFFFD"), std::string::npos) << entry.path();
     // The save path the file holds is left as it is at exit.
     if (const size_t at = c.file.find("SavePath="); at != std::string::npos) {
       const std::string line = c.file.substr(at, c.file.find('\n', at) - at);
       EXPECT_NE(ReadSettingsFile().find(line), std::string::npos) << "rewritten";
+    }
+    if (!c.addedAtExit.empty()) {
+      EXPECT_NE(ReadSettingsFile().find(c.addedAtExit), std::string::npos) << "not added in the file's encoding";
     }
   }
 }

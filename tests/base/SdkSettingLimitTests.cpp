@@ -4,7 +4,11 @@
 // cut to the buffer, where it would name another file, folder or channel.
 // The same holds for a value whose bytes decode in no charset of the file,
 // which read as they are would name a file or folder with U+FFFD in it,
-// while a GB18030 value in a UTF-8 file is used under its decoded name.
+// while a GB18030 value in a UTF-8 file, a GB18030 value whose bytes are
+// valid UTF-8 too in a GB18030 file, and a UTF-8 value in a GB18030 file are
+// used under their decoded names. A UTF-8 value in a GB18030 file that
+// decodes in both and shows neither is not used: its bytes do not tell
+// which name it is.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -26,6 +30,7 @@
 #include "platform/ProfileEncoding.h"
 #include "platform/Text.h"
 #include "support/TestEnv.h"
+#include "support/TextForms.h"
 
 using namespace sdktest;
 namespace fs = std::filesystem;
@@ -86,9 +91,11 @@ const char* NameOf(Used used) {
 }
 
 // How a row writes the value: of a length (0: a short one), with bytes that
-// decode in no charset (a Latin-1 name), or as a GB18030 line that a legacy
-// editor added to a UTF-8 file.
-enum class Form { kLength, kUndecodable, kGb18030 };
+// decode in no charset (a Latin-1 name), as a GB18030 line that a legacy
+// editor added to a UTF-8 file, as a GB18030 line valid in UTF-8 too in a
+// GB18030 file, or as a UTF-8 line in a GB18030 file (one that GB2312 has
+// characters for too, and one it has not).
+enum class Form { kLength, kUndecodable, kGb18030, kGb18030ValidUtf8, kUtf8InGb18030, kUndecidedInGb18030 };
 
 // A row's value: its bytes in the file, the name they hold, and the wrong
 // name a fault would take.
@@ -106,6 +113,12 @@ const std::string kLatin1Name = "caf\xE9";
 const std::string kGb18030Name = "\xC8\xD5\xD6\xBE";
 // UTF-8 lines that make a file with one GB18030 line a UTF-8 file.
 const std::string kUtf8Lines = "[备注]\n说明=设置文件\n作者=测试\n";
+// 图片 ("pictures") in GB18030, CD BC C6 AC, which UTF-8 reads as ͼƬ.
+const std::string kValidUtf8Name = "图片";
+// 保存 ("saved") in UTF-8, which GB18030 reads as 淇濆瓨.
+const std::string kUtf8Name = "保存";
+// 便楼 in UTF-8, which GB18030 reads as 渚挎ゼ, all of them GB2312 characters.
+const std::string kUndecidedName = "便楼";
 
 // Bytes as a decoded name: what a reader that took the value whole would
 // name.
@@ -141,6 +154,18 @@ std::optional<Value> FilePath(const std::string& folder, Form form, size_t lengt
     case Form::kGb18030: {
       const std::string path = folder + "/" + kGb18030Name;
       return Value{path, Decoded(path, platform::ProfileCharset::kGb18030), path, kUtf8Lines};
+    }
+    // Files made by iconv, as the legacy editor's.
+    case Form::kGb18030ValidUtf8: {
+      const std::string path = tqtest::Iconv(folder + "/" + kValidUtf8Name, "UTF-8", "GB18030");
+      return Value{path, folder + "/" + kValidUtf8Name, Decoded(path, platform::ProfileCharset::kUtf8),
+                   tqtest::Iconv("[Setting]\nTextWatermarkText=水印\nTimeWatermarkFontName=宋体\n", "UTF-8", "GB18030")};
+    }
+    case Form::kUtf8InGb18030:
+    case Form::kUndecidedInGb18030: {
+      const std::string path = folder + "/" + (form == Form::kUtf8InGb18030 ? kUtf8Name : kUndecidedName);
+      return Value{path, path, Decoded(path, platform::ProfileCharset::kGb18030),
+                   tqtest::Iconv("[备注]\n说明=机密文件\n作者=测试\n", "UTF-8", "GB18030")};
     }
     case Form::kLength: break;
   }
@@ -324,9 +349,12 @@ TEST(SdkSettingLimitTest, AValueLongerThanItsBufferOrNotDecodedIsNotUsedAndIsLog
         {Form::kLength, key.limit + 1, std::to_string(key.limit + 1) + " characters"},
         {Form::kUndecodable, 0, "bytes that decode in no encoding"},
         {Form::kGb18030, 0, "a GB18030 line in a UTF-8 file"},
+        {Form::kGb18030ValidUtf8, 0, "a GB18030 file whose value is valid UTF-8 too"},
+        {Form::kUtf8InGb18030, 0, "a UTF-8 line in a GB18030 file"},
+        {Form::kUndecidedInGb18030, 0, "a UTF-8 line in a GB18030 file that reads as GB2312 too"},
     };
     for (const Row& r : rows) {
-      if (r.form == Form::kGb18030 && !platform::Gb18030Available()) continue;
+      if (r.form != Form::kLength && r.form != Form::kUndecodable && !platform::Gb18030Available()) continue;
       const std::string what = std::string(key.section) + "/" + key.key + " of " + r.what;
       const std::string folder = tqtest::TestDir() + "/limit-" + std::to_string(row++);
       fs::create_directories(folder);
@@ -336,11 +364,13 @@ TEST(SdkSettingLimitTest, AValueLongerThanItsBufferOrNotDecodedIsNotUsedAndIsLog
       const std::set<std::string> before = NamesUnder(folder);
       const Outcome run = key.run(folder, *value);
       const bool over = r.length > key.limit;
-      const bool refused = over || r.form == Form::kUndecodable;
+      const bool undecided = r.form == Form::kUndecidedInGb18030;
+      const bool refused = over || r.form == Form::kUndecodable || undecided;
       EXPECT_STREQ(NameOf(run.used), NameOf(refused ? Used::kNeither : Used::kValue)) << what;
-      const std::string why = over ? "its " + std::to_string(r.length) + " characters are more than the " +
+      const std::string why = over      ? "its " + std::to_string(r.length) + " characters are more than the " +
                                          std::to_string(key.limit) + " it may have"
-                                   : notDecoded;
+                              : undecided ? "its bytes are valid both as UTF-8 and as GB18030 and do not tell which"
+                                          : notDecoded;
       const std::regex refusal("Setting " + std::string(key.key) + " of section " + key.section +
                                " in [^\r]* not used: " + why + "\r\n");
       EXPECT_EQ(std::regex_search(run.log, refusal), refused) << what << "; the log:\n" << run.log;

@@ -384,6 +384,80 @@ TEST(ProfileConditions, EveryEncodingAndLineEndIsReadAndWrittenBackAsItCame) {
   }
 }
 
+// Short Chinese values as a legacy editor writes them in GB18030 are often
+// valid UTF-8 too: 水印 is CB AE D3 A1, which UTF-8 reads as ˮӡ, and 图片
+// CD BC C6 AC, read as UTF-8 ͼƬ. A GB18030 file of such values, as the
+// legacy editor leaves it and as the program's own file converted whole,
+// reads as GB18030 whatever its values; a line a UTF-8 shell appends to a
+// GB18030 file reads as UTF-8 (read as GB18030, 保存 is 淇濆瓨). Beside them
+// the same text in UTF-8. A changed value and an added key reach the file in
+// its encoding: it is what iconv makes of the text edited as a person would,
+// with the appended line kept as it came.
+TEST(ProfileConditions, GB18030ValuesThatAreValidUtf8TooReadAsWrittenAndChangesStayInTheFilesEncoding) {
+  const std::vector<std::string> legacyEditor = {
+      "[Setting]", "XDPI=300", "TextWatermarkText=水印", "SavePath=/home/user/图片", "TimeWatermarkFontName=宋体"};
+  const std::vector<std::string> ownFile = {
+      "[Setting]", "TimeWatermarkPos=0", "TimeWatermarkX=5000", "TimeWatermarkY=5000",
+      "TimeWatermarkFontName=微软雅黑", "TimeWatermarkFontAngle=0", "TextWatermarkPos=1",
+      "TextWatermarkFontName=微软雅黑", "TextWatermarkSize=5000", "TextWatermarkText=学校", "XDPI=300", "YDPI=96",
+      "CaptureQuality=50", "SavePath=/home/user/图片", "NameStyle=0", "", "[ImageSetting]", "ColorMode=0"};
+  const std::vector<std::string> longValues = {
+      "[Setting]", "XDPI=300", "TextWatermarkText=机密文件仅供内部传阅", "TimeWatermarkFontName=宋体"};
+  const std::string appended = "SavePath=/home/user/保存";
+  struct Row {
+    const char* name;
+    std::vector<std::string> lines;
+    TextForm form;
+    std::string appended;  // a UTF-8 line after the file's own, as `echo ... >>` adds it
+  } rows[] = {
+      {"a legacy editor's values in UTF-8", legacyEditor, TextForm::kUtf8, ""},
+      {"a legacy editor's values in GB18030", legacyEditor, TextForm::kGb18030, ""},
+      {"the program's own file in UTF-8", ownFile, TextForm::kUtf8, ""},
+      {"the program's own file in GB18030", ownFile, TextForm::kGb18030, ""},
+      {"UTF-8 with a UTF-8 line appended", longValues, TextForm::kUtf8, appended},
+      {"GB18030 with a UTF-8 line appended", longValues, TextForm::kGb18030, appended},
+  };
+  const auto joined = [](const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+  };
+  int serial = 0;
+  for (const Row& row : rows) {
+    std::vector<std::string> all = row.lines;
+    if (!row.appended.empty()) all.push_back(row.appended);
+    const std::string tail = row.appended.empty() ? "" : row.appended + "\n";
+    const std::string bytes = EncodeText(joined(row.lines), row.form) + tail;
+    std::vector<std::string> edited = row.lines;
+    edited[std::find(edited.begin(), edited.end(), "XDPI=300") - edited.begin()] = "XDPI=600";
+    const std::string added = "TextWatermarkText2=新的水印";
+    // A key is added after the section's last entry, which is the appended
+    // line where there is one.
+    size_t lastEntry = 0;
+    for (size_t i = 1; i < edited.size() && edited[i].rfind('[', 0) != 0; ++i)
+      if (edited[i].find('=') != std::string::npos) lastEntry = i;
+    if (row.appended.empty()) edited.insert(edited.begin() + static_cast<std::ptrdiff_t>(lastEntry) + 1, added);
+    const std::string expected = EncodeText(joined(edited), row.form) +
+                                 (row.appended.empty() ? "" : row.appended + "\n" + EncodeText(added + "\n", row.form));
+    for (const EntryPoint& entry : kEntryPoints) {
+      SCOPED_TRACE(std::string(row.name) + ", through " + entry.name);
+      const std::string path = tqtest::TestDir() + "/short" + std::to_string(serial++) + ".ini";
+      Put(path, bytes);
+      EXPECT_EQ(entry.state(path), ProfileFileState::kReadable);
+      for (const std::string& line : all) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos || line.rfind("ColorMode", 0) == 0) continue;
+        EXPECT_EQ(entry.value(path, L"Setting", Utf8ToWide(line.substr(0, equals)).c_str()),
+                  Utf8ToWide(line.substr(equals + 1)));
+      }
+      EXPECT_TRUE(entry.set(path, L"Setting", L"XDPI", L"600"));
+      EXPECT_TRUE(entry.set(path, L"Setting", L"TextWatermarkText2", L"新的水印"));
+      ExpectStored(path, expected, "not the file iconv makes of the edited text");
+      EXPECT_EQ(entry.value(path, L"Setting", L"TextWatermarkText2"), L"新的水印");
+    }
+  }
+}
+
 // Files whose bytes do not all decode: GB18030 with a stray byte, and a
 // Latin-1 file (made by iconv), which reads as GB18030 with wrong letters
 // and, where a letter is followed by no second byte, with U+FFFD. A value

@@ -33,14 +33,17 @@ inline constexpr NamedTextForm kTextForms[] = {
 };
 
 // What `iconv -f from -t to` makes of the bytes; throws when it refuses them.
-inline std::string Iconv(const std::string& bytes, const char* from, const char* to) {
+// With `omitInvalid` (iconv -c), what it cannot convert is left out instead.
+inline std::string Iconv(const std::string& bytes, const char* from, const char* to, bool omitInvalid = false) {
   const char* folder = std::getenv("TMPDIR");
   std::string path = std::string(folder && *folder ? folder : "/tmp") + "/iconv-input.XXXXXX";
   const int fd = mkstemp(path.data());
   if (fd < 0) throw std::runtime_error("no temporary file for iconv");
   close(fd);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  const platform::ProgramResult run = platform::RunProgram({"iconv", "-f", from, "-t", to, path}, 64 << 20, 30000);
+  std::vector<std::string> command = {"iconv", "-f", from, "-t", to, path};
+  if (omitInvalid) command.insert(command.begin() + 1, "-c");
+  const platform::ProgramResult run = platform::RunProgram(command, 64 << 20, 30000);
   unlink(path.c_str());
   if (!run.exited || run.exitCode != 0) throw std::runtime_error(std::string("iconv refused the text as ") + from);
   return run.output;

@@ -41,6 +41,9 @@ std::wstring ReadSdkSetting(const wchar_t* section, const wchar_t* key, uint32_t
     // Read as it is, it would name a file or folder with U+FFFD in it.
     why = platform::Gb18030Available() ? L"its bytes are neither valid UTF-8 nor GB18030"
                                        : L"its bytes are not valid UTF-8";
+  else if (value.undecided)
+    // Read in the file's charset, it may name another file or folder.
+    why = L"its bytes are valid both as UTF-8 and as GB18030 and do not tell which";
   else
     return value.text;
   const std::wstring line = L"Setting " + std::wstring(key) + L" of section " + section + L" in " +
