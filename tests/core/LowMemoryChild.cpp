@@ -123,7 +123,9 @@ std::map<std::string, Row> Rows() {
   auto name = [](const Fixture&) { return std::wstring(L"remote.bin"); };
   return {
       {"TqDownloadUrlFile:url",
-       {url, [](const Fixture& f, const wchar_t* text) { return TqDownloadUrlFile(text, (f.folder + L"/d").c_str()); }}},
+       {url, [](const Fixture& f, const wchar_t* text) {
+          return TqDownloadUrlFile(text, (f.folder + L"/d").c_str());
+        }}},
       {"TqDownloadUrlFile:path",
        {path, [](const Fixture& f, const wchar_t* text) {
           return TqDownloadUrlFile((f.http + L"file/10").c_str(), text);
@@ -160,7 +162,9 @@ std::map<std::string, Row> Rows() {
           return r;
         }}},
       {"TqHttpUpload:localPath",
-       {picture, [](const Fixture& f, const wchar_t* text) { return TqHttpUpload(f.upload, text, L"p.png", nullptr); }}},
+       {picture, [](const Fixture& f, const wchar_t* text) {
+          return TqHttpUpload(f.upload, text, L"p.png", nullptr);
+        }}},
       {"TqHttpUpload:name",
        {name, [](const Fixture& f, const wchar_t* text) {
           return TqHttpUpload(f.upload, f.picture.c_str(), text, nullptr);
