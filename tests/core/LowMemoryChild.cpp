@@ -13,6 +13,7 @@
 //       separated by spaces.
 // Exit codes beyond the results: 100 usage, 101 a step before the call
 // failed (start-up, the handles, the limit).
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -231,6 +232,10 @@ int Call(const std::string& name, const std::string& httpPort, const std::string
   const std::map<std::string, Row> rows = Rows();
   const auto row = rows.find(name);
   if (row == rows.end()) return 100;
+  // One heap for every thread: a heap that a thread of the SDK made and left
+  // would otherwise take the long text within room it holds already, beyond
+  // the limit's reach.
+  mallopt(M_ARENA_MAX, 1);
   Fixture f;
   if (TqInitSdk() != TQ_OK || !Prepare(f, httpPort, ftpPort, folder)) return 101;
   const std::wstring ordinary = row->second.ordinary(f);

@@ -40,6 +40,7 @@ class LowMemory : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(ftpRoot_);
+    fs::create_directories(dir_ / "requests");
     http_ = std::make_unique<PeerProcess>("tq_http_peer.py", std::vector<std::string>{(dir_ / "requests").string()});
     ftp_ = std::make_unique<PeerProcess>("tq_ftp_peer.py", std::vector<std::string>{ftpRoot_.string()});
     ASSERT_NE(http_->Port(), 0) << "the HTTP test server did not start";
@@ -54,8 +55,7 @@ class LowMemory : public ::testing::Test {
 
 // Every export that takes a URL, a path or a name, given one of 60 million
 // characters with 16 MiB of address space left: the text cannot be
-// converted, and the export says so with 7. An export that refuses such an
-// argument before it converts it says 3.
+// converted, and the export says so with 7.
 TEST_F(LowMemory, AnArgumentThatCannotBeConvertedGivesSevenNotAnAbort) {
   struct Case {
     const char* row;
@@ -85,7 +85,7 @@ TEST_F(LowMemory, AnArgumentThatCannotBeConvertedGivesSevenNotAnAbort) {
       {"TqCreateDir:path", TQ_E_NO_MEMORY},
       {"TqDeleteDir:path", TQ_E_NO_MEMORY},
       {"TqWriteSdkMsg:format", TQ_E_NO_MEMORY},
-      {"TqCreateClient:address", TQ_E_BAD_ARGUMENT},  // no dotted IPv4 address
+      {"TqCreateClient:address", TQ_E_NO_MEMORY},
   };
   const std::string folder = (dir_ / "files").string();
   fs::create_directories(folder);
