@@ -6,10 +6,13 @@
 // (or the same with a check helper whose whole body is one Gate() chain, or
 // `if (checks) return checks;` passing on checks made by the caller), and
 // must then be one `return tq::Guarded(...);`, or one call of a helper whose
-// every definition has that shape in turn. The few bodies that cannot throw
-// at all are listed below.
+// every definition has that shape in turn (the arguments of that call pass
+// on checks and hand it work in lambdas, but call nothing themselves). The
+// few bodies of another shape that cannot let an exception out are listed
+// below.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,9 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Exports and helpers whose bodies, past the common checks, cannot throw:
-// they read or write fields of the record, or delete an object (a
-// destructor that threw would end the process whatever surrounds it).
+// Exports and helpers of another shape whose bodies cannot let an exception
+// out: past the common checks they read or write fields of the record, or
+// delete an object (a destructor that threw would end the process whatever
+// surrounds it).
 const std::set<std::string> kCannotThrow = {
     // Fields of image, buffer and stream records, and the flags word.
     "ReadField", "WriteField", "HandOverSection", "ResetRoiExport", "TqGetBitmapInfo", "TqGetStreamPointer",
@@ -110,17 +114,15 @@ class Sources {
   // Definitions of functions returning a TqResult with this name (in any
   // class or namespace); `exported` takes only those marked TQAPI.
   std::vector<Definition> Find(const std::string& name, bool exported) const {
-    const std::regex head((exported ? "TQAPI\\s+" : "") + std::string("TqResult\\s+(\\w+::)*") + name + "\\s*\\(");
     std::vector<Definition> found;
     for (const auto& [file, text] : files_) {
-      if (text.find(name) == std::string::npos) continue;
-      for (std::sregex_iterator it(text.begin(), text.end(), head), end; it != end; ++it) {
-        const size_t parameters = static_cast<size_t>(it->position() + it->length() - 1);
-        const size_t afterParameters = Closing(text, parameters);
+      for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        if (!Declares(text, at, name, exported)) continue;
+        const size_t afterParameters = Closing(text, text.find('(', at));
         if (afterParameters == std::string::npos) continue;
-        const size_t brace = text.find_first_not_of(" \t\r\n", afterParameters + 1);
-        const bool noexceptFirst = brace != std::string::npos && text.compare(brace, 8, "noexcept") == 0;
-        const size_t open = noexceptFirst ? text.find_first_not_of(" \t\r\n", brace + 8) : brace;
+        size_t open = text.find_first_not_of(" \t\r\n", afterParameters + 1);
+        if (open != std::string::npos && text.compare(open, 8, "noexcept") == 0)
+          open = text.find_first_not_of(" \t\r\n", open + 8);
         if (open == std::string::npos || text[open] != '{') continue;  // a declaration
         found.push_back({file, text.substr(open + 1, Closing(text, open) - open - 1)});
       }
@@ -129,6 +131,30 @@ class Sources {
   }
 
  private:
+  static bool Word(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+  // Whether the name at `at` is that of a function returning a TqResult:
+  // "[TQAPI] TqResult [Scope::]name(".
+  static bool Declares(const std::string& text, size_t at, const std::string& name, bool exported) {
+    const size_t after = text.find_first_not_of(" \t\r\n", at + name.size());
+    if ((at > 0 && Word(text[at - 1])) || after == std::string::npos || text[after] != '(') return false;
+    size_t start = at;
+    while (start >= 2 && text.compare(start - 2, 2, "::") == 0) {
+      start -= 2;
+      while (start > 0 && Word(text[start - 1])) --start;
+    }
+    // Where `word` starts when it is the word just before `end`, else npos.
+    auto wordBefore = [&](size_t end, const std::string& word) -> size_t {
+      const size_t last = end > 0 ? text.find_last_not_of(" \t\r\n", end - 1) : std::string::npos;
+      if (last == std::string::npos || last + 1 < word.size()) return std::string::npos;
+      const size_t first = last + 1 - word.size();
+      if (text.compare(first, word.size(), word) != 0 || (first > 0 && Word(text[first - 1]))) return std::string::npos;
+      return first;
+    };
+    const size_t type = wordBefore(start, "TqResult");
+    return type != std::string::npos && (!exported || wordBefore(type, "TQAPI") != std::string::npos);
+  }
+
   std::map<std::string, std::string> files_;
 };
 
@@ -198,7 +224,6 @@ class GuardShape {
     return local.empty() ? all : local;
   }
 
-
   // Where the common checks at the start of a body end.
   size_t ChecksEnd(const std::string& body, const std::string& file) {
     static const std::regex check("^\\s*if\\s*\\(\\s*TqResult\\s+r\\s*=\\s*((tq::)?(\\w+))\\s*\\(");
@@ -258,8 +283,8 @@ TEST(ExportGuardTest, EveryExportOfTheHeaderDoesItsWorkInsideAGuard) {
       continue;
     }
     if (kCannotThrow.count(name)) continue;
-    EXPECT_TRUE(shape.BodyGuarded(definitions[0].body, definitions[0].file))
-        << name << " (" << definitions[0].file << ") works outside tq::Guarded";
+    if (!shape.BodyGuarded(definitions[0].body, definitions[0].file))
+      ADD_FAILURE() << name << " (" << definitions[0].file << ") works outside tq::Guarded";
   }
 }
 
