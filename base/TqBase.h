@@ -79,6 +79,9 @@ extern "C" {
 /* Result codes                                                              */
 /* ------------------------------------------------------------------------ */
 
+/* No export lets a C++ exception out to its caller: what fails inside one
+ * ends as its result, and memory that cannot be had (an allocation that
+ * fails, the address space used up) gives 7, never an abort. */
 typedef int32_t TqResult;
 
 enum {
@@ -797,9 +800,10 @@ TQAPI TqResult TqClosePrinter(TqPrinter printer);
  * download into a stream whose body goes past TQ_STREAM_DOWNLOAD_LIMIT bytes
  * (1 GiB) stops with 7; until then the body holds no more memory than that
  * limit, whatever length the server announces. A length announced within
- * the limit readies room for up to 32 MiB of the body at once; beyond that
- * the room grows as the body comes, so a length announced but never sent
- * costs at most that room, untouched. Every transfer export gives 18
+ * the limit readies room for up to 32 MiB of the body at once (where the
+ * address space has that room; else the room grows from the start); beyond
+ * that the room grows as the body comes, so a length announced but never
+ * sent costs at most that room, untouched. Every transfer export gives 18
  * (logged) when the transfer library (libcurl) cannot be loaded. */
 enum {
   TQ_TRANSFER_CONNECT_SECONDS = 30,

@@ -18,32 +18,38 @@ extern "C" {
 
 TQAPI TqResult TqDestroyCamera(TqCamera camera) {
   if (TqResult r = Gate().Handle(camera)) return r;
-  // From its own callback the stream would wait for itself.
-  if (capture::InOwnCallback(*camera)) return TQ_E_DEVICE;
-  capture::DestroyCamera(camera);
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    // From its own callback the stream would wait for itself.
+    if (capture::InOwnCallback(*camera)) return TQ_E_DEVICE;
+    capture::DestroyCamera(camera);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetCameraIndex(TqCamera camera, int32_t* index) {
   if (TqResult r = Gate().Handle(camera).Out(index)) return r;
-  *index = camera->slot.Read();
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    *index = camera->slot.Read();
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetCameraName(TqCamera camera, wchar_t* name, int32_t* length) {
   if (TqResult r = Gate().Handle(camera).Out(name)) return r;
-  return capture::CopyDeviceText(camera->name, name, length);
+  return Guarded([&] { return capture::CopyDeviceText(camera->name, name, length); });
 }
 
 TQAPI TqResult TqGetCameraSerialNumber(TqCamera camera, wchar_t* path, int32_t* length) {
   if (TqResult r = Gate().Handle(camera).Out(path)) return r;
-  return capture::CopyDeviceText(camera->path, path, length);
+  return Guarded([&] { return capture::CopyDeviceText(camera->path, path, length); });
 }
 
 TQAPI TqResult TqGetCameraCfgInfo(TqCamera camera, CameraCfgInfo* info) {
   if (TqResult r = Gate().Handle(camera).Out(info)) return r;
-  capture::FillCameraCfgInfo(camera->model, info);
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    capture::FillCameraCfgInfo(camera->model, info);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqOpenCameraStream(TqCamera camera, CameraFrameProc frameProc, void* user) {
@@ -63,17 +69,17 @@ TQAPI TqResult TqOpenCameraStreamEx(TqCamera camera, CameraFrameProc frameProc, 
 
 TQAPI TqResult TqCloseCameraStream(TqCamera camera) {
   if (TqResult r = Gate().Handle(camera)) return r;
-  return capture::CloseCameraStream(*camera);
+  return Guarded([&] { return capture::CloseCameraStream(*camera); });
 }
 
 TQAPI TqResult TqPauseCameraStream(TqCamera camera) {
   if (TqResult r = Gate().Handle(camera)) return r;
-  return capture::PauseCameraStream(*camera, true);
+  return Guarded([&] { return capture::PauseCameraStream(*camera, true); });
 }
 
 TQAPI TqResult TqResumeCameraStream(TqCamera camera) {
   if (TqResult r = Gate().Handle(camera)) return r;
-  return capture::PauseCameraStream(*camera, false);
+  return Guarded([&] { return capture::PauseCameraStream(*camera, false); });
 }
 
 TQAPI TqResult TqGetCameraFormatCaps(TqCamera camera, CameraFormat* formats, int32_t* count) {
@@ -88,18 +94,22 @@ TQAPI TqResult TqSetCameraFormat(TqCamera camera, const CameraFormat* format) {
 
 TQAPI TqResult TqGetCameraFormat(TqCamera camera, CameraFormat* format) {
   if (TqResult r = Gate().Handle(camera).Out(format)) return r;
-  CameraFormat current{};
-  if (TqResult r = capture::GetCameraFormat(*camera, current)) return r;
-  *format = current;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    CameraFormat current{};
+    if (TqResult r = capture::GetCameraFormat(*camera, current)) return r;
+    *format = current;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetCameraPropertyCap(TqCamera camera, CameraProperty property, CameraPropertyCap* cap) {
   if (TqResult r = Gate().Handle(camera).Arg(ValidProperty(property)).Out(cap)) return r;
-  CameraPropertyCap range{};
-  if (TqResult r = capture::GetDevicePropertyCap(*camera->port, property, range)) return r;
-  *cap = range;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    CameraPropertyCap range{};
+    if (TqResult r = capture::GetDevicePropertyCap(*camera->port, property, range)) return r;
+    *cap = range;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqSetCameraProperty(TqCamera camera, CameraProperty property, const CameraPropertyValue* value) {
@@ -110,15 +120,17 @@ TQAPI TqResult TqSetCameraProperty(TqCamera camera, CameraProperty property, con
                        .Arg(value && (value->flags == TQ_CAMERA_PROPERTY_AUTO ||
                                       value->flags == TQ_CAMERA_PROPERTY_MANUAL)))
     return r;
-  return capture::SetDeviceProperty(*camera->port, property, *value);
+  return Guarded([&] { return capture::SetDeviceProperty(*camera->port, property, *value); });
 }
 
 TQAPI TqResult TqGetCameraProperty(TqCamera camera, CameraProperty property, CameraPropertyValue* value) {
   if (TqResult r = Gate().Handle(camera).Arg(ValidProperty(property)).Out(value)) return r;
-  CameraPropertyValue current{};
-  if (TqResult r = capture::GetDeviceProperty(*camera->port, property, current)) return r;
-  *value = current;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    CameraPropertyValue current{};
+    if (TqResult r = capture::GetDeviceProperty(*camera->port, property, current)) return r;
+    *value = current;
+    return TQ_OK;
+  });
 }
 
 }  // extern "C"

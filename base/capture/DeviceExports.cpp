@@ -36,14 +36,16 @@ TQAPI TqResult TqCreateDeviceMgr(DeviceNotifyProc notify, void* user, TqDeviceMg
 
 TQAPI TqResult TqDestroyDeviceMgr(TqDeviceMgr manager) {
   if (TqResult r = Gate().Handle(manager)) return r;
-  return capture::DestroyDeviceManager(manager);
+  return Guarded([&] { return capture::DestroyDeviceManager(manager); });
 }
 
 TQAPI TqResult TqGetDeviceCount(TqDeviceMgr manager, int32_t type, int32_t* count) {
   if (TqResult r = Gate().Handle(manager).Arg(type == TQ_DEVICE_VIDEO || type == TQ_DEVICE_AUDIO).Out(count))
     return r;
-  *count = capture::ListedCount(*manager, type);
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    *count = capture::ListedCount(*manager, type);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetDeviceCameraName(TqDeviceMgr manager, int32_t index, wchar_t* name, int32_t* length) {

@@ -17,10 +17,12 @@ TQAPI TqResult TqCreateApplication(void) {
 
 TQAPI TqResult TqDestroyApplication(void) {
   if (TqResult r = tq::Gate()) return r;
-  if (!platform::HasApplication()) return TQ_OK;
-  if (!platform::OnApplicationThread()) return TQ_E_WRONG_THREAD;
-  platform::ReleaseApplication();
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    if (!platform::HasApplication()) return TQ_OK;
+    if (!platform::OnApplicationThread()) return TQ_E_WRONG_THREAD;
+    platform::ReleaseApplication();
+    return TQ_OK;
+  });
 }
 
 }  // extern "C"

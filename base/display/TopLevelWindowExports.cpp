@@ -22,8 +22,8 @@ extern "C" {
 
 TQAPI TqResult TqCreateTopLevelWindow(const wchar_t* title, int32_t width, int32_t height, TqWnd* window) {
   if (TqResult r = tq::Gate().Out(window).Arg(width > 0 && height > 0)) return r;
-  if (TqResult r = tq::display::WindowMakingThread()) return r;
-  return tq::Guarded([&] {
+  return tq::Guarded([&]() -> TqResult {
+    if (TqResult r = tq::display::WindowMakingThread()) return r;
     auto* widget = new QWidget;
     if (title) widget->setWindowTitle(QString::fromWCharArray(title));
     widget->resize(width, height);
@@ -36,11 +36,13 @@ TQAPI TqResult TqCreateTopLevelWindow(const wchar_t* title, int32_t width, int32
 
 TQAPI TqResult TqDestroyTopLevelWindow(TqWnd window) {
   if (TqResult r = tq::Gate().Handle(window)) return r;
-  if (!tq::display::OnGuiThread()) return TQ_E_WRONG_THREAD;
-  auto* widget = reinterpret_cast<QWidget*>(window);
-  if (!TopLevelWindows().erase(widget)) return TQ_E_BAD_ARGUMENT;
-  delete widget;
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    if (!tq::display::OnGuiThread()) return TQ_E_WRONG_THREAD;
+    auto* widget = reinterpret_cast<QWidget*>(window);
+    if (!TopLevelWindows().erase(widget)) return TQ_E_BAD_ARGUMENT;
+    delete widget;
+    return TQ_OK;
+  });
 }
 
 }  // extern "C"

@@ -9,8 +9,10 @@ namespace {
 template <typename Handle>
 TqResult HandOut(IdInfo info, Handle* out, Handle IdInfoRec::*field) {
   if (TqResult r = Gate().Handle(info).Out(out)) return r;
-  *out = info->*field;
-  return TQ_OK;
+  return tq::Guarded([&] {
+    *out = info->*field;
+    return TQ_OK;
+  });
 }
 
 }  // namespace
@@ -21,16 +23,18 @@ TQAPI TqResult TqGetIdInfoType(IdInfo info, int32_t* type) { return HandOut(info
 
 TQAPI TqResult TqGetIdInfoText(IdInfo info, int32_t field, const wchar_t** text) {
   if (TqResult r = Gate().Handle(info)) return r;
-  return tq::GetIdInfoTextPointer(info, field, text);
+  return tq::Guarded([&] { return tq::GetIdInfoTextPointer(info, field, text); });
 }
 
 TQAPI TqResult TqGetIdInfoFaceImage(IdInfo info, TqImage* image) { return HandOut(info, image, &IdInfoRec::face); }
 
 TQAPI TqResult TqGetIdInfoFpFeature(IdInfo info, TqBuffer* first, TqBuffer* second) {
   if (TqResult r = Gate().Handle(info).Arg(first || second)) return r;
-  if (first) *first = info->fingerprint1;
-  if (second) *second = info->fingerprint2;
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    if (first) *first = info->fingerprint1;
+    if (second) *second = info->fingerprint2;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetIdInfoPositiveImage(IdInfo info, TqImage* image) {
@@ -49,14 +53,16 @@ TQAPI TqResult TqDestroyIdInfo(IdInfo info) {
 
 TQAPI TqResult TqCloneIdInfo(IdInfo info, IdInfo* copy) {
   if (TqResult r = Gate().In(info).Out(copy)) return r;
-  IdInfoRec* made = tq::NewIdInfo();
-  if (!made) return TQ_E_NO_MEMORY;
-  if (TqResult r = tq::CopyIdInfo(made, info)) {
-    tq::DeleteIdInfo(made);
-    return r;
-  }
-  *copy = made;
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    IdInfoRec* made = tq::NewIdInfo();
+    if (!made) return TQ_E_NO_MEMORY;
+    if (TqResult r = tq::CopyIdInfo(made, info)) {
+      tq::DeleteIdInfo(made);
+      return r;
+    }
+    *copy = made;
+    return TQ_OK;
+  });
 }
 
 }  // extern "C"

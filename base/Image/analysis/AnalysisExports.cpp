@@ -13,7 +13,7 @@ extern "C" {
 
 TQAPI TqResult TqGetImageRegionInfo(const TqRegionPos* region, TqRegionInfo* info) {
   if (TqResult r = Gate().In(region).Out(info)) return r;
-  return ComputeRegionInfo(region, info);
+  return Guarded([&] { return ComputeRegionInfo(region, info); });
 }
 
 TQAPI TqResult TqSplitImageRegion(TqImage source, TqImage destination, const TqRegionPos* region) {

@@ -11,17 +11,17 @@ extern "C" {
 
 TQAPI TqResult TqCopyImage(TqImage source, TqImage destination) {
   if (TqResult r = Gate()) return r;
-  return tq::CopyImageROI(source, destination);
+  return tq::Guarded([&] { return tq::CopyImageROI(source, destination); });
 }
 
 TQAPI TqResult TqCopyImageToAlphaImage(TqImage source, TqAlphaImage destination, int32_t key) {
   if (TqResult r = Gate()) return r;
-  return tq::CopyImageToAlphaImage(source, destination, key);
+  return tq::Guarded([&] { return tq::CopyImageToAlphaImage(source, destination, key); });
 }
 
 TQAPI TqResult TqBlendImage(TqImage source, TqImage destination, int32_t opacity) {
   if (TqResult r = Gate()) return r;
-  return tq::BlendImage(source, destination, opacity);
+  return tq::Guarded([&] { return tq::BlendImage(source, destination, opacity); });
 }
 
 TQAPI TqResult TqResizeImage(TqImage source, TqImage destination) {
@@ -71,7 +71,7 @@ TQAPI TqResult TqRotateImageRightMirror(TqImage source, TqImage destination) {
 
 TQAPI TqResult TqGrayScaleImage(TqImage source, TqImage destination) {
   if (TqResult r = Gate()) return r;
-  return tq::ConvertImageToGray(source, destination);
+  return tq::Guarded([&] { return tq::ConvertImageToGray(source, destination); });
 }
 
 TQAPI TqResult TqBinarizationImage(TqImage source, TqImage destination) {

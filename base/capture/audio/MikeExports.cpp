@@ -25,25 +25,29 @@ TQAPI TqResult TqCreateMike(TqDeviceMgr manager, int32_t index, TqMike* mike) {
 
 TQAPI TqResult TqDestroyMike(TqMike mike) {
   if (TqResult r = Gate().Handle(mike)) return r;
-  if (capture::InOwnMikeCallback(*mike)) return TQ_E_DEVICE;
-  capture::DestroyMike(mike);
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    if (capture::InOwnMikeCallback(*mike)) return TQ_E_DEVICE;
+    capture::DestroyMike(mike);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetMikeIndex(TqMike mike, int32_t* index) {
   if (TqResult r = Gate().Handle(mike).Out(index)) return r;
-  *index = mike->slot.Read();
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    *index = mike->slot.Read();
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetMikeName(TqMike mike, wchar_t* name, int32_t* length) {
   if (TqResult r = Gate().Handle(mike).Out(name)) return r;
-  return capture::CopyDeviceText(mike->name, name, length);
+  return Guarded([&] { return capture::CopyDeviceText(mike->name, name, length); });
 }
 
 TQAPI TqResult TqGetMikeSerialNumber(TqMike mike, wchar_t* path, int32_t* length) {
   if (TqResult r = Gate().Handle(mike).Out(path)) return r;
-  return capture::CopyDeviceText(mike->path, path, length);
+  return Guarded([&] { return capture::CopyDeviceText(mike->path, path, length); });
 }
 
 TQAPI TqResult TqGetMikeFormatCaps(TqMike mike, MikeFormat* formats, int32_t* count) {
@@ -59,15 +63,19 @@ TQAPI TqResult TqGetMikeFormatCaps(TqMike mike, MikeFormat* formats, int32_t* co
 TQAPI TqResult TqSetMikeFormat(TqMike mike, const MikeFormat* format) {
   if (TqResult r = Gate().Handle(mike).In(format).Arg(format && format->pcmFlag == 1 && format->sampleRate > 0))
     return r;
-  const capture::PcmFormat wanted{static_cast<uint32_t>(format->sampleRate), static_cast<uint32_t>(format->channels),
-                                  static_cast<uint32_t>(format->bitsPerSample)};
-  return Guarded([&]() -> TqResult { return capture::SetMikeFormat(*mike, wanted); });
+  return Guarded([&]() -> TqResult {
+    const capture::PcmFormat wanted{static_cast<uint32_t>(format->sampleRate), static_cast<uint32_t>(format->channels),
+                                    static_cast<uint32_t>(format->bitsPerSample)};
+    return capture::SetMikeFormat(*mike, wanted);
+  });
 }
 
 TQAPI TqResult TqGetMikeFormat(TqMike mike, MikeFormat* format) {
   if (TqResult r = Gate().Handle(mike).Out(format)) return r;
-  *format = ToMikeFormat(capture::CurrentMikeFormat(*mike));
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    *format = ToMikeFormat(capture::CurrentMikeFormat(*mike));
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqOpenMikeStream(TqMike mike, MikeVoiceProc voiceProc, void* user) {
@@ -77,7 +85,7 @@ TQAPI TqResult TqOpenMikeStream(TqMike mike, MikeVoiceProc voiceProc, void* user
 
 TQAPI TqResult TqCloseMikeStream(TqMike mike) {
   if (TqResult r = Gate().Handle(mike)) return r;
-  return capture::CloseMikeStream(*mike);
+  return Guarded([&] { return capture::CloseMikeStream(*mike); });
 }
 
 }  // extern "C"

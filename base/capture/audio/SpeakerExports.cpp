@@ -11,26 +11,32 @@ extern "C" {
 
 TQAPI TqResult TqCreateSpeaker(int32_t sampleRate, int32_t channels, int32_t bitsPerSample, TqSpeaker* speaker) {
   if (TqResult r = Gate().Out(speaker).Arg(sampleRate > 0)) return r;
-  const capture::PcmFormat format{static_cast<uint32_t>(sampleRate), static_cast<uint32_t>(channels),
-                                  static_cast<uint32_t>(bitsPerSample)};
-  return Guarded([&]() -> TqResult { return capture::CreateSpeaker(format, speaker); });
+  return Guarded([&]() -> TqResult {
+    const capture::PcmFormat format{static_cast<uint32_t>(sampleRate), static_cast<uint32_t>(channels),
+                                    static_cast<uint32_t>(bitsPerSample)};
+    return capture::CreateSpeaker(format, speaker);
+  });
 }
 
 TQAPI TqResult TqDestroySpeaker(TqSpeaker speaker) {
   if (TqResult r = Gate().Handle(speaker)) return r;
-  capture::DestroySpeaker(speaker);
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    capture::DestroySpeaker(speaker);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqWriteVoiceToSpeaker(TqSpeaker speaker, TqVoice voice) {
   if (TqResult r = Gate().Handle(speaker).In(voice)) return r;
-  return capture::WriteSpeaker(*speaker, voice->samples, tq::VoiceByteSize(*voice));
+  return Guarded([&] { return capture::WriteSpeaker(*speaker, voice->samples, tq::VoiceByteSize(*voice)); });
 }
 
 TQAPI TqResult TqClearSpeakerVoice(TqSpeaker speaker) {
   if (TqResult r = Gate().Handle(speaker)) return r;
-  capture::ClearSpeaker(*speaker);
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    capture::ClearSpeaker(*speaker);
+    return TQ_OK;
+  });
 }
 
 }  // extern "C"

@@ -22,16 +22,16 @@ TQAPI TqResult TqCreateMediaMgr(int32_t flags, TqMediaMgr* manager) {
 
 TQAPI TqResult TqDestroyMediaMgr(TqMediaMgr manager) {
   if (TqResult r = Gate().Handle(manager)) return r;
-  capture::UnloadMediaManager(*manager);
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    capture::UnloadMediaManager(*manager);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqCreateRecorder(TqMediaMgr manager, const wchar_t* path, const RecorderVideoParams* video,
                                 const RecorderAudioParams* audio, TqRecorder* recorder) {
   if (TqResult r = Gate().Handle(manager).In(path).Out(recorder)) return r;
-  return Guarded([&]() -> TqResult {
-    return capture::OpenRecorder(*manager, platform::WideToUtf8(path), video, audio, recorder);
-  });
+  return Guarded([&] { return capture::OpenRecorder(*manager, platform::WideToUtf8(path), video, audio, recorder); });
 }
 
 TQAPI TqResult TqWriteImageToRecorder(TqRecorder recorder, TqImage image) {

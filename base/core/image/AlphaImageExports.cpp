@@ -7,7 +7,7 @@ extern "C" {
 
 TQAPI TqResult TqCreateAlphaImage(int32_t width, int32_t height, TqAlphaImage* image) {
   if (TqResult r = Gate().Out(image)) return r;
-  return CreateAlphaImageRecord(width, height, kDefaultDpi, kDefaultDpi, image);
+  return Guarded([&] { return CreateAlphaImageRecord(width, height, kDefaultDpi, kDefaultDpi, image); });
 }
 
 TQAPI TqResult TqCreateAlphaImageWithRawData(void* bits, int32_t width, int32_t height, int32_t stride,
@@ -17,8 +17,10 @@ TQAPI TqResult TqCreateAlphaImageWithRawData(void* bits, int32_t width, int32_t 
 
 TQAPI TqResult TqCreateAlphaImageFromRawData(const void* data, int32_t width, int32_t height, int32_t stride,
                                              int32_t rowOrder, TqAlphaImage* image) {
-  auto make = [&](TqAlphaImageRec** out) { return CreateAlphaImageRecord(width, height, kDefaultDpi, kDefaultDpi, out); };
-  return CopyPixels(data, width, height, stride, 4, rowOrder, make, image);
+  return CopyPixels(
+      data, width, height, stride, 4, rowOrder,
+      [&](TqAlphaImageRec** out) { return CreateAlphaImageRecord(width, height, kDefaultDpi, kDefaultDpi, out); },
+      image);
 }
 
 TQAPI TqResult TqCloneAlphaImage(TqAlphaImage source, TqAlphaImage* image) { return CloneExport(source, image, false); }

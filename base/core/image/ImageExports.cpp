@@ -7,22 +7,25 @@ extern "C" {
 
 TQAPI TqResult TqCreateImage(int32_t width, int32_t height, int32_t type, TqImage* image) {
   if (TqResult r = Gate().Out(image)) return r;
-  return CreateImageRecord(width, height, type, kDefaultDpi, kDefaultDpi, image);
+  return Guarded([&] { return CreateImageRecord(width, height, type, kDefaultDpi, kDefaultDpi, image); });
 }
 
 TQAPI TqResult TqCreateImageWithRawData(void* bits, int32_t width, int32_t height, int32_t stride, int32_t type,
                                         TqImage* image) {
   if (TqResult r = Gate().Arg(BitCountOfType(type) != 0)) return r;
-  if (TqResult r = WrapPixels(bits, width, height, stride, type == TQ_IMAGE_COLOR ? 3 : 1, image)) return r;
-  (*image)->type = type;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    if (TqResult r = WrapPixels(bits, width, height, stride, type == TQ_IMAGE_COLOR ? 3 : 1, image)) return r;
+    (*image)->type = type;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqCreateImageFromRawData(const void* data, int32_t width, int32_t height, int32_t stride,
                                         int32_t type, int32_t rowOrder, TqImage* image) {
   if (TqResult r = Gate().Arg(BitCountOfType(type) != 0)) return r;
-  auto make = [&](TqImageRec** out) { return CreateImageRecord(width, height, type, kDefaultDpi, kDefaultDpi, out); };
-  return CopyPixels(data, width, height, stride, type == TQ_IMAGE_COLOR ? 3 : 1, rowOrder, make, image);
+  return CopyPixels(
+      data, width, height, stride, type == TQ_IMAGE_COLOR ? 3 : 1, rowOrder,
+      [&](TqImageRec** out) { return CreateImageRecord(width, height, type, kDefaultDpi, kDefaultDpi, out); }, image);
 }
 
 TQAPI TqResult TqCloneImage(TqImage source, TqImage* image) { return CloneExport(source, image, false); }

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "core/ExportGate.h"
 #include "core/net/TransferLimits.h"
 #include "platform/Text.h"
 
@@ -129,23 +130,35 @@ void CurlTransfer::WatchHeaders(std::function<bool(std::string_view)> watcher) {
   headerWatcher_ = std::move(watcher);
 }
 
+template <typename Value, typename Work>
+Value CurlTransfer::Shielded(Value abort, Work&& work) noexcept {
+  try {
+    return work();
+  } catch (...) {
+    callbackFailure_ = CurrentExceptionResult();
+    return abort;
+  }
+}
+
 size_t CurlTransfer::Write(char* data, size_t size, size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   const size_t bytes = size * count;
   transfer->throughCallbacks_ += bytes;
   if (!transfer->sink_) return bytes;
   // Any count other than `bytes` makes libcurl abort with a write error.
-  return transfer->sink_(data, bytes) ? bytes : 0;
+  return transfer->Shielded(size_t{0}, [&] { return transfer->sink_(data, bytes) ? bytes : 0; });
 }
 
 size_t CurlTransfer::Read(char* buffer, size_t size, size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   if (!transfer->source_) return 0;
-  const std::optional<size_t> got = transfer->source_(buffer, size * count);
-  if (!got) return CURL_READFUNC_ABORT;
-  transfer->throughCallbacks_ += *got;
-  if (*got == 0 && !transfer->AwaitAcknowledged()) return CURL_READFUNC_ABORT;
-  return *got;
+  return transfer->Shielded(size_t{CURL_READFUNC_ABORT}, [&]() -> size_t {
+    const std::optional<size_t> got = transfer->source_(buffer, size * count);
+    if (!got) return CURL_READFUNC_ABORT;
+    transfer->throughCallbacks_ += *got;
+    if (*got == 0 && !transfer->AwaitAcknowledged()) return CURL_READFUNC_ABORT;
+    return *got;
+  });
 }
 
 size_t CurlTransfer::Header(char* data, size_t size, size_t count, void* self) {
@@ -154,21 +167,28 @@ size_t CurlTransfer::Header(char* data, size_t size, size_t count, void* self) {
   transfer->throughCallbacks_ += bytes;
   if (!transfer->headerWatcher_) return bytes;
   // Any count other than `bytes` makes libcurl abort the transfer.
-  return transfer->headerWatcher_(std::string_view(data, bytes)) ? bytes : 0;
+  return transfer->Shielded(size_t{0}, [&] {
+    return transfer->headerWatcher_(std::string_view(data, bytes)) ? bytes : 0;
+  });
 }
 
 int CurlTransfer::Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   // Called often while bytes flow and about once a second while none do,
   // in every stage (connecting, FTP commands, the body). Any other value
   // than 0 makes libcurl abort the transfer.
-  return static_cast<CurlTransfer*>(self)->Moving() ? 0 : 1;
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  return transfer->Shielded(1, [&] { return transfer->Moving() ? 0 : 1; });
 }
 
 int CurlTransfer::SocketMade(void* self, curl_socket_t fd, curlsocktype) {
   // Every socket that carries traffic: each connection made, and each an
-  // FTP server opens to us (accepted).
-  static_cast<CurlTransfer*>(self)->wire_.Follow(fd);
-  return CURL_SOCKOPT_OK;
+  // FTP server opens to us (accepted). An error makes libcurl close the
+  // socket and fail the transfer.
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  return transfer->Shielded(int{CURL_SOCKOPT_ERROR}, [&] {
+    transfer->wire_.Follow(fd);
+    return int{CURL_SOCKOPT_OK};
+  });
 }
 
 int CurlTransfer::SocketClosing(void* self, curl_socket_t fd) {
@@ -197,14 +217,21 @@ bool CurlTransfer::AwaitAcknowledged() {
 bool CurlTransfer::PerformRaw() {
   throughCallbacks_ = 0;
   nextLook_ = {};
+  callbackFailure_ = TQ_OK;
   wire_.Restart();
   traffic_.Start(idleLimit_, TrafficWatch::Clock::now());
-  return Curl()->easy_perform(curl_) == CURLE_OK;
+  code_ = Curl()->easy_perform(curl_);
+  return code_ == CURLE_OK;
 }
 
 TqResult CurlTransfer::Perform() {
-  if (!PerformRaw()) return TQ_E_IO;
+  if (!PerformRaw()) return Failure();
   return HttpRefused() ? TQ_E_IO : TQ_OK;
+}
+
+TqResult CurlTransfer::Failure() const {
+  if (callbackFailure_ != TQ_OK) return callbackFailure_;
+  return code_ == CURLE_OUT_OF_MEMORY ? TQ_E_NO_MEMORY : TQ_E_IO;
 }
 
 std::optional<uint64_t> CurlTransfer::AnnouncedLength() const {

@@ -53,12 +53,15 @@ class CurlTransfer {
   void WatchHeaders(std::function<bool(std::string_view line)> watcher);
 
   // Runs the transfer: 0 only when it completed whole and, for HTTP, the
-  // status is below 400; 15 otherwise, also when the connection is not made
-  // in time or too little goes either way for too long (TransferLimits.h,
-  // TrafficWatch.h).
+  // status is below 400; otherwise Failure().
   TqResult Perform();
   // Runs it as it is, without looking at a status; whether it completed.
   bool PerformRaw();
+  // Why the last transfer did not complete: 7 when memory ran out (in
+  // libcurl or in a callback), 15 for anything else, also when the
+  // connection is not made in time or too little goes either way for too
+  // long (TransferLimits.h, TrafficWatch.h).
+  TqResult Failure() const;
   // After a transfer that completed: whether it was HTTP answered with a
   // status of 400 or more.
   bool HttpRefused() const;
@@ -74,6 +77,11 @@ class CurlTransfer {
   static int Progress(void* self, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal, curl_off_t upNow);
   static int SocketMade(void* self, curl_socket_t fd, curlsocktype purpose);
   static int SocketClosing(void* self, curl_socket_t fd);
+  // Runs the work of a callback. An exception must not pass through
+  // libcurl, which is C: it is kept as the transfer's failure, and the
+  // callback gives libcurl `abort`, which ends the transfer.
+  template <typename Value, typename Work>
+  Value Shielded(Value abort, Work&& work) noexcept;
   // Whether the transfer still moves by the rule of TrafficWatch.h.
   bool Moving();
   // Waits until the peer has acknowledged all that was sent; false when
@@ -81,6 +89,8 @@ class CurlTransfer {
   bool AwaitAcknowledged();
 
   CURL* curl_ = nullptr;
+  CURLcode code_ = CURLE_OK;        // what the last transfer ended with
+  TqResult callbackFailure_ = TQ_OK;  // an exception in one of its callbacks
   std::function<bool(const char*, size_t)> sink_;
   std::function<std::optional<size_t>(char*, size_t)> source_;
   std::function<bool(std::string_view)> headerWatcher_;

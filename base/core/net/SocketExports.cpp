@@ -24,9 +24,9 @@ TQAPI TqResult TqCreateClient(const wchar_t* address, uint16_t port, uint32_t re
                               TqClientStatusCallback status, void* statusUser, TqClientCheckCallback check,
                               void* checkUser, TqClientDataCallback data, void* dataUser, TqClient* client) {
   if (TqResult r = Gate().Out(client).In(address).Arg(port != 0).In(reinterpret_cast<void*>(data))) return r;
-  sockaddr_in server;
-  if (!tq::ParseIpv4(address, port, &server)) return TQ_E_BAD_ARGUMENT;
-  return tq::Guarded([&] {
+  return tq::Guarded([&]() -> TqResult {
+    sockaddr_in server;
+    if (!tq::ParseIpv4(address, port, &server)) return TQ_E_BAD_ARGUMENT;
     return TqClientRec::Create(server, reconnectMs, {status, statusUser, check, checkUser, data, dataUser}, client);
   });
 }
@@ -39,7 +39,7 @@ TQAPI TqResult TqDestroyClient(TqClient client) {
 
 TQAPI TqResult TqSendClientData(TqClient client, const void* data, uint32_t length) {
   if (TqResult r = Gate().Handle(client).In(data).Arg(length > 0)) return r;
-  return client->Send(data, length);
+  return tq::Guarded([&] { return client->Send(data, length); });
 }
 
 TQAPI TqResult TqCreateServer(uint16_t port, TqServerStatusCallback status, void* statusUser,
@@ -59,35 +59,43 @@ TQAPI TqResult TqDestroyServer(TqServer server) {
 
 TQAPI TqResult TqDestroyConnect(TqConnect connection) {
   if (TqResult r = Gate().Handle(connection)) return r;
-  const tq::ConnectionPtr taken = tq::UnregisterConnection(connection);
-  if (!taken) return TQ_E_NO_SUCH_ITEM;
-  taken->server->CloseConnection(taken);
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    const tq::ConnectionPtr taken = tq::UnregisterConnection(connection);
+    if (!taken) return TQ_E_NO_SUCH_ITEM;
+    taken->server->CloseConnection(taken);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetConnectIpAddr(TqConnect connection, wchar_t* address) {
-  tq::ConnectionPtr listed;
-  if (TqResult r = FindListed(connection, &listed)) return r;
-  if (TqResult r = Gate().Out(address)) return r;
-  // Dotted IPv4 text is at most 15 characters.
-  std::wcsncpy(address, listed->address.c_str(), 15);
-  address[15] = L'\0';
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    tq::ConnectionPtr listed;
+    if (TqResult r = FindListed(connection, &listed)) return r;
+    if (TqResult r = Gate().Out(address)) return r;
+    // Dotted IPv4 text is at most 15 characters.
+    std::wcsncpy(address, listed->address.c_str(), 15);
+    address[15] = L'\0';
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetConnectPort(TqConnect connection, uint16_t* port) {
-  tq::ConnectionPtr listed;
-  if (TqResult r = FindListed(connection, &listed)) return r;
-  if (TqResult r = Gate().Out(port)) return r;
-  *port = listed->port;
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    tq::ConnectionPtr listed;
+    if (TqResult r = FindListed(connection, &listed)) return r;
+    if (TqResult r = Gate().Out(port)) return r;
+    *port = listed->port;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqSendConnectData(TqConnect connection, const void* data, uint32_t length) {
-  tq::ConnectionPtr listed;
-  if (TqResult r = FindListed(connection, &listed)) return r;
-  if (TqResult r = Gate().In(data).Arg(length > 0)) return r;
-  return listed->link.Send(data, length);
+  return tq::Guarded([&]() -> TqResult {
+    tq::ConnectionPtr listed;
+    if (TqResult r = FindListed(connection, &listed)) return r;
+    if (TqResult r = Gate().In(data).Arg(length > 0)) return r;
+    return listed->link.Send(data, length);
+  });
 }
 
 }  // extern "C"

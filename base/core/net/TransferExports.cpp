@@ -45,19 +45,20 @@ extern "C" {
 
 TQAPI TqResult TqDownloadUrlFile(const wchar_t* url, const wchar_t* path) {
   if (TqResult r = Gate().In(url).In(path)) return r;
-  const std::optional<std::string> target = Narrow(path);
-  if (!target || target->empty()) return TQ_E_BAD_ARGUMENT;
-  const std::optional<std::string> canonical = tq::CanonicalUrl(url, "http,https,ftp");
-  if (!canonical) return tq::Curl() ? TQ_E_IO : TQ_E_NO_LIBRARY;
-  return tq::Guarded([&] { return tq::DownloadUrlToFile(*canonical, *target); });
+  return tq::Guarded([&]() -> TqResult {
+    const std::optional<std::string> target = Narrow(path);
+    if (!target || target->empty()) return TQ_E_BAD_ARGUMENT;
+    const std::optional<std::string> canonical = tq::CanonicalUrl(url, "http,https,ftp");
+    if (!canonical) return tq::Curl() ? TQ_E_IO : TQ_E_NO_LIBRARY;
+    return tq::DownloadUrlToFile(*canonical, *target);
+  });
 }
 
 TQAPI TqResult TqDownloadUrlFileToStream(const wchar_t* url, TqStream stream) {
   if (TqResult r = Gate().In(url).In(stream)) return r;
-  const std::optional<std::string> canonical = tq::CanonicalUrl(url, "http,https,ftp");
   return tq::Guarded([&]() -> TqResult {
     // An unusable URL is a download that failed: the stream ends up empty.
-    return tq::DownloadUrlToStream(canonical.value_or(""), stream);
+    return tq::DownloadUrlToStream(tq::CanonicalUrl(url, "http,https,ftp").value_or(""), stream);
   });
 }
 
@@ -74,9 +75,11 @@ TQAPI TqResult TqDestroyFtp(TqFtp ftp) {
 
 TQAPI TqResult TqFtpUpload(TqFtp ftp, const wchar_t* localPath, const wchar_t* remoteName) {
   if (TqResult r = Gate().Handle(ftp).In(localPath).In(remoteName)) return r;
-  const std::optional<std::string> path = Narrow(localPath);
-  if (!path) return TQ_E_BAD_ARGUMENT;
-  return tq::Guarded([&] { return tq::FtpUploadFile(*ftp, *path, remoteName); });
+  return tq::Guarded([&]() -> TqResult {
+    const std::optional<std::string> path = Narrow(localPath);
+    if (!path) return TQ_E_BAD_ARGUMENT;
+    return tq::FtpUploadFile(*ftp, *path, remoteName);
+  });
 }
 
 TQAPI TqResult TqFtpUploadFromStream(TqFtp ftp, TqStream stream, const wchar_t* remoteName) {
@@ -86,9 +89,11 @@ TQAPI TqResult TqFtpUploadFromStream(TqFtp ftp, TqStream stream, const wchar_t* 
 
 TQAPI TqResult TqFtpDownload(TqFtp ftp, const wchar_t* remoteName, const wchar_t* localPath) {
   if (TqResult r = Gate().Handle(ftp).In(remoteName).In(localPath)) return r;
-  const std::optional<std::string> path = Narrow(localPath);
-  if (!path || path->empty()) return TQ_E_BAD_ARGUMENT;
-  return tq::Guarded([&] { return tq::FtpDownloadFile(*ftp, remoteName, *path); });
+  return tq::Guarded([&]() -> TqResult {
+    const std::optional<std::string> path = Narrow(localPath);
+    if (!path || path->empty()) return TQ_E_BAD_ARGUMENT;
+    return tq::FtpDownloadFile(*ftp, remoteName, *path);
+  });
 }
 
 TQAPI TqResult TqFtpDownloadToStream(TqFtp ftp, const wchar_t* remoteName, TqStream stream) {
@@ -109,9 +114,11 @@ TQAPI TqResult TqDestroyHttp(TqHttp http) {
 
 TQAPI TqResult TqHttpUpload(TqHttp http, const wchar_t* localPath, const wchar_t* name, wchar_t** reply) {
   if (TqResult r = Gate().Handle(http).In(localPath).In(name)) return r;
-  const std::optional<std::string> path = Narrow(localPath);
-  if (!path) return TQ_E_BAD_ARGUMENT;
-  return UploadWithReply(reply, [&](std::string* text) { return tq::HttpUploadFile(*http, *path, name, text); });
+  return tq::Guarded([&]() -> TqResult {
+    const std::optional<std::string> path = Narrow(localPath);
+    if (!path) return TQ_E_BAD_ARGUMENT;
+    return UploadWithReply(reply, [&](std::string* text) { return tq::HttpUploadFile(*http, *path, name, text); });
+  });
 }
 
 TQAPI TqResult TqHttpUploadFromStream(TqHttp http, TqStream stream, const wchar_t* name, wchar_t** reply) {

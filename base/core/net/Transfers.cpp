@@ -198,30 +198,35 @@ uint64_t RoomFor(uint64_t received, std::optional<uint64_t> announced, uint64_t 
   return std::min(RoomWithin(expected, limit), *announced);
 }
 
+// Room in the stream for the first `received` bytes of a body, within the
+// limit: the room RoomFor gives, or, when the address space cannot hold that
+// at once, the step of RoomWithin that holds them, or them alone. False when
+// not even that can be had.
+bool MakeRoom(TqStreamRec* stream, uint64_t received, std::optional<uint64_t> announced, uint64_t limit) {
+  for (const uint64_t room : {RoomFor(received, announced, limit), RoomWithin(received, limit), received})
+    if (room >= received && SetStreamCapacity(stream, room) == TQ_OK) return true;
+  return false;
+}
+
 // Runs a download into the emptied, rewound stream; empty again on failure.
-// 7 when the body goes past the stream limit: a server sending without end
-// must not exhaust memory. The pieces are appended as they come, into room
-// made from the length the transfer announces where it gives one.
+// 7 when the body goes past the stream limit (a server sending without end
+// must not exhaust memory) or memory for it runs out. The pieces are
+// appended as they come, into room made from the length the transfer
+// announces where it gives one.
 TqResult IntoStream(TqStreamRec* stream, const CurlTransfer& transfer,
                     const std::function<TqResult(std::function<bool(const char*, size_t)>)>& run) {
   EmptyStream(stream);
   const uint64_t limit = CurrentTransferLimits().streamBytes;
   uint64_t received = 0;
-  bool tooLarge = false;
+  bool noRoom = false;
   std::optional<uint64_t> announced;
   TqResult r = run([&](const char* data, size_t size) {
     if (received == 0) announced = transfer.AnnouncedLength();
     received += size;
-    if (received > limit) {
-      tooLarge = true;
-      return false;
-    }
-    if (StreamCapacity(*stream) < received &&
-        SetStreamCapacity(stream, RoomFor(received, announced, limit)) != TQ_OK)
-      return false;
-    return WriteStream(stream, data, size) == TQ_OK;
+    noRoom = received > limit || (StreamCapacity(*stream) < received && !MakeRoom(stream, received, announced, limit));
+    return !noRoom && WriteStream(stream, data, size) == TQ_OK;
   });
-  if (tooLarge) r = TQ_E_NO_MEMORY;
+  if (noRoom) r = TQ_E_NO_MEMORY;
   if (r != TQ_OK) EmptyStream(stream);
   return r;
 }
@@ -298,7 +303,7 @@ TqResult Post(TqHttpRec& http, const std::wstring& name, const std::string& boun
   const bool answered = t.PerformRaw();
   Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   Curl()->slist_free_all(headers);
-  if (!answered) return TQ_E_IO;
+  if (!answered) return t.Failure();
   // A refusal's text is handed back too: it is the server's reason.
   if (reply) *reply = received.substr(0, received.find('\0'));
   return t.HttpRefused() ? TQ_E_IO : TQ_OK;

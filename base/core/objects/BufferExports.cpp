@@ -9,17 +9,17 @@ extern "C" {
 
 TQAPI TqResult TqCreateBuffer(uint32_t size, TqBuffer* buffer) {
   if (TqResult r = Gate().Out(buffer).Arg(size > 0)) return r;
-  return tq::CreateBufferRecord(nullptr, size, buffer);
+  return tq::Guarded([&] { return tq::CreateBufferRecord(nullptr, size, buffer); });
 }
 
 TQAPI TqResult TqCreateBufferWithRawData(void* data, uint32_t size, TqBuffer* buffer) {
   if (TqResult r = Gate().Out(buffer).In(data).Arg(size > 0)) return r;
-  return tq::CreateBufferRecord(data, size, buffer);
+  return tq::Guarded([&] { return tq::CreateBufferRecord(data, size, buffer); });
 }
 
 TQAPI TqResult TqCloneBuffer(TqBuffer source, TqBuffer* buffer) {
   if (TqResult r = Gate().In(source).Out(buffer)) return r;
-  return tq::CloneBufferRecord(*source, buffer);
+  return tq::Guarded([&] { return tq::CloneBufferRecord(*source, buffer); });
 }
 
 TQAPI TqResult TqDestroyBuffer(TqBuffer buffer) {
@@ -39,19 +39,19 @@ TQAPI TqResult TqGetBufferSize(TqBuffer buffer, uint32_t* size) {
 TQAPI TqResult TqCreateVoice(uint32_t samplesPerChannel, int32_t channels, int32_t bitsPerSample, TqVoice* voice) {
   if (TqResult r = Gate().Out(voice).Arg(tq::VoiceByteSize(samplesPerChannel, channels, bitsPerSample) > 0))
     return r;
-  return tq::CreateVoiceRecord(nullptr, samplesPerChannel, channels, bitsPerSample, voice);
+  return tq::Guarded([&] { return tq::CreateVoiceRecord(nullptr, samplesPerChannel, channels, bitsPerSample, voice); });
 }
 
 TQAPI TqResult TqCreateVoiceWithRawData(void* data, uint32_t samplesPerChannel, int32_t channels,
                                         int32_t bitsPerSample, TqVoice* voice) {
   if (TqResult r = Gate().Out(voice).In(data).Arg(tq::VoiceByteSize(samplesPerChannel, channels, bitsPerSample) > 0))
     return r;
-  return tq::CreateVoiceRecord(data, samplesPerChannel, channels, bitsPerSample, voice);
+  return tq::Guarded([&] { return tq::CreateVoiceRecord(data, samplesPerChannel, channels, bitsPerSample, voice); });
 }
 
 TQAPI TqResult TqCloneVoice(TqVoice source, TqVoice* voice) {
   if (TqResult r = Gate().In(source).Out(voice)) return r;
-  return tq::CloneVoiceRecord(*source, voice);
+  return tq::Guarded([&] { return tq::CloneVoiceRecord(*source, voice); });
 }
 
 TQAPI TqResult TqDestroyVoice(TqVoice voice) {

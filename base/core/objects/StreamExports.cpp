@@ -9,12 +9,12 @@ extern "C" {
 
 TQAPI TqResult TqCreateStream(TqStream* stream) {
   if (TqResult r = Gate().Out(stream)) return r;
-  return tq::CreateStreamRecord(stream);
+  return tq::Guarded([&] { return tq::CreateStreamRecord(stream); });
 }
 
 TQAPI TqResult TqCloneStream(TqStream source, TqStream* stream) {
   if (TqResult r = Gate().In(source).Out(stream)) return r;
-  return tq::CloneStreamRecord(*source, stream);
+  return tq::Guarded([&] { return tq::CloneStreamRecord(*source, stream); });
 }
 
 TQAPI TqResult TqDestroyStream(TqStream stream) {
@@ -25,25 +25,27 @@ TQAPI TqResult TqDestroyStream(TqStream stream) {
 
 TQAPI TqResult TqGetIStreamOfStream(TqStream stream, FILE** file) {
   if (TqResult r = Gate().Handle(stream).Out(file)) return r;
-  FILE* view = tq::StreamIoView(stream);
-  if (!view) return TQ_E_NO_MEMORY;
-  *file = view;
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    FILE* view = tq::StreamIoView(stream);
+    if (!view) return TQ_E_NO_MEMORY;
+    *file = view;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqSetStreamSize(TqStream stream, uint64_t size) {
   if (TqResult r = Gate().Handle(stream)) return r;
-  return tq::SetStreamSize(stream, size);
+  return tq::Guarded([&] { return tq::SetStreamSize(stream, size); });
 }
 
 TQAPI TqResult TqGetStreamSize(TqStream stream, uint64_t* size) {
   if (TqResult r = Gate().Handle(stream).Out(size)) return r;
-  return tq::QueryStreamSize(stream, size);
+  return tq::Guarded([&] { return tq::QueryStreamSize(stream, size); });
 }
 
 TQAPI TqResult TqSetStreamPointer(TqStream stream, uint64_t position) {
   if (TqResult r = Gate().Handle(stream)) return r;
-  return tq::SeekStream(stream, position);
+  return tq::Guarded([&] { return tq::SeekStream(stream, position); });
 }
 
 TQAPI TqResult TqGetStreamPointer(TqStream stream, uint64_t* position) {
@@ -54,16 +56,20 @@ TQAPI TqResult TqGetStreamPointer(TqStream stream, uint64_t* position) {
 
 TQAPI TqResult TqWriteStream(TqStream stream, const void* data, uint32_t length, uint32_t* written) {
   if (TqResult r = Gate().Handle(stream).In(data).Arg(length > 0)) return r;
-  if (TqResult r = tq::WriteStream(stream, data, length)) return r;
-  if (written) *written = length;
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    if (TqResult r = tq::WriteStream(stream, data, length)) return r;
+    if (written) *written = length;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqReadStream(TqStream stream, void* buffer, uint32_t length, uint32_t* read) {
   if (TqResult r = Gate().Handle(stream).In(buffer).Arg(length > 0)) return r;
-  const size_t count = tq::ReadStream(stream, buffer, length);
-  if (read) *read = static_cast<uint32_t>(count);
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    const size_t count = tq::ReadStream(stream, buffer, length);
+    if (read) *read = static_cast<uint32_t>(count);
+    return TQ_OK;
+  });
 }
 
 }  // extern "C"

@@ -12,18 +12,22 @@ extern "C" {
 
 TQAPI TqResult TqOpenPrinter(TqWnd owner, TqPrinter* printer) {
   if (TqResult r = Gate().Out(printer)) return r;
-  // The dialog is a widget: it needs the widget application object.
-  if (!tq::display::HasGuiApplication()) return TQ_E_FAILED;
-  if (!tq::display::OnGuiThread()) return TQ_E_WRONG_THREAD;
-  QWidget* window = owner ? tq::display::LiveWidget(owner) : nullptr;
-  if (owner && !window) return TQ_E_BAD_ARGUMENT;
-  return tq::Guarded([&] { return tq::OpenPrinterWithDialog(window, printer); });
+  return tq::Guarded([&]() -> TqResult {
+    // The dialog is a widget: it needs the widget application object.
+    if (!tq::display::HasGuiApplication()) return TQ_E_FAILED;
+    if (!tq::display::OnGuiThread()) return TQ_E_WRONG_THREAD;
+    QWidget* window = owner ? tq::display::LiveWidget(owner) : nullptr;
+    if (owner && !window) return TQ_E_BAD_ARGUMENT;
+    return tq::OpenPrinterWithDialog(window, printer);
+  });
 }
 
 TQAPI TqResult TqOpenPrinterWithName(const wchar_t* name, TqPrinter* printer) {
   if (TqResult r = Gate().In(name).Out(printer)) return r;
-  if (!tq::HaveGuiApplication()) return TQ_E_FAILED;
-  return tq::Guarded([&] { return tq::OpenNamedPrinter(QString::fromWCharArray(name), printer); });
+  return tq::Guarded([&]() -> TqResult {
+    if (!tq::HaveGuiApplication()) return TQ_E_FAILED;
+    return tq::OpenNamedPrinter(QString::fromWCharArray(name), printer);
+  });
 }
 
 TQAPI TqResult TqWriteImageToPrinter(TqPrinter printer, TqImage image) {

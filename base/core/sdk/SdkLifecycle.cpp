@@ -78,10 +78,10 @@ std::string SdkIniPath() {
 extern "C" {
 
 TQAPI TqResult TqInitSdk(void) {
-  std::lock_guard<std::mutex> lock(tq::g_lifecycleMutex);
   // Counted only once the start-up is through: one cut short by low memory
   // leaves the SDK uninitialised, and the next call starts it up again.
   return tq::Guarded([] {
+    std::lock_guard<std::mutex> lock(tq::g_lifecycleMutex);
     if (tq::g_initCount == 0) tq::StartUp();
     ++tq::g_initCount;
     return TQ_OK;
@@ -89,12 +89,14 @@ TQAPI TqResult TqInitSdk(void) {
 }
 
 TQAPI TqResult TqDeinitSdk(void) {
-  std::lock_guard<std::mutex> lock(tq::g_lifecycleMutex);
-  // An unmatched call is ignored: letting the count go below 0 would make
-  // the next TqInitSdk skip the start-up.
-  if (tq::g_initCount == 0) return TQ_OK;
-  if (--tq::g_initCount == 0) tq::ShutDown();
-  return TQ_OK;
+  return tq::Guarded([] {
+    std::lock_guard<std::mutex> lock(tq::g_lifecycleMutex);
+    // An unmatched call is ignored: letting the count go below 0 would make
+    // the next TqInitSdk skip the start-up.
+    if (tq::g_initCount == 0) return TQ_OK;
+    if (--tq::g_initCount == 0) tq::ShutDown();
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetSdkCfgInfo(TqSdkCfgInfo* flags) {

@@ -20,10 +20,12 @@ enum class ShowThread { kAny, kWindow };
 template <typename Work>
 TqResult WithShow(TqShow handle, TqResult checks, ShowThread rule, Work&& work) {
   if (checks) return checks;
-  const std::shared_ptr<TqShowRec> show = LiveShows().Find(handle);
-  if (!show) return TQ_E_NULL_HANDLE;
-  if (rule == ShowThread::kWindow && show->ownerThread != QThread::currentThread()) return TQ_E_WRONG_THREAD;
-  return tq::Guarded([&] { return work(*show); });
+  return tq::Guarded([&]() -> TqResult {
+    const std::shared_ptr<TqShowRec> show = LiveShows().Find(handle);
+    if (!show) return TQ_E_NULL_HANDLE;
+    if (rule == ShowThread::kWindow && show->ownerThread != QThread::currentThread()) return TQ_E_WRONG_THREAD;
+    return work(*show);
+  });
 }
 
 // Asks the window to render again; requests made while one is on its way
@@ -69,8 +71,10 @@ extern "C" {
 
 TQAPI TqResult TqCreateShow(TqWnd parent, TqShow* show) {
   if (TqResult r = Gate().Out(show)) return r;
-  if (TqResult r = tq::display::WindowMakingThread()) return r;
-  return tq::Guarded([&] { return CreateShow(parent, show); });
+  return tq::Guarded([&]() -> TqResult {
+    if (TqResult r = tq::display::WindowMakingThread()) return r;
+    return CreateShow(parent, show);
+  });
 }
 
 TQAPI TqResult TqDestroyShow(TqShow show) {

@@ -62,37 +62,43 @@ TQAPI TqResult TqDestroyThumbnail(TqThumbnail thumbnail) {
 
 TQAPI TqResult TqSetThumbnailVisible(TqThumbnail thumbnail, int32_t visible) {
   if (TqResult r = Gate().Handle(thumbnail)) return r;
-  // Any thread: the strip stays alive while this holds it.
-  const std::shared_ptr<Strip> held = FindStrip(thumbnail);
-  if (!held) return TQ_E_NULL_HANDLE;
-  // Widgets are touched on their own thread only: from elsewhere the change
-  // is handed to it.
-  if (QThread::currentThread() != thumbnail->owner) {
-    std::lock_guard lock(thumbnail->visibleWakeLock);
-    if (!thumbnail->visibleWake) return TQ_E_NULL_HANDLE;  // destroyed meanwhile
-    thumbnail->visibleRequest.store(visible != 0 ? 1 : 0);
-    thumbnail->visibleWake->Wake();
-  } else if (thumbnail->window) {
-    thumbnail->window->setVisible(visible != 0);
-  }
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    // Any thread: the strip stays alive while this holds it.
+    const std::shared_ptr<Strip> held = FindStrip(thumbnail);
+    if (!held) return TQ_E_NULL_HANDLE;
+    // Widgets are touched on their own thread only: from elsewhere the change
+    // is handed to it.
+    if (QThread::currentThread() != thumbnail->owner) {
+      std::lock_guard lock(thumbnail->visibleWakeLock);
+      if (!thumbnail->visibleWake) return TQ_E_NULL_HANDLE;  // destroyed meanwhile
+      thumbnail->visibleRequest.store(visible != 0 ? 1 : 0);
+      thumbnail->visibleWake->Wake();
+    } else if (thumbnail->window) {
+      thumbnail->window->setVisible(visible != 0);
+    }
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqSetThumbnailPosition(TqThumbnail thumbnail, const TqRect* rect) {
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = Gate().In(rect).Arg(rect && rect->left < rect->right && rect->top < rect->bottom)) return r;
   if (TqResult r = CheckThread(thumbnail)) return r;
-  if (thumbnail->window)
-    thumbnail->window->setGeometry(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    if (thumbnail->window)
+      thumbnail->window->setGeometry(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqSetThumbnailBkColor(TqThumbnail thumbnail, uint32_t color) {
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = CheckThread(thumbnail)) return r;
-  thumbnail->backColor = color;
-  RelayoutAndPaint(*thumbnail);
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    thumbnail->backColor = color;
+    RelayoutAndPaint(*thumbnail);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqSetThumbnailBkImage(TqThumbnail thumbnail, TqImage image) {
@@ -140,8 +146,10 @@ TQAPI TqResult TqSetThumbnailZoomRatio(TqThumbnail thumbnail, int32_t ratio) {
 TQAPI TqResult TqGetThumbnailItemCount(TqThumbnail thumbnail, int32_t* count) {
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = Gate().Out(count).Thread(thumbnail->owner)) return r;
-  *count = Count(*thumbnail);
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    *count = Count(*thumbnail);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqAddThumbnailItem(TqThumbnail thumbnail, const wchar_t* path) {
@@ -175,69 +183,85 @@ TQAPI TqResult TqGetThumbnailItemFileName(TqThumbnail thumbnail, int32_t index, 
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = Gate().Arg(ValidIndex(*thumbnail, index)).Thread(thumbnail->owner)) return r;
   if (TqResult r = Gate().Arg(buffer || length)) return r;
-  const std::wstring& path = thumbnail->items[index]->path;
-  const auto needed = static_cast<int32_t>(path.size() + 1);
-  if (length) *length = needed;
-  if (!buffer) return TQ_OK;
-  if (capacity < needed) return TQ_E_BAD_ARGUMENT;
-  std::wmemcpy(buffer, path.c_str(), path.size() + 1);
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    const std::wstring& path = thumbnail->items[index]->path;
+    const auto needed = static_cast<int32_t>(path.size() + 1);
+    if (length) *length = needed;
+    if (!buffer) return TQ_OK;
+    if (capacity < needed) return TQ_E_BAD_ARGUMENT;
+    std::wmemcpy(buffer, path.c_str(), path.size() + 1);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqSetThumbnailItemState(TqThumbnail thumbnail, int32_t index, int32_t state) {
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = Gate().Arg(ValidIndex(*thumbnail, index)).Arg(ValidState(state)).Thread(thumbnail->owner)) return r;
-  thumbnail->items[index]->state = state ? kSelected : kNormal;
-  RelayoutAndPaint(*thumbnail);
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    thumbnail->items[index]->state = state ? kSelected : kNormal;
+    RelayoutAndPaint(*thumbnail);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqSetThumbnailAllItemsState(TqThumbnail thumbnail, int32_t state) {
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = Gate().Arg(ValidState(state)).Thread(thumbnail->owner)) return r;
-  SetAllStates(*thumbnail, state ? kSelected : kNormal);
-  RelayoutAndPaint(*thumbnail);
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    SetAllStates(*thumbnail, state ? kSelected : kNormal);
+    RelayoutAndPaint(*thumbnail);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetThumbnailItemState(TqThumbnail thumbnail, int32_t index, int32_t* state) {
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = Gate().Arg(ValidIndex(*thumbnail, index)).Out(state).Thread(thumbnail->owner)) return r;
-  *state = thumbnail->items[index]->state == kSelected ? 1 : 0;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    *state = thumbnail->items[index]->state == kSelected ? 1 : 0;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqSetThumbnailItemCheck(TqThumbnail thumbnail, int32_t index, int32_t check) {
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = Gate().Arg(ValidIndex(*thumbnail, index)).Thread(thumbnail->owner)) return r;
-  thumbnail->items[index]->check = check;
-  RelayoutAndPaint(*thumbnail);
-  Notify(*thumbnail, TQ_THUMBNAIL_EVENT_CHECKS, static_cast<uint32_t>(CountChecked(*thumbnail)));
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    thumbnail->items[index]->check = check;
+    RelayoutAndPaint(*thumbnail);
+    Notify(*thumbnail, TQ_THUMBNAIL_EVENT_CHECKS, static_cast<uint32_t>(CountChecked(*thumbnail)));
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqSetThumbnailAllItemsCheck(TqThumbnail thumbnail, int32_t check) {
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = CheckThread(thumbnail)) return r;
-  for (const auto& item : thumbnail->items) item->check = check;
-  RelayoutAndPaint(*thumbnail);
-  Notify(*thumbnail, TQ_THUMBNAIL_EVENT_CHECKS, check ? static_cast<uint32_t>(Count(*thumbnail)) : 0);
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    for (const auto& item : thumbnail->items) item->check = check;
+    RelayoutAndPaint(*thumbnail);
+    Notify(*thumbnail, TQ_THUMBNAIL_EVENT_CHECKS, check ? static_cast<uint32_t>(Count(*thumbnail)) : 0);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetThumbnailItemCheck(TqThumbnail thumbnail, int32_t index, int32_t* check) {
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = Gate().Arg(ValidIndex(*thumbnail, index)).Out(check).Thread(thumbnail->owner)) return r;
-  *check = thumbnail->items[index]->check;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    *check = thumbnail->items[index]->check;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetThumbnailCurrentItem(TqThumbnail thumbnail, int32_t* index) {
   if (TqResult r = CheckStrip(thumbnail)) return r;
   if (TqResult r = Gate().Out(index).Thread(thumbnail->owner)) return r;
-  if (thumbnail->current == -1) return TQ_E_NOT_READY;
-  *index = thumbnail->current;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    if (thumbnail->current == -1) return TQ_E_NOT_READY;
+    *index = thumbnail->current;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqEnableThumbnailCurrentItemRename(TqThumbnail thumbnail) {

@@ -21,39 +21,41 @@ tq::CFaceMgrImplBase* FaceMgr(TqFaceMgr handle) {
   return tq::ManagerOf<tq::CFaceMgrImplBase>(handle, {&tq::FaceManager()});
 }
 
-DetectRequest Request(DetectKind kind) {
-  DetectRequest request;
-  request.kind = kind;
-  return request;
-}
-
 TqResult Enable(TqViewer viewer, TqResult checks, DetectRequest request) {
   return WithViewer(viewer, checks, ViewerThread::kWindow,
                     [&](TqViewerRec& v) { return tq::display::EnableViewerDetect(v, std::move(request)); });
 }
 
 TqResult EnableBarcode(TqViewer viewer, TqBarcodeMgr mgr, TqResult checks, DetectRequest request) {
-  request.barcodeMgr = BarcodeMgr(mgr);
-  return Enable(viewer, checks ? checks : Gate().Arg(request.barcodeMgr != nullptr), std::move(request));
+  if (checks) return checks;
+  return tq::Guarded([&] {
+    request.barcodeMgr = BarcodeMgr(mgr);
+    return Enable(viewer, Gate().Arg(request.barcodeMgr != nullptr), std::move(request));
+  });
 }
 
 TqResult EnableFace(TqViewer viewer, TqFaceMgr mgr, TqResult checks, DetectRequest request) {
-  request.faceMgr = FaceMgr(mgr);
-  return Enable(viewer, checks ? checks : Gate().Arg(request.faceMgr != nullptr), std::move(request));
+  if (checks) return checks;
+  return tq::Guarded([&] {
+    request.faceMgr = FaceMgr(mgr);
+    return Enable(viewer, Gate().Arg(request.faceMgr != nullptr), std::move(request));
+  });
 }
 
 TqResult EnablePairedFace(TqViewer viewer, TqViewer second, TqFaceMgr mgr, int32_t show,
                           ViewerFaceFeatureExProc proc, void* user, DetectKind kind) {
-  DetectRequest request = Request(kind);
-  request.show = show;
-  request.faceFeatureExProc = proc;
-  request.user = user;
-  const TqResult checks = Gate().Handle(viewer).Handle(mgr).Arg(proc != nullptr);
-  if (!checks && second) {
-    request.second = tq::display::LiveViewers().Find(second);
-    if (!request.second) return TQ_E_NULL_HANDLE;
-  }
-  return EnableFace(viewer, mgr, checks, std::move(request));
+  if (TqResult r = Gate().Handle(viewer).Handle(mgr).Arg(proc != nullptr)) return r;
+  return tq::Guarded([&]() -> TqResult {
+    DetectRequest request{.kind = kind};
+    request.show = show;
+    request.faceFeatureExProc = proc;
+    request.user = user;
+    if (second) {
+      request.second = tq::display::LiveViewers().Find(second);
+      if (!request.second) return TQ_E_NULL_HANDLE;
+    }
+    return EnableFace(viewer, mgr, TQ_OK, std::move(request));
+  });
 }
 
 }  // namespace
@@ -73,50 +75,59 @@ TQAPI TqResult TqDisableViewerMoveTrack(TqViewer viewer) {
 }
 
 TQAPI TqResult TqEnableViewerObjectDetect(TqViewer viewer) {
-  return Enable(viewer, Gate().Handle(viewer), Request(DetectKind::kObject));
+  return Enable(viewer, Gate().Handle(viewer), DetectRequest{.kind = DetectKind::kObject});
 }
 
 TQAPI TqResult TqEnableViewerMultiObjectDetect(TqViewer viewer) {
-  return Enable(viewer, Gate().Handle(viewer), Request(DetectKind::kMultiObject));
+  return Enable(viewer, Gate().Handle(viewer), DetectRequest{.kind = DetectKind::kMultiObject});
 }
 
 TQAPI TqResult TqEnableViewerBarcodeDetect(TqViewer viewer, TqBarcodeMgr mgr) {
-  return EnableBarcode(viewer, mgr, Gate().Handle(viewer).Handle(mgr), Request(DetectKind::kBarcode));
+  return EnableBarcode(viewer, mgr, Gate().Handle(viewer).Handle(mgr), DetectRequest{.kind = DetectKind::kBarcode});
 }
 
 TQAPI TqResult TqEnableViewerFaceDetect(TqViewer viewer, TqFaceMgr mgr) {
-  return EnableFace(viewer, mgr, Gate().Handle(viewer).Handle(mgr), Request(DetectKind::kFace));
+  return EnableFace(viewer, mgr, Gate().Handle(viewer).Handle(mgr), DetectRequest{.kind = DetectKind::kFace});
 }
 
 TQAPI TqResult TqEnableViewerMultiFaceDetect(TqViewer viewer, TqFaceMgr mgr) {
-  return EnableFace(viewer, mgr, Gate().Handle(viewer).Handle(mgr), Request(DetectKind::kMultiFace));
+  return EnableFace(viewer, mgr, Gate().Handle(viewer).Handle(mgr), DetectRequest{.kind = DetectKind::kMultiFace});
 }
 
 TQAPI TqResult TqEnableViewerGetBarcodeInfoDetect(TqViewer viewer, TqBarcodeMgr mgr, int32_t showRegions,
                                                   ViewerBarcodeInfoProc proc, void* user) {
-  DetectRequest request = Request(DetectKind::kBarcodeInfo);
-  request.show = showRegions;
-  request.barcodeInfoProc = proc;
-  request.user = user;
-  return EnableBarcode(viewer, mgr, Gate().Handle(viewer).Handle(mgr).Arg(proc != nullptr), std::move(request));
+  if (TqResult r = Gate().Handle(viewer).Handle(mgr).Arg(proc != nullptr)) return r;
+  return tq::Guarded([&] {
+    DetectRequest request{.kind = DetectKind::kBarcodeInfo};
+    request.show = showRegions;
+    request.barcodeInfoProc = proc;
+    request.user = user;
+    return EnableBarcode(viewer, mgr, TQ_OK, std::move(request));
+  });
 }
 
 TQAPI TqResult TqEnableViewerGetFaceFeatureDetect(TqViewer viewer, TqFaceMgr mgr, int32_t showBoxes,
                                                   ViewerFaceFeatureProc proc, void* user) {
-  DetectRequest request = Request(DetectKind::kFaceFeature);
-  request.show = showBoxes;
-  request.faceFeatureProc = proc;
-  request.user = user;
-  return EnableFace(viewer, mgr, Gate().Handle(viewer).Handle(mgr).Arg(proc != nullptr), std::move(request));
+  if (TqResult r = Gate().Handle(viewer).Handle(mgr).Arg(proc != nullptr)) return r;
+  return tq::Guarded([&] {
+    DetectRequest request{.kind = DetectKind::kFaceFeature};
+    request.show = showBoxes;
+    request.faceFeatureProc = proc;
+    request.user = user;
+    return EnableFace(viewer, mgr, TQ_OK, std::move(request));
+  });
 }
 
 TQAPI TqResult TqEnableViewerGetMultiFaceFeatureDetect(TqViewer viewer, TqFaceMgr mgr, int32_t showBoxes,
                                                        ViewerFaceFeatureProc proc, void* user) {
-  DetectRequest request = Request(DetectKind::kMultiFaceFeature);
-  request.show = showBoxes;
-  request.faceFeatureProc = proc;
-  request.user = user;
-  return EnableFace(viewer, mgr, Gate().Handle(viewer).Handle(mgr).Arg(proc != nullptr), std::move(request));
+  if (TqResult r = Gate().Handle(viewer).Handle(mgr).Arg(proc != nullptr)) return r;
+  return tq::Guarded([&] {
+    DetectRequest request{.kind = DetectKind::kMultiFaceFeature};
+    request.show = showBoxes;
+    request.faceFeatureProc = proc;
+    request.user = user;
+    return EnableFace(viewer, mgr, TQ_OK, std::move(request));
+  });
 }
 
 TQAPI TqResult TqEnableViewerGetFaceFeatureDetectEx(TqViewer viewer, TqViewer second, TqFaceMgr mgr,

@@ -29,8 +29,10 @@ extern "C" {
 
 TQAPI TqResult TqCreateViewer(TqWnd parent, ViewerNotifyProc notify, void* user, TqViewer* viewer) {
   if (TqResult r = Gate().Out(viewer)) return r;
-  if (TqResult r = tq::display::WindowMakingThread()) return r;
-  return tq::Guarded([&] { return tq::display::CreateViewer(parent, notify, user, viewer); });
+  return tq::Guarded([&]() -> TqResult {
+    if (TqResult r = tq::display::WindowMakingThread()) return r;
+    return tq::display::CreateViewer(parent, notify, user, viewer);
+  });
 }
 
 TQAPI TqResult TqDestroyViewer(TqViewer viewer) {

@@ -35,11 +35,13 @@ TQAPI TqResult TqRotateViewerRight(TqViewer viewer) { return TurnExport(viewer, 
 TQAPI TqResult TqRotateViewer180(TqViewer viewer) { return TurnExport(viewer, Turn::k180); }
 
 TQAPI TqResult TqSetViewerDirection(TqViewer viewer, int32_t direction) {
-  const bool valid = direction >= TQ_VIEWER_DIRECTION_NORMAL && direction <= TQ_VIEWER_DIRECTION_180;
-  return WithViewer(viewer, Gate().Handle(viewer).Arg(valid), ViewerThread::kWindow, [&](TqViewerRec& v) {
-    tq::display::SetViewerDirection(v, direction);
-    return TQ_OK;
-  });
+  return WithViewer(viewer,
+                    Gate().Handle(viewer).Arg(direction >= TQ_VIEWER_DIRECTION_NORMAL &&
+                                              direction <= TQ_VIEWER_DIRECTION_180),
+                    ViewerThread::kWindow, [&](TqViewerRec& v) {
+                      tq::display::SetViewerDirection(v, direction);
+                      return TQ_OK;
+                    });
 }
 
 TQAPI TqResult TqGetViewerDirection(TqViewer viewer, int32_t* direction) {
@@ -62,8 +64,8 @@ TQAPI TqResult TqDisableViewerClearBkgnd(TqViewer viewer) {
 }
 
 TQAPI TqResult TqEnableViewerColorTransform(TqViewer viewer, int32_t mode) {
-  const bool valid = mode == TQ_VIEWER_COLOR_GRAY || mode == TQ_VIEWER_COLOR_BLACK_WHITE;
-  return SettingExport(viewer, &TqViewerRec::colorMode, mode, valid);
+  return SettingExport(viewer, &TqViewerRec::colorMode, mode,
+                       mode == TQ_VIEWER_COLOR_GRAY || mode == TQ_VIEWER_COLOR_BLACK_WHITE);
 }
 TQAPI TqResult TqDisableViewerColorTransform(TqViewer viewer) {
   return SettingExport(viewer, &TqViewerRec::colorMode, 0);

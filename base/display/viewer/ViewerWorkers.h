@@ -17,7 +17,7 @@ struct DetectRequest {
   ViewerFaceFeatureExProc faceFeatureExProc = nullptr;
   void* user = nullptr;
   // The Ex detections: the second viewer, when one was given.
-  std::shared_ptr<TqViewerRec> second;
+  std::shared_ptr<TqViewerRec> second{};
 };
 
 // 14 when a detection runs (or, for the Ex kinds, either viewer is linked or

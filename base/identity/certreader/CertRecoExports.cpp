@@ -20,9 +20,11 @@ TQAPI TqResult TqOpenCertRecoDevice(CertRecoCallback callback, void* user, TqCer
 
 TQAPI TqResult TqCloseCertRecoDevice(TqCertRecoDevice device) {
   if (TqResult r = Gate().Handle(device).Thread(device ? device->OwnerThread() : nullptr)) return r;
-  if (TqResult r = device->Close()) return r;
-  delete device;
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    if (TqResult r = device->Close()) return r;
+    delete device;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqCertRecoReadInfo(TqCertRecoDevice device) {

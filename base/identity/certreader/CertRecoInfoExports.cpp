@@ -14,8 +14,10 @@ const std::pair<std::wstring, std::wstring>* FieldAt(CertRecoInfo info, int32_t 
 
 TqResult Image(CertRecoInfo info, TqImage* out, TqImageRec* CertRecoInfoRec::*slot) {
   if (TqResult r = Gate().Handle(info).Out(out)) return r;
-  *out = info->*slot;
-  return TQ_OK;
+  return tq::Guarded([&] {
+    *out = info->*slot;
+    return TQ_OK;
+  });
 }
 
 }  // namespace
@@ -24,30 +26,38 @@ extern "C" {
 
 TQAPI TqResult TqGetCertRecoInfoType(CertRecoInfo info, int32_t* type) {
   if (TqResult r = Gate().Handle(info).Out(type)) return r;
-  *type = info->type;
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    *type = info->type;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetCertRecoInfoFieldCount(CertRecoInfo info, int32_t* count) {
   if (TqResult r = Gate().Handle(info).Out(count)) return r;
-  *count = static_cast<int32_t>(info->fields.size());
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    *count = static_cast<int32_t>(info->fields.size());
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetCertRecoInfoFieldTag(CertRecoInfo info, int32_t index, const wchar_t** tag) {
   if (TqResult r = Gate().Handle(info).Out(tag)) return r;
-  const auto* field = FieldAt(info, index);
-  if (!field) return TQ_E_BAD_ARGUMENT;
-  *tag = field->first.c_str();
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    const auto* field = FieldAt(info, index);
+    if (!field) return TQ_E_BAD_ARGUMENT;
+    *tag = field->first.c_str();
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetCertRecoInfoFieldValue(CertRecoInfo info, int32_t index, const wchar_t** value) {
   if (TqResult r = Gate().Handle(info).Out(value)) return r;
-  const auto* field = FieldAt(info, index);
-  if (!field) return TQ_E_BAD_ARGUMENT;
-  *value = field->second.c_str();
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    const auto* field = FieldAt(info, index);
+    if (!field) return TQ_E_BAD_ARGUMENT;
+    *value = field->second.c_str();
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetCertRecoInfoPhoto(CertRecoInfo info, TqImage* image) {

@@ -33,14 +33,16 @@ TQAPI TqResult TqCreateFpCollectorMgr(const wchar_t* classId, DevicePresenceCall
 
 TQAPI TqResult TqDestroyFpCollectorMgr(TqFpCollectorMgr manager) {
   if (TqResult r = Gate().Handle(manager)) return r;
-  if (TqResult r = manager->Close()) return r;
-  delete manager;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    if (TqResult r = manager->Close()) return r;
+    delete manager;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetFpCollectorCount(TqFpCollectorMgr manager, int32_t* count) {
   if (TqResult r = Gate().Handle(manager).Out(count)) return r;
-  return manager->GetCount(count);
+  return Guarded([&] { return manager->GetCount(count); });
 }
 
 TQAPI TqResult TqCreateFpCollector(TqFpCollectorMgr manager, int32_t index, TqFpCollector* collector) {
@@ -50,22 +52,28 @@ TQAPI TqResult TqCreateFpCollector(TqFpCollectorMgr manager, int32_t index, TqFp
 
 TQAPI TqResult TqDestroyFpCollector(TqFpCollector collector) {
   if (TqResult r = Gate().Handle(collector)) return r;
-  if (TqResult r = collector->Close()) return r;
-  delete collector;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    if (TqResult r = collector->Close()) return r;
+    delete collector;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetFpCollectorIndex(TqFpCollector collector, int32_t* index) {
   if (TqResult r = Gate().Handle(collector).Out(index)) return r;
-  *index = collector->Index();
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    *index = collector->Index();
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetFpCollectorName(TqFpCollector collector, wchar_t* buffer, int32_t* length) {
   if (TqResult r = Gate().Handle(collector).Out(buffer)) return r;
-  std::wmemcpy(buffer, kCollectorName, TQ_FPCOLLECTOR_NAME_CHARS);
-  if (length) *length = TQ_FPCOLLECTOR_NAME_CHARS;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    std::wmemcpy(buffer, kCollectorName, TQ_FPCOLLECTOR_NAME_CHARS);
+    if (length) *length = TQ_FPCOLLECTOR_NAME_CHARS;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetFpCollectorSerialNumber(TqFpCollector collector, wchar_t* buffer, int32_t* length) {
@@ -80,44 +88,42 @@ TQAPI TqResult TqCreateImageFromFpCollector(TqFpCollector collector, TqImage* im
 
 TQAPI TqResult TqEnableFpCollectorGetFpTemplateDetect(TqFpCollector collector, TqFpMgr matcher,
                                                       FpCollectorBufferCallback callback, void* user) {
-  LoopRequest request{.loop = Loop::kTemplate, .matcher = matcher, .bufferCallback = callback, .user = user};
-  return Start(collector, request);
+  return Start(collector,
+               LoopRequest{.loop = Loop::kTemplate, .matcher = matcher, .bufferCallback = callback, .user = user});
 }
 
 TQAPI TqResult TqEnableFpCollectorGetFpFeatureDetect(TqFpCollector collector, TqFpMgr matcher,
                                                      FpCollectorBufferCallback callback, void* user) {
-  LoopRequest request{.loop = Loop::kFeature, .matcher = matcher, .bufferCallback = callback, .user = user};
-  return Start(collector, request);
+  return Start(collector,
+               LoopRequest{.loop = Loop::kFeature, .matcher = matcher, .bufferCallback = callback, .user = user});
 }
 
 TQAPI TqResult TqEnableFpCollectorCompareFpDetect(TqFpCollector collector, TqFpMgr matcher, TqBuffer featureA,
                                                   TqBuffer featureB, double threshold,
                                                   FpCollectorCompareCallback callback, void* user) {
-  LoopRequest request{.loop = Loop::kCompare,
-                      .matcher = matcher,
-                      .featureA = featureA,
-                      .featureB = featureB,
-                      .threshold = threshold,
-                      .compareCallback = callback,
-                      .user = user};
-  return Start(collector, request);
+  return Start(collector, LoopRequest{.loop = Loop::kCompare,
+                                      .matcher = matcher,
+                                      .featureA = featureA,
+                                      .featureB = featureB,
+                                      .threshold = threshold,
+                                      .compareCallback = callback,
+                                      .user = user});
 }
 
 TQAPI TqResult TqEnableFpCollectorGetFpSimilarityDetect(TqFpCollector collector, TqFpMgr matcher,
                                                         TqBuffer featureA, TqBuffer featureB,
                                                         FpCollectorSimilarityCallback callback, void* user) {
-  LoopRequest request{.loop = Loop::kSimilarity,
-                      .matcher = matcher,
-                      .featureA = featureA,
-                      .featureB = featureB,
-                      .similarityCallback = callback,
-                      .user = user};
-  return Start(collector, request);
+  return Start(collector, LoopRequest{.loop = Loop::kSimilarity,
+                                      .matcher = matcher,
+                                      .featureA = featureA,
+                                      .featureB = featureB,
+                                      .similarityCallback = callback,
+                                      .user = user});
 }
 
 TQAPI TqResult TqDisableFpCollectorDetect(TqFpCollector collector) {
   if (TqResult r = Gate().Handle(collector)) return r;
-  return collector->DisableDetect();
+  return Guarded([&] { return collector->DisableDetect(); });
 }
 
 }  // extern "C"

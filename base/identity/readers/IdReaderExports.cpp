@@ -32,14 +32,16 @@ TQAPI TqResult TqCreateIdReaderMgr(DevicePresenceCallback callback, void* user, 
 
 TQAPI TqResult TqDestroyIdReaderMgr(TqIdReaderMgr manager) {
   if (TqResult r = Gate().Handle(manager).Thread(Owner(manager))) return r;
-  if (TqResult r = manager->Close()) return r;
-  delete manager;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    if (TqResult r = manager->Close()) return r;
+    delete manager;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetIdReaderCount(TqIdReaderMgr manager, int32_t* count) {
   if (TqResult r = Gate().Handle(manager).Out(count)) return r;
-  return manager->GetCount(count);
+  return Guarded([&] { return manager->GetCount(count); });
 }
 
 TQAPI TqResult TqCreateIdReader(TqIdReaderMgr manager, int32_t index, TqIdReader* reader) {
@@ -49,22 +51,28 @@ TQAPI TqResult TqCreateIdReader(TqIdReaderMgr manager, int32_t index, TqIdReader
 
 TQAPI TqResult TqDestroyIdReader(TqIdReader reader) {
   if (TqResult r = Gate().Handle(reader).Thread(Owner(reader))) return r;
-  if (TqResult r = reader->Close()) return r;
-  delete reader;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    if (TqResult r = reader->Close()) return r;
+    delete reader;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetIdReaderIndex(TqIdReader reader, int32_t* index) {
   if (TqResult r = Gate().Handle(reader).Out(index)) return r;
-  *index = reader->Index();
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    *index = reader->Index();
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetIdReaderName(TqIdReader reader, wchar_t* buffer, int32_t* length) {
   if (TqResult r = Gate().Handle(reader).Out(buffer)) return r;
-  std::wmemcpy(buffer, kReaderName, TQ_IDREADER_NAME_CHARS);
-  if (length) *length = TQ_IDREADER_NAME_CHARS;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    std::wmemcpy(buffer, kReaderName, TQ_IDREADER_NAME_CHARS);
+    if (length) *length = TQ_IDREADER_NAME_CHARS;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetIdReaderSerialNumber(TqIdReader reader, wchar_t* buffer, int32_t* length) {
@@ -80,7 +88,7 @@ TQAPI TqResult TqStartDetectIdCard(TqIdReader reader, IdCardDetectCallback callb
 
 TQAPI TqResult TqStopDetectIdCard(TqIdReader reader) {
   if (TqResult r = Gate().Handle(reader).Thread(Owner(reader))) return r;
-  return reader->StopDetect();
+  return Guarded([&] { return reader->StopDetect(); });
 }
 
 TQAPI TqResult TqStartReadIdCard(TqIdReader reader, IdCardReadCallback callback, void* user) {
@@ -91,7 +99,7 @@ TQAPI TqResult TqStartReadIdCard(TqIdReader reader, IdCardReadCallback callback,
 
 TQAPI TqResult TqStopReadIdCard(TqIdReader reader) {
   if (TqResult r = Gate().Handle(reader).Thread(Owner(reader))) return r;
-  return reader->StopRead();
+  return Guarded([&] { return reader->StopRead(); });
 }
 
 TQAPI TqResult TqCreateIdInfo(TqIdReader reader, IdInfo* info) {

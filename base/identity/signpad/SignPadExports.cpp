@@ -37,14 +37,16 @@ TQAPI TqResult TqCreateSignPadMgr(DevicePresenceCallback callback, void* user, T
 
 TQAPI TqResult TqDestroySignPadMgr(TqSignPadMgr manager) {
   if (TqResult r = Gate().Handle(manager).Thread(Owner(manager))) return r;
-  if (TqResult r = manager->Uninit()) return r;
-  delete manager;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    if (TqResult r = manager->Uninit()) return r;
+    delete manager;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetSignPadCount(TqSignPadMgr manager, int32_t* count) {
   if (TqResult r = Gate().Handle(manager).Out(count)) return r;
-  return manager->GetCount(count);
+  return Guarded([&] { return manager->GetCount(count); });
 }
 
 TQAPI TqResult TqCreateSignPad(TqSignPadMgr manager, int32_t index, TqSignPad* pad) {
@@ -54,15 +56,19 @@ TQAPI TqResult TqCreateSignPad(TqSignPadMgr manager, int32_t index, TqSignPad* p
 
 TQAPI TqResult TqDestroySignPad(TqSignPad pad) {
   if (TqResult r = Gate().Handle(pad).Thread(Owner(pad))) return r;
-  if (TqResult r = pad->Close()) return r;
-  delete pad;
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    if (TqResult r = pad->Close()) return r;
+    delete pad;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetSignPadIndex(TqSignPad pad, int32_t* index) {
   if (TqResult r = Gate().Handle(pad).Out(index)) return r;
-  *index = pad->Index();
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    *index = pad->Index();
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetSignPadName(TqSignPad pad, wchar_t*, int32_t*) {

@@ -13,9 +13,12 @@ namespace {
 
 std::string Number(uint32_t value) { return std::to_string(value); }
 
-TqResult ShowPage(TqSignScreenMgr manager, const std::string& command, int32_t* pageId) {
+// Shows the page of the command that `compose` gives; the command is
+// composed inside the guard, as it holds the caller's text.
+template <typename Compose>
+TqResult ShowPage(TqSignScreenMgr manager, int32_t* pageId, Compose&& compose) {
   if (TqResult r = Gate().Handle(manager)) return r;
-  return Guarded([&] { return manager->ShowPage(command, pageId); });
+  return Guarded([&] { return manager->ShowPage(compose(), pageId); });
 }
 
 }  // namespace
@@ -34,8 +37,10 @@ TQAPI TqResult TqCreateSignScreenMgr(SignScreenPageCallback pageCallback, void* 
 
 TQAPI TqResult TqDestroySignScreenMgr(TqSignScreenMgr manager) {
   if (TqResult r = Gate().Handle(manager).Thread(manager ? manager->OwnerThread() : nullptr)) return r;
-  TqSignScreenMgrRec::Release(manager);
-  return TQ_OK;
+  return Guarded([&]() -> TqResult {
+    TqSignScreenMgrRec::Release(manager);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqSignScreenCreateSignImage(TqSignScreenMgr manager, TqAlphaImage* image) {
@@ -44,44 +49,48 @@ TQAPI TqResult TqSignScreenCreateSignImage(TqSignScreenMgr manager, TqAlphaImage
 }
 
 TQAPI TqResult TqSignScreenShowSignPage(TqSignScreenMgr manager, uint32_t timeout, int32_t* pageId) {
-  return ShowPage(manager, "{\"func\":\"show_sign_page\", \"timeout\":\"" + Number(timeout) + "\"}", pageId);
+  return ShowPage(manager, pageId, [&] {
+    return "{\"func\":\"show_sign_page\", \"timeout\":\"" + Number(timeout) + "\"}";
+  });
 }
 
 TQAPI TqResult TqSignScreenShowEvalPage(TqSignScreenMgr manager, uint32_t timeout, int32_t* pageId) {
-  return ShowPage(manager, "{\"func\":\"show_eval_page\", \"timeout\":\"" + Number(timeout) + "\"}", pageId);
+  return ShowPage(manager, pageId, [&] {
+    return "{\"func\":\"show_eval_page\", \"timeout\":\"" + Number(timeout) + "\"}";
+  });
 }
 
 TQAPI TqResult TqSignScreenShowPdfPage(TqSignScreenMgr manager, const wchar_t* path, uint32_t timeout,
                                        int32_t* pageId) {
-  return ShowPage(manager,
-                  "{\"func\":\"show_pdf_page\", \"path\":\"" + JsonStringContent(path) + "\", \"timeout\":\"" +
-                      Number(timeout) + "\"}",
-                  pageId);
+  return ShowPage(manager, pageId, [&] {
+    return "{\"func\":\"show_pdf_page\", \"path\":\"" + JsonStringContent(path) + "\", \"timeout\":\"" +
+           Number(timeout) + "\"}";
+  });
 }
 
 TQAPI TqResult TqSignScreenShowHtmlPage(TqSignScreenMgr manager, const wchar_t* path, uint32_t timeout,
                                         int32_t* pageId) {
-  return ShowPage(manager,
-                  "{\"func\":\"show_html_page\", \"path\":\"" + JsonStringContent(path) + "\", \"timeout\":\"" +
-                      Number(timeout) + "\"}",
-                  pageId);
+  return ShowPage(manager, pageId, [&] {
+    return "{\"func\":\"show_html_page\", \"path\":\"" + JsonStringContent(path) + "\", \"timeout\":\"" +
+           Number(timeout) + "\"}";
+  });
 }
 
 TQAPI TqResult TqSignScreenShowPdfSignPage(TqSignScreenMgr manager, const wchar_t* path, uint32_t penWidth,
                                            uint32_t timeout, int32_t* pageId) {
-  return ShowPage(manager,
-                  "{\"func\":\"show_pdf_sign_page\", \"path\":\"" + JsonStringContent(path) + "\", \"pen_width\":\"" +
-                      Number(penWidth) + "\", \"timeout\":\"" + Number(timeout) + "\"}",
-                  pageId);
+  return ShowPage(manager, pageId, [&] {
+    return "{\"func\":\"show_pdf_sign_page\", \"path\":\"" + JsonStringContent(path) + "\", \"pen_width\":\"" +
+           Number(penWidth) + "\", \"timeout\":\"" + Number(timeout) + "\"}";
+  });
 }
 
 TQAPI TqResult TqSignScreenShowPdfWWSignPage(TqSignScreenMgr manager, const wchar_t* path, const wchar_t* signedPath,
                                              uint32_t penWidth, uint32_t timeout, int32_t* pageId) {
-  return ShowPage(manager,
-                  "{\"func\":\"show_pdf_ww_sign_page\", \"path\":\"" + JsonStringContent(path) +
-                      "\", \"signedPath\":\"" + JsonStringContent(signedPath) + "\", \"pen_width\":\"" +
-                      Number(penWidth) + "\", \"timeout\":\"" + Number(timeout) + "\"}",
-                  pageId);
+  return ShowPage(manager, pageId, [&] {
+    return "{\"func\":\"show_pdf_ww_sign_page\", \"path\":\"" + JsonStringContent(path) + "\", \"signedPath\":\"" +
+           JsonStringContent(signedPath) + "\", \"pen_width\":\"" + Number(penWidth) + "\", \"timeout\":\"" +
+           Number(timeout) + "\"}";
+  });
 }
 
 TQAPI TqResult TqSignScreenUpdateAdverts(TqSignScreenMgr manager, const wchar_t** paths, uint32_t count,

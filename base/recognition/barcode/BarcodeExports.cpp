@@ -26,8 +26,8 @@ extern "C" {
 
 TQAPI TqResult TqCreateBarcodeMgr(const wchar_t* classId, TqBarcodeMgr* mgr) {
   if (TqResult r = Gate().Out(mgr)) return r;
-  if (classId && !tq::SameClassId(classId, TQ_CLSID_BARCODE_MGR)) return TQ_E_BAD_ARGUMENT;
-  return tq::Guarded([&] {
+  return tq::Guarded([&]() -> TqResult {
+    if (classId && !tq::SameClassId(classId, TQ_CLSID_BARCODE_MGR)) return TQ_E_BAD_ARGUMENT;
     tq::CBarcodeMgrImplBase& manager = tq::BarcodeManager();
     const TqResult result = manager.Init();
     if (result == TQ_OK) *mgr = tq::HandleOf<TqBarcodeMgr>(&manager);
@@ -37,15 +37,17 @@ TQAPI TqResult TqCreateBarcodeMgr(const wchar_t* classId, TqBarcodeMgr* mgr) {
 
 TQAPI TqResult TqDestroyBarcodeMgr(TqBarcodeMgr mgr) {
   if (TqResult r = Gate().Handle(mgr)) return r;
-  tq::CBarcodeMgrImplBase* manager = Manager(mgr);
-  return manager ? manager->Uninit() : TQ_E_BAD_ARGUMENT;
+  return tq::Guarded([&]() -> TqResult {
+    tq::CBarcodeMgrImplBase* manager = Manager(mgr);
+    return manager ? manager->Uninit() : TQ_E_BAD_ARGUMENT;
+  });
 }
 
 TQAPI TqResult TqCreateBarcodeInfo(TqBarcodeMgr mgr, TqImage image, TqBarcodeInfo* info) {
   if (TqResult r = Gate().Handle(mgr).Out(info)) return r;
-  tq::CBarcodeMgrImplBase* manager = Manager(mgr);
-  if (!manager) return TQ_E_BAD_ARGUMENT;
   return tq::Guarded([&]() -> TqResult {
+    tq::CBarcodeMgrImplBase* manager = Manager(mgr);
+    if (!manager) return TQ_E_BAD_ARGUMENT;
     tq::CBarcodeInfoImplBase* made = nullptr;
     if (TqResult r = manager->Decode(image, &made)) return r;
     BarcodeInfos().Add(made);
@@ -56,33 +58,43 @@ TQAPI TqResult TqCreateBarcodeInfo(TqBarcodeMgr mgr, TqImage image, TqBarcodeInf
 
 TQAPI TqResult TqDestroyBarcodeInfo(TqBarcodeInfo info) {
   if (TqResult r = Gate().Handle(info)) return r;
-  if (!BarcodeInfos().Remove(info)) return TQ_E_BAD_ARGUMENT;
-  delete reinterpret_cast<tq::CBarcodeInfoImplBase*>(info);
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    if (!BarcodeInfos().Remove(info)) return TQ_E_BAD_ARGUMENT;
+    delete reinterpret_cast<tq::CBarcodeInfoImplBase*>(info);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetBarcodeCount(TqBarcodeInfo info, int32_t* count) {
   if (TqResult r = Gate().Handle(info)) return r;
-  const tq::CBarcodeInfoImplBase* object = Info(info);
-  return object ? object->GetCount(count) : TQ_E_BAD_ARGUMENT;
+  return tq::Guarded([&]() -> TqResult {
+    const tq::CBarcodeInfoImplBase* object = Info(info);
+    return object ? object->GetCount(count) : TQ_E_BAD_ARGUMENT;
+  });
 }
 
 TQAPI TqResult TqGetBarcodeType(TqBarcodeInfo info, uint32_t index, int32_t* type) {
   if (TqResult r = Gate().Handle(info)) return r;
-  const tq::CBarcodeInfoImplBase* object = Info(info);
-  return object ? object->GetType(index, type) : TQ_E_BAD_ARGUMENT;
+  return tq::Guarded([&]() -> TqResult {
+    const tq::CBarcodeInfoImplBase* object = Info(info);
+    return object ? object->GetType(index, type) : TQ_E_BAD_ARGUMENT;
+  });
 }
 
 TQAPI TqResult TqGetBarcodeText(TqBarcodeInfo info, uint32_t index, const wchar_t** text) {
   if (TqResult r = Gate().Handle(info)) return r;
-  const tq::CBarcodeInfoImplBase* object = Info(info);
-  return object ? object->GetText(index, text) : TQ_E_BAD_ARGUMENT;
+  return tq::Guarded([&]() -> TqResult {
+    const tq::CBarcodeInfoImplBase* object = Info(info);
+    return object ? object->GetText(index, text) : TQ_E_BAD_ARGUMENT;
+  });
 }
 
 TQAPI TqResult TqGetBarcodeRegionPos(TqBarcodeInfo info, uint32_t index, const TqRegionPos** region) {
   if (TqResult r = Gate().Handle(info)) return r;
-  const tq::CBarcodeInfoImplBase* object = Info(info);
-  return object ? object->GetRegionPos(index, region) : TQ_E_BAD_ARGUMENT;
+  return tq::Guarded([&]() -> TqResult {
+    const tq::CBarcodeInfoImplBase* object = Info(info);
+    return object ? object->GetRegionPos(index, region) : TQ_E_BAD_ARGUMENT;
+  });
 }
 
 }  // extern "C"

@@ -30,9 +30,9 @@ extern "C" {
 
 TQAPI TqResult TqCreateRecognitionMgr(int32_t type, int32_t flags, TqRecognitionMgr* mgr) {
   if (TqResult r = Gate().Out(mgr).Arg(flags == 0)) return r;
-  tq::CRecognitionMgrImplBase* manager = tq::RecognitionManager(type);
-  if (!manager) return TQ_E_BAD_ARGUMENT;
-  return tq::Guarded([&] {
+  return tq::Guarded([&]() -> TqResult {
+    tq::CRecognitionMgrImplBase* manager = tq::RecognitionManager(type);
+    if (!manager) return TQ_E_BAD_ARGUMENT;
     const TqResult result = manager->Init();
     if (result == TQ_OK) *mgr = tq::HandleOf<TqRecognitionMgr>(manager);
     return result;
@@ -41,15 +41,17 @@ TQAPI TqResult TqCreateRecognitionMgr(int32_t type, int32_t flags, TqRecognition
 
 TQAPI TqResult TqDestroyRecognitionMgr(TqRecognitionMgr mgr) {
   if (TqResult r = Gate().Handle(mgr)) return r;
-  tq::CRecognitionMgrImplBase* manager = Manager(mgr);
-  return manager ? manager->Uninit() : TQ_E_BAD_ARGUMENT;
+  return tq::Guarded([&]() -> TqResult {
+    tq::CRecognitionMgrImplBase* manager = Manager(mgr);
+    return manager ? manager->Uninit() : TQ_E_BAD_ARGUMENT;
+  });
 }
 
 TQAPI TqResult TqCreateRecognitionInfo(TqRecognitionMgr mgr, TqImage image, TqRecognitionInfo* info) {
   if (TqResult r = Gate().Handle(mgr).Out(info)) return r;
-  tq::CRecognitionMgrImplBase* manager = Manager(mgr);
-  if (!manager) return TQ_E_BAD_ARGUMENT;
   return tq::Guarded([&]() -> TqResult {
+    tq::CRecognitionMgrImplBase* manager = Manager(mgr);
+    if (!manager) return TQ_E_BAD_ARGUMENT;
     tq::CRecognitionInfoImplBase* made = nullptr;
     if (TqResult r = manager->Recognize(image, &made)) return r;
     RecognitionInfos().Add(made);
@@ -60,27 +62,35 @@ TQAPI TqResult TqCreateRecognitionInfo(TqRecognitionMgr mgr, TqImage image, TqRe
 
 TQAPI TqResult TqDestroyRecognitionInfo(TqRecognitionInfo info) {
   if (TqResult r = Gate().Handle(info)) return r;
-  if (!RecognitionInfos().Remove(info)) return TQ_E_BAD_ARGUMENT;
-  delete reinterpret_cast<tq::CRecognitionInfoImplBase*>(info);
-  return TQ_OK;
+  return tq::Guarded([&]() -> TqResult {
+    if (!RecognitionInfos().Remove(info)) return TQ_E_BAD_ARGUMENT;
+    delete reinterpret_cast<tq::CRecognitionInfoImplBase*>(info);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetRecognitionCount(TqRecognitionInfo info, int32_t* count) {
   if (TqResult r = Gate().Handle(info)) return r;
-  const tq::CRecognitionInfoImplBase* object = Info(info);
-  return object ? object->GetCount(count) : TQ_E_BAD_ARGUMENT;
+  return tq::Guarded([&]() -> TqResult {
+    const tq::CRecognitionInfoImplBase* object = Info(info);
+    return object ? object->GetCount(count) : TQ_E_BAD_ARGUMENT;
+  });
 }
 
 TQAPI TqResult TqGetRecognitionTag(TqRecognitionInfo info, uint32_t index, const wchar_t** tag) {
   if (TqResult r = Gate().Handle(info)) return r;
-  const tq::CRecognitionInfoImplBase* object = Info(info);
-  return object ? object->GetTag(index, tag) : TQ_E_BAD_ARGUMENT;
+  return tq::Guarded([&]() -> TqResult {
+    const tq::CRecognitionInfoImplBase* object = Info(info);
+    return object ? object->GetTag(index, tag) : TQ_E_BAD_ARGUMENT;
+  });
 }
 
 TQAPI TqResult TqGetRecognitionText(TqRecognitionInfo info, uint32_t index, const wchar_t** text) {
   if (TqResult r = Gate().Handle(info)) return r;
-  const tq::CRecognitionInfoImplBase* object = Info(info);
-  return object ? object->GetText(index, text) : TQ_E_BAD_ARGUMENT;
+  return tq::Guarded([&]() -> TqResult {
+    const tq::CRecognitionInfoImplBase* object = Info(info);
+    return object ? object->GetText(index, text) : TQ_E_BAD_ARGUMENT;
+  });
 }
 
 }  // extern "C"

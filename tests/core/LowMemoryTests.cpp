@@ -1,0 +1,123 @@
+// Exports that run out of memory end with a result code, never by an
+// exception that ends the caller's process. Each row runs in a helper
+// process of its own (tq_low_memory_child) that lowers its address-space
+// limit, against the HTTP and FTP test servers.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PeerProcess.h"
+#include "TqBase.h"
+#include "platform/ChildProcess.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nettest::PeerProcess;
+
+struct ChildEnd {
+  bool inTime = false;
+  int status = 0;
+};
+
+// Runs tq_low_memory_child with the arguments; killed when it takes longer
+// than `seconds`.
+ChildEnd RunChild(const std::vector<std::string>& arguments, int seconds) {
+  ChildEnd end;
+  const pid_t child = platformtest::StartHelper("tq_low_memory_child", arguments);
+  if (child >= 0) end.inTime = platformtest::ExitsWithin(child, seconds, end.status);
+  return end;
+}
+
+class LowMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(ftpRoot_);
+    fs::create_directories(dir_ / "requests");
+    http_ = std::make_unique<PeerProcess>("tq_http_peer.py", std::vector<std::string>{(dir_ / "requests").string()});
+    ftp_ = std::make_unique<PeerProcess>("tq_ftp_peer.py", std::vector<std::string>{ftpRoot_.string()});
+    ASSERT_NE(http_->Port(), 0) << "the HTTP test server did not start";
+    ASSERT_NE(ftp_->Port(), 0) << "the FTP test server did not start";
+  }
+
+  const fs::path dir_ = tqtest::TestDir();
+  const fs::path ftpRoot_ = dir_ / "ftproot";
+  std::unique_ptr<PeerProcess> http_;
+  std::unique_ptr<PeerProcess> ftp_;
+};
+
+// Every export that takes a URL, a path or a name, given one of 60 million
+// characters with 16 MiB of address space left: the text cannot be
+// converted, and the export says so with 7.
+TEST_F(LowMemory, AnArgumentThatCannotBeConvertedGivesSevenNotAnAbort) {
+  struct Case {
+    const char* row;
+    TqResult expected;
+  };
+  const Case cases[] = {
+      {"TqDownloadUrlFile:url", TQ_E_NO_MEMORY},
+      {"TqDownloadUrlFile:path", TQ_E_NO_MEMORY},
+      {"TqDownloadUrlFileToStream:url", TQ_E_NO_MEMORY},
+      {"TqCreateFtp:url", TQ_E_NO_MEMORY},
+      {"TqFtpUpload:localPath", TQ_E_NO_MEMORY},
+      {"TqFtpUpload:remoteName", TQ_E_NO_MEMORY},
+      {"TqFtpUploadFromStream:remoteName", TQ_E_NO_MEMORY},
+      {"TqFtpDownload:remoteName", TQ_E_NO_MEMORY},
+      {"TqFtpDownload:localPath", TQ_E_NO_MEMORY},
+      {"TqFtpDownloadToStream:remoteName", TQ_E_NO_MEMORY},
+      {"TqCreateHttp:url", TQ_E_NO_MEMORY},
+      {"TqHttpUpload:localPath", TQ_E_NO_MEMORY},
+      {"TqHttpUpload:name", TQ_E_NO_MEMORY},
+      {"TqHttpUploadFromStream:name", TQ_E_NO_MEMORY},
+      {"TqLoadImage:path", TQ_E_NO_MEMORY},
+      {"TqLoadAlphaImage:path", TQ_E_NO_MEMORY},
+      {"TqSaveImage:path", TQ_E_NO_MEMORY},
+      {"TqSaveAlphaImage:path", TQ_E_NO_MEMORY},
+      {"TqCreateImageWriter:path", TQ_E_NO_MEMORY},
+      {"TqOpenImageReader:path", TQ_E_NO_MEMORY},
+      {"TqCreateDir:path", TQ_E_NO_MEMORY},
+      {"TqDeleteDir:path", TQ_E_NO_MEMORY},
+      {"TqWriteSdkMsg:format", TQ_E_NO_MEMORY},
+      {"TqCreateClient:address", TQ_E_NO_MEMORY},
+  };
+  const std::string folder = (dir_ / "files").string();
+  fs::create_directories(folder);
+  for (const Case& c : cases) {
+    const ChildEnd end =
+        RunChild({"call", c.row, std::to_string(http_->Port()), std::to_string(ftp_->Port()), folder}, 120);
+    EXPECT_TRUE(end.inTime) << c.row << ": the call did not return within 120 s";
+    if (!WIFEXITED(end.status)) {
+      ADD_FAILURE() << c.row << ": ended by signal " << WTERMSIG(end.status);
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(end.status), c.expected) << c.row << " (101: a step before the call failed)";
+  }
+}
+
+// Fifty downloads of 40 MB into streams at once, with 64 MiB of address
+// space to share: room a download cannot have at once is no failure, its
+// stream grows as the bytes come; the downloads that run out of memory on
+// the way end with 7, the others whole.
+TEST_F(LowMemory, FiftyStreamDownloadsAtOnceEndWholeOrWithSeven) {
+  constexpr int kDownloads = 50;
+  const std::string url = "http://127.0.0.1:" + std::to_string(http_->Port()) + "/file/40000000";
+  const std::string results = (dir_ / "results").string();
+  const ChildEnd end = RunChild({"downloads", url, std::to_string(kDownloads), "64", results}, 600);
+  ASSERT_TRUE(end.inTime) << "the downloads did not end within 600 s";
+  ASSERT_TRUE(WIFEXITED(end.status)) << "ended by signal " << WTERMSIG(end.status);
+  ASSERT_EQ(WEXITSTATUS(end.status), 0) << "101: a step before the downloads failed";
+  std::istringstream text(platformtest::ReadFile(results));
+  int count = 0;
+  for (TqResult result; text >> result; ++count)
+    EXPECT_TRUE(result == TQ_OK || result == TQ_E_NO_MEMORY) << "download " << count << ": " << result;
+  EXPECT_EQ(count, kDownloads);
+}
+
+}  // namespace
