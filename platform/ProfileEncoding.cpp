@@ -360,6 +360,10 @@ LineScan ScanUtf8(std::string_view line) {
     }
     scan.wide += length >= 3;
     scan.narrow += length == 2;
+    // Emoji and the CJK extensions lie in planes 1 to 3; GB18030 text read
+    // as UTF-8 hardly ever gives a character of four bytes there, nor one of
+    // the planes beyond, where hardly any text is.
+    if (length == 4) (c < 0x40000 ? scan.signOfOwn : scan.signOfOther) = true;
     if (!mark) before = alphabet;
     at += length;
   }
@@ -400,7 +404,7 @@ LineScan ScanGb18030(std::string_view line, bool wideOnly, bool firstOnly = fals
     }
     at += std::max<size_t>(length, 1);
   }
-  scan.signOfOther = outside && wideOnly;
+  scan.signOfOther = wideOnly && outside;
   return scan;
 }
 
@@ -413,6 +417,10 @@ struct LineVerdict {
     // Valid in neither, `charset` the one that leaves fewer bytes undecoded
     // if one does; or UTF-8 with one stray byte, `charset` UTF-8.
     kNeither,
+    // Valid in GB18030 alone and UTF-8 but for one byte (a stray byte in a
+    // UTF-8 line, or GB18030 text): counts for GB18030 and is read in the
+    // file's charset.
+    kOneByteOff,
   };
   Kind kind;
   std::optional<ProfileCharset> charset;
@@ -432,13 +440,10 @@ LineVerdict JudgeLine(std::string_view line) {
   }
   if (utf8.undecoded == 0) return {Kind::kShown, ProfileCharset::kUtf8};
   // GB18030 takes almost any pair of bytes, so a UTF-8 line with one stray
-  // byte may still decode whole in it. Read as UTF-8 it is then characters
-  // of three or four bytes around that one byte, with no sign of GB18030
-  // text. GB18030 text of two characters often reads as one such character
-  // and one byte; as two of them and one byte, hardly ever.
+  // byte may still decode whole in it, and GB18030 text may read as UTF-8
+  // but for one byte: such a line takes the file's charset.
   if (gb18030.undecoded == 0) {
-    if (utf8.undecoded == 1 && !utf8.signOfOther && utf8.wide >= 2)
-      return {Kind::kNeither, ProfileCharset::kUtf8};
+    if (utf8.undecoded == 1) return {Kind::kOneByteOff, ProfileCharset::kGb18030};
     return {Kind::kShown, ProfileCharset::kGb18030};
   }
   if (utf8.undecoded == gb18030.undecoded) return {Kind::kNeither, std::nullopt};
@@ -450,9 +455,9 @@ size_t NextNonAscii(std::string_view bytes, size_t at) {
   return at;
 }
 
-// The charset of an unmarked 8-bit file: the one most of its lines show
-// (see the header), on a tie the one the first of them shows, UTF-8 when no
-// line counts.
+// The charset of an unmarked 8-bit file that is no UTF-8 throughout: the
+// one most of its lines show (see the header), on a tie the one the first
+// of them shows, UTF-8 when no line counts.
 ProfileEncoding MostLinesIn(std::string_view bytes) {
   size_t utf8 = 0, gb18030 = 0;
   std::optional<ProfileCharset> first;
@@ -472,7 +477,7 @@ ProfileEncoding MostLinesIn(std::string_view bytes) {
     const std::optional<ProfileCharset> charset = verdict.charset;
     if (charset) {
       ++(*charset == ProfileCharset::kUtf8 ? utf8 : gb18030);
-      if (!first) first = charset;
+      if (!first && verdict.kind != LineVerdict::Kind::kOneByteOff) first = charset;
     }
     at = end;
   }
@@ -561,6 +566,7 @@ ProfileLineReading ReadProfileLine(std::string_view line, ProfileCharset file, b
   if (!Gb18030Available()) return {file, false};
   if (utf8File && IsUtf8(line)) return {ProfileCharset::kUtf8, false};
   const LineVerdict verdict = JudgeLine(line);
+  if (verdict.kind == LineVerdict::Kind::kOneByteOff) return {file, false};
   return {verdict.charset.value_or(file), verdict.kind == LineVerdict::Kind::kUndecided};
 }
 

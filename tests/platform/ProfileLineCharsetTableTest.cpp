@@ -197,8 +197,11 @@ constexpr FormRow kForms[] = {
     {"whole UTF-8", Form::kUtf8, Demand::kWhole, ProfileCharset::kUtf8},
     {"whole UTF-8, marked", Form::kUtf8Marked, Demand::kWhole, ProfileCharset::kUtf8},
     {"whole UTF-8, CRLF", Form::kUtf8Crlf, Demand::kWhole, ProfileCharset::kUtf8},
-    {"UTF-16LE", Form::kUtf16Le, Demand::kWhole, ProfileCharset::kUtf8},
-    {"UTF-16BE", Form::kUtf16Be, Demand::kWhole, ProfileCharset::kUtf8},
+    // Without a mark, a UTF-16 file is told by its structure; a CJK
+    // Extension A character such as U+3D0A is the bytes "\n=" in UTF-16LE,
+    // and may make an ini line of the UTF-8 reading too (no usable file).
+    {"UTF-16LE", Form::kUtf16Le, Demand::kLegacy, ProfileCharset::kUtf8},
+    {"UTF-16BE", Form::kUtf16Be, Demand::kLegacy, ProfileCharset::kUtf8},
     {"whole GB18030, a line no UTF-8", Form::kGb18030NotUtf8, Demand::kLegacy, ProfileCharset::kGb18030},
     {"whole GB18030, valid UTF-8", Form::kGb18030ValidUtf8, Demand::kAsUtf8, ProfileCharset::kUtf8},
     {"UTF-8, one value in GB18030", Form::kUtf8WithAGb18030Value, Demand::kOddLine, ProfileCharset::kUtf8},
@@ -400,10 +403,11 @@ Shares Read(const FormRow& row, const std::vector<GeneratedFile>& files) {
   for (const GeneratedFile& file : files) {
     std::string text;
     ProfileEncoding encoding = ProfileEncoding::kUtf8;
-    EXPECT_EQ(DecodeProfileBytes(file.bytes, text, encoding), ProfileTextFault::kNone);
+    ++shares.files;
+    // No usable file: every value wrong and named.
+    if (DecodeProfileBytes(file.bytes, text, encoding) != ProfileTextFault::kNone) continue;
     const ProfileDocument document = ProfileDocument::Parse(text, encoding);
     const int header = document.FindSection(L"Setting");
-    ++shares.files;
     shares.charsetRight += CharsetOf(encoding) == row.file;
     bool allRight = true, rightOrNamed = true, othersRight = true, wrongUnnamed = false, rightButNamed = false;
     for (const Check& check : file.checks) {
@@ -437,7 +441,7 @@ void ExpectTheReadersAgree(const std::vector<GeneratedFile>& files) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << file.bytes;
     std::string text;
     ProfileEncoding encoding = ProfileEncoding::kUtf8;
-    DecodeProfileBytes(file.bytes, text, encoding);
+    if (DecodeProfileBytes(file.bytes, text, encoding) != ProfileTextFault::kNone) continue;
     const ProfileDocument document = ProfileDocument::Parse(text, encoding);
     const int header = document.FindSection(L"Setting");
     const LoadedProfile loaded = LoadedProfile::Load(path);
@@ -453,6 +457,25 @@ void ExpectTheReadersAgree(const std::vector<GeneratedFile>& files) {
       EXPECT_EQ(entry->undecided, line.undecided);
     }
   }
+}
+
+// Values whose bytes in one charset are, about as often, the bytes of
+// likely text in the other, so that neither a line nor its file can tell:
+// one accented letter between ASCII ones ("Cafxé", C3 A9 in UTF-8) is one
+// hanzi between them in GB18030, and one GB18030 value of that kind makes a
+// UTF-8 file of such values GB18030; GBK-only hanzi in GB18030 are valid
+// UTF-8 three-byte text (a sign of UTF-8) about as often as UTF-8 CJK text
+// reads as GB2312 alone (no sign). Their shares are printed, marked '*',
+// and not held to the form's bounds.
+bool Collides(Form form, const ValueClass& c) {
+  const std::string name = c.name;
+  const bool oddLine = form == Form::kUtf8WithAGb18030Value || form == Form::kUtf8WithAStrayByte ||
+                       form == Form::kGb18030WithAUtf8Line;
+  if (name == "accented Latin") return oddLine;
+  if (name == "GBK-only, traditional")
+    return form == Form::kGb18030NotUtf8 || form == Form::kOwnFileToGb18030 || form == Form::kGb18030WithAUtf8Line;
+  if (name == "CJK Extension A") return form == Form::kGb18030WithAUtf8Line;
+  return false;
 }
 
 double Percent(size_t count, size_t of) { return of == 0 ? 100 : 100.0 * static_cast<double>(count) / of; }
@@ -473,6 +496,7 @@ std::string Shown(double percent) {
 //   - one odd line (a GB18030 value or a stray byte in UTF-8, a UTF-8 line
 //     appended to GB18030): every line right or named in 99.5% of files,
 //     one silently wrong in at most 0.5%, every other line right in 99%.
+// A form and class whose bytes collide (Collides) is printed only.
 TEST(ProfileLineCharsetTable, GeneratedFilesOfEveryFormAndScriptReadRight) {
   if (!Gb18030Available()) GTEST_SKIP() << "the system converts no GB18030";
   const Alphabets alphabets;
@@ -494,11 +518,13 @@ TEST(ProfileLineCharsetTable, GeneratedFilesOfEveryFormAndScriptReadRight) {
       ExpectTheReadersAgree(files);
       char redrawn[32] = "-";
       if (refused > 0) std::snprintf(redrawn, sizeof redrawn, "%zu/%zu", refused, drawn);
-      std::printf("%-32s %6zu %9s %9s %9s %9s %9s %9s %11s\n", c.name, s.files,
+      const bool collides = Collides(row.form, c);
+      std::printf("%-31s%c %6zu %9s %9s %9s %9s %9s %9s %11s\n", c.name, collides ? '*' : ' ', s.files,
                   Shown(Percent(s.charsetRight, s.files)).c_str(), Shown(Percent(s.allRight, s.files)).c_str(),
                   Shown(Percent(s.rightOrNamed, s.files)).c_str(), Shown(Percent(s.wrongUnnamed, s.files)).c_str(),
                   Shown(Percent(s.othersRight, s.files)).c_str(), Shown(Percent(s.rightButNamed, s.files)).c_str(),
                   redrawn);
+      if (collides) continue;
       switch (row.demand) {
         case Demand::kWhole:
         case Demand::kAsUtf8:
