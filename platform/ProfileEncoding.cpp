@@ -318,8 +318,9 @@ char32_t Utf8Value(std::string_view bytes, size_t at, size_t length) {
 
 // The alphabet a two-byte character is a letter of (the letters a word of
 // a European or Middle Eastern language is written in), 0 for none.
+constexpr int kLatin = 1;
 int AlphabetOf(char32_t c) {
-  if (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) return 1;  // Latin-1 letters
+  if (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) return kLatin;  // Latin-1 letters
   if (c >= 0x386 && c <= 0x3CE) return 2;                           // Greek
   if ((c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451) return 3;  // Cyrillic
   if (c >= 0x5D0 && c <= 0x5EA) return 4;                           // Hebrew
@@ -332,7 +333,8 @@ int AlphabetOf(char32_t c) {
 // another or to other non-ASCII characters. A run of letters of one
 // alphabet is how a Russian, Greek, Hebrew or Arabic word is written, and
 // two hanzi hardly ever read as one: such a run shows UTF-8. A two-byte
-// letter between ASCII ones ("café") shows nothing.
+// letter between ASCII ones ("café") shows nothing, nor do Latin letters
+// side by side.
 LineScan ScanUtf8(std::string_view line) {
   LineScan scan;
   int before = -1;  // the previous character's alphabet, -1 after ASCII, -2 after three or four bytes
@@ -353,8 +355,10 @@ LineScan ScanUtf8(std::string_view line) {
     const bool mark = c >= 0x300 && c <= 0x36F;  // a combining mark goes with the letter before it
     const int alphabet = length == 2 ? AlphabetOf(c) : -2;
     if (!mark && before != -1 && (length == 2 || before >= 0)) {
+      // Two accented Latin letters side by side are rare in a word, and
+      // GB18030 hanzi read as them now and then: they show nothing.
       if (alphabet > 0 && alphabet == before)
-        scan.signOfOwn = true;
+        scan.signOfOwn = scan.signOfOwn || alphabet != kLatin;
       else
         scan.signOfOther = true;
     }
