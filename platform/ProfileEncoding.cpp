@@ -304,6 +304,11 @@ struct LineScan {
   size_t undecoded = 0;
   bool signOfOther = false;
   bool signOfOwn = false;
+  // UTF-8: every non-ASCII character is a Latin letter in a word of Latin
+  // letters, as in "café" or "Łódź". GB18030 hanzi read as such now and
+  // then, so this shows nothing of the line itself; it only counts for
+  // UTF-8 where the file's charset is told.
+  bool latinWord = true;
   size_t wide = 0;    // characters of three or four bytes
   size_t narrow = 0;  // characters of two bytes
 };
@@ -320,12 +325,21 @@ char32_t Utf8Value(std::string_view bytes, size_t at, size_t length) {
 // a European or Middle Eastern language is written in), 0 for none.
 constexpr int kLatin = 1;
 int AlphabetOf(char32_t c) {
-  if (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) return kLatin;  // Latin-1 letters
+  if ((c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) || (c >= 0x100 && c <= 0x17F)) return kLatin;
   if (c >= 0x386 && c <= 0x3CE) return 2;                           // Greek
   if ((c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451) return 3;  // Cyrillic
   if (c >= 0x5D0 && c <= 0x5EA) return 4;                           // Hebrew
   if (c >= 0x621 && c <= 0x64A) return 5;                           // Arabic
   return 0;
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether a letter of Latin script, ASCII or not, begins at `at`.
+bool IsLatinLetterAt(std::string_view line, size_t at) {
+  if (at >= line.size()) return false;
+  if (IsAsciiLetter(line[at])) return true;
+  return Utf8Length(line, at) == 2 && AlphabetOf(Utf8Value(line, at, 2)) == kLatin;
 }
 
 // UTF-8: GB18030 Chinese read as UTF-8 gives two-byte characters of
@@ -354,6 +368,8 @@ LineScan ScanUtf8(std::string_view line) {
     const char32_t c = Utf8Value(line, at, length);
     const bool mark = c >= 0x300 && c <= 0x36F;  // a combining mark goes with the letter before it
     const int alphabet = length == 2 ? AlphabetOf(c) : -2;
+    const bool inWord = (at > 0 && IsAsciiLetter(line[at - 1])) || before == kLatin || IsLatinLetterAt(line, at + length);
+    if (!mark && (alphabet != kLatin || !inWord)) scan.latinWord = false;
     if (!mark && before != -1 && (length == 2 || before >= 0)) {
       // Two accented Latin letters side by side are rare in a word, and
       // GB18030 hanzi read as them now and then: they show nothing.
@@ -428,6 +444,7 @@ struct LineVerdict {
   };
   Kind kind;
   std::optional<ProfileCharset> charset;
+  bool latinWord = false;  // undecided, and its UTF-8 reading is a Latin word
 };
 
 LineVerdict JudgeLine(std::string_view line) {
@@ -439,7 +456,7 @@ LineVerdict JudgeLine(std::string_view line) {
   const LineScan gb18030 = ScanGb18030(line, wideOnly, utf8.undecoded == 0);
   if (utf8.undecoded == 0 && gb18030.undecoded == 0) {
     const bool showsUtf8 = utf8.signOfOwn || gb18030.signOfOther;
-    if (showsUtf8 == utf8.signOfOther) return {Kind::kUndecided, std::nullopt};
+    if (showsUtf8 == utf8.signOfOther) return {Kind::kUndecided, std::nullopt, utf8.latinWord && utf8.narrow > 0};
     return {Kind::kShown, showsUtf8 ? ProfileCharset::kUtf8 : ProfileCharset::kGb18030};
   }
   if (utf8.undecoded == 0) return {Kind::kShown, ProfileCharset::kUtf8};
@@ -463,7 +480,7 @@ size_t NextNonAscii(std::string_view bytes, size_t at) {
 // one most of its lines show (see the header), on a tie the one the first
 // of them shows, UTF-8 when no line counts.
 ProfileEncoding MostLinesIn(std::string_view bytes) {
-  size_t utf8 = 0, gb18030 = 0;
+  size_t utf8 = 0, gb18030 = 0, latinWords = 0;
   std::optional<ProfileCharset> first;
   // Only a line holding more than ASCII shows a charset: each is found from
   // its first such byte. The next LF and the next CR are each looked for
@@ -477,7 +494,11 @@ ProfileEncoding MostLinesIn(std::string_view bytes) {
     if (cr != kNone && cr < at) cr = bytes.find('\r', at);
     const size_t end = std::min({lf, cr, bytes.size()});
     const LineVerdict verdict = JudgeLine(bytes.substr(begin, end - begin));
-    // A line that shows nothing counts for neither.
+    // A line that shows nothing counts for neither, but one whose UTF-8
+    // reading is a Latin word counts for UTF-8 in a file where no line shows
+    // UTF-8 (a European UTF-8 file with one value in GB18030 or one stray
+    // byte).
+    latinWords += verdict.latinWord;
     const std::optional<ProfileCharset> charset = verdict.charset;
     if (charset) {
       ++(*charset == ProfileCharset::kUtf8 ? utf8 : gb18030);
@@ -485,6 +506,7 @@ ProfileEncoding MostLinesIn(std::string_view bytes) {
     }
     at = end;
   }
+  if (utf8 == 0) utf8 = latinWords;
   const ProfileCharset most = gb18030 > utf8   ? ProfileCharset::kGb18030
                               : utf8 > gb18030 ? ProfileCharset::kUtf8
                                                : first.value_or(ProfileCharset::kUtf8);

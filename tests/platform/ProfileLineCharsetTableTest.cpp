@@ -462,16 +462,15 @@ void ExpectTheReadersAgree(const std::vector<GeneratedFile>& files) {
 // Values whose bytes in one charset are, about as often, the bytes of
 // likely text in the other, so that neither a line nor its file can tell:
 // one accented letter between ASCII ones ("Cafxé", C3 A9 in UTF-8) is one
-// hanzi between them in GB18030, and one GB18030 value of that kind makes a
-// UTF-8 file of such values GB18030; GBK-only hanzi in GB18030 are valid
+// hanzi between them in GB18030, so such a line appended to a GB18030 file
+// reads as GB18030, and a UTF-8 file of one such value and one GB18030 value
+// ties (Latin words carry a UTF-8 file of more values); GBK-only hanzi in GB18030 are valid
 // UTF-8 three-byte text (a sign of UTF-8) about as often as UTF-8 CJK text
 // reads as GB2312 alone (no sign). Their shares are printed, marked '*',
 // and not held to the form's bounds.
 bool Collides(Form form, const ValueClass& c) {
   const std::string name = c.name;
-  const bool oddLine = form == Form::kUtf8WithAGb18030Value || form == Form::kUtf8WithAStrayByte ||
-                       form == Form::kGb18030WithAUtf8Line;
-  if (name == "accented Latin") return oddLine;
+  if (name == "accented Latin") return form == Form::kUtf8WithAGb18030Value || form == Form::kGb18030WithAUtf8Line;
   if (name == "GBK-only, traditional")
     return form == Form::kGb18030NotUtf8 || form == Form::kOwnFileToGb18030 || form == Form::kGb18030WithAUtf8Line;
   if (name == "CJK Extension A") return form == Form::kGb18030WithAUtf8Line;
