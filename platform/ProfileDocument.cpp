@@ -103,11 +103,13 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes, ProfileEncoding e
     bytes.remove_prefix(3);
     document.bom_ = true;
   }
-  // UTF-16 text comes as UTF-8, every line of it valid.
-  const bool utf8Marked =
-      document.bom_ || (encoding != ProfileEncoding::kUtf8 && encoding != ProfileEncoding::kGb18030);
+  // A UTF-8 file: marked, UTF-16 text (which comes as UTF-8, every line of
+  // it valid), or valid UTF-8 throughout.
+  const bool utf8File = document.bom_ ||
+                        (encoding != ProfileEncoding::kUtf8 && encoding != ProfileEncoding::kGb18030) ||
+                        (encoding == ProfileEncoding::kUtf8 && DecodesWhole(bytes, ProfileCharset::kUtf8));
   // Lines in both charsets: an undecided line may be in either.
-  bool mixed = charset == ProfileCharset::kGb18030;
+  bool mixed = false;
   document.lines_.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   size_t counts[3] = {};
   bool seen = false;
@@ -120,7 +122,7 @@ ProfileDocument ProfileDocument::Parse(std::string_view bytes, ProfileEncoding e
     if (cr != kNone && cr < begin) cr = bytes.find('\r', begin);
     const size_t at = std::min(lf, cr);
     const std::string_view raw = bytes.substr(begin, at - begin);
-    const ProfileLineReading reading = ReadProfileLine(raw, charset, utf8Marked);
+    const ProfileLineReading reading = ReadProfileLine(raw, charset, utf8File);
     mixed = mixed || reading.charset != charset;
     ProfileLine line = Classify(std::string(raw), reading.charset);
     line.undecided = reading.undecided;

@@ -24,8 +24,8 @@ struct ProfileLine {
   ProfileLineEnd end = ProfileLineEnd::kLf;
   ProfileCharset charset = ProfileCharset::kUtf8;
   // Its bytes decode in both UTF-8 and GB18030 and show neither
-  // (ProfileEncoding.h), in a file that is GB18030 or has lines in both: it
-  // is read in the file's charset, and may be read wrong.
+  // (ProfileEncoding.h), in a file that has lines in both: it is read in
+  // the file's charset, and may be read wrong.
   bool undecided = false;
   // Where the entry value lies in `raw`: blanks and enclosing quotes removed.
   size_t valueAt = 0;

@@ -298,49 +298,109 @@ class TwoByteCodes {
 
 // A line's bytes read in one charset: how many of them begin no character
 // (a well-formed sequence the charset maps nothing to counts whole), and
-// whether the reading shows that they were written in the other charset.
+// whether the reading shows that they were written in the other charset or
+// in this one.
 struct LineScan {
   size_t undecoded = 0;
   bool signOfOther = false;
-  size_t wide = 0;  // characters of three or four bytes
+  bool signOfOwn = false;
+  // UTF-8: every non-ASCII character is a Latin letter in a word of Latin
+  // letters, as in "café" or "Łódź". GB18030 hanzi read as such now and
+  // then, so this shows nothing of the line itself; it only counts for
+  // UTF-8 where the file's charset is told.
+  bool latinWord = true;
+  size_t wide = 0;    // characters of three or four bytes
+  size_t narrow = 0;  // characters of two bytes
 };
 
-// UTF-8: GB18030 Chinese read as UTF-8 gives two-byte letters (Latin,
-// Greek, Cyrillic and the like, U+0080..U+07FF) next to other non-ASCII
-// characters or bytes; a two-byte letter between ASCII ones ("café",
-// "Müller") is how European text is written and is no sign. It may also
-// give characters of four bytes (U+10000 up, mostly planes where no script
-// is encoded), which UTF-8 Chinese read as GB18030 does not escape either:
-// their first two bytes are no GB2312 character.
+// The code point of a well-formed UTF-8 character of `length` bytes.
+char32_t Utf8Value(std::string_view bytes, size_t at, size_t length) {
+  const auto byte = [&](size_t k) { return static_cast<char32_t>(static_cast<uint8_t>(bytes[at + k])); };
+  if (length == 2) return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+  if (length == 3) return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+  return (byte(0) & 0x07) << 18 | (byte(1) & 0x3F) << 12 | (byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
+}
+
+// The alphabet a two-byte character is a letter of (the letters a word of
+// a European or Middle Eastern language is written in), 0 for none.
+constexpr int kLatin = 1;
+int AlphabetOf(char32_t c) {
+  if ((c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) || (c >= 0x100 && c <= 0x17F)) return kLatin;
+  if (c >= 0x386 && c <= 0x3CE) return 2;                           // Greek
+  if ((c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451) return 3;  // Cyrillic
+  if (c >= 0x5D0 && c <= 0x5EA) return 4;                           // Hebrew
+  if (c >= 0x621 && c <= 0x64A) return 5;                           // Arabic
+  return 0;
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether a letter of Latin script, ASCII or not, begins at `at`.
+bool IsLatinLetterAt(std::string_view line, size_t at) {
+  if (at >= line.size()) return false;
+  if (IsAsciiLetter(line[at])) return true;
+  return Utf8Length(line, at) == 2 && AlphabetOf(Utf8Value(line, at, 2)) == kLatin;
+}
+
+// UTF-8: GB18030 Chinese read as UTF-8 gives two-byte characters of
+// unrelated blocks (Latin, Greek, Cyrillic, IPA and the like) next to one
+// another or to other non-ASCII characters. A run of letters of one
+// alphabet is how a Russian, Greek, Hebrew or Arabic word is written, and
+// two hanzi hardly ever read as one: such a run shows UTF-8. A two-byte
+// letter between ASCII ones ("café") shows nothing, nor do Latin letters
+// side by side.
 LineScan ScanUtf8(std::string_view line) {
   LineScan scan;
-  bool afterNonAscii = false, afterTwoBytes = false;
+  int before = -1;  // the previous character's alphabet, -1 after ASCII, -2 after three or four bytes
   for (size_t at = 0; at < line.size();) {
     if (static_cast<uint8_t>(line[at]) < 0x80) {
-      afterNonAscii = afterTwoBytes = false;
+      before = -1;
       ++at;
       continue;
     }
     const size_t length = Utf8Length(line, at);
-    if (length == 0) ++scan.undecoded;
-    const bool twoBytes = length == 2;
-    if (afterTwoBytes || (twoBytes && afterNonAscii) || length == 4) scan.signOfOther = true;
+    if (length == 0) {
+      ++scan.undecoded;
+      before = -1;
+      ++at;
+      continue;
+    }
+    const char32_t c = Utf8Value(line, at, length);
+    const bool mark = c >= 0x300 && c <= 0x36F;  // a combining mark goes with the letter before it
+    const int alphabet = length == 2 ? AlphabetOf(c) : -2;
+    const bool inWord = (at > 0 && IsAsciiLetter(line[at - 1])) || before == kLatin || IsLatinLetterAt(line, at + length);
+    if (!mark && (alphabet != kLatin || !inWord)) scan.latinWord = false;
+    if (!mark && before != -1 && (length == 2 || before >= 0)) {
+      // Two accented Latin letters side by side are rare in a word, and
+      // GB18030 hanzi read as them now and then: they show nothing.
+      if (alphabet > 0 && alphabet == before)
+        scan.signOfOwn = scan.signOfOwn || alphabet != kLatin;
+      else
+        scan.signOfOther = true;
+    }
     scan.wide += length >= 3;
-    afterNonAscii = true;
-    afterTwoBytes = twoBytes;
-    at += std::max<size_t>(length, 1);
+    scan.narrow += length == 2;
+    // Emoji and the CJK extensions lie in planes 1 to 3; GB18030 text read
+    // as UTF-8 hardly ever gives a character of four bytes there, nor one of
+    // the planes beyond, where hardly any text is.
+    if (length == 4) (c < 0x40000 ? scan.signOfOwn : scan.signOfOther) = true;
+    if (!mark) before = alphabet;
+    at += length;
   }
   return scan;
 }
 
-// GB18030: UTF-8 Chinese read as GB18030 gives characters outside GB2312
-// (two-byte codes outside its rows and cells, four-byte ones), which
-// legacy Chinese text is not written in.
+// GB18030: UTF-8 text of three- and four-byte characters (Chinese,
+// Japanese, Korean, emoji) read as GB18030 gives characters outside GB2312,
+// the set legacy Chinese text is written in. GBK text has such characters
+// too, so they show UTF-8 only where the UTF-8 reading is such text (the
+// caller's `wideOnly`).
 // With `firstOnly`, the scan ends at the first byte that begins no
 // character: whether there is one is all the caller asks.
-LineScan ScanGb18030(std::string_view line, bool firstOnly = false) {
+LineScan ScanGb18030(std::string_view line, bool wideOnly, bool firstOnly = false) {
   const TwoByteCodes& codes = TwoByteCodes::Get();
   LineScan scan;
+  bool outside = false;
   for (size_t at = 0; at < line.size();) {
     const auto lead = static_cast<uint8_t>(line[at]);
     if (lead < 0x80) {
@@ -353,10 +413,10 @@ LineScan ScanGb18030(std::string_view line, bool firstOnly = false) {
     if (length == 2) {
       const auto second = static_cast<uint8_t>(line[at + 1]);
       mapped = codes.Mapped(lead, second);
-      if (mapped && !codes.InGb2312(lead, second)) scan.signOfOther = true;
+      outside = outside || (mapped && !codes.InGb2312(lead, second));
     } else if (length == 4) {
       mapped = Gb18030::ForThisThread().Decode(line.substr(at, 4)).has_value();
-      if (mapped) scan.signOfOther = true;
+      outside = outside || mapped;
     }
     if (!mapped) {
       scan.undecoded += std::max<size_t>(length, 1);
@@ -364,6 +424,7 @@ LineScan ScanGb18030(std::string_view line, bool firstOnly = false) {
     }
     at += std::max<size_t>(length, 1);
   }
+  scan.signOfOther = wideOnly && outside;
   return scan;
 }
 
@@ -376,9 +437,14 @@ struct LineVerdict {
     // Valid in neither, `charset` the one that leaves fewer bytes undecoded
     // if one does; or UTF-8 with one stray byte, `charset` UTF-8.
     kNeither,
+    // Valid in GB18030 alone and UTF-8 but for one byte (a stray byte in a
+    // UTF-8 line, or GB18030 text): counts for GB18030 and is read in the
+    // file's charset.
+    kOneByteOff,
   };
   Kind kind;
   std::optional<ProfileCharset> charset;
+  bool latinWord = false;  // undecided, and its UTF-8 reading is a Latin word
 };
 
 LineVerdict JudgeLine(std::string_view line) {
@@ -386,22 +452,19 @@ LineVerdict JudgeLine(std::string_view line) {
   if (IsAscii(line)) return {Kind::kAscii, std::nullopt};
   const LineScan utf8 = ScanUtf8(line);
   // Valid UTF-8 that is no GB18030 is UTF-8, however many bytes GB18030 leaves.
-  const LineScan gb18030 = ScanGb18030(line, utf8.undecoded == 0);
-  // Valid in both: read as UTF-8 it shows GB18030 text, read as GB18030 it
-  // shows UTF-8 text.
+  const bool wideOnly = utf8.wide > 0 && utf8.narrow == 0;
+  const LineScan gb18030 = ScanGb18030(line, wideOnly, utf8.undecoded == 0);
   if (utf8.undecoded == 0 && gb18030.undecoded == 0) {
-    if (utf8.signOfOther == gb18030.signOfOther) return {Kind::kUndecided, std::nullopt};
-    return {Kind::kShown, utf8.signOfOther ? ProfileCharset::kGb18030 : ProfileCharset::kUtf8};
+    const bool showsUtf8 = utf8.signOfOwn || gb18030.signOfOther;
+    if (showsUtf8 == utf8.signOfOther) return {Kind::kUndecided, std::nullopt, utf8.latinWord && utf8.narrow > 0};
+    return {Kind::kShown, showsUtf8 ? ProfileCharset::kUtf8 : ProfileCharset::kGb18030};
   }
   if (utf8.undecoded == 0) return {Kind::kShown, ProfileCharset::kUtf8};
   // GB18030 takes almost any pair of bytes, so a UTF-8 line with one stray
-  // byte may still decode whole in it. Read as UTF-8 it is then characters
-  // of three or four bytes around that one byte, with no sign of GB18030
-  // text. GB18030 text of two characters often reads as one such character
-  // and one byte; as two of them and one byte, hardly ever.
+  // byte may still decode whole in it, and GB18030 text may read as UTF-8
+  // but for one byte: such a line takes the file's charset.
   if (gb18030.undecoded == 0) {
-    if (utf8.undecoded == 1 && !utf8.signOfOther && utf8.wide >= 2)
-      return {Kind::kNeither, ProfileCharset::kUtf8};
+    if (utf8.undecoded == 1) return {Kind::kOneByteOff, ProfileCharset::kGb18030};
     return {Kind::kShown, ProfileCharset::kGb18030};
   }
   if (utf8.undecoded == gb18030.undecoded) return {Kind::kNeither, std::nullopt};
@@ -413,11 +476,11 @@ size_t NextNonAscii(std::string_view bytes, size_t at) {
   return at;
 }
 
-// The charset of an unmarked 8-bit file: the one most of its lines show
-// (see the header), on a tie the one the first of them shows, UTF-8 when no
-// line counts.
+// The charset of an unmarked 8-bit file that is no UTF-8 throughout: the
+// one most of its lines show (see the header), on a tie the one the first
+// of them shows, UTF-8 when no line counts.
 ProfileEncoding MostLinesIn(std::string_view bytes) {
-  size_t utf8 = 0, gb18030 = 0;
+  size_t utf8 = 0, gb18030 = 0, latinWords = 0;
   std::optional<ProfileCharset> first;
   // Only a line holding more than ASCII shows a charset: each is found from
   // its first such byte. The next LF and the next CR are each looked for
@@ -431,17 +494,19 @@ ProfileEncoding MostLinesIn(std::string_view bytes) {
     if (cr != kNone && cr < at) cr = bytes.find('\r', at);
     const size_t end = std::min({lf, cr, bytes.size()});
     const LineVerdict verdict = JudgeLine(bytes.substr(begin, end - begin));
-    // GB18030 text valid in UTF-8 nearly always shows a sign, two-character
-    // UTF-8 Chinese reads as GB2312 about one time in thirty: a line that
-    // shows nothing counts for UTF-8.
-    const std::optional<ProfileCharset> charset =
-        verdict.kind == LineVerdict::Kind::kUndecided ? ProfileCharset::kUtf8 : verdict.charset;
+    // A line that shows nothing counts for neither, but one whose UTF-8
+    // reading is a Latin word counts for UTF-8 in a file where no line shows
+    // UTF-8 (a European UTF-8 file with one value in GB18030 or one stray
+    // byte).
+    latinWords += verdict.latinWord;
+    const std::optional<ProfileCharset> charset = verdict.charset;
     if (charset) {
       ++(*charset == ProfileCharset::kUtf8 ? utf8 : gb18030);
-      if (!first) first = charset;
+      if (!first && verdict.kind != LineVerdict::Kind::kOneByteOff) first = charset;
     }
     at = end;
   }
+  if (utf8 == 0) utf8 = latinWords;
   const ProfileCharset most = gb18030 > utf8   ? ProfileCharset::kGb18030
                               : utf8 > gb18030 ? ProfileCharset::kUtf8
                                                : first.value_or(ProfileCharset::kUtf8);
@@ -464,8 +529,9 @@ ProfileTextFault DecodeProfileBytes(std::string_view bytes, std::string& text, P
   else if (!UnmarkedForm(bytes, encoding))
     return ProfileTextFault::kMixedEncodings;
   if (encoding == ProfileEncoding::kUtf8) {
-    // A file marked as UTF-8 is a UTF-8 file whatever its lines hold.
-    if (bytes.substr(0, 3) != kUtf8Mark && Gb18030Available()) encoding = MostLinesIn(bytes);
+    // A file marked as UTF-8, or valid UTF-8 throughout, is a UTF-8 file
+    // whatever its lines hold.
+    if (bytes.substr(0, 3) != kUtf8Mark && !IsUtf8(bytes) && Gb18030Available()) encoding = MostLinesIn(bytes);
     text.assign(bytes);
     return ProfileTextFault::kNone;
   }
@@ -519,13 +585,14 @@ std::string EncodeProfileText(std::wstring_view text, ProfileCharset charset) {
 
 bool DecodesWhole(std::string_view bytes, ProfileCharset charset) {
   if (charset == ProfileCharset::kUtf8) return IsUtf8(bytes);
-  return ScanGb18030(bytes).undecoded == 0;
+  return ScanGb18030(bytes, false).undecoded == 0;
 }
 
-ProfileLineReading ReadProfileLine(std::string_view line, ProfileCharset file, bool utf8Marked) {
+ProfileLineReading ReadProfileLine(std::string_view line, ProfileCharset file, bool utf8File) {
   if (!Gb18030Available()) return {file, false};
-  if (utf8Marked && IsUtf8(line)) return {ProfileCharset::kUtf8, false};
+  if (utf8File && IsUtf8(line)) return {ProfileCharset::kUtf8, false};
   const LineVerdict verdict = JudgeLine(line);
+  if (verdict.kind == LineVerdict::Kind::kOneByteOff) return {file, false};
   return {verdict.charset.value_or(file), verdict.kind == LineVerdict::Kind::kUndecided};
 }
 

@@ -6,9 +6,10 @@
 // never ends up half one, half the other. An 8-bit file is UTF-8, or was
 // written in a legacy code page: programs on a Chinese system write their
 // settings in GB18030 (GBK), and so do older editors, also into a UTF-8 file
-// (one value added or changed), and a stray byte gets into either. Its lines
-// are kept in their own bytes and each is read in the charset it is in, so
-// one odd line leaves every other value as it was written; only names and
+// (one value added or changed), and a stray byte gets into either. A file
+// valid UTF-8 throughout is UTF-8; in any other, lines are kept in their
+// own bytes and each is read in the charset it shows, so one odd line
+// leaves every other value as it was written; only names and
 // values are decoded, so a value that does not decode (a file in another
 // code page, Latin-1 say) still keeps its bytes wherever it is not changed.
 #include <string>
@@ -44,33 +45,35 @@ enum class ProfileTextFault {
 // UTF-16 when more than half of its 16-bit units, in one byte order, are
 // ASCII characters (U+0001..U+007F), and otherwise 8-bit. A last odd byte
 // does not hide what a UTF-16 file is.
-// An 8-bit file is judged line by line, as its lines may come from more
-// than one editor. GB18030 takes almost any pair of bytes from 0x81 up, so
-// UTF-8 Chinese decodes in it about half the time, and many common
-// two-character GB18030 words (水印, 图片) are valid UTF-8 too: validity
-// alone does not tell the two apart, what each reading gives does. GB18030
-// Chinese read as UTF-8 gives two-byte letters (Latin, Greek, Cyrillic and
-// the like, U+0080..U+07FF) next to other non-ASCII characters, where
-// European UTF-8 keeps them between ASCII letters ("café"), or characters
-// of four bytes; UTF-8 Chinese read as GB18030 gives characters outside
-// GB2312, the set legacy Chinese text is written in. A line holding more
-// than ASCII shows the charset it was written in:
-//   - valid in one of UTF-8 and GB18030 alone, that one; but a line that,
-//     read as UTF-8, is two or more characters of three or four bytes and
-//     one byte that begins none, with no sign of GB18030 text, shows UTF-8
-//     with one stray byte, however it reads in GB18030;
-//   - valid in both, the one whose text the other reading shows signs of;
-//     with neither sign or with both it shows nothing (undecided);
+// An 8-bit file with the UTF-8 mark, or valid UTF-8 throughout, is UTF-8,
+// every line of it, as editors read it (a legacy GB18030 file whose bytes
+// happen to be valid UTF-8 too, a few short values, is then UTF-8 as well).
+// Any other 8-bit file is judged line by line, as its lines may come from
+// more than one editor. GB18030 takes almost any pair of bytes from 0x81
+// up, so UTF-8 text often decodes in it, and short GB18030 text is often
+// valid UTF-8: validity alone does not tell the two apart, what each
+// reading gives does. A line holding more than ASCII shows the charset it
+// was written in:
+//   - valid in one of UTF-8 and GB18030 alone, that one; but a line valid
+//     in GB18030 and in UTF-8 but for one byte (a UTF-8 line with a stray
+//     byte, or GB18030 text) counts for GB18030 and is read in the file's;
+//   - valid in both, the one whose text the other reading shows signs of,
+//     nothing with neither sign or with both (undecided). GB18030 Chinese
+//     read as UTF-8 gives two-byte characters of unrelated blocks next to
+//     one another or to wider characters, or characters of four bytes
+//     beyond plane 3; UTF-8 shows in a run of letters of one alphabet (a
+//     Russian, Greek, Hebrew or Arabic word, which two hanzi hardly ever
+//     read as), in a character of four bytes of planes 1 to 3 (emoji, CJK
+//     extensions), and in text of three- and four-byte characters that
+//     reads in GB18030 with characters outside GB2312 (GBK text alone has
+//     them too, and is no such text);
 //   - valid in neither, the one that leaves fewer of its bytes undecoded
 //     (nothing on a tie).
 // The file's charset, kUtf8 or kGb18030 in `encoding`, is the one most
-// lines show, an undecided line counting for UTF-8 (GB18030 text valid in
-// UTF-8 nearly always shows a sign, two-character UTF-8 Chinese reads as
-// GB2312 about one time in thirty); on a tie the one the first of them
-// shows (lines a shell appends come last); UTF-8 when no line counts. A
-// file with the UTF-8 mark, and every file where the system has no GB18030
-// converter, are UTF-8 whatever their lines hold. Each line is then read as
-// ReadProfileLine says.
+// lines show, undecided lines counting for neither; on a tie the one the
+// first of them shows (lines a shell appends come last); UTF-8 when no line
+// counts. Where the system has no GB18030 converter every 8-bit file is
+// UTF-8. Each line is then read as ReadProfileLine says.
 // `text` is what the line model works on: UTF-8 for UTF-16 files (line
 // ends, whichever they are, carried over), the bytes themselves for 8-bit
 // files.
@@ -94,14 +97,11 @@ struct ProfileLineReading {
   bool undecided;
 };
 // A line that shows a charset (see DecodeProfileBytes) is read in it, any
-// other line in the file's. So a whole UTF-8 or GB18030 file reads right
-// whatever its values, and so do a UTF-8 file with one value a legacy
-// editor added in GB18030, a GB18030 file with one line a UTF-8 shell
-// appended, and a UTF-8 line with one stray byte (but for that byte). In a
-// file with the UTF-8 mark (`utf8Marked`, also for UTF-16 text read
-// through UTF-8) a line valid in UTF-8 is UTF-8; where the system has no
-// GB18030 converter every line is read in `file`.
-ProfileLineReading ReadProfileLine(std::string_view line, ProfileCharset file, bool utf8Marked);
+// other line in the file's. In a UTF-8 file (`utf8File`: marked, valid
+// UTF-8 throughout, or UTF-16 text read through UTF-8) a line valid in
+// UTF-8 is UTF-8 and nothing is judged; where the system has no GB18030
+// converter every line is read in `file`.
+ProfileLineReading ReadProfileLine(std::string_view line, ProfileCharset file, bool utf8File);
 
 // The line model's text back in `encoding`, with the byte-order mark when it
 // had one.

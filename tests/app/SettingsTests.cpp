@@ -275,8 +275,10 @@ TEST(SettingsFile, ANearlyFullSizeFileStartsAndQuitsWithinAHangBound) {
 // GB18030 file reads as GB18030 whatever its values, also where they are
 // valid UTF-8 too (水印 would read as ˮӡ, 图片 as ͼƬ), and the keys the
 // exit adds are written in GB18030; a UTF-8 line appended to it reads as
-// UTF-8, and one whose bytes read as GB2312 too (便楼, as GB18030 渚挎ゼ) is
-// told and makes no folder.
+// UTF-8, and one whose bytes read as GB2312 too (便楼, as GB18030 渚挎ゼ),
+// in a file whose lines are in both charsets, is told and makes no folder.
+// A UTF-8 file is UTF-8 in every script: Russian а-п (папка) read as
+// GB18030 would be hanzi (锌邪锌泻邪).
 TEST(SettingsFile, ValuesNotUsedAndAMissingSaveFolderAreToldAtStart) {
   const std::string dir = tqtest::TestDir();
   const std::string blocker = dir + "/in-the-way";
@@ -298,6 +300,8 @@ TEST(SettingsFile, ValuesNotUsedAndAMissingSaveFolderAreToldAtStart) {
     scanner::WriteSettings(own);
   }
   const std::string ownFile = tqtest::Iconv(ReadSettingsFile(), "UTF-8", "GB18030");
+  const std::string shortValues =
+      "[Setting]\nTextWatermarkText=蹪\nTimeWatermarkFontName=宋体\nSavePath=" + dir + "/协\n";
   // The font key the exit adds, as it is in GB18030.
   const std::string fontAdded = tqtest::Iconv("TextWatermarkFontName=微软雅黑\n", "UTF-8", "GB18030");
   struct Case {
@@ -343,7 +347,23 @@ TEST(SettingsFile, ValuesNotUsedAndAMissingSaveFolderAreToldAtStart) {
       {ownFile, {}, dir + "/图片", L"学校"},
       // A GB18030 file with a line a UTF-8 shell appended.
       {gb18030 + saveTo, {}, dir + "/保存", L"机密文件", fontAdded},
-      {gb18030 + "SavePath=" + dir + "/便楼\n",
+      // Russian, Greek and a four-byte character in a UTF-8 file, and a
+      // Russian folder beside a stray byte: UTF-8 throughout, or judged
+      // line by line, each reads as written, and the exit adds UTF-8.
+      {"[Setting]\nTextWatermarkText=αβγ\nSavePath=" + dir + "/папка\n", {}, dir + "/папка", L"αβγ",
+       "TextWatermarkFontName=微软雅黑\n"},
+      {"[Setting]\nTextWatermarkText=𧤪\nSavePath=" + dir + "/Ελλάδα\n", {}, dir + "/Ελλάδα", L"𧤪",
+       "TextWatermarkFontName=微软雅黑\n"},
+      {"[Setting]\nTextWatermarkText=测试水印\nTimeWatermarkFontName=Noto\xFFSans\nSavePath=" + dir + "/вода\n",
+       {"[Setting] TimeWatermarkFontName=Noto\\xFFSans is neither valid UTF-8 nor GB18030; Noto\uFFFDSans is used"},
+       dir + "/вода", L"测试水印"},
+      // One hanzi (协, as UTF-8 Э) and a GBK character valid UTF-8 too (蹪,
+      // as UTF-8 ۝) in a GB18030 file read as GB18030, beside their UTF-8 twin.
+      {tqtest::Iconv(shortValues, "UTF-8", "GB18030"), {}, dir + "/协", L"蹪", fontAdded},
+      {shortValues, {}, dir + "/协", L"蹪", "TextWatermarkFontName=微软雅黑\n"},
+      // 便楼 shows neither charset: in a file whose lines are in both (a
+      // Russian comment appended before it) it is told and makes no folder.
+      {gb18030 + "; заметка\nSavePath=" + dir + "/便楼\n",
        {"[Setting] SavePath=" + dir + "/渚挎ゼ is valid both as UTF-8 and as GB18030 and its bytes do not tell which; " +
         defaultFolder + " is used"},
        defaultFolder, L"机密文件", fontAdded},
@@ -383,7 +403,7 @@ TEST(SettingsFile, ValuesNotUsedAndAMissingSaveFolderAreToldAtStart) {
     }
     // No folder made from a value read wrong: 保存 and 便楼 read as GB18030,
     // 图片 as UTF-8, or a name holding U+FFFD.
-    for (const char* wrong : {"/淇濆瓨", "/渚挎ゼ", "/ͼƬ"}) {
+    for (const char* wrong : {"/淇濆瓨", "/渚挎ゼ", "/ͼƬ", "/锌邪锌泻邪", "/胁芯写邪", "/Э"}) {
       EXPECT_FALSE(std::filesystem::exists(dir + wrong)) << wrong;
     }
     for (const auto& entry : std::filesystem::directory_iterator(dir))

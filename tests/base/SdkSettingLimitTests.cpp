@@ -94,8 +94,18 @@ const char* NameOf(Used used) {
 // decode in no charset (a Latin-1 name), as a GB18030 line that a legacy
 // editor added to a UTF-8 file, as a GB18030 line valid in UTF-8 too in a
 // GB18030 file, or as a UTF-8 line in a GB18030 file (one that GB2312 has
-// characters for too, and one it has not).
-enum class Form { kLength, kUndecodable, kGb18030, kGb18030ValidUtf8, kUtf8InGb18030, kUndecidedInGb18030 };
+// characters for too, in a file with another UTF-8 line, and one it has
+// not); and a Russian name in a UTF-8 file, whose letters а-п GB18030
+// reads as GB2312 hanzi (папка as 锌邪锌泻邪).
+enum class Form {
+  kLength,
+  kUndecodable,
+  kGb18030,
+  kGb18030ValidUtf8,
+  kUtf8InGb18030,
+  kUndecidedInGb18030,
+  kCyrillicUtf8,
+};
 
 // A row's value: its bytes in the file, the name they hold, and the wrong
 // name a fault would take.
@@ -164,8 +174,16 @@ std::optional<Value> FilePath(const std::string& folder, Form form, size_t lengt
     case Form::kUtf8InGb18030:
     case Form::kUndecidedInGb18030: {
       const std::string path = folder + "/" + (form == Form::kUtf8InGb18030 ? kUtf8Name : kUndecidedName);
+      // The file has another UTF-8 line (a Russian word, which shows UTF-8),
+      // so its lines are in both charsets and one that shows neither is
+      // named; in a file of GB18030 lines alone it would read as GB18030.
+      const std::string other = form == Form::kUndecidedInGb18030 ? "Папка=документы\n" : "";
       return Value{path, path, Decoded(path, platform::ProfileCharset::kGb18030),
-                   tqtest::Iconv("[备注]\n说明=机密文件\n作者=测试\n", "UTF-8", "GB18030")};
+                   tqtest::Iconv("[备注]\n说明=机密文件\n作者=测试\n", "UTF-8", "GB18030") + other};
+    }
+    case Form::kCyrillicUtf8: {
+      const std::string path = folder + "/папка";
+      return Value{path, path, Decoded(path, platform::ProfileCharset::kGb18030), "[Примечание]\nпапка=документы\n"};
     }
     case Form::kLength: break;
   }
@@ -352,6 +370,7 @@ TEST(SdkSettingLimitTest, AValueLongerThanItsBufferOrNotDecodedIsNotUsedAndIsLog
         {Form::kGb18030ValidUtf8, 0, "a GB18030 file whose value is valid UTF-8 too"},
         {Form::kUtf8InGb18030, 0, "a UTF-8 line in a GB18030 file"},
         {Form::kUndecidedInGb18030, 0, "a UTF-8 line in a GB18030 file that reads as GB2312 too"},
+        {Form::kCyrillicUtf8, 0, "a Russian name in a UTF-8 file"},
     };
     for (const Row& r : rows) {
       if (r.form != Form::kLength && r.form != Form::kUndecodable && !platform::Gb18030Available()) continue;

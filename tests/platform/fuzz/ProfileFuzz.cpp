@@ -1,7 +1,7 @@
 // libFuzzer harness: settings files, text conversions and the layout of
 // library files take outside bytes. The seeds (fuzz/seeds) are settings files
-// that mix UTF-8 and GB18030 lines, so a short run starts from the line-by-line
-// reading.
+// that mix UTF-8 and GB18030 lines (Russian and Greek among them), so a short
+// run starts from the line-by-line reading.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
