@@ -72,7 +72,6 @@ TEST(SdkCrashTest, StartingTheSdkGivesMemcheckNothingToReport) {
   GTEST_SKIP() << "valgrind cannot run a program built with a sanitizer";
 #endif
   const std::string log = tqtest::TestDir() + "/memcheck.log";
-  WriteSdkIni("[Sdk]\nDumpPathName=" + tqtest::TestDir() + "/TqBase.dmp\n");
   const pid_t child = platformtest::StartProgram(
       "valgrind", {"--error-exitcode=9", "--log-file=" + log, tqtest::BinDir() + "/tq_memcheck_host", "16"},
       {"TQ_VIRTUAL_DEVICES=1"});
