@@ -212,17 +212,17 @@ bool IsOurs(const struct sigaction& action) {
   return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == OnFatalSignal;
 }
 
-// The unwinder sets itself up on first use; doing that here keeps the
-// handler's own unwinding to the signal-safe steps.
-void WarmUpUnwinder() {
+// The unwinder sets itself up when its first cursor starts (its memory
+// pools, its caches, the pipe it checks addresses through); doing that here
+// keeps the handler's own unwinding to the signal-safe steps. The cursor is
+// not stepped: a step checks each stack address it reads by writing the
+// first byte of that address's page into the pipe, and on the program's
+// stack that byte may be one never written, which a memory checker reports
+// against the program.
+void SetUpUnwinder() {
   unw_context_t context;
   unw_cursor_t cursor;
-  if (unw_getcontext(&context) == 0 && unw_init_local(&cursor, &context) == 0) {
-    char name[64];
-    unw_word_t offset;
-    unw_get_proc_name(&cursor, name, sizeof name, &offset);
-    unw_step(&cursor);
-  }
+  if (unw_getcontext(&context) == 0) unw_init_local(&cursor, &context);
 }
 
 // An alternate stack of the SDK's for one thread, with a guard page below
@@ -306,7 +306,7 @@ bool InstallCrashHandler(const std::string& reportPath) {
   std::memcpy(g_reportPath, reportPath.c_str(), reportPath.size() + 1);
   if (g_installed) return true;
 
-  WarmUpUnwinder();
+  SetUpUnwinder();
   GiveOurStackWhereNone();
 
   struct sigaction action{};

@@ -26,6 +26,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg xvfb xauth dbus-daemon openbox x11-utils imagemagick qpdf poppler-utils img2pdf libtiff-tools python3-pyftpdlib fonts-noto-cjk fonts-dejavu-core libfontconfig-dev
+  # a host program run under valgrind's memcheck
+  valgrind
   # barcodes drawn outside the project (zint); windows found by name (xdotool)
   zint xdotool
   # a screen that changes size under the tests (Xvfb keeps its first size): Xvnc and RandR's xrandr

@@ -63,4 +63,23 @@ TEST(SdkCrashTest, WithoutADumpPathTheProcessStillDiesByTheSignalWithoutAReport)
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
 }
 
+// The crash handler is installed at start-up. A host that runs its own tests
+// under memcheck, its stack holding arrays it has not written yet, must hear
+// nothing from starting and stopping the SDK, wherever the SDK's frames fall
+// within a page.
+TEST(SdkCrashTest, StartingTheSdkGivesMemcheckNothingToReport) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "valgrind cannot run a program built with a sanitizer";
+#endif
+  const std::string log = tqtest::TestDir() + "/memcheck.log";
+  const pid_t child = platformtest::StartProgram(
+      "valgrind", {"--error-exitcode=9", "--log-file=" + log, tqtest::BinDir() + "/tq_memcheck_host", "16"},
+      {"TQ_VIRTUAL_DEVICES=1"});
+  ASSERT_GT(child, 0) << "valgrind is not installed (scripts/install-deps.sh installs it)";
+  int status = 0;
+  ASSERT_TRUE(ExitsWithin(child, 600, status)) << "the host under memcheck hangs\n" << ReadFile(log);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << ReadFile(log);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "9: memcheck reported errors; 3: a start or stop failed\n" << ReadFile(log);
+}
+
 }  // namespace

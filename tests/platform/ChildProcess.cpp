@@ -17,9 +17,8 @@ extern char** environ;
 
 namespace platformtest {
 
-pid_t StartHelper(const std::string& name, const std::vector<std::string>& arguments,
-                  const std::vector<std::string>& environment) {
-  const std::string program = tqtest::BinDir() + "/" + name;
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -35,7 +34,12 @@ pid_t StartHelper(const std::string& name, const std::vector<std::string>& argum
   for (const std::string& added : environment) envp.push_back(const_cast<char*>(added.c_str()));
   envp.push_back(nullptr);
   pid_t pid = -1;
-  return posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+  return posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+}
+
+pid_t StartHelper(const std::string& name, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment) {
+  return StartProgram(tqtest::BinDir() + "/" + name, arguments, environment);
 }
 
 std::vector<std::string> FatalSignalsUnhandledBySanitizers() {

@@ -7,6 +7,12 @@
 
 namespace platformtest {
 
+// Starts `program` (a path, or a name looked up in PATH) with the arguments
+// and "NAME=value" entries added to (or replacing those of) this process's
+// environment; -1 when it cannot start.
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment);
+
 // Starts bin/<program> with the arguments; -1 when it cannot start.
 pid_t StartHelper(const std::string& program, const std::vector<std::string>& arguments);
 // The same with "NAME=value" entries added to (or replacing those of) this
