@@ -813,7 +813,9 @@ TQAPI TqResult TqClosePrinter(TqPrinter printer);
  * where the SDK cannot see the allocation that failed: in a process that had
  * initialised libcurl itself before the SDK loaded it (libcurl keeps the
  * memory functions it was given first), and in what libcurl calls on its own
- * (the TLS library of an https transfer, the system's name lookup). */
+ * (the TLS library of an https transfer, the system's name lookup). A
+ * transfer that a shortage slows until it moves too little for
+ * TQ_TRANSFER_IDLE_SECONDS gives 15, as any stalled one does. */
 enum {
   TQ_TRANSFER_CONNECT_SECONDS = 30,
   TQ_TRANSFER_IDLE_SECONDS = 60,

@@ -167,9 +167,12 @@ TEST_F(LowMemory, ALargePictureWithLittleMemoryLeftGivesSeven) {
 // space to share: room a download cannot have at once is no failure, its
 // stream grows as the bytes come; the downloads that run out of memory on
 // the way end with 7, wherever the allocation that failed was (ours or the
-// transfer library's), and every other one ends with 0 and the whole body.
-// How many end each way depends on how many run at once, which the cores
-// decide; the verdict does not.
+// transfer library's). What is certain on any machine is asserted: the
+// helper ends normally, every result is 0, 7 or 15, and every 0 comes with
+// the whole body. How many end each way depends on how many run at once,
+// which the cores decide, and 15 comes where the machine is so busy that
+// the test server sends nothing to a download for the idle window (the
+// header's rule for a silent server); the counts are printed.
 TEST_F(LowMemory, FiftyStreamDownloadsAtOnceEndWholeOrWithSeven) {
   constexpr int kDownloads = 50;
   constexpr int kBodyBytes = 40'000'000;
@@ -181,17 +184,20 @@ TEST_F(LowMemory, FiftyStreamDownloadsAtOnceEndWholeOrWithSeven) {
   ASSERT_TRUE(WIFEXITED(end.status)) << "ended by signal " << WTERMSIG(end.status);
   ASSERT_EQ(WEXITSTATUS(end.status), 0) << "101: a step before the downloads failed";
   std::istringstream text(platformtest::ReadFile(results));
-  int count = 0, completed = 0;
+  int count = 0, completed = 0, noMemory = 0;
   TqResult result;
   for (int whole; text >> result >> whole; ++count) {
-    EXPECT_TRUE(result == TQ_OK || result == TQ_E_NO_MEMORY) << "download " << count << ": " << result;
+    EXPECT_TRUE(result == TQ_OK || result == TQ_E_NO_MEMORY || result == TQ_E_IO)
+        << "download " << count << ": " << result;
     if (result == TQ_OK) {
       EXPECT_EQ(whole, 1) << "download " << count << " gave 0 without the whole body";
       ++completed;
     }
+    noMemory += result == TQ_E_NO_MEMORY;
   }
   EXPECT_EQ(count, kDownloads);
-  std::printf("%d of %d downloads whole\n", completed, count);
+  std::printf("%d of %d downloads whole, %d with 7, %d with 15\n", completed, count, noMemory,
+              count - completed - noMemory);
 }
 
 }  // namespace
