@@ -804,7 +804,18 @@ TQAPI TqResult TqClosePrinter(TqPrinter printer);
  * address space has that room; else the room grows from the start); beyond
  * that the room grows as the body comes, so a length announced but never
  * sent costs at most that room, untouched. Every transfer export gives 18
- * (logged) when the transfer library (libcurl) cannot be loaded. */
+ * (logged) when the transfer library (libcurl) cannot be loaded.
+ *
+ * Memory that runs out during a transfer gives 7, whether an allocation of
+ * the SDK or one of libcurl's failed, whatever error libcurl then reports:
+ * the SDK counts libcurl's failed allocations through the memory functions
+ * it hands libcurl as it first loads it. Under a shortage 15 can still come
+ * where the SDK cannot see the allocation that failed: in a process that had
+ * initialised libcurl itself before the SDK loaded it (libcurl keeps the
+ * memory functions it was given first), and in what libcurl calls on its own
+ * (the TLS library of an https transfer, the system's name lookup). A
+ * transfer that a shortage slows until it moves too little for
+ * TQ_TRANSFER_IDLE_SECONDS gives 15, as any stalled one does. */
 enum {
   TQ_TRANSFER_CONNECT_SECONDS = 30,
   TQ_TRANSFER_IDLE_SECONDS = 60,
@@ -1508,7 +1519,8 @@ TQAPI TqResult TqDestroyBarcodeMgr(TqBarcodeMgr mgr);
 /* Decodes every barcode (up to 64) in the image's ROI into a new info,
  * which the caller frees with TqDestroyBarcodeInfo. 3: null image or out;
  * 16: no barcode (nothing written); 3 or 7: the work image could not be
- * made. */
+ * made; 7 also when the engine ran out of memory while it decoded (the
+ * picture was not wholly searched: never 16 then). */
 TQAPI TqResult TqCreateBarcodeInfo(TqBarcodeMgr mgr, TqImage image, TqBarcodeInfo* info);
 TQAPI TqResult TqDestroyBarcodeInfo(TqBarcodeInfo info);
 TQAPI TqResult TqGetBarcodeCount(TqBarcodeInfo info, int32_t* count);
@@ -1536,7 +1548,8 @@ TQAPI TqResult TqDestroyRecognitionMgr(TqRecognitionMgr mgr);
 /* Recognises the whole image into a new info of labelled fields (labels in
  * Chinese, values as the engine read them), freed by the caller with
  * TqDestroyRecognitionInfo. 3: null image or out; 15: the image could not
- * be handed over; 16: the engine failed or recognised no known field. */
+ * be handed over; 16: the engine failed or recognised no known field (an
+ * engine tells no reason); 7: memory ran out in the SDK. */
 TQAPI TqResult TqCreateRecognitionInfo(TqRecognitionMgr mgr, TqImage image, TqRecognitionInfo* info);
 TQAPI TqResult TqDestroyRecognitionInfo(TqRecognitionInfo info);
 TQAPI TqResult TqGetRecognitionCount(TqRecognitionInfo info, int32_t* count);
@@ -1562,7 +1575,8 @@ TQAPI TqResult TqCreateOcrMgr(const wchar_t* classId, TqOcrMgr* mgr);
 TQAPI TqResult TqDestroyOcrMgr(TqOcrMgr mgr);
 /* Reads the whole image's text into a new info, freed with
  * TqDestroyOcrInfo. 3: null image or out; 15: the image could not be handed
- * over; 16: the engine failed or read no text. */
+ * over; 16: the engine failed or read no text; 7: memory ran out, in the
+ * SDK or in an engine that tells so (the shipped one does; never 16 then). */
 TQAPI TqResult TqCreateOcrInfo(TqOcrMgr mgr, TqImage image, TqOcrInfo* info);
 TQAPI TqResult TqDestroyOcrInfo(TqOcrInfo info);
 /* The whole text (belongs to the info). 3: null out. */
@@ -1604,7 +1618,9 @@ TQAPI TqResult TqDestroyFaceMgr(TqFaceMgr mgr);
  * a feature buffer for TqGetFaceFeatureSimilarity (the caller frees it with
  * TqDestroyBuffer; null when the engine made none); the live flag, judged
  * with the second image (same ROI size, or null to judge the first alone).
- * 3: null image; 3 or 7: a work image could not be made. */
+ * 3: null image; 3 or 7: a work image could not be made (the second one's
+ * 7 too, rather than a live flag left unjudged); 7 also when a feature
+ * buffer could not be made, and no feature is handed over then. */
 TQAPI TqResult TqDetectFace(TqFaceMgr mgr, TqImage image, TqImage image2, FaceBox* box, TqBuffer* feature,
                             int32_t* live);
 /* As TqDetectFace with full records: found1 and found2 are set to 1 only

@@ -353,6 +353,13 @@ section_image() {
        "$(of stream_faults), tjCompress2 into a fresh buffer in the same process $(of turbo_faults);" \
        "CPU time $(of stream_cpu_ms) ms and $(of turbo_cpu_ms) ms, ratio $(of cpu_ratio);" \
        "$(of stream_bytes) and $(of turbo_bytes) bytes"
+  run_bench new_tiff_stream "$BIN/image_codec_bench" --benchmark_filter=BM_SaveTiff2MPToNewStreamVsTurbo \
+    --benchmark_format=csv
+  of() { counter_of "$WORK/new_tiff_stream.txt" "BM_SaveTiff2MPToNewStreamVsTurbo/min_time:2.000/real_time" "$1"; }
+  echo "image: a 1920x1080 frame saved as TIFF into a new stream each time (load $LOAD): page faults a save" \
+       "$(of stream_faults), tjCompress2 into a fresh buffer in the same process $(of turbo_faults);" \
+       "CPU time $(of stream_cpu_ms) ms and $(of turbo_cpu_ms) ms, ratio $(of cpu_ratio);" \
+       "$(of stream_bytes) and $(of turbo_bytes) bytes"
 }
 
 section_image_ops() {

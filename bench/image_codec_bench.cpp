@@ -6,7 +6,8 @@
 // tq_convert on. The 13-megapixel frame saved again and again into one
 // stream runs in turns with libjpeg-turbo's tjCompress2 into a buffer kept
 // from one frame to the next, and the 2-megapixel frame saved into a new
-// stream each time with tjCompress2 into a fresh buffer.
+// stream each time (as JPEG and as TIFF) with tjCompress2 into a fresh
+// buffer.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -220,14 +221,14 @@ void BM_SaveJpeg13MPToStreamVsTurbo(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveJpeg13MPToStreamVsTurbo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The 1920 x 1080 frame saved as a JPEG into a new stream each time
-// (TqCreateStream, TqSaveImageToStream, TqDestroyStream) against the same
+// The 1920 x 1080 frame saved into a new stream each time (TqCreateStream,
+// TqSaveImageToStream in `format`, TqDestroyStream) against the same
 // process's own tjCompress2 of the same rows into a fresh buffer (the buffer
 // pointer null, so libjpeg-turbo allocates it; tjFree after), in turns. A
 // save that leaves the allocator handing out fresh pages shows in the page
 // faults of both sides, the host's too. Besides the times (medians): the
-// faults of a save and of an encode, and the JPEG's size on either side.
-void BM_SaveJpeg2MPToNewStreamVsTurbo(benchmark::State& state) {
+// faults of a save and of an encode, and the size of what each side made.
+void Save2MPToNewStreamVsTurbo(benchmark::State& state, int32_t format) {
   if (!SdkReady()) return state.SkipWithError("the SDK did not start");
   auto* image = const_cast<TqImageRec*>(&FullHdFrame());
   tjhandle turbo = tjInitCompress();
@@ -243,7 +244,7 @@ void BM_SaveJpeg2MPToNewStreamVsTurbo(benchmark::State& state) {
           const long before = MinorFaults();
           TqStream stream = nullptr;
           failed |= TqCreateStream(&stream) != TQ_OK ||
-                    TqSaveImageToStream(image, stream, TQ_STREAM_JPEG, kQuality) != TQ_OK;
+                    TqSaveImageToStream(image, stream, format, kQuality) != TQ_OK;
           TqGetStreamSize(stream, &oursBytes);
           TqDestroyStream(stream);
           oursFaults += MinorFaults() - before;
@@ -270,7 +271,13 @@ void BM_SaveJpeg2MPToNewStreamVsTurbo(benchmark::State& state) {
   state.counters["turbo_bytes"] = static_cast<double>(peerBytes);
   tjDestroy(turbo);
 }
+
+void BM_SaveJpeg2MPToNewStreamVsTurbo(benchmark::State& state) { Save2MPToNewStreamVsTurbo(state, TQ_STREAM_JPEG); }
 BENCHMARK(BM_SaveJpeg2MPToNewStreamVsTurbo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The same as a TIFF, which libtiff writes seeking back into what it wrote.
+void BM_SaveTiff2MPToNewStreamVsTurbo(benchmark::State& state) { Save2MPToNewStreamVsTurbo(state, TQ_STREAM_TIFF); }
+BENCHMARK(BM_SaveTiff2MPToNewStreamVsTurbo)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Each kind of picture as DIR/<kind>.jpg (quality 75) and DIR/<kind>.bmp.
 bool WriteSamples(const std::string& folder) {

@@ -7,6 +7,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 #include "SdkTestSupport.h"
@@ -39,11 +40,12 @@ Faults RunHost(const std::string& saver, const std::string& stream, const std::s
   return faults;
 }
 
-// A 1920 x 1080 JPEG saved round after round: into one stream kept, or into a
-// new stream each time, through each of the two stream saves. The plain road
-// is tjCompress2 into a buffer kept, or into one of the same room made and
-// freed each time. Neither our saves nor the host's encodes may take more
-// than a few faults a round beyond what they take beside the plain road.
+// A 1920 x 1080 picture saved round after round: as JPEG into one stream
+// kept, and in each format a stream takes into a new stream each time,
+// through each of the two stream saves. The plain road is tjCompress2 into a
+// buffer kept, or into one of the same room made and freed each time.
+// Neither our saves nor the host's encodes may take more than a few faults a
+// round beyond what they take beside the plain road.
 TEST(StreamSaves, TakeNoMoreFreshPagesThanPlainEncodesAndLeaveTheHostsAsTheyAre) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "page faults count what the allocator hands out, and sanitizer builds replace the allocator";
@@ -51,22 +53,25 @@ TEST(StreamSaves, TakeNoMoreFreshPagesThanPlainEncodesAndLeaveTheHostsAsTheyAre)
   struct Row {
     const char* stream;
     const char* condition;
+    std::vector<const char*> formats;
   };
   const Row rows[] = {
-      {"kept", "one stream saved into again and again"},
-      {"new", "a new stream for each save"},
+      {"kept", "one stream saved into again and again", {"jpeg"}},
+      {"new", "a new stream for each save", {"jpeg", "png", "tiff", "bmp", "gif"}},
   };
   for (const Row& row : rows) {
     for (const char* entry : {"colour", "alpha"}) {
-      SCOPED_TRACE(std::string(row.condition) + ", " + entry + " image");
       const Faults plain = RunHost("turbo", row.stream, entry);
-      const Faults ours = RunHost("sdk", row.stream, entry);
-      ASSERT_TRUE(plain.ran && ours.ran) << "the host did not finish";
-      EXPECT_LE(ours.saves, plain.saves + kSlackPerRound * kRounds)
-          << "faults of " << kRounds << " saves: ours " << ours.saves << ", tjCompress2 " << plain.saves;
-      EXPECT_LE(ours.host, plain.host + kSlackPerRound * kRounds)
-          << "faults of the host's own " << kRounds << " encodes: beside ours " << ours.host
-          << ", beside tjCompress2 " << plain.host;
+      for (const char* format : row.formats) {
+        SCOPED_TRACE(std::string(row.condition) + ", " + entry + " image as " + format);
+        const Faults ours = RunHost(std::string("sdk-") + format, row.stream, entry);
+        ASSERT_TRUE(plain.ran && ours.ran) << "the host did not finish";
+        EXPECT_LE(ours.saves, plain.saves + kSlackPerRound * kRounds)
+            << "faults of " << kRounds << " saves: ours " << ours.saves << ", tjCompress2 " << plain.saves;
+        EXPECT_LE(ours.host, plain.host + kSlackPerRound * kRounds)
+            << "faults of the host's own " << kRounds << " encodes: beside ours " << ours.host
+            << ", beside tjCompress2 " << plain.host;
+      }
     }
   }
 }

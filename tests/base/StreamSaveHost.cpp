@@ -1,12 +1,13 @@
-// A host program that saves 1920 x 1080 pictures as JPEG into streams
-// through libTqBase.so's exports, and between saves encodes the same pixels
+// A host program that saves 1920 x 1080 pictures into streams through
+// libTqBase.so's exports, and between saves encodes the same pixels
 // itself with libjpeg-turbo's tjCompress2 into a fresh buffer (the buffer
 // pointer null, so that libjpeg-turbo allocates it and the host frees it
 // with tjFree), as a program that uses both would. It counts the minor page
 // faults of each: what the allocator hands out on fresh pages shows there.
 //
 //   tq_stream_save_host <saver> <stream> <entry> <rounds> <report>
-//     saver   sdk: TqSaveImageToStream or TqSaveAlphaImageToStream;
+//     saver   sdk-<format>: TqSaveImageToStream or TqSaveAlphaImageToStream
+//             in that format (bmp, jpeg, png, tiff, gif);
 //             turbo: the host's own tjCompress2 in the same place, into a
 //             buffer of tjBufSize that it allocates with tjAlloc (the room a
 //             save into a stream takes for the raw picture)
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "TqBase.h"
@@ -73,9 +75,19 @@ bool MakePicture(bool alpha, Picture& picture) {
   return true;
 }
 
-bool SaveToStream(const Picture& picture, TqStream stream) {
-  return (picture.alpha ? TqSaveAlphaImageToStream(picture.alpha, stream, TQ_STREAM_JPEG, kQuality)
-                        : TqSaveImageToStream(picture.colour, stream, TQ_STREAM_JPEG, kQuality)) == TQ_OK;
+bool SaveToStream(const Picture& picture, TqStream stream, int32_t format) {
+  return (picture.alpha ? TqSaveAlphaImageToStream(picture.alpha, stream, format, kQuality)
+                        : TqSaveImageToStream(picture.colour, stream, format, kQuality)) == TQ_OK;
+}
+
+// The stream format a saver names, or 0 for the plain road (and for a name
+// that is neither).
+int32_t FormatOf(const std::string& saver) {
+  static const std::map<std::string, int32_t> formats = {
+      {"sdk-bmp", TQ_STREAM_BMP}, {"sdk-jpeg", TQ_STREAM_JPEG}, {"sdk-png", TQ_STREAM_PNG},
+      {"sdk-tiff", TQ_STREAM_TIFF}, {"sdk-gif", TQ_STREAM_GIF}};
+  const auto format = formats.find(saver);
+  return format == formats.end() ? 0 : format->second;
 }
 
 // tjCompress2 of the picture's rows (bottom-up, as the SDK holds them), 4:2:0
@@ -92,10 +104,11 @@ int main(int argc, char** argv) {
   if (argc != 6) return 2;
   const std::string saver = argv[1], streamKind = argv[2], entry = argv[3];
   const int rounds = std::atoi(argv[4]);
-  if ((saver != "sdk" && saver != "turbo") || (streamKind != "kept" && streamKind != "new") ||
+  const int32_t format = FormatOf(saver);
+  if ((format == 0 && saver != "turbo") || (streamKind != "kept" && streamKind != "new") ||
       (entry != "colour" && entry != "alpha") || rounds <= 0)
     return 2;
-  const bool sdk = saver == "sdk", kept = streamKind == "kept";
+  const bool sdk = format != 0, kept = streamKind == "kept";
   Picture picture;
   tjhandle turbo = tjInitCompress();
   if (TqInitSdk() != TQ_OK || !turbo || !MakePicture(entry == "alpha", picture)) return 3;
@@ -110,7 +123,7 @@ int main(int argc, char** argv) {
     if (sdk) {
       TqStream stream = keptStream;
       if (!kept && TqCreateStream(&stream) != TQ_OK) return false;
-      const bool saved = SaveToStream(picture, stream);
+      const bool saved = SaveToStream(picture, stream, format);
       if (!kept) TqDestroyStream(stream);
       return saved;
     }

@@ -6,15 +6,20 @@
 //       it needs), then, with 16 MiB of address space left, once more with a
 //       60-million-character argument in the place the row names; the exit
 //       code is what that call returned.
-//   downloads <url> <count> <spare MiB> <results file>
-//       downloads the URL into a stream on each of <count> threads at once,
-//       with <spare MiB> of address space left beyond what the threads and
-//       their streams hold when they start; writes the results to the file,
+//   downloads <url> <body bytes> <count> <spare MiB> <results file>
+//       downloads the URL, a body of the test server's pattern, once whole
+//       (which loads the transfer library), then into a stream on each of
+//       <count> threads at once, with <spare MiB> of
+//       address space left beyond what the threads and their streams hold
+//       when they start; writes to the file, for each download, its result
+//       and 1 when the stream holds the whole body or 0 when not, all
 //       separated by spaces.
+//   picture <row> <spare MiB> <folder> <report>
+//       an export given a large picture, without a limit and then with
+//       <spare MiB> left (LowMemoryPictures.h).
 // Exit codes beyond the results: 100 usage, 101 a step before the call
 // failed (start-up, the handles, the limit).
 #include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+#include "AddressSpaceLimit.h"
+#include "LowMemoryPictures.h"
 #include "TqBase.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -60,28 +67,10 @@ extern "C" __attribute__((visibility("default"), used)) const char* __tsan_defau
 
 namespace {
 
+using lowmemory::kMiB;
+using lowmemory::LeaveSpare;
+
 constexpr size_t kLongArgument = 60'000'000;
-constexpr uint64_t kMiB = 1u << 20;
-
-// The address space this process holds now (VmSize).
-uint64_t AddressSpace() {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word)
-    if (word == "VmSize:") {
-      uint64_t kib = 0;
-      status >> kib;
-      return kib * 1024;
-    }
-  return 0;
-}
-
-bool LeaveSpare(uint64_t bytes) {
-  const uint64_t held = AddressSpace();
-  const rlimit limit{held + bytes, RLIM_INFINITY};
-  return held != 0 && setrlimit(RLIMIT_AS, &limit) == 0;
-}
-
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 // What the rows work with: a picture and a folder of the caller's, a stream
@@ -248,10 +237,43 @@ int Call(const std::string& name, const std::string& httpPort, const std::string
   _exit(row->second.call(f, longText.c_str()));
 }
 
-int Downloads(const std::string& url, int count, uint64_t spareMiB, const std::string& resultsFile) {
+// Whether the stream holds exactly `bytes` bytes of the test server's
+// pattern (byte i is i * 7 % 251). Reads through a buffer on the stack, so
+// that it needs no memory under the limit.
+bool HoldsPattern(TqStream stream, uint64_t bytes) {
+  uint64_t size = 0;
+  if (TqGetStreamSize(stream, &size) != TQ_OK || size != bytes || TqSetStreamPointer(stream, 0) != TQ_OK)
+    return false;
+  uint8_t period[251];
+  for (unsigned i = 0; i < sizeof period; ++i) period[i] = static_cast<uint8_t>(i * 7 % 251);
+  uint8_t piece[16384];
+  size_t phase = 0;
+  for (uint64_t at = 0; at < bytes;) {
+    uint32_t read = 0;
+    if (TqReadStream(stream, piece, sizeof piece, &read) != TQ_OK || read == 0) return false;
+    for (uint32_t i = 0; i < read; ++i) {
+      if (piece[i] != period[phase]) return false;
+      phase = phase + 1 == sizeof period ? 0 : phase + 1;
+    }
+    at += read;
+  }
+  return true;
+}
+
+int Downloads(const std::string& url, uint64_t bytes, int count, uint64_t spareMiB, const std::string& resultsFile) {
   if (TqInitSdk() != TQ_OK || count <= 0) return 101;
   const std::wstring wide = Wide(url);
+  // A first download, whole, loads the transfer library before the limit,
+  // as a program that has transferred before has it.
+  {
+    TqStream first = nullptr;
+    const bool loaded = TqCreateStream(&first) == TQ_OK && TqDownloadUrlFileToStream(wide.c_str(), first) == TQ_OK &&
+                        HoldsPattern(first, bytes);
+    if (first) TqDestroyStream(first);
+    if (!loaded) return 101;
+  }
   std::vector<TqResult> results(static_cast<size_t>(count), -1);
+  std::vector<char> whole(static_cast<size_t>(count), 0);
   std::latch ready(count), go(1);
   std::vector<std::thread> threads;
   for (int i = 0; i < count; ++i)
@@ -262,6 +284,7 @@ int Downloads(const std::string& url, int count, uint64_t spareMiB, const std::s
       ready.count_down();
       go.wait();
       results[static_cast<size_t>(i)] = made ? TqDownloadUrlFileToStream(wide.c_str(), stream) : 101;
+      whole[static_cast<size_t>(i)] = made && HoldsPattern(stream, bytes);
       if (made) TqDestroyStream(stream);
     });
   ready.wait();
@@ -270,7 +293,7 @@ int Downloads(const std::string& url, int count, uint64_t spareMiB, const std::s
   for (std::thread& thread : threads) thread.join();
   if (!limited) return 101;
   std::ofstream file(resultsFile);
-  for (const TqResult result : results) file << result << ' ';
+  for (size_t i = 0; i < results.size(); ++i) file << results[i] << ' ' << int{whole[i]} << ' ';
   return file.good() ? 0 : 101;
 }
 
@@ -278,10 +301,15 @@ int Downloads(const std::string& url, int count, uint64_t spareMiB, const std::s
 
 int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], "call") == 0) return Call(argv[2], argv[3], argv[4], argv[5]);
-  if (argc == 6 && std::strcmp(argv[1], "downloads") == 0)
-    return Downloads(argv[2], std::atoi(argv[3]), std::strtoull(argv[4], nullptr, 10), argv[5]);
+  if (argc == 6 && std::strcmp(argv[1], "picture") == 0)
+    return lowmemory::RunPictureRow(argv[2], static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)), argv[4],
+                                    argv[5]);
+  if (argc == 7 && std::strcmp(argv[1], "downloads") == 0)
+    return Downloads(argv[2], std::strtoull(argv[3], nullptr, 10), std::atoi(argv[4]),
+                     std::strtoull(argv[5], nullptr, 10), argv[6]);
   std::fprintf(stderr,
                "usage: call <row> <http port> <ftp port> <folder>"
-               " | downloads <url> <count> <spare MiB> <results file>\n");
+               " | downloads <url> <body bytes> <count> <spare MiB> <results file>"
+               " | picture <row> <spare MiB> <folder> <report>\n");
   return 100;
 }

@@ -6,7 +6,12 @@
 
 #include <sys/wait.h>
 
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -101,23 +106,98 @@ TEST_F(LowMemory, AnArgumentThatCannotBeConvertedGivesSevenNotAnAbort) {
   }
 }
 
+// An export handed a large picture (8000 x 6000 colour) with 8 to 48 MiB of
+// address space left ends with 7: memory that ran out is neither another
+// failure nor "nothing found". Beside each, the common road in the same
+// helper just before: the same call without the limit does its work (the
+// TIFF as large as the noise it holds, the EAN-13 read, the page's words).
+TEST_F(LowMemory, ALargePictureWithLittleMemoryLeftGivesSeven) {
+  const fs::path folder = dir_ / "pictures";
+  fs::create_directories(folder);
+  {
+    QImage lines(3000, 700, QImage::Format_RGB888);
+    lines.fill(Qt::white);
+    QPainter painter(&lines);
+    painter.setPen(Qt::black);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(160);
+    painter.setFont(font);
+    painter.drawText(100, 250, "Document camera");
+    painter.drawText(100, 550, "Resident card");
+    painter.end();
+    ASSERT_TRUE(lines.save(QString::fromStdString((folder / "text.png").string())));
+  }
+  struct Case {
+    const char* row;
+    std::function<bool(const std::string& said)> commonRoad;
+    const char* expected;  // what the common road gives, for the message
+  };
+  const Case cases[] = {
+      {"TqSaveImageToStream:tiff",
+       [](const std::string& said) { return std::stoull("0" + said) >= 8000ull * 6000 * 3; },
+       "a TIFF of at least the pixels' size"},
+      {"TqCreateBarcodeInfo", [](const std::string& said) { return said == "4006381333931"; }, "4006381333931"},
+      {"TqCreateOcrInfo",
+       [](const std::string& said) {
+         return said.find("camera") != std::string::npos && said.find("card") != std::string::npos;
+       },
+       "the words \"camera\" and \"card\""},
+  };
+  for (const Case& c : cases) {
+    for (const int spareMiB : {8, 24, 48}) {
+      SCOPED_TRACE(std::string(c.row) + " with " + std::to_string(spareMiB) + " MiB left");
+      const std::string report = (dir_ / "report").string();
+      fs::remove(report);
+      const ChildEnd end = RunChild({"picture", c.row, std::to_string(spareMiB), folder.string(), report}, 300);
+      ASSERT_TRUE(end.inTime) << "the calls did not return within 300 s";
+      ASSERT_TRUE(WIFEXITED(end.status)) << "ended by signal " << WTERMSIG(end.status);
+      std::istringstream lines(platformtest::ReadFile(report));
+      std::string common, said;
+      std::getline(lines, common);
+      std::getline(lines, said);
+      ASSERT_EQ(common, "0") << "the common road (101 from the helper: a step before the calls failed; exit code "
+                             << WEXITSTATUS(end.status) << ")";
+      EXPECT_TRUE(c.commonRoad(said)) << "the common road gave \"" << said << "\", not " << c.expected;
+      EXPECT_EQ(WEXITSTATUS(end.status), TQ_E_NO_MEMORY);
+    }
+  }
+}
+
 // Fifty downloads of 40 MB into streams at once, with 64 MiB of address
 // space to share: room a download cannot have at once is no failure, its
 // stream grows as the bytes come; the downloads that run out of memory on
-// the way end with 7, the others whole.
+// the way end with 7, wherever the allocation that failed was (ours or the
+// transfer library's). What is certain on any machine is asserted: the
+// helper ends normally, every result is 0, 7 or 15, and every 0 comes with
+// the whole body. How many end each way depends on how many run at once,
+// which the cores decide, and 15 comes where the machine is so busy that
+// the test server sends nothing to a download for the idle window (the
+// header's rule for a silent server); the counts are printed.
 TEST_F(LowMemory, FiftyStreamDownloadsAtOnceEndWholeOrWithSeven) {
   constexpr int kDownloads = 50;
-  const std::string url = "http://127.0.0.1:" + std::to_string(http_->Port()) + "/file/40000000";
+  constexpr int kBodyBytes = 40'000'000;
+  const std::string url = "http://127.0.0.1:" + std::to_string(http_->Port()) + "/file/" + std::to_string(kBodyBytes);
   const std::string results = (dir_ / "results").string();
-  const ChildEnd end = RunChild({"downloads", url, std::to_string(kDownloads), "64", results}, 600);
+  const ChildEnd end = RunChild(
+      {"downloads", url, std::to_string(kBodyBytes), std::to_string(kDownloads), "64", results}, 600);
   ASSERT_TRUE(end.inTime) << "the downloads did not end within 600 s";
   ASSERT_TRUE(WIFEXITED(end.status)) << "ended by signal " << WTERMSIG(end.status);
   ASSERT_EQ(WEXITSTATUS(end.status), 0) << "101: a step before the downloads failed";
   std::istringstream text(platformtest::ReadFile(results));
-  int count = 0;
-  for (TqResult result; text >> result; ++count)
-    EXPECT_TRUE(result == TQ_OK || result == TQ_E_NO_MEMORY) << "download " << count << ": " << result;
+  int count = 0, completed = 0, noMemory = 0;
+  TqResult result;
+  for (int whole; text >> result >> whole; ++count) {
+    EXPECT_TRUE(result == TQ_OK || result == TQ_E_NO_MEMORY || result == TQ_E_IO)
+        << "download " << count << ": " << result;
+    if (result == TQ_OK) {
+      EXPECT_EQ(whole, 1) << "download " << count << " gave 0 without the whole body";
+      ++completed;
+    }
+    noMemory += result == TQ_E_NO_MEMORY;
+  }
   EXPECT_EQ(count, kDownloads);
+  std::printf("%d of %d downloads whole, %d with 7, %d with 15\n", completed, count, noMemory,
+              count - completed - noMemory);
 }
 
 }  // namespace

@@ -21,8 +21,10 @@ TqImage WhiteImage(int32_t width, int32_t height, int32_t type) {
 
 ImageROI DrawBarcode(TqImage image, Symbology symbology, const std::wstring& text, int32_t x, int32_t y, int32_t width,
                  int32_t height) {
-  ZXing::MultiFormatWriter writer(symbology == Symbology::kQrCode ? ZXing::BarcodeFormat::QRCode
-                                                                  : ZXing::BarcodeFormat::Code128);
+  const ZXing::BarcodeFormat format = symbology == Symbology::kQrCode   ? ZXing::BarcodeFormat::QRCode
+                                      : symbology == Symbology::kEan13 ? ZXing::BarcodeFormat::EAN13
+                                                                       : ZXing::BarcodeFormat::Code128;
+  ZXing::MultiFormatWriter writer(format);
   writer.setEncoding(ZXing::CharacterSet::UTF8).setMargin(0);
   const ZXing::BitMatrix matrix = writer.encode(text, width, height);
   unsigned char* bits = nullptr;

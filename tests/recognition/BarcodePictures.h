@@ -8,7 +8,7 @@
 
 namespace recotest {
 
-enum class Symbology { kQrCode, kCode128 };
+enum class Symbology { kQrCode, kCode128, kEan13 };
 
 // Draws the code (black on the picture, no quiet zone of its own) into the
 // image's picture with its top-left corner at (x, y) of the whole image,

@@ -21,6 +21,10 @@ class ByteSink {
   virtual TqResult Failure() const = 0;
   // How many bytes are coming, when the encoder knows.
   virtual void Expect(size_t) {}
+  // The bytes taken so far, for an encoder that goes back over what it
+  // wrote (TIFF) to write into at any offset; null when the sink takes
+  // bytes only in order.
+  virtual ByteBuffer* Bytes() { return nullptr; }
 };
 
 // Emptied at the start; grows with what is written.
@@ -44,6 +48,7 @@ class BufferSink final : public ByteSink {
   bool Write(const void* data, size_t size) override;
   TqResult Failure() const override { return TQ_E_NO_MEMORY; }
   void Expect(size_t size) override;
+  ByteBuffer* Bytes() override { return &out_; }
 
  private:
   ByteBuffer& out_;

@@ -27,6 +27,8 @@ struct TiffChannel {
   uint64_t position = 0;
   uint64_t fileSize = 0;
   bool failed = false;
+  bool noMemory = false;     // a write into memory found no room
+  uint64_t stripBytes = 0;   // the most a strip of the page being written holds
 
   uint64_t Size() const { return bytes ? bytes->size() : fd >= 0 ? fileSize : readOnly.size(); }
 };
@@ -71,6 +73,7 @@ tmsize_t ChannelWrite(thandle_t handle, void* data, tmsize_t size) {
   if (!channel.bytes) return -1;
   if (channel.position > SIZE_MAX || !channel.bytes->Write(static_cast<size_t>(channel.position), data, count)) {
     channel.failed = true;
+    channel.noMemory = true;
     return -1;
   }
   channel.position += count;
@@ -116,6 +119,19 @@ TIFF* OpenChannel(TiffChannel& channel, const char* mode) {
                                 ChannelSize, ChannelMap, ChannelUnmap, options);
   tiff.OpenOptionsFree(options);
   return tif;
+}
+
+// Why libtiff gave up writing. A failed write of the channel is the
+// channel's: 15 on a disk, 7 in memory. Otherwise libtiff failed on its
+// own, and with the fields as WritePage sets them it does so only for want
+// of memory or when a strip would end beyond the 4 GiB a classic TIFF can
+// address.
+constexpr uint64_t kClassicTiffBytes = uint64_t{1} << 32;
+
+TqResult WriteFailure(const TiffChannel& channel) {
+  if (channel.failed) return channel.noMemory ? TQ_E_NO_MEMORY : TQ_E_IO;
+  // LZW may make a strip up to half as large again as its pixels.
+  return channel.Size() + 2 * channel.stripBytes >= kClassicTiffBytes ? TQ_E_IO : TQ_E_NO_MEMORY;
 }
 
 struct TiffCloser {
@@ -250,7 +266,7 @@ TqResult DecodeOpenPage(TIFF* tif, PictureTarget& target) {
 // ---- writing ----------------------------------------------------------------
 
 template <typename Image>
-TqResult WritePage(TIFF* tif, const Image& image, int32_t pageNumber) {
+TqResult WritePage(TIFF* tif, TiffChannel& channel, const Image& image, int32_t pageNumber) {
   const TiffApi& tiff = *Tiff();
   const PixelSource source = SourceOf(image);
   const int32_t samples = BytesPerPixel(source.layout);
@@ -267,7 +283,9 @@ TqResult WritePage(TIFF* tif, const Image& image, int32_t pageNumber) {
     const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
     tiff.SetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
   }
-  tiff.SetField(tif, TIFFTAG_ROWSPERSTRIP, tiff.DefaultStripSize(tif, 0));
+  const uint32_t rowsPerStrip = tiff.DefaultStripSize(tif, 0);
+  tiff.SetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  channel.stripBytes = uint64_t{rowsPerStrip} * static_cast<uint64_t>(source.width) * samples;
   tiff.SetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(source.xDpi));
   tiff.SetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(source.yDpi));
   tiff.SetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
@@ -285,9 +303,9 @@ TqResult WritePage(TIFF* tif, const Image& image, int32_t pageNumber) {
       }
     }
     // 1 is success; a strip flush that failed can come back as 0.
-    if (tiff.WriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) != 1) return TQ_E_IO;
+    if (tiff.WriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) != 1) return WriteFailure(channel);
   }
-  return tiff.WriteDirectory(tif) ? TQ_OK : TQ_E_IO;
+  return tiff.WriteDirectory(tif) ? TQ_OK : WriteFailure(channel);
 }
 
 }  // namespace
@@ -319,12 +337,7 @@ TqResult TiffWriter::OpenFile(const std::string& path) {
     return TQ_E_IO;
   }
   state_->channel.fd = fileno(state_->file->Stream());
-  state_->tif = OpenChannel(state_->channel, "w");
-  if (!state_->tif) {
-    state_ = std::make_unique<State>();
-    return TQ_E_IO;
-  }
-  return TQ_OK;
+  return OpenState();
 }
 
 TqResult TiffWriter::OpenStream(TqStreamRec* stream) {
@@ -334,24 +347,31 @@ TqResult TiffWriter::OpenStream(TqStreamRec* stream) {
   stream->position = 0;
   state_->stream = stream;
   state_->channel.bytes = &stream->contents->bytes;
-  state_->tif = OpenChannel(state_->channel, "w");
-  if (!state_->tif) {
-    state_ = std::make_unique<State>();
-    return TQ_E_IO;
-  }
-  return TQ_OK;
+  return OpenState();
+}
+
+TqResult TiffWriter::OpenBuffer(ByteBuffer& bytes) {
+  if (IsOpen()) return TQ_E_BAD_ARGUMENT;
+  state_ = std::make_unique<State>();
+  bytes.Clear();
+  state_->channel.bytes = &bytes;
+  return OpenState();
 }
 
 TqResult TiffWriter::OpenMemory() {
   if (IsOpen()) return TQ_E_BAD_ARGUMENT;
   state_ = std::make_unique<State>();
   state_->channel.bytes = &state_->memory;
+  return OpenState();
+}
+
+TqResult TiffWriter::OpenState() {
   state_->tif = OpenChannel(state_->channel, "w");
-  if (!state_->tif) {
-    state_ = std::make_unique<State>();
-    return TQ_E_IO;
-  }
-  return TQ_OK;
+  if (state_->tif) return TQ_OK;
+  // Without libtiff nothing can be written, as with a disk that refuses.
+  const TqResult r = Tiff() ? WriteFailure(state_->channel) : TQ_E_IO;
+  state_ = std::make_unique<State>();
+  return r;
 }
 
 template <typename Image>
@@ -359,13 +379,13 @@ TqResult TiffWriter::Append(const Image& image) {
   if (!IsOpen()) return TQ_E_NOT_OPEN;
   TqResult r;
   try {
-    r = WritePage(state_->tif, image, state_->pages);
+    r = WritePage(state_->tif, state_->channel, image, state_->pages);
   } catch (const std::bad_alloc&) {
     r = TQ_E_NO_MEMORY;
   }
   // libtiff may go on past a write that failed (a full disk) and place later
   // data below it, so the channel's own record of failures decides as well.
-  if (r == TQ_OK && state_->channel.failed) r = TQ_E_IO;
+  if (r == TQ_OK && state_->channel.failed) r = WriteFailure(state_->channel);
   if (r == TQ_OK) ++state_->pages;
   else state_->failed = true;
   return r;
@@ -380,14 +400,15 @@ TqResult TiffWriter::Finish() {
   const bool flushed = tiff.Flush(state_->tif) == 1;
   tiff.Close(state_->tif);
   state_->tif = nullptr;
-  bool ok = flushed && state_->pages > 0 && !state_->channel.failed;
+  TqResult r = state_->pages == 0 ? TQ_E_IO : TQ_OK;
+  if (r == TQ_OK && (!flushed || state_->channel.failed)) r = WriteFailure(state_->channel);
   if (state_->file) {
-    ok = ok && state_->file->Commit();
-    if (!ok) state_->file->Discard();
+    if (r == TQ_OK && !state_->file->Commit()) r = TQ_E_IO;
+    if (r != TQ_OK) state_->file->Discard();
     state_->file.reset();
   }
   if (state_->stream) state_->stream->position = state_->stream->contents->bytes.size();
-  return ok ? TQ_OK : TQ_E_IO;
+  return r;
 }
 
 int32_t TiffWriter::PageCount() const { return state_->pages; }
@@ -402,6 +423,13 @@ namespace {
 template <typename Image>
 TqResult EncodeSinglePage(const Image& image, ByteSink& out) {
   TiffWriter writer;
+  // Straight into a sink's own bytes where it has them (a stream's): no
+  // second buffer grown and copied.
+  if (ByteBuffer* bytes = out.Bytes()) {
+    if (TqResult r = writer.OpenBuffer(*bytes)) return r;
+    if (TqResult r = writer.AppendPage(image)) return r;
+    return writer.Finish();
+  }
   if (TqResult r = writer.OpenMemory()) return r;
   if (TqResult r = writer.AppendPage(image)) return r;
   if (TqResult r = writer.Finish()) return r;

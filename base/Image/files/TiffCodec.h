@@ -30,18 +30,23 @@ class TiffWriter {
   // Starts a document in a stream, emptied first; pages are written into it
   // as they come. The stream must outlive the writer.
   TqResult OpenStream(TqStreamRec* stream);
+  // Starts a document in `bytes`, emptied first (their room kept), which
+  // must outlive the writer.
+  TqResult OpenBuffer(ByteBuffer& bytes);
   // Starts a document in memory (see Bytes()).
   TqResult OpenMemory();
 
+  // Every Open... gives 7 when memory runs out, and OpenFile 15 when the
+  // file cannot be written.
   // Appends the whole image as the next page: 24-bit colour, 8-bit grey or
   // 32-bit colour with straight alpha, with its resolution. 9: not open;
   // 7 memory; 15 not written (the document keeps its earlier pages).
   TqResult AppendPage(const TqImageRec& image);
   TqResult AppendPage(const TqAlphaImageRec& image);
 
-  // Completes the document. 0, or 15 when it could not be completed or
-  // moved into place (a file target then stays as it was). The writer is
-  // closed afterwards either way.
+  // Completes the document. 0, 7 when memory ran out, or 15 when it could
+  // not be completed or moved into place (a file target then stays as it
+  // was). The writer is closed afterwards either way.
   TqResult Finish();
 
   int32_t PageCount() const;
@@ -52,6 +57,9 @@ class TiffWriter {
  private:
   template <typename Image>
   TqResult Append(const Image& image);
+  // Opens libtiff on the channel the state names; the state is reset when
+  // that fails.
+  TqResult OpenState();
 
   struct State;
   std::unique_ptr<State> state_;
@@ -82,8 +90,9 @@ class TiffReader {
 };
 
 // Single-page conveniences over the two classes, used by the image codecs:
-// the page is made in memory (libtiff seeks back into what it wrote), then
-// handed to the sink whole. 7 memory, 15 not encoded, or the sink's failure.
+// the page is made in the sink's own bytes where it has them, else in memory
+// (libtiff seeks back into what it wrote) and then handed to the sink whole.
+// 7 memory, 15 not encoded, or the sink's failure.
 TqResult EncodeTiff(const TqImageRec& image, ByteSink& out);
 TqResult EncodeTiff(const TqAlphaImageRec& image, ByteSink& out);
 int32_t CountTiffPages(std::span<const uint8_t> data);

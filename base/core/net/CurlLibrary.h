@@ -4,11 +4,13 @@
 // pulls in (TLS, Kerberos, LDAP, SSH). Only its header is used at build time.
 #include <curl/curl.h>
 
+#include <cstdint>
+
 namespace tq {
 
 // The entry points the transfers call, typed as the header declares them.
 struct CurlApi {
-  decltype(&::curl_global_init) global_init;
+  decltype(&::curl_global_init_mem) global_init_mem;
   decltype(&::curl_easy_init) easy_init;
   decltype(&::curl_easy_cleanup) easy_cleanup;
   decltype(&::curl_easy_reset) easy_reset;
@@ -30,5 +32,13 @@ struct CurlApi {
 // entry points is missing (every transfer then fails as it would without a
 // network).
 const CurlApi* Curl();
+
+// How many of libcurl's allocations have failed on the calling thread, when
+// the SDK set libcurl's memory functions (it does so as it initialises
+// libcurl, unless the process had initialised it before). A transfer that
+// fails after this count rose failed for want of memory, whatever code
+// libcurl gave: several of its paths report a failed allocation as a
+// failure to connect, send or receive.
+uint64_t CurlAllocationFailures();
 
 }  // namespace tq

@@ -220,7 +220,9 @@ bool CurlTransfer::PerformRaw() {
   callbackFailure_ = TQ_OK;
   wire_.Restart();
   traffic_.Start(idleLimit_, TrafficWatch::Clock::now());
+  const uint64_t failuresBefore = CurlAllocationFailures();
   code_ = Curl()->easy_perform(curl_);
+  allocationFailed_ = CurlAllocationFailures() != failuresBefore;
   return code_ == CURLE_OK;
 }
 
@@ -231,7 +233,7 @@ TqResult CurlTransfer::Perform() {
 
 TqResult CurlTransfer::Failure() const {
   if (callbackFailure_ != TQ_OK) return callbackFailure_;
-  return code_ == CURLE_OUT_OF_MEMORY ? TQ_E_NO_MEMORY : TQ_E_IO;
+  return code_ == CURLE_OUT_OF_MEMORY || allocationFailed_ ? TQ_E_NO_MEMORY : TQ_E_IO;
 }
 
 std::optional<uint64_t> CurlTransfer::AnnouncedLength() const {

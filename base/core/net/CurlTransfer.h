@@ -57,10 +57,11 @@ class CurlTransfer {
   TqResult Perform();
   // Runs it as it is, without looking at a status; whether it completed.
   bool PerformRaw();
-  // Why the last transfer did not complete: 7 when memory ran out (in
-  // libcurl or in a callback), 15 for anything else, also when the
-  // connection is not made in time or too little goes either way for too
-  // long (TransferLimits.h, TrafficWatch.h).
+  // Why the last transfer did not complete: 7 when memory ran out (one of
+  // libcurl's allocations failed meanwhile, whatever code it then gave, or
+  // a callback's did), 15 for anything else, also when the connection is
+  // not made in time or too little goes either way for too long
+  // (TransferLimits.h, TrafficWatch.h).
   TqResult Failure() const;
   // After a transfer that completed: whether it was HTTP answered with a
   // status of 400 or more.
@@ -90,6 +91,7 @@ class CurlTransfer {
 
   CURL* curl_ = nullptr;
   CURLcode code_ = CURLE_OK;        // what the last transfer ended with
+  bool allocationFailed_ = false;   // one of libcurl's allocations failed in it
   TqResult callbackFailure_ = TQ_OK;  // an exception in one of its callbacks
   std::function<bool(const char*, size_t)> sink_;
   std::function<std::optional<size_t>(char*, size_t)> source_;

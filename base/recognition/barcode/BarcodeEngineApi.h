@@ -46,8 +46,13 @@ typedef struct BarcodeEngineResultList {
 typedef void* (*DBR_CreateInstanceFn)(void);
 typedef int32_t (*DBR_SetBarcodeFormatsFn)(void* instance, int32_t formats);  // 0: every format
 typedef int32_t (*DBR_SetMaxBarcodesNumPerPageFn)(void* instance, int32_t maximum);
+// What DBR_DecodeBufferEx returns when memory ran out while it decoded.
+#define DBR_ERROR_NO_MEMORY (-7)
+
 // Decodes `pixels`; *results is a new list when barcodes were found, else
-// left null. The return value carries no meaning for the caller.
+// left null. DBR_ERROR_NO_MEMORY (and no list) when memory ran out on the
+// way, which is no answer about the picture; any other value carries no
+// meaning for the caller.
 typedef int32_t (*DBR_DecodeBufferExFn)(void* instance, const unsigned char* pixels, int32_t width, int32_t height,
                                         int32_t stride, int32_t pixelFormat, BarcodeEngineResultList** results);
 // Frees a list and sets *results to null.

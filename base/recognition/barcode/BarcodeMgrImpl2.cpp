@@ -94,7 +94,10 @@ TqResult CBarcodeMgrImpl2::DecodeLocked(const uint8_t* pixels, int32_t width, in
   const auto decode = library_.Resolve<DBR_DecodeBufferExFn>("DBR_DecodeBufferEx");
   if (!decode) return TQ_E_NOT_FOUND;
   BarcodeEngineResultList* list = nullptr;
-  decode(instance_, pixels, width, height, stride, DBR_PIXEL_GREY_TOP_DOWN, &list);
+  const int32_t decoded = decode(instance_, pixels, width, height, stride, DBR_PIXEL_GREY_TOP_DOWN, &list);
+  // A decoder that ran out of memory has not looked at the whole picture:
+  // no list then says nothing about the barcodes on it.
+  if (decoded == DBR_ERROR_NO_MEMORY && !list) return TQ_E_NO_MEMORY;
   if (!list) return TQ_E_NOT_FOUND;
   // The engine's list is given back on every path, exceptions included.
   const auto freeList = library_.Resolve<DBR_FreeBarcodeResultsFn>("DBR_FreeBarcodeResults");

@@ -68,6 +68,7 @@ class CFaceMgrImpl4 final : public CFaceMgrImplBase {
       if (!use.Loaded()) return TQ_E_NOT_FOUND;
       FaceEngineRecord engine1{};
       if (Detect(first, engine1) != 1) return TQ_E_NOT_FOUND;
+      HandedFeatures handed(2);
       Log(L"侦测到人脸，人脸数=1");
       if (found1) *found1 = 0;
       if (found2) *found2 = 0;
@@ -78,8 +79,8 @@ class CFaceMgrImpl4 final : public CFaceMgrImplBase {
         FillFaceRecord(engine1, first.width, first.height, *record1);
         if (found1) *found1 = 1;
       }
-      if (feature1) *feature1 = Extract(first, engine1);
-      if (live) JudgeLive(first, engine1, image2, record2, found2, feature2, *live);
+      if (feature1) handed.Hand(feature1, Extract(first, engine1));
+      if (live) JudgeLive(first, engine1, image2, record2, found2, feature2, handed, *live);
       return TQ_OK;
     });
   }
@@ -153,8 +154,8 @@ class CFaceMgrImpl4 final : public CFaceMgrImplBase {
   TqBufferRec* Extract(const PixelBlock& picture, const FaceEngineRecord& record) {
     if (featureSize_ <= 0) return nullptr;
     const auto get = library_.Resolve<IdFaceSdkFeatureGetFn>("IdFaceSdkFeatureGet");
-    TqBufferRec* feature = nullptr;
-    if (!get || CreateBufferRecord(nullptr, static_cast<uint32_t>(featureSize_), &feature) != TQ_OK) return nullptr;
+    TqBufferRec* feature = get ? NewFeatureBuffer(featureSize_) : nullptr;
+    if (!feature) return nullptr;
     int32_t result = -1;
     {
       std::lock_guard lock(engineLock_);
@@ -178,13 +179,15 @@ class CFaceMgrImpl4 final : public CFaceMgrImplBase {
   // Liveness with the second picture (which must match the first's size
   // and hold one face) or, without one, from the first alone.
   void JudgeLive(const PixelBlock& first, const FaceEngineRecord& engine1, const TqImageRec* image2,
-                 FaceRecord* record2, int32_t* found2, TqBufferRec** feature2, int32_t& live) {
+                 FaceRecord* record2, int32_t* found2, TqBufferRec** feature2, HandedFeatures& handed,
+                 int32_t& live) {
     if (!image2) {
       live = Live(first.width, first.height, first, engine1, nullptr, nullptr);
       return;
     }
     PixelBlock second;
-    if (ColourRoiTopDown(*image2, second) != TQ_OK || second.width != first.width || second.height != first.height)
+    if (ThrowIfNoMemory(ColourRoiTopDown(*image2, second)) != TQ_OK || second.width != first.width ||
+        second.height != first.height)
       return;
     FaceEngineRecord engine2{};
     if (Detect(second, engine2) != 1) return;
@@ -192,7 +195,7 @@ class CFaceMgrImpl4 final : public CFaceMgrImplBase {
       FillFaceRecord(engine2, second.width, second.height, *record2);
       if (found2) *found2 = 1;
     }
-    if (feature2) *feature2 = Extract(second, engine2);
+    if (feature2) handed.Hand(feature2, Extract(second, engine2));
     live = Live(first.width, first.height, first, engine1, &second, &engine2);
   }
 

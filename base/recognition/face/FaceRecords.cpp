@@ -1,6 +1,7 @@
 #include "recognition/face/FaceRecords.h"
 
 #include <algorithm>
+#include <new>
 
 namespace tq {
 namespace {
@@ -8,6 +9,31 @@ namespace {
 int32_t Clamp32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
+
+TqBufferRec* NewFeatureBuffer(int32_t size) {
+  TqBufferRec* feature = nullptr;
+  const TqResult made = size > 0 ? CreateBufferRecord(nullptr, static_cast<uint32_t>(size), &feature) : TQ_E_BAD_ARGUMENT;
+  if (made == TQ_E_NO_MEMORY) throw std::bad_alloc();
+  return made == TQ_OK ? feature : nullptr;
+}
+
+TqResult ThrowIfNoMemory(TqResult made) {
+  if (made == TQ_E_NO_MEMORY) throw std::bad_alloc();
+  return made;
+}
+
+HandedFeatures::~HandedFeatures() {
+  if (std::uncaught_exceptions() <= exceptions_) return;
+  for (TqBufferRec** slot : slots_) {
+    DeleteBufferRecord(*slot);
+    *slot = nullptr;
+  }
+}
+
+void HandedFeatures::Hand(TqBufferRec** slot, TqBufferRec* feature) noexcept {
+  *slot = feature;
+  if (slots_.size() < slots_.capacity()) slots_.push_back(slot);
+}
 
 void FillFaceRecord(const FaceValues& face, int32_t width, int32_t height, FaceRecord& record) {
   const int32_t* e = face.e;

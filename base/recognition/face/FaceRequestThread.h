@@ -3,9 +3,11 @@
 // hands its work over and waits for it to be done, so the engines only ever
 // see one thread and one call at a time.
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace tq {
 
@@ -24,12 +26,15 @@ class FaceRequestThread {
   FaceRequestThread& operator=(const FaceRequestThread&) = delete;
 
   // Runs `work` on the thread and waits for it; one request at a time.
+  // What the work throws (memory that ran out) is thrown here, to the
+  // caller, as if the work had run on the caller's thread.
   void Run(const std::function<void()>& work) {
     std::lock_guard request(requestMutex_);
     std::unique_lock lock(mutex_);
     pending_ = &work;
     wake_.notify_all();
     done_.wait(lock, [this] { return pending_ == nullptr; });
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
 
  private:
@@ -40,8 +45,14 @@ class FaceRequestThread {
       if (pending_) {
         const std::function<void()>* work = pending_;
         lock.unlock();
-        (*work)();
+        std::exception_ptr failure;
+        try {
+          (*work)();
+        } catch (...) {
+          failure = std::current_exception();
+        }
         lock.lock();
+        failure_ = std::move(failure);
         pending_ = nullptr;
         done_.notify_all();
       } else if (stop_) {
@@ -55,6 +66,7 @@ class FaceRequestThread {
   std::condition_variable wake_;
   std::condition_variable done_;
   const std::function<void()>* pending_ = nullptr;
+  std::exception_ptr failure_;  // what the last work threw
   bool stop_ = false;
   std::thread thread_;
 };

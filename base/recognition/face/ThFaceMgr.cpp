@@ -124,7 +124,7 @@ class CThFaceMgr final : public CFaceMgrImplBase {
     return Guarded([&]() -> TqResult {
       PixelBlock first, second;
       if (TqResult r = ColourRoiTopDown(*image, first)) return r;
-      const bool pair = live && image2 && ColourRoiTopDown(*image2, second) == TQ_OK &&
+      const bool pair = live && image2 && ThrowIfNoMemory(ColourRoiTopDown(*image2, second)) == TQ_OK &&
                         second.width == first.width && second.height == first.height;
       EngineUse use(life_);
       if (!use.Loaded()) return TQ_E_NOT_FOUND;
@@ -133,6 +133,7 @@ class CThFaceMgr final : public CFaceMgrImplBase {
         const std::vector<ThFacePosition> faces = Detect(first);
         if (faces.empty()) return;
         const ThFacePosition& face = faces[CentralFace(faces, first.width, first.height)];
+        HandedFeatures handed(2);
         if (found1) *found1 = 0;
         if (found2) *found2 = 0;
         if (feature1) *feature1 = nullptr;
@@ -142,7 +143,7 @@ class CThFaceMgr final : public CFaceMgrImplBase {
           FillFaceRecord(ValuesOf(face), first.width, first.height, *record1);
           if (found1) *found1 = 1;
         }
-        if (feature1) *feature1 = Feature(first, face);
+        if (feature1) handed.Hand(feature1, Feature(first, face));
         result = TQ_OK;
         if (!live) return;
         if (!image2) {
@@ -157,7 +158,7 @@ class CThFaceMgr final : public CFaceMgrImplBase {
           FillFaceRecord(ValuesOf(other), second.width, second.height, *record2);
           if (found2) *found2 = 1;
         }
-        if (feature2) *feature2 = Feature(second, other);
+        if (feature2) handed.Hand(feature2, Feature(second, other));
         *live = JudgeLive({{&first, &face}, {&second, &other}});
       });
       return result;
@@ -184,8 +185,8 @@ class CThFaceMgr final : public CFaceMgrImplBase {
     return Guarded([&]() -> TqResult {
       PixelBlock first, second;
       if (TqResult r = ColourRoiTopDown(*image, first)) return r;
-      const bool pair = image2 && ColourRoiTopDown(*image2, second) == TQ_OK && second.width == first.width &&
-                        second.height == first.height;
+      const bool pair = image2 && ThrowIfNoMemory(ColourRoiTopDown(*image2, second)) == TQ_OK &&
+                        second.width == first.width && second.height == first.height;
       EngineUse use(life_);
       if (!use.Loaded()) return TQ_E_NOT_FOUND;
       TqResult result = TQ_E_NOT_FOUND;
@@ -193,11 +194,12 @@ class CThFaceMgr final : public CFaceMgrImplBase {
         const std::vector<ThFacePosition> faces = Detect(first);
         if (faces.empty()) return;
         std::vector<std::pair<const PixelBlock*, const ThFacePosition*>> judged;
-        Describe(first, faces, records1, features1, judged);
+        HandedFeatures handed(2 * kMaxFaces);
+        Describe(first, faces, records1, features1, handed, judged);
         std::vector<ThFacePosition> others;
         if (pair) {
           others = Detect(second);
-          Describe(second, others, records2, features2, judged);
+          Describe(second, others, records2, features2, handed, judged);
         }
         if (count) *count = static_cast<int32_t>(faces.size());
         if (live) *live = JudgeLive(judged);
@@ -336,10 +338,11 @@ class CThFaceMgr final : public CFaceMgrImplBase {
   }
 
   void Describe(const PixelBlock& picture, const std::vector<ThFacePosition>& faces, FaceRecord* records,
-                TqBufferRec** features, std::vector<std::pair<const PixelBlock*, const ThFacePosition*>>& judged) {
+                TqBufferRec** features, HandedFeatures& handed,
+                std::vector<std::pair<const PixelBlock*, const ThFacePosition*>>& judged) {
     for (size_t i = 0; i < faces.size(); ++i) {
       if (records) FillFaceRecord(ValuesOf(faces[i]), picture.width, picture.height, records[i]);
-      if (features) features[i] = Feature(picture, faces[i]);
+      if (features) handed.Hand(&features[i], Feature(picture, faces[i]));
       judged.emplace_back(&picture, &faces[i]);
     }
   }
@@ -375,9 +378,8 @@ class CThFaceMgr final : public CFaceMgrImplBase {
   TqBufferRec* Feature(const PixelBlock& picture, const ThFacePosition& face) {
     if (featureSize_ <= 0 || !Acceptable(picture, face)) return nullptr;
     const auto extract = libraries_[kFeature].Resolve<EF_ExtractFn>("EF_Extract");
-    TqBufferRec* feature = nullptr;
-    if (!extract || CreateBufferRecord(nullptr, static_cast<uint32_t>(featureSize_), &feature) != TQ_OK)
-      return nullptr;
+    TqBufferRec* feature = extract ? NewFeatureBuffer(featureSize_) : nullptr;
+    if (!feature) return nullptr;
     if (extract(0, picture.bytes.data(), picture.width, picture.height, 3, &face, feature->data) == 1)
       return feature;
     DeleteBufferRecord(feature);

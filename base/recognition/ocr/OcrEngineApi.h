@@ -9,8 +9,10 @@ extern "C" {
 #endif
 
 // The packed text engine: recognises `imagePath` and writes its text (UTF-8)
-// to `outputPath`. 1 on success. mode is 2 and option 0; the five reserved
-// values are 0.
+// to `outputPath`. 1 on success; DOC_ERROR_NO_MEMORY when memory ran out on
+// the way, which says nothing about the picture's text. mode is 2 and option
+// 0; the five reserved values are 0.
+#define DOC_ERROR_NO_MEMORY (-7)
 typedef int32_t (*DocDllMain_DOCFn)(const char* folder, const char* configPath, int32_t mode, int32_t option,
                                     const char* imagePath, const char* outputPath, int32_t reserved1,
                                     int32_t reserved2, int32_t reserved3, int32_t reserved4, int32_t reserved5);

@@ -64,9 +64,11 @@ class COcrMgrImpl final : public COcrMgrImplBase {
       const TqResult called = engine_.Run([&](const platform::SharedLibrary& library, const std::string& folder,
                                               const std::string& config) -> TqResult {
         const auto entry = library.Resolve<DocDllMain_DOCFn>("DocDllMain_DOC");
-        const bool done = entry && entry(folder.c_str(), config.c_str(), 2, 0, bmp.Path().c_str(),
-                                         output.Path().c_str(), 0, 0, 0, 0, 0) == 1;
-        return done ? TQ_OK : TQ_E_NOT_FOUND;
+        const int32_t done = entry ? entry(folder.c_str(), config.c_str(), 2, 0, bmp.Path().c_str(),
+                                           output.Path().c_str(), 0, 0, 0, 0, 0)
+                                   : 0;
+        if (done == DOC_ERROR_NO_MEMORY) return TQ_E_NO_MEMORY;
+        return done == 1 ? TQ_OK : TQ_E_NOT_FOUND;
       });
       if (called != TQ_OK) return called;
       std::string bytes;

@@ -270,6 +270,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 class Server(http.server.ThreadingHTTPServer):
+    # Room for every connection a test opens at once (fifty downloads): with
+    # the default of 5 the system drops the others' handshakes, and a client
+    # whose handshake it completed but never queued waits for an answer
+    # that never comes, or is reset when it sends.
+    request_queue_size = 128
+
     def server_bind(self):
         if sys.argv[2:] == ["small-window"]:
             # Before listening, so that each connection starts with it.

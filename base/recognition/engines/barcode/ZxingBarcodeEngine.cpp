@@ -86,6 +86,8 @@ ENGINE_EXPORT int32_t DBR_DecodeBufferEx(void* instance, const unsigned char* pi
     holder->list.results = holder->pointers.data();
     *results = &holder.release()->list;
     return 0;
+  } catch (const std::bad_alloc&) {
+    return DBR_ERROR_NO_MEMORY;
   } catch (...) {
     return -1;
   }

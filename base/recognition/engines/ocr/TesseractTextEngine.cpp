@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "TesseractSession.h"
@@ -47,6 +48,8 @@ extern "C" __attribute__((visibility("default"))) int32_t DocDllMain_DOC(const c
     output << text;
     output.close();
     return output ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    return DOC_ERROR_NO_MEMORY;
   } catch (...) {
     return 0;
   }
