@@ -25,9 +25,11 @@ TqResult CurrentExceptionResult() noexcept;
 //   return tq::Guarded([&] { return SaveImage(*image, path); });
 //
 // The one thing that passes is the unwinding of a cancel that acted in a
-// wait of the work: it ends the caller's thread.
+// wait of the work: it ends the caller's thread. That unwinding carries no
+// C++ object, so its handler binds a null reference, which the checked
+// builds would report.
 template <typename Work>
-TqResult Guarded(Work&& work) {
+__attribute__((no_sanitize("null"))) TqResult Guarded(Work&& work) {
   const platform::CancelHold hold;
   try {
     return work();
