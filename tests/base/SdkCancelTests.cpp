@@ -147,13 +147,34 @@ TEST(SdkCancelTest, EveryExportCalledWithACancelPendingEndsItsThreadAndTheNextCa
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
+// A stream and an image, destroyed also when a cancel ends the thread.
+struct Stream {
+  TqStream handle = nullptr;
+  ~Stream() {
+    if (handle) TqDestroyStream(handle);
+  }
+};
+struct Image {
+  TqImage handle = nullptr;
+  ~Image() {
+    if (handle) TqDestroyImage(handle);
+  }
+};
+
 // A picture saved at `path`; 0 when it was.
 TqResult SavePicture(const std::string& path) {
-  TqImage image = nullptr;
-  if (TqResult r = TqCreateImage(32, 24, 1, &image)) return r;
-  const TqResult saved = TqSaveImage(image, Wide(path).c_str(), 90);
-  TqDestroyImage(image);
-  return saved;
+  Image image;
+  if (TqResult r = TqCreateImage(32, 24, 1, &image.handle)) return r;
+  return TqSaveImage(image.handle, Wide(path).c_str(), 90);
+}
+
+// A download into a new stream: its result, and the size of what came.
+TqResult StreamDownload(const std::wstring& url, uint64_t* size = nullptr) {
+  Stream stream;
+  if (TqCreateStream(&stream.handle) != TQ_OK) return -1;
+  const TqResult result = TqDownloadUrlFileToStream(url.c_str(), stream.handle);
+  if (size) TqGetStreamSize(stream.handle, size);
+  return result;
 }
 
 // A loopback port that takes connections (the kernel accepts them) and
@@ -219,12 +240,8 @@ TEST_F(SdkCancelRowTest, ExportsWithRealArgumentsEndTheirThreadAndTheFamilyGoesO
   const std::wstring ftpUrl = Wide("ftp://tq:secret@127.0.0.1:" + std::to_string(ftp.Port()) + "/");
   ASSERT_EQ(InChild([&] { return SavePicture(Path("page.jpg")) == TQ_OK ? "" : "no picture"; }), "");
   const auto streamDownload = [&] {
-    TqStream stream = nullptr;
-    if (TqCreateStream(&stream) != TQ_OK) return TqResult{-1};
-    const TqResult result = TqDownloadUrlFileToStream(fileUrl.c_str(), stream);
     uint64_t size = 0;
-    TqGetStreamSize(stream, &size);
-    TqDestroyStream(stream);
+    const TqResult result = StreamDownload(fileUrl, &size);
     return result == TQ_OK && size != 1000 ? TqResult{-2} : result;
   };
   const auto ftpSession = [&] {
@@ -338,21 +355,7 @@ TEST_F(SdkCancelRowTest, CallsBlockedInAWaitEndCancelledInIt) {
        blocked([&] { TqDownloadUrlFile(silent.Url("http").c_str(), Wide(Path("silent.bin")).c_str()); },
                [&] { return TqDownloadUrlFile(fileUrl.c_str(), Wide(Path("whole.bin")).c_str()); })},
       {"TqDownloadUrlFileToStream from a silent server",
-       blocked(
-           [&] {
-             TqStream stream = nullptr;
-             if (TqCreateStream(&stream) == TQ_OK) {
-               TqDownloadUrlFileToStream(silent.Url("http").c_str(), stream);
-               TqDestroyStream(stream);
-             }
-           },
-           [&] {
-             TqStream stream = nullptr;
-             if (TqCreateStream(&stream) != TQ_OK) return TqResult{-1};
-             const TqResult result = TqDownloadUrlFileToStream(fileUrl.c_str(), stream);
-             TqDestroyStream(stream);
-             return result;
-           })},
+       blocked([&] { StreamDownload(silent.Url("http")); }, [&] { return StreamDownload(fileUrl); })},
       {"TqFtpUpload to a server that stops taking it",
        [&]() -> std::string {
          TqFtp session = nullptr;
