@@ -11,6 +11,7 @@
 #include "core/ImagingServices.h"
 #include "core/WindowServices.h"
 #include "core/sdk/SdkLog.h"
+#include "platform/Cancellation.h"
 #include "platform/Library.h"
 #include "platform/ModulePath.h"
 #include "platform/Text.h"
@@ -75,6 +76,10 @@ platform::SharedLibrary* Loaded(Module& module) {
      SetWindowModuleLoader([] { return Loaded(g_windows) != nullptr; }), true);
 
 void* Entry(Module& module, const char* name) {
+  // A forwarder looks its entry up before the export's own guard: the
+  // loading (file reads, a line of the log) holds off the caller's cancel
+  // as the export's work does.
+  const platform::CancelHold hold;
   const platform::SharedLibrary* library = Loaded(module);
   return library ? library->Symbol(name) : nullptr;
 }

@@ -11,6 +11,14 @@
  *      types and indices are in range (else TQ_E_BAD_ARGUMENT);
  *   4. objects that report events are used on the thread that created them
  *      (else TQ_E_WRONG_THREAD).
+ * A thread cancelled with pthread_cancel (deferred, as by default) inside a
+ * function ends cancelled, and the process and its other threads go on:
+ * functions are no cancellation points while they work, so a cancel pending
+ * or coming meanwhile acts at the thread's next cancellation point after
+ * the call returns; only a wait that may last, for a FIFO's reader when a
+ * file is saved or for a server in an HTTP or FTP transfer, lets it act, as
+ * open() of a FIFO does, and the thread ends in the wait with nothing the
+ * call held left locked (the transfer's connection is closed).
  * Outputs are written only on success. Objects are opaque handles created by
  * a TqCreate... function and freed by the matching TqDestroy...; the caller
  * owns a handle until it destroys it.

@@ -25,9 +25,12 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/Cancellation.h"
 
 namespace platform {
 
@@ -302,6 +305,9 @@ enum class AtTarget { kNothing, kFile, kNode, kLink, kFailed };
 
 AtTarget OpenTarget(int folder, const std::string& name, int flags, int& fd, struct stat& info) {
   do {
+    // A wait for a FIFO's reader may last: the caller's cancel may act in it.
+    std::optional<CancelWindow> window;
+    if (!(flags & O_NONBLOCK)) window.emplace();
     fd = openat(folder, name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {

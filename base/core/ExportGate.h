@@ -5,7 +5,10 @@
 // failure wins and later checks are skipped:
 //
 //   if (TqResult r = tq::Gate().Handle(image).Out(width)) return r;
+#include <cxxabi.h>
+
 #include "TqBase.h"
+#include "platform/Cancellation.h"
 
 class QThread;
 
@@ -16,14 +19,22 @@ namespace tq {
 // inside a catch.
 TqResult CurrentExceptionResult() noexcept;
 
-// Runs the work of an export that allocates or calls into libraries that
-// throw, so that no exception ever crosses the C interface:
+// Runs the work of an export, so that no exception ever crosses the C
+// interface, with the caller's cancel held off (platform/Cancellation.h):
 //
 //   return tq::Guarded([&] { return SaveImage(*image, path); });
+//
+// The one thing that passes is the unwinding of a cancel that acted in a
+// wait of the work: it ends the caller's thread. That unwinding carries no
+// C++ object, so its handler binds a null reference, which the checked
+// builds would report.
 template <typename Work>
-TqResult Guarded(Work&& work) noexcept {
+__attribute__((no_sanitize("null"))) TqResult Guarded(Work&& work) {
+  const platform::CancelHold hold;
   try {
     return work();
+  } catch (const abi::__forced_unwind&) {
+    throw;
   } catch (...) {
     return CurrentExceptionResult();
   }

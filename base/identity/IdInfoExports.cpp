@@ -47,8 +47,10 @@ TQAPI TqResult TqGetIdInfoNegativeImage(IdInfo info, TqImage* image) {
 
 TQAPI TqResult TqDestroyIdInfo(IdInfo info) {
   if (TqResult r = Gate().Handle(info)) return r;
-  tq::DeleteIdInfo(info);
-  return TQ_OK;
+  return tq::Guarded([&] {
+    tq::DeleteIdInfo(info);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqCloneIdInfo(IdInfo info, IdInfo* copy) {

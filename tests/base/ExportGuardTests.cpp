@@ -1,6 +1,8 @@
-// No exception ever leaves an export: every function of the public header
-// does its work inside tq::Guarded, which turns an exception into a result
-// code (7 for memory that runs out). Read from the sources themselves: an
+// No exception ever leaves an export, and no export is a cancellation point
+// but where it waits: every function of the public header does its work
+// inside tq::Guarded, which turns an exception into a result code (7 for
+// memory that runs out) and holds off a cancel of the calling thread. Read
+// from the sources themselves: an
 // export's body may first make the common checks, each a statement
 //   if (TqResult r = Gate()...) return r;
 // (or the same with a check helper whose whole body is one Gate() chain, or
@@ -8,8 +10,8 @@
 // must then be one `return tq::Guarded(...);`, or one call of a helper whose
 // every definition has that shape in turn (the arguments of that call pass
 // on checks and hand it work in lambdas, but call nothing themselves). The
-// few bodies of another shape that cannot let an exception out are listed
-// below.
+// few bodies of another shape that can neither let an exception out nor
+// reach a cancellation point are listed below.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -28,18 +30,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Exports and helpers of another shape whose bodies cannot let an exception
-// out: past the common checks they read or write fields of the record, or
-// delete an object (a destructor that threw would end the process whatever
-// surrounds it).
+// Exports and helpers of another shape whose bodies can neither let an
+// exception out nor reach a cancellation point: past the common checks they
+// read or write fields of the record. A delete is guarded like any other
+// work: a destructor may close, join or wait.
 const std::set<std::string> kCannotThrow = {
     // Fields of image, buffer and stream records, and the flags word.
     "ReadField", "WriteField", "HandOverSection", "ResetRoiExport", "TqGetBitmapInfo", "TqGetStreamPointer",
     "TqGetImageReaderPageCount", "TqGetSdkCfgInfo",
-    // Deletes.
-    "DestroyExport", "TqDeleteBitmap", "TqDestroyBuffer", "TqDestroyVoice", "TqDestroyStream", "TqCloseImageReader",
-    "TqDestroyFtp", "TqDestroyHttp", "TqDestroyClient", "TqDestroyServer", "TqDestroyCertRecoInfo", "TqDestroyIdInfo",
-    "TqDestroyPeripheralMgr",
     // Answers that need nothing.
     "TqGetSignPadName", "TqGetSignPadSerialNumber",
     // Opens its variable arguments before its guard and closes them after.

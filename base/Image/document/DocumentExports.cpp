@@ -42,8 +42,10 @@ TQAPI TqResult TqOpenImageReaderWithStream(TqStream stream, TqImageReader* reade
 
 TQAPI TqResult TqCloseImageReader(TqImageReader reader) {
   if (TqResult r = Gate().Handle(reader)) return r;
-  delete reader;
-  return TQ_OK;
+  return tq::Guarded([&] {
+    delete reader;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetImageReaderPageCount(TqImageReader reader, int32_t* count) {

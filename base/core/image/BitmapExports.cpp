@@ -19,8 +19,10 @@ TQAPI TqResult TqGetBitmapInfo(TqBitmap bitmap, TqBitmapInfo* info) {
 
 TQAPI TqResult TqDeleteBitmap(TqBitmap bitmap) {
   if (TqResult r = tq::Gate().Handle(bitmap)) return r;
-  platform::DeleteSection(bitmap);
-  return TQ_OK;
+  return tq::Guarded([&] {
+    platform::DeleteSection(bitmap);
+    return TQ_OK;
+  });
 }
 
 }  // extern "C"

@@ -102,8 +102,10 @@ TqResult ResetRoiExport(Record* record) {
 template <typename Record>
 TqResult DestroyExport(Record* record) {
   if (TqResult r = Gate().Handle(record)) return r;
-  DeleteImageRecord(record);
-  return TQ_OK;
+  return Guarded([&] {
+    DeleteImageRecord(record);
+    return TQ_OK;
+  });
 }
 
 }  // namespace tq

@@ -37,7 +37,12 @@ const CurlApi* Load() {
                      bind("curl_free", api.free) && bind("curl_slist_append", api.slist_append) &&
                      bind("curl_slist_free_all", api.slist_free_all) && bind("curl_url", api.url) &&
                      bind("curl_url_cleanup", api.url_cleanup) && bind("curl_url_set", api.url_set) &&
-                     bind("curl_url_get", api.url_get);
+                     bind("curl_url_get", api.url_get) && bind("curl_multi_init", api.multi_init) &&
+                     bind("curl_multi_cleanup", api.multi_cleanup) &&
+                     bind("curl_multi_add_handle", api.multi_add_handle) &&
+                     bind("curl_multi_remove_handle", api.multi_remove_handle) &&
+                     bind("curl_multi_perform", api.multi_perform) && bind("curl_multi_poll", api.multi_poll) &&
+                     bind("curl_multi_info_read", api.multi_info_read);
   if (!bound ||
       api.global_init_mem(CURL_GLOBAL_DEFAULT, CurlMalloc, CurlFree, CurlRealloc, CurlStrdup, CurlCalloc) != CURLE_OK)
     return nullptr;

@@ -7,6 +7,7 @@
 
 #include "core/ExportGate.h"
 #include "core/net/TransferLimits.h"
+#include "platform/Cancellation.h"
 #include "platform/Text.h"
 
 namespace tq {
@@ -29,6 +30,9 @@ constexpr long kReceiveBufferBytes = 100 * 1024;
 // read at most this often, which the rule on traffic (a window of seconds)
 // never notices.
 constexpr std::chrono::milliseconds kTrafficLookInterval{250};
+// The longest wait for the sockets between two steps of a transfer: how
+// late the caller's cancel may act.
+constexpr int kStepWaitMs = 50;
 
 struct UrlDeleter {
   void operator()(CURLU* url) const { Curl()->url_cleanup(url); }
@@ -67,22 +71,27 @@ std::optional<std::string> CanonicalUrl(const wchar_t* url, const char* schemes)
 }
 
 CurlTransfer::CurlTransfer() {
-  if (const CurlApi* curl = Curl()) curl_ = curl->easy_init();
+  const CurlApi* curl = Curl();
+  if (!curl) return;
+  multi_ = curl->multi_init();
+  if (multi_) curl_ = curl->easy_init();
 }
 
 CurlTransfer::~CurlTransfer() {
-  if (!curl_) return;
-  // libcurl says goodbye to an FTP server as the handle goes and awaits the
-  // reply as long as the last transfer started would await a command reply
-  // (several idle windows), with no progress reported to end it sooner: a
-  // server gone silent would hold the caller that long.
-  // Each transfer started hands its reply time to the goodbye, so one that
-  // fails at once, for want of a URL, leaves the short one there.
-  Curl()->easy_reset(curl_);
-  Curl()->easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-  Curl()->easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, kGoodbyeSeconds);
-  Curl()->easy_perform(curl_);
-  Curl()->easy_cleanup(curl_);
+  if (curl_) {
+    // libcurl says goodbye to an FTP server as the multi handle goes and
+    // awaits the reply as long as the last transfer started would await a
+    // command reply (several idle windows), with no progress reported to
+    // end it sooner: a server gone silent would hold the caller that long.
+    // Each handle added hands its reply time to the goodbye, so one added
+    // and taken out again leaves the short one there.
+    Curl()->easy_reset(curl_);
+    Curl()->easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    Curl()->easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, kGoodbyeSeconds);
+    if (Curl()->multi_add_handle(multi_, curl_) == CURLM_OK) Curl()->multi_remove_handle(multi_, curl_);
+  }
+  if (multi_) Curl()->multi_cleanup(multi_);
+  if (curl_) Curl()->easy_cleanup(curl_);
 }
 
 void CurlTransfer::Begin(const std::string& url) {
@@ -221,9 +230,34 @@ bool CurlTransfer::PerformRaw() {
   wire_.Restart();
   traffic_.Start(idleLimit_, TrafficWatch::Clock::now());
   const uint64_t failuresBefore = CurlAllocationFailures();
-  code_ = Curl()->easy_perform(curl_);
+  code_ = Run();
   allocationFailed_ = CurlAllocationFailures() != failuresBefore;
   return code_ == CURLE_OK;
+}
+
+CURLcode CurlTransfer::Run() {
+  if (CURLMcode added = Curl()->multi_add_handle(multi_, curl_); added != CURLM_OK)
+    return added == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+  // Taken out however the transfer ends, also when the caller's cancel
+  // unwinds from the wait below: unfinished, its connection is closed.
+  struct Attached {
+    CURLM* multi;
+    CURL* curl;
+    ~Attached() { Curl()->multi_remove_handle(multi, curl); }
+  } const attached{multi_, curl_};
+  for (int running = 1;;) {
+    const CURLMcode stepped = Curl()->multi_perform(multi_, &running);
+    if (stepped != CURLM_OK) return stepped == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+    if (running == 0) break;
+    platform::ActPendingCancel();
+    const CURLMcode waited = Curl()->multi_poll(multi_, nullptr, 0, kStepWaitMs, nullptr);
+    if (waited != CURLM_OK) return waited == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+  }
+  CURLcode result = CURLE_FAILED_INIT;
+  int left = 0;
+  while (const CURLMsg* message = Curl()->multi_info_read(multi_, &left))
+    if (message->msg == CURLMSG_DONE && message->easy_handle == curl_) result = message->data.result;
+  return result;
 }
 
 TqResult CurlTransfer::Perform() {

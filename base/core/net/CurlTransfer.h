@@ -2,7 +2,11 @@
 // One libcurl easy handle set up the way every transfer of the SDK wants it:
 // only http, https and ftp (redirects included), no signals, no user agent.
 // A handle kept between transfers keeps its connection, so an FTP session
-// logs in once.
+// logs in once. The transfer runs on the caller's thread in libcurl's steps
+// (its multi interface, with a multi handle of its own that holds the
+// connections), and between two steps the caller's cancel may act
+// (platform/Cancellation.h): a transfer waiting on a silent server ends
+// with its thread, its connection closed.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -88,7 +92,11 @@ class CurlTransfer {
   // Waits until the peer has acknowledged all that was sent; false when
   // the transfer stalls meanwhile.
   bool AwaitAcknowledged();
+  // Runs the transfer set on the handle to its end, as curl_easy_perform
+  // would; what it ended with.
+  CURLcode Run();
 
+  CURLM* multi_ = nullptr;
   CURL* curl_ = nullptr;
   CURLcode code_ = CURLE_OK;        // what the last transfer ended with
   bool allocationFailed_ = false;   // one of libcurl's allocations failed in it

@@ -33,8 +33,10 @@ TQAPI TqResult TqCreateClient(const wchar_t* address, uint16_t port, uint32_t re
 
 TQAPI TqResult TqDestroyClient(TqClient client) {
   if (TqResult r = Gate().Handle(client).Thread(client ? client->OwnerThread() : nullptr)) return r;
-  delete client;
-  return TQ_OK;
+  return tq::Guarded([&] {
+    delete client;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqSendClientData(TqClient client, const void* data, uint32_t length) {
@@ -53,8 +55,10 @@ TQAPI TqResult TqCreateServer(uint16_t port, TqServerStatusCallback status, void
 
 TQAPI TqResult TqDestroyServer(TqServer server) {
   if (TqResult r = Gate().Handle(server).Thread(server ? server->OwnerThread() : nullptr)) return r;
-  delete server;
-  return TQ_OK;
+  return tq::Guarded([&] {
+    delete server;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqDestroyConnect(TqConnect connection) {

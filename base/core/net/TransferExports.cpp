@@ -69,8 +69,10 @@ TQAPI TqResult TqCreateFtp(const wchar_t* url, TqFtp* ftp) {
 
 TQAPI TqResult TqDestroyFtp(TqFtp ftp) {
   if (TqResult r = Gate().Handle(ftp)) return r;
-  delete ftp;
-  return TQ_OK;
+  return tq::Guarded([&] {
+    delete ftp;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqFtpUpload(TqFtp ftp, const wchar_t* localPath, const wchar_t* remoteName) {
@@ -108,8 +110,10 @@ TQAPI TqResult TqCreateHttp(const wchar_t* url, TqHttp* http) {
 
 TQAPI TqResult TqDestroyHttp(TqHttp http) {
   if (TqResult r = Gate().Handle(http)) return r;
-  delete http;
-  return TQ_OK;
+  return tq::Guarded([&] {
+    delete http;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqHttpUpload(TqHttp http, const wchar_t* localPath, const wchar_t* name, wchar_t** reply) {

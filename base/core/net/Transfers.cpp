@@ -287,9 +287,18 @@ TqResult Post(TqHttpRec& http, const std::wstring& name, const std::string& boun
   Curl()->easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   Curl()->easy_setopt(curl, CURLOPT_POST, 1L);
   Curl()->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(total));
-  curl_slist* headers = Curl()->slist_append(nullptr, form.contentTypeHeader.c_str());
-  headers = Curl()->slist_append(headers, "Expect:");
-  Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  // Taken off the handle and freed however the upload ends.
+  struct Headers {
+    CURL* curl;
+    curl_slist* list = nullptr;
+    ~Headers() {
+      Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+      Curl()->slist_free_all(list);
+    }
+  } headers{curl};
+  headers.list = Curl()->slist_append(nullptr, form.contentTypeHeader.c_str());
+  headers.list = Curl()->slist_append(headers.list, "Expect:");
+  Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
   t.SendFrom(ExactSource(std::move(body), total));
   std::string received;
   t.ReceiveInto([&received, reply](const char* data, size_t size) {
@@ -301,8 +310,6 @@ TqResult Post(TqHttpRec& http, const std::wstring& name, const std::string& boun
     return true;
   });
   const bool answered = t.PerformRaw();
-  Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-  Curl()->slist_free_all(headers);
   if (!answered) return t.Failure();
   // A refusal's text is handed back too: it is the server's reason.
   if (reply) *reply = received.substr(0, received.find('\0'));

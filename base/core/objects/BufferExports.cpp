@@ -24,8 +24,10 @@ TQAPI TqResult TqCloneBuffer(TqBuffer source, TqBuffer* buffer) {
 
 TQAPI TqResult TqDestroyBuffer(TqBuffer buffer) {
   if (TqResult r = Gate().Handle(buffer)) return r;
-  tq::DeleteBufferRecord(buffer);
-  return TQ_OK;
+  return tq::Guarded([&] {
+    tq::DeleteBufferRecord(buffer);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetBufferBits(TqBuffer buffer, unsigned char** bits) {
@@ -56,8 +58,10 @@ TQAPI TqResult TqCloneVoice(TqVoice source, TqVoice* voice) {
 
 TQAPI TqResult TqDestroyVoice(TqVoice voice) {
   if (TqResult r = Gate().Handle(voice)) return r;
-  tq::DeleteBufferRecord(voice);
-  return TQ_OK;
+  return tq::Guarded([&] {
+    tq::DeleteBufferRecord(voice);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetVoiceBits(TqVoice voice, unsigned char** bits) {

@@ -19,8 +19,10 @@ TQAPI TqResult TqCloneStream(TqStream source, TqStream* stream) {
 
 TQAPI TqResult TqDestroyStream(TqStream stream) {
   if (TqResult r = Gate().Handle(stream)) return r;
-  tq::DeleteStreamRecord(stream);
-  return TQ_OK;
+  return tq::Guarded([&] {
+    tq::DeleteStreamRecord(stream);
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqGetIStreamOfStream(TqStream stream, FILE** file) {

@@ -80,8 +80,10 @@ TQAPI TqResult TqCloneCertRecoInfo(CertRecoInfo info, CertRecoInfo* copy) {
 
 TQAPI TqResult TqDestroyCertRecoInfo(CertRecoInfo info) {
   if (TqResult r = Gate().Handle(info)) return r;
-  delete info;
-  return TQ_OK;
+  return tq::Guarded([&] {
+    delete info;
+    return TQ_OK;
+  });
 }
 
 }  // extern "C"

@@ -22,8 +22,10 @@ TQAPI TqResult TqCreatePeripheralMgr(TqPeripheralMgr* manager) {
 
 TQAPI TqResult TqDestroyPeripheralMgr(TqPeripheralMgr manager) {
   if (TqResult r = Gate().Arg(manager != nullptr)) return r;
-  delete manager;
-  return TQ_OK;
+  return Guarded([&] {
+    delete manager;
+    return TQ_OK;
+  });
 }
 
 TQAPI TqResult TqPeripheralGetDeviceSN(TqPeripheralMgr manager, wchar_t* buffer, int32_t* length) {
