@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "PeerProcess.h"
+#include "ExportCalls.h"
 #include "TqBase.h"
 #include "support/TestEnv.h"
 
@@ -106,15 +107,6 @@ std::string InChild(const std::function<std::string()>& row) {
 
 std::string Describe(Ended ended) {
   return ended == Ended::kCancelled ? "" : ended == Ended::kReturned ? "thread not cancelled" : "thread not ended";
-}
-
-template <typename... Args>
-TqResult CallWithZeros(TqResult (*function)(Args...)) {
-  return function(Args{}...);
-}
-template <typename... Args>
-TqResult CallWithZeros(TqResult (*function)(Args..., ...)) {
-  return function(Args{}...);
 }
 
 struct Export {

@@ -11,18 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "ExportCalls.h"
 #include "TqBase.h"
 
 namespace {
-
-template <typename... Args>
-TqResult CallWithZeros(TqResult (*function)(Args...)) {
-  return function(Args{}...);
-}
-template <typename... Args>
-TqResult CallWithZeros(TqResult (*function)(Args..., ...)) {
-  return function(Args{}...);
-}
 
 struct Export {
   std::string name;

@@ -235,9 +235,13 @@ bool CurlTransfer::PerformRaw() {
   return code_ == CURLE_OK;
 }
 
+namespace {
+// A failure of the multi interface as the transfer's result.
+CURLcode TransferCode(CURLMcode code) { return code == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT; }
+}  // namespace
+
 CURLcode CurlTransfer::Run() {
-  if (CURLMcode added = Curl()->multi_add_handle(multi_, curl_); added != CURLM_OK)
-    return added == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+  if (CURLMcode added = Curl()->multi_add_handle(multi_, curl_); added != CURLM_OK) return TransferCode(added);
   // Taken out however the transfer ends, also when the caller's cancel
   // unwinds from the wait below: unfinished, its connection is closed.
   struct Attached {
@@ -247,11 +251,11 @@ CURLcode CurlTransfer::Run() {
   } const attached{multi_, curl_};
   for (int running = 1;;) {
     const CURLMcode stepped = Curl()->multi_perform(multi_, &running);
-    if (stepped != CURLM_OK) return stepped == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+    if (stepped != CURLM_OK) return TransferCode(stepped);
     if (running == 0) break;
     platform::ActPendingCancel();
     const CURLMcode waited = Curl()->multi_poll(multi_, nullptr, 0, kStepWaitMs, nullptr);
-    if (waited != CURLM_OK) return waited == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+    if (waited != CURLM_OK) return TransferCode(waited);
   }
   CURLcode result = CURLE_FAILED_INIT;
   int left = 0;
