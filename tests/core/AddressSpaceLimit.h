@@ -31,4 +31,11 @@ inline bool LeaveSpare(uint64_t bytes) {
   return held != 0 && setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
+// Lifts the limit again: what the process does on its way out (the leak
+// check of a sanitizer build among it) is not under test.
+inline void LiftLimit() {
+  const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+  setrlimit(RLIMIT_AS, &none);
+}
+
 }  // namespace lowmemory

@@ -57,11 +57,16 @@ void operator delete[](void* block, size_t) noexcept { std::free(block); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
+// Their allocator also hands free pages back to the system every few
+// seconds, through a buffer it maps then; with the address space used up
+// that mapping fails, and the runtime ends the process (or hangs in the
+// attempt, its allocator locked). A program without them does no such
+// thing, so the child switches it off.
 extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
-  return "allocator_may_return_null=1";
+  return "allocator_may_return_null=1:allocator_release_to_os_interval_ms=-1";
 }
 extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_options() {
-  return "allocator_may_return_null=1";
+  return "allocator_may_return_null=1:allocator_release_to_os_interval_ms=-1";
 }
 #endif
 
@@ -291,6 +296,7 @@ int Downloads(const std::string& url, uint64_t bytes, int count, uint64_t spareM
   const bool limited = LeaveSpare(spareMiB * kMiB);
   go.count_down();
   for (std::thread& thread : threads) thread.join();
+  lowmemory::LiftLimit();
   if (!limited) return 101;
   std::ofstream file(resultsFile);
   for (size_t i = 0; i < results.size(); ++i) file << results[i] << ' ' << int{whole[i]} << ' ';

@@ -76,6 +76,17 @@ def pattern(n):
     return (PERIOD * (n // 251 + 1))[:n]
 
 
+# About a megabyte of whole periods: a long body goes out a block at a time,
+# so that fifty bodies of tens of megabytes at once cost the server no more
+# than fifty blocks.
+BLOCK = memoryview(PERIOD * 4096)
+
+
+def write_pattern(out, n):
+    for at in range(0, n, len(BLOCK)):
+        out.write(BLOCK[:min(len(BLOCK), n - at)])
+
+
 def paced_write(out, data):
     for byte in data:
         time.sleep(0.01)
@@ -119,7 +130,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         route = urllib.parse.urlparse(self.path)
         query = urllib.parse.parse_qs(route.query, keep_blank_values=True)
         if self.path.startswith("/file/"):
-            self.reply(200, pattern(int(parts[2])))
+            length = int(parts[2])
+            self.send_response(200)
+            self.send_header("Content-Length", str(length))
+            self.end_headers()
+            write_pattern(self.wfile, length)
         elif self.path.startswith("/status/"):
             self.reply(int(parts[2]), b"error page " + parts[2].encode())
         elif self.path == "/truncated":
@@ -275,6 +290,12 @@ class Server(http.server.ThreadingHTTPServer):
     # whose handshake it completed but never queued waits for an answer
     # that never comes, or is reset when it sends.
     request_queue_size = 128
+
+    def handle_error(self, request, client_address):
+        # A client that leaves before its reply is whole (a download that
+        # gave up, a test that ended) is no fault of the server's.
+        if not isinstance(sys.exc_info()[1], (BrokenPipeError, ConnectionResetError)):
+            http.server.ThreadingHTTPServer.handle_error(self, request, client_address)
 
     def server_bind(self):
         if sys.argv[2:] == ["small-window"]:
