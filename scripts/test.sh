@@ -10,9 +10,13 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 # ccache keeps object files between runs on the same machine; with the
 # project's paths taken relative, a second clone elsewhere hits them too.
+# The test programs share a precompiled header: ccache caches what uses one
+# only when told to look past the header's own macros and the time macros
+# (the header is hashed whole, so a changed one still misses).
 launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 build_log=$(mktemp "${TMPDIR:-/tmp}/tq-build.XXXXXX")
 trap 'rm -f "$build_log"' EXIT
 for preset in ${TQ_TEST_PRESETS:-release asan tsan}; do
