@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,16 @@ namespace {
 bool Exists(const std::wstring& path) { return std::filesystem::exists(platform::WideToUtf8(path)); }
 
 using ThumbnailExports = StripTest;
+
+// A host that ends with exit() while its strip is alive (as the toolkit
+// ends a program whose display went away) ends with the status it gave,
+// as a process without a strip does.
+TEST_F(ThumbnailExports, AHostThatExitsWithTheStripAliveEndsWithItsStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  AddFiles(3);
+  EXPECT_EXIT((TqDestroyThumbnail(strip_), std::exit(3)), testing::ExitedWithCode(3), "") << "the strip destroyed";
+  EXPECT_EXIT(std::exit(3), testing::ExitedWithCode(3), "") << "the strip alive";
+}
 
 TEST_F(ThumbnailExports, ArgumentsAreCheckedBeforeAnyWork) {
   const std::wstring file = Touch(L"a.txt");

@@ -17,9 +17,12 @@
 namespace tq::thumbnail {
 namespace {
 
+// Never destroyed, as the viewers' and shows' registries: a host that
+// exits with a strip alive leaves it to the system, its loader thread
+// still running, rather than tearing it down under that thread.
 display::LiveHandles<Strip>& Strips() {
-  static display::LiveHandles<Strip> strips;
-  return strips;
+  static auto* strips = new display::LiveHandles<Strip>;
+  return *strips;
 }
 
 QFont NameFont() {
