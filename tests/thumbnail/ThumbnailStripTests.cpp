@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "display/thumbnail/ThumbnailStrip.h"
@@ -31,9 +32,19 @@ using ThumbnailExports = StripTest;
 // as a process without a strip does.
 TEST_F(ThumbnailExports, AHostThatExitsWithTheStripAliveEndsWithItsStatus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The children leave the toolkit alive, and with it the font library's
+  // cache: a leak check at their exit would report that, not the strip.
+  const char* const options = std::getenv("ASAN_OPTIONS");
+  const bool hadOptions = options != nullptr;
+  const std::string kept = hadOptions ? options : "";
+  setenv("ASAN_OPTIONS", (kept + ":detect_leaks=0").c_str(), 1);
   AddFiles(3);
   EXPECT_EXIT((TqDestroyThumbnail(strip_), std::exit(3)), testing::ExitedWithCode(3), "") << "the strip destroyed";
   EXPECT_EXIT(std::exit(3), testing::ExitedWithCode(3), "") << "the strip alive";
+  if (hadOptions)
+    setenv("ASAN_OPTIONS", kept.c_str(), 1);
+  else
+    unsetenv("ASAN_OPTIONS");
 }
 
 TEST_F(ThumbnailExports, ArgumentsAreCheckedBeforeAnyWork) {
