@@ -115,7 +115,10 @@ TEST_F(LowMemory, ALargePictureWithLittleMemoryLeftGivesSeven) {
   const fs::path folder = dir_ / "pictures";
   fs::create_directories(folder);
   {
-    QImage lines(3000, 700, QImage::Format_RGB888);
+    // RGB32, the format the raster painter draws in: on a 24-bit picture of
+    // this size Qt converts in its own worker threads, out of the thread
+    // sanitizer's sight.
+    QImage lines(3000, 700, QImage::Format_RGB32);
     lines.fill(Qt::white);
     QPainter painter(&lines);
     painter.setPen(Qt::black);
