@@ -127,6 +127,10 @@ bool RecordControl::OpenMike(Handle mike) {
 void RecordControl::Stop() {
   if (!recorder_) return;
   {
+    std::lock_guard lock(soundLock_);
+    soundEnd_ = std::chrono::steady_clock::now();
+  }
+  {
     std::lock_guard lock(stopLock_);
     stop_ = true;
   }
@@ -142,6 +146,8 @@ void RecordControl::Stop() {
     finished = sdk_.DestroyRecorder(recorder_);
     finishError = errno;
     recorder_ = nullptr;
+    soundEnd_.reset();
+    soundEnded_ = false;
   }
   {
     std::lock_guard lock(failureLock_);
@@ -193,15 +199,25 @@ void RecordControl::MikeRemoved(Handle mike) {
 }
 
 void RecordControl::OnMikeVoice(TqVoice voice) {
+  const auto arrived = std::chrono::steady_clock::now();
   Sdk::PcmView pcm;
   const int16_t* samples = nullptr;
   uint32_t frames = 0;
   if (sdk_.GetVoicePcm(voice, &pcm) != TQ_OK || !sound_.Convert(pcm, &samples, &frames) || frames == 0) return;
   std::lock_guard lock(soundLock_);
-  if (recorder_ && !WriteFailed()) {
-    errno = 0;
-    NoteWrite(sdk_.WritePcmToRecorder(recorder_, samples, frames, kRecordChannels));
+  if (!recorder_ || soundEnded_ || WriteFailed()) return;
+  if (soundEnd_ && arrived > *soundEnd_) {
+    // A buffer is the sound up to when it comes (as the recorder places
+    // it): of the first one after the stop, the part before it belongs to
+    // the recording; nothing after it does.
+    const auto late = std::chrono::duration_cast<std::chrono::microseconds>(arrived - *soundEnd_).count();
+    const int64_t after = late * kRecordSampleRate / 1000000;
+    frames = after >= frames ? 0 : frames - static_cast<uint32_t>(after);
+    soundEnded_ = true;
+    if (frames == 0) return;
   }
+  errno = 0;
+  NoteWrite(sdk_.WritePcmToRecorder(recorder_, samples, frames, kRecordChannels));
 }
 
 void RecordControl::RecordFrames() {

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -40,8 +41,11 @@ class RecordControl {
   // cannot be made with the system's reason) and leaves nothing open. Does
   // nothing while recording.
   void Start();
-  // Ends a running recording: the worker first, then the recorder (the file
-  // is finished), then the microphone's stream; the file goes into the
+  // Ends a running recording: the sound at once (what the microphone gives
+  // for the time after this call is left out, however long the rest
+  // takes), the worker, then the recorder (the file is finished, its sound
+  // carried on with silence to the end of the last picture), then the
+  // microphone's stream; the file goes into the
   // strip. A recording the file could not take to the end (a full disk) is
   // ended at once; what reached the disk goes into the strip and the user
   // is told it was cut short and why. Does nothing when not recording.
@@ -81,6 +85,10 @@ class RecordControl {
   std::mutex soundLock_;
   Handle recorder_ = nullptr;
   SoundConverter sound_;
+  // When Stop was asked: the sound ends there, as the pictures do, though
+  // the worker may take a while yet to finish its last picture.
+  std::optional<std::chrono::steady_clock::time_point> soundEnd_;
+  bool soundEnded_ = false;  // the buffer that holds that moment is written
   // The first write the file could not take, with the system's error.
   struct WriteFailure {
     TqResult result = TQ_OK;

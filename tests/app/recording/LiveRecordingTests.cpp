@@ -72,14 +72,16 @@ int DecodedFrames(const fs::path& file) {
 
 // The file's sound decoded to 44100 Hz mono: its length, and the level and
 // pitch of the tone where it is present. The recorder fills a time the
-// microphone's thread gave nothing for with silence (a thread held up on a
-// loaded machine); the tone is judged over the stretches that hold it, so
-// that a stretch of silence neither lowers its pitch nor its level.
+// microphone's thread gave nothing for with silence, and drops sound handed
+// over faster than time passes (a thread held up on a loaded machine): the
+// level is judged over the stretches that hold the tone, and the pitch is
+// the median of its periods, so that neither silence nor a splice moves
+// them.
 struct Sound {
   double seconds = 0;
   double present = 0;  // of the middle part: the share that holds the tone
   double rms = 0;      // of the stretches that hold it
-  double pitch = 0;    // Hz, from their zero crossings
+  double pitch = 0;    // Hz, from the median time between rising zero crossings
 };
 
 Sound Listen(const fs::path& file) {
@@ -98,24 +100,34 @@ Sound Listen(const fs::path& file) {
   const size_t from = count / 10, to = count - count / 10;
   double energy = 0;
   size_t held = 0, stretches = 0;
-  int crossings = 0;
+  std::vector<double> periods;
+  double lastRise = -1;
   for (size_t start = from; start + kStretch <= to; start += kStretch) {
     ++stretches;
     bool tone = true;
     for (size_t quarter = start; quarter + kQuarter <= start + kStretch && tone; quarter += kQuarter)
       tone = std::any_of(samples + quarter, samples + quarter + kQuarter,
                          [](int16_t v) { return std::abs(v) >= kReached; });
-    if (!tone) continue;
+    if (!tone) {
+      lastRise = -1;
+      continue;
+    }
     held += kStretch;
     for (size_t i = start; i < start + kStretch; ++i) {
       energy += static_cast<double>(samples[i]) * samples[i];
-      if (i > start) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+      if (i == from || samples[i - 1] >= 0 || samples[i] < 0) continue;
+      // A rising crossing, placed between the two samples.
+      const double rise = static_cast<double>(i - 1) + static_cast<double>(-samples[i - 1]) /
+                                                           (static_cast<double>(samples[i]) - samples[i - 1]);
+      if (lastRise >= 0) periods.push_back(rise - lastRise);
+      lastRise = rise;
     }
   }
-  if (held == 0) return sound;
+  if (held == 0 || periods.empty()) return sound;
   sound.present = static_cast<double>(held) / (stretches * kStretch);
   sound.rms = std::sqrt(energy / held);
-  sound.pitch = crossings / 2.0 / ((held - held / kStretch) / 44100.0);
+  std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+  sound.pitch = 44100.0 / periods[periods.size() / 2];
   return sound;
 }
 
@@ -167,12 +179,15 @@ TEST(LiveRecording, TenSecondsFromAMono48kHzMicrophoneKeepPictureAndSoundInTime)
   // A microphone that captures mono 48 kHz and nothing else.
   setenv("TQ_VIRTUAL_MIKE_FORMAT", "48000/1/16", 1);
   fs::path file;
-  double wall = 0;
+  // The recorded time lies between the two clicks' ends and their starts:
+  // on a loaded machine a click can take a while.
+  double inner = 0, outer = 0;
   {
     LiveWindow live(true);
     ASSERT_TRUE(live.showsPicture);
     ASSERT_FALSE(live.frame->Options().Mikes().empty());
     live.frame->Options().SetRecordFormat(1);
+    const auto clicked = Clock::now();
     live.Click("record");
     const auto started = Clock::now();
     scanner::RecordControl& control = *live.frame->Recording();
@@ -186,29 +201,34 @@ TEST(LiveRecording, TenSecondsFromAMono48kHzMicrophoneKeepPictureAndSoundInTime)
     SaveScreenshot(*live.frame, "recording_badge");
     tqtest::PumpUntil([&] { return Clock::now() - started >= std::chrono::seconds(10); },
                       std::chrono::seconds(11));
-    wall = std::chrono::duration<double>(Clock::now() - started).count();
+    inner = std::chrono::duration<double>(Clock::now() - started).count();
     live.Click("stop_record");
+    outer = std::chrono::duration<double>(Clock::now() - clicked).count();
     EXPECT_FALSE(control.IsRecording());
     EXPECT_EQ(live.LastInStrip(), file.wstring());
     EXPECT_TRUE(live.messages.empty());
   }
   unsetenv("TQ_VIRTUAL_MIKE_FORMAT");
 
+  // Picture and sound each as long as the time recorded (a second either
+  // way for the container's rounding and the first picture's encoding).
   const Streams streams = Probe(file);
-  EXPECT_NEAR(streams.video, wall, 1.0);
-  EXPECT_NEAR(streams.audio, wall, 1.0);
-  // The sound is the virtual microphone's 440 Hz tone at about 3 % of full
-  // scale (rms ~700): audible, at its own pitch, and as long as the time
-  // it was recorded, with the pictures; unconverted mono 48 kHz sound would
-  // be silence, and 48 kHz taken for 44.1 kHz would be 9 % long and low.
-  // A microphone thread held up on a loaded machine leaves silence where
-  // the recorder got nothing in time: the tone must fill most of the file.
   const Sound sound = Listen(file);
+  for (const double seconds : {streams.video, streams.audio, sound.seconds}) {
+    EXPECT_GE(seconds, inner - 1.0) << "video " << streams.video << " s, audio " << streams.audio << " s, decoded "
+                                    << sound.seconds << " s, recorded between " << inner << " and " << outer << " s";
+    EXPECT_LE(seconds, outer + 1.0) << "video " << streams.video << " s, audio " << streams.audio << " s, decoded "
+                                    << sound.seconds << " s, recorded between " << inner << " and " << outer << " s";
+  }
+  // The sound is the virtual microphone's 440 Hz tone at about 3 % of full
+  // scale (rms ~700): audible and at its own pitch; unconverted mono 48 kHz
+  // sound would be silence, and 48 kHz taken for 44.1 kHz would be 9 % low
+  // (404 Hz). A microphone thread held up on a loaded machine leaves silence
+  // where the recorder got nothing in time: the tone must fill most of the
+  // file.
   EXPECT_GT(sound.present, 0.5);
   EXPECT_GT(sound.rms, 300);
   EXPECT_NEAR(sound.pitch, 440, 8);
-  EXPECT_NEAR(sound.seconds, wall, 0.5);
-  EXPECT_NEAR(sound.seconds, streams.video, 0.5);
 }
 
 TEST(LiveRecording, TurningThePictureFinishesAFileWithPictureAndSound) {

@@ -220,6 +220,60 @@ TEST_F(RecordFixture, SoundGoesInWhileAPictureIsBeingWritten) {
   EXPECT_EQ(Samples(), voice.size());
 }
 
+TEST_F(RecordFixture, SoundThatComesAfterTheStopClickIsLeftOutWhileTheLastPictureIsFinished) {
+  Record();
+  // The worker is held inside its last picture, as on a loaded machine,
+  // while the microphone goes on: sound given before the click goes in,
+  // sound given after it (a buffer is the sound up to when it comes) stays
+  // out, though the recorder is not finished yet.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool armed = false, inside = false, sent = false, clicking = false, release = false;
+  {
+    std::lock_guard guard(sdk.recordLock);
+    sdk.whileWritingImage = [&] {
+      std::unique_lock held(lock);
+      if (!armed || inside) return;
+      inside = true;
+      changed.notify_all();
+      changed.wait_for(held, std::chrono::seconds(20), [&] { return release; });
+    };
+  }
+  {
+    std::unique_lock held(lock);
+    armed = true;
+    ASSERT_TRUE(changed.wait_for(held, std::chrono::seconds(10), [&] { return inside; }));
+  }
+  const std::vector<int16_t> before = {5, -5, 6, -6};
+  const std::vector<int16_t> after(2 * 441, 7);  // 10 ms
+  std::thread microphone([&] {
+    sdk.SendVoice({reinterpret_cast<const uint8_t*>(before.data()), 2, 2, 16});
+    {
+      std::unique_lock held(lock);
+      sent = true;
+      changed.notify_all();
+      changed.wait(held, [&] { return clicking; });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (int i = 0; i < 2; ++i) sdk.SendVoice({reinterpret_cast<const uint8_t*>(after.data()), 441, 2, 16});
+    std::lock_guard guard(lock);
+    release = true;
+    changed.notify_all();
+  });
+  {
+    std::unique_lock held(lock);
+    changed.wait(held, [&] { return sent; });
+    clicking = true;
+    changed.notify_all();
+  }
+  const std::wstring path = control().Path();
+  Click("stop_record");
+  microphone.join();
+  sdk.whileWritingImage = nullptr;
+  EXPECT_EQ(Samples(), before.size());
+  ExpectFinishedIntoTheStrip(path);
+}
+
 TEST_F(RecordFixture, MirroringAndUnpluggingAnotherMicrophoneKeepRecording) {
   Record();
   Click("mirror");
