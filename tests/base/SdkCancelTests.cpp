@@ -1,8 +1,9 @@
 // A host thread cancelled (pthread_cancel) inside an export ends cancelled,
 // the process goes on, and another thread then uses the same family: nothing
-// the export held stays locked. Each row runs in a child process of its own
-// (forked from this one, which never starts the SDK), which must end
-// normally; a hang ends it by its alarm.
+// the export held stays locked. Rows run in child processes (forked from
+// this one, which never starts the SDK), which must end normally; a hang
+// ends one by its alarm. The table over every export runs its rows one
+// after another in a shared child; the other rows each have a child.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "PeerProcess.h"
@@ -122,18 +124,73 @@ const std::vector<Export> kExports = {
 #undef TQ_RESULT_EXPORT
 #undef TQ_OTHER_EXPORT
 
+bool SdkStarted() {
+  TqSdkCfgInfo flags = 0;
+  return TqGetSdkCfgInfo(&flags) == TQ_OK && (flags & 1u) != 0;
+}
+
+// Runs rows[first..] one after another in a child process (the SDK started
+// before each row, as a row may end it), each row under its own alarm. The
+// child tells the parent each row it starts through a pipe. Returns the
+// index of the row that went wrong with what went wrong, or rows.size().
+std::pair<size_t, std::string> InOneChild(const std::vector<std::function<std::string()>>& rows, size_t first) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {first, "no pipe"};
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    for (size_t i = first; i < rows.size(); ++i) {
+      const uint64_t started = i;
+      if (write(fds[1], &started, sizeof started) != sizeof started) _exit(3);
+      alarm(kRowSeconds);
+      if (!SdkStarted() && TqInitSdk() != TQ_OK) _exit(2);
+      const std::string failure = rows[i]();
+      if (!failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        std::exit(1);
+      }
+    }
+    alarm(0);
+    while (SdkStarted()) TqDeinitSdk();
+    std::exit(0);
+  }
+  close(fds[1]);
+  size_t last = first;
+  bool any = false;
+  for (uint64_t started = 0; pid > 0 && read(fds[0], &started, sizeof started) == sizeof started;) {
+    last = static_cast<size_t>(started);
+    any = true;
+  }
+  close(fds[0]);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return {first, "no child"};
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && any && last + 1 == rows.size()) return {rows.size(), ""};
+  if (WIFSIGNALED(status))
+    return {last, WTERMSIG(status) == SIGALRM ? "hung"
+                                                : std::string("killed by signal ") + std::to_string(WTERMSIG(status))};
+  return {last, "child ended with " + std::to_string(WEXITSTATUS(status))};
+}
+
 // Every export, called with zero arguments by a thread with a cancel
-// pending; then another thread calls it again and gets an answer.
+// pending; then another thread calls it again and gets an answer. The rows
+// share a child process, which each cancelled thread must leave working
+// for the next; a row that ends the child is reported, and a new child
+// goes on from the row after it.
 TEST(SdkCancelTest, EveryExportCalledWithACancelPendingEndsItsThreadAndTheNextCallAnswers) {
   ASSERT_FALSE(kExports.empty());
-  for (const Export& entry : kExports) {
-    const std::string failure = InChild([&]() -> std::string {
+  std::vector<std::function<std::string()>> rows;
+  for (const Export& entry : kExports)
+    rows.push_back([&entry]() -> std::string {
       const Ended ended = RunCancelled([&] { entry.callWithZeros(); }, true);
       if (ended != Ended::kCancelled) return Describe(ended);
       OnAnotherThread(entry.callWithZeros);
       return "";
     });
-    EXPECT_EQ(failure, "") << entry.name;
+  for (size_t next = 0; next < rows.size();) {
+    const auto [failed, failure] = InOneChild(rows, next);
+    if (failed < rows.size()) ADD_FAILURE() << kExports[failed].name << ": " << failure;
+    next = failed + 1;
   }
 }
 
