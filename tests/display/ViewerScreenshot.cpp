@@ -78,21 +78,26 @@ int main(int argc, char** argv) {
   if (TqGetDeviceCount(devices, TQ_DEVICE_VIDEO, &count) != TQ_OK || count < 1) return Fail("no camera listed");
   if (TqCreateCamera(devices, count - 1, &camera) != TQ_OK) return Fail("camera not made");
   if (TqOpenCameraStream(camera, WriteFrame, viewer) != TQ_OK) return Fail("camera does not stream");
-  Pump(700);
-  TqCloseCameraStream(camera);
-  Pump(50);
 
+  // The screen is looked at until it shows the picture, as long as a busy
+  // machine takes to stream and paint it.
   auto* top = reinterpret_cast<QWidget*>(window);
-  const QImage shot = top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-  if (shot.isNull() || !shot.save(QString::fromLocal8Bit(argv[1]))) return Fail("screenshot not saved");
-
+  QImage shot;
   int grey = 0, red = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QRgb p = shot.pixel(x, y);
-      if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) > 20) ++grey;
-      if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60) ++red;
-    }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {
+    Pump(200);
+    shot = top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    grey = red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QRgb p = shot.pixel(x, y);
+        if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p) && qRed(p) > 20) ++grey;
+        if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60) ++red;
+      }
+  } while ((grey < shot.width() * shot.height() / 4 || red < 200) && std::chrono::steady_clock::now() < deadline);
+  TqCloseCameraStream(camera);
+  if (shot.isNull() || !shot.save(QString::fromLocal8Bit(argv[1]))) return Fail("screenshot not saved");
   std::printf("screenshot %dx%d: %d grey pixels, %d red stamp pixels\n", shot.width(), shot.height(), grey, red);
 
   TqDestroyCamera(camera);

@@ -220,6 +220,34 @@ std::string DecodeErrors(const std::string& path, const std::string& streams) {
                       path, streams});
 }
 
+Examined Examine(const std::string& path) {
+  // ffprobe's reports go through a filter that marks them, its answers
+  // straight on: a line per decoded frame ("video", "audio,<samples>"), then
+  // the duration.
+  std::istringstream lines(ReadProgram(
+      {"sh", "-c",
+       "{ ffprobe -v error -show_entries frame=media_type,nb_samples:format=duration -of csv=p=0 \"file:$1\" "
+       "2>&1 1>&3 | sed 's/^/error: /'; } 3>&1",
+       "sh", path},
+      64 << 20));
+  Examined examined;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("error: ", 0) == 0) {
+      examined.errors += line.substr(7) + "\n";
+    } else if (line == "video" || line == "video,") {
+      ++examined.pictures;
+    } else if (line.rfind("audio,", 0) == 0) {
+      examined.soundSamples += std::strtoll(line.c_str() + 6, nullptr, 10);
+    } else if (!line.empty()) {
+      char* end = nullptr;
+      const double value = std::strtod(line.c_str(), &end);
+      if (end != line.c_str() && *end == '\0') examined.duration = value;
+      else examined.errors += line + "\n";
+    }
+  }
+  return examined;
+}
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});

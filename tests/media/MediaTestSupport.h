@@ -71,6 +71,19 @@ std::vector<double> SoundLevels(const std::string& path, double windowSeconds);
 // (past 5% of full scale, in windows of 5 ms) after `quietSeconds` of quiet
 // or at the start.
 std::vector<double> SoundOnsets(const std::string& path, double quietSeconds);
+// One decoding pass over a file with one video and one audio stream at
+// most, for a table of many files: what the decoders report at error level
+// (empty for a file that plays), the pictures decoded, the samples per
+// channel of sound decoded and the container's duration (negative when it
+// gives none); each as the separate functions above and below find it.
+struct Examined {
+  std::string errors;
+  int pictures = 0;
+  int64_t soundSamples = 0;
+  double duration = -1;
+};
+Examined Examine(const std::string& path);
+
 // What FFmpeg reports at error level while decoding the file's `streams`
 // (an ffmpeg stream map; all of them by default): empty for a file that
 // plays.

@@ -252,13 +252,13 @@ TEST_F(RecorderTest, APausedStreamLosesNothing) {
       }
       EXPECT_LE(waitingLate, c.picturesPause ? 2.5 : 5.5);
       EXPECT_EQ(TqDestroyRecorder(recorder), TQ_OK);
-      const std::string path = Path(name);
-      EXPECT_EQ(mediatest::DecodeErrors(path), "");
-      EXPECT_EQ(mediatest::ProbeVideoFrames(path), pictures);
+      const mediatest::Examined file = mediatest::Examine(Path(name));
+      EXPECT_EQ(file.errors, "");
+      EXPECT_EQ(file.pictures, pictures);
       // Every sample given and silence where the microphone paused, give or
       // take the encoders' frames of priming and padding.
-      EXPECT_NEAR(mediatest::DecodedSoundSamples(path), int64_t{steps} * samplesPerStep, 0.15 * kAudio.sampleRate);
-      EXPECT_NEAR(mediatest::ProbeDuration(path), c.before + c.pause + kAfter, 0.5);
+      EXPECT_NEAR(file.soundSamples, int64_t{steps} * samplesPerStep, 0.15 * kAudio.sampleRate);
+      EXPECT_NEAR(file.duration, c.before + c.pause + kAfter, 0.5);
     }
   }
 }
