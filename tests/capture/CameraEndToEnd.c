@@ -87,8 +87,11 @@ int main(void) {
   elapsed = Now() - started;
   rate = (atomic_load(&frames) - first) / elapsed;
   printf("frames: %d in %.2f s, %.1f per second\n", atomic_load(&frames) - first, elapsed, rate);
-  /* Paced by the device: neither much faster nor far slower than chosen. */
-  Expect("about the chosen rate", rate < kRate * 1.5 && rate > kRate * 0.3);
+  /* Paced by the device: not faster than chosen. How much slower depends on
+     the machine's load (3 a second under ThreadSanitizer with five tests
+     at once on two cores); a camera that stopped is told by the 30 frames
+     within 20 s. */
+  Expect("not faster than the chosen rate", rate < kRate * 1.5);
   Expect("frames of the chosen size for this camera", atomic_load(&wrongSize) == 0);
   /* The virtual camera presses its button once the page has lain still. */
   Expect("a still", WaitFor(&stills, 1, 20.0));

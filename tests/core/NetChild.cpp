@@ -7,7 +7,7 @@
 //   server-descriptors - runs a server with 64 descriptors while a process
 //                   of peers opens 200 connections to it and holds them:
 //                   some are served and the rest closed, the process stays
-//                   nearly idle (under 0.15 s of CPU in 2 s), once the peers
+//                   idle (no thread spins: StaysIdle), once the peers
 //                   let go a new peer is served, and in the same state again
 //                   the server is destroyed within 5 s.
 //   client-descriptors - a client retrying at once (interval 0) meets a
@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
@@ -172,17 +173,67 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Whether the process used under 0.15 s of CPU over two seconds of handling
-// its events. A thread that spins takes a whole core, or on a machine loaded
-// with other work its share of one (0.35 s and more with 36 runnable threads
-// on 8 cores); waiting, the process takes a few hundredths.
-bool StaysIdle(const char* what) {
+// The threads this process has when it is made, as the scheduler counts
+// them: how long each has been runnable (on a CPU or waiting for one). Its
+// files are opened while descriptors are to be had, and read again (from
+// their start) when none are left.
+class ThreadWatch {
+ public:
+  ThreadWatch() {
+    if (DIR* tasks = opendir("/proc/self/task")) {
+      while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string path = std::string("/proc/self/task/") + entry->d_name + "/schedstat";
+        if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) files_.push_back(fd);
+      }
+      closedir(tasks);
+    }
+  }
+  ~ThreadWatch() {
+    for (const int fd : files_) close(fd);
+  }
+  ThreadWatch(const ThreadWatch&) = delete;
+  ThreadWatch& operator=(const ThreadWatch&) = delete;
+
+  bool Empty() const { return files_.empty(); }
+  // Nanoseconds runnable so far, a thread at a time (0 for one that ended).
+  std::vector<uint64_t> Runnable() const {
+    std::vector<uint64_t> times;
+    for (const int fd : files_) {
+      char text[128] = {};
+      unsigned long long onCpu = 0, waiting = 0;
+      const ssize_t read = pread(fd, text, sizeof text - 1, 0);
+      times.push_back(read > 0 && std::sscanf(text, "%llu %llu", &onCpu, &waiting) == 2 ? onCpu + waiting : 0);
+    }
+    return times;
+  }
+
+ private:
+  std::vector<int> files_;
+};
+
+// Whether the process stays idle over two seconds of handling its events. A
+// thread that spins is runnable the whole time, whatever else the machine
+// runs, while a waiting one is only for its wakeups: no thread watched may
+// be runnable for half of the time. Threads made after the watch are seen
+// in the process's CPU time only, which must stay under half of it too (an
+// idle process takes a few hundredths; under ThreadSanitizer on a loaded
+// machine up to 0.4 s). Without the scheduler's counts, the CPU time alone:
+// under 0.15 s.
+bool StaysIdle(const char* what, const ThreadWatch& watch) {
   const double before = CpuSeconds();
+  const std::vector<uint64_t> runnableBefore = watch.Runnable();
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (std::chrono::steady_clock::now() < end) TqProcessEvents(50);
   const double used = CpuSeconds() - before;
-  std::fprintf(stderr, "%s: %.3f s of CPU in 2 s\n", what, used);
-  return used < 0.15;
+  const std::vector<uint64_t> runnableAfter = watch.Runnable();
+  double busiest = 0;
+  for (size_t i = 0; i < runnableAfter.size() && i < runnableBefore.size(); ++i)
+    if (runnableAfter[i] >= runnableBefore[i])
+      busiest = std::max(busiest, static_cast<double>(runnableAfter[i] - runnableBefore[i]) / 1e9);
+  std::fprintf(stderr, "%s: %.3f s of CPU in 2 s; of %zu threads watched the busiest runnable %.3f s\n", what, used,
+               runnableAfter.size(), busiest);
+  return watch.Empty() ? used < 0.15 : busiest < 1.0 && used < 1.0;
 }
 
 // The peers: a process of their own (this program, "peers <port>"), so that
@@ -301,6 +352,7 @@ int ServerDescriptors() {
   close(commands[0]);
   close(answers[1]);
   if (spawned != 0) return 2;
+  const ThreadWatch watch;
   rlimit before{};
   if (!LowerDescriptorLimit(&before)) return 2;
 
@@ -309,7 +361,7 @@ int ServerDescriptors() {
   if (!Ask(commands[1], answers[0], 'm', counts)) result = 2;
   std::fprintf(stderr, "%d served, %d closed\n", counts[0], counts[1]);
   if (!result && counts[0] == 0) result = 3;
-  if (!result && !StaysIdle("200 peers held")) result = 4;
+  if (!result && !StaysIdle("200 peers held", watch)) result = 4;
   if (!result && (!Ask(commands[1], answers[0], 'c', counts) || !Ask(commands[1], answers[0], '1', counts)))
     result = 2;
   if (!result && counts[0] != 1) result = 5;
@@ -335,6 +387,7 @@ int ClientDescriptors() {
   if (TqCreateClient(L"127.0.0.1", port, 0, CountConnected, &connected, nullptr, nullptr, data, nullptr, &client) !=
       TQ_OK)
     return 2;
+  const ThreadWatch watch;
   rlimit before{};
   if (!LowerDescriptorLimit(&before)) return 2;
   // Taken for a while, not once: the client's own socket comes and goes
@@ -343,7 +396,7 @@ int ClientDescriptors() {
   const auto filled = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
   while (std::chrono::steady_clock::now() < filled)
     if (const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0) taken.push_back(fd);
-  int result = StaysIdle("client without descriptors") ? 0 : 4;
+  int result = StaysIdle("client without descriptors", watch) ? 0 : 4;
   for (int fd : taken) close(fd);
   setrlimit(RLIMIT_NOFILE, &before);
 
