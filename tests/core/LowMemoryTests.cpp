@@ -177,6 +177,15 @@ TEST_F(LowMemory, ALargePictureWithLittleMemoryLeftGivesSeven) {
 // the test server sends nothing to a download for the idle window (the
 // header's rule for a silent server); the counts are printed.
 TEST_F(LowMemory, FiftyStreamDownloadsAtOnceEndWholeOrWithSeven) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer maps a signal context for each thread at its first
+  // blocking call, under the limit: a download thread that makes one after
+  // the downloads have taken the room ends the process with the runtime's
+  // own "failed to allocate", whatever the transfers did. The optimised and
+  // AddressSanitizer builds run the row; the thread checks of the transfers
+  // are the transfer tests'.
+  GTEST_SKIP() << "ThreadSanitizer's per-thread mappings cannot live under the address-space limit";
+#endif
   constexpr int kDownloads = 50;
   constexpr int kBodyBytes = 40'000'000;
   const std::string url = "http://127.0.0.1:" + std::to_string(http_->Port()) + "/file/" + std::to_string(kBodyBytes);
