@@ -87,26 +87,6 @@ TqResult OnAnotherThread(const std::function<TqResult()>& work) {
   return result;
 }
 
-// Runs `row` in a child process with the SDK started; "" when the child ended
-// normally with 0, otherwise what went wrong.
-std::string InChild(const std::function<std::string()>& row) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    alarm(kRowSeconds);
-    if (TqInitSdk() != TQ_OK) _exit(2);
-    const std::string failure = row();
-    TqDeinitSdk();
-    if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
-    std::exit(failure.empty() ? 0 : 1);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return "no child";
-  if (WIFSIGNALED(status))
-    return WTERMSIG(status) == SIGALRM ? "hung" : std::string("killed by signal ") + std::to_string(WTERMSIG(status));
-  return WEXITSTATUS(status) == 0 ? "" : "child ended with " + std::to_string(WEXITSTATUS(status));
-}
-
 std::string Describe(Ended ended) {
   return ended == Ended::kCancelled ? "" : ended == Ended::kReturned ? "thread not cancelled" : "thread not ended";
 }
@@ -171,6 +151,10 @@ std::pair<size_t, std::string> InOneChild(const std::vector<std::function<std::s
                                                 : std::string("killed by signal ") + std::to_string(WTERMSIG(status))};
   return {last, "child ended with " + std::to_string(WEXITSTATUS(status))};
 }
+
+// Runs `row` alone in a child process with the SDK started; "" when the
+// child ended normally with 0, otherwise what went wrong.
+std::string InChild(const std::function<std::string()>& row) { return InOneChild({row}, 0).second; }
 
 // Every export, called with zero arguments by a thread with a cancel
 // pending; then another thread calls it again and gets an answer. The rows
